@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int16_t kMdListDlg = 1317, kMdListDef = 70, kMdRowHeight = 16;
+constexpr int16_t kMdListDlg = 1317, kMdChooseDlg = 1324, kMdListDef = 70, kMdRowHeight = 16;
+constexpr int16_t kMdChooseList = 5, kMdChooseNote = 6;
 constexpr int16_t kMdInfoTexts = 560;
 constexpr int16_t kMdOk = 1, kMdCancel = 2, kMdLabel = 5, kMdList = 6, kMdInfo = 9, kMdPath = 11, kMdProject = 12;
 
@@ -180,4 +181,38 @@ void MemberListDlg(tb::Handle members, tb::Handle reserves, uint32_t creationTim
     if (hit == kMdList) MdShowInfo(list, members, reserves, creationTime);
   } while (hit != kMdOk && hit != kMdCancel);
   CloseDlg();
+}
+
+bool ChooseMembersDlg(tb::Handle members, std::vector<int16_t>* ids) {
+  if (ids == nullptr) return false;
+  ids->clear();
+  if (OpenDlg(kMdChooseDlg, kPlaceCentred) == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  SetDItemSmallFont(kMdChooseNote);
+  tb::ListHandle list = nullptr;
+  if (FillMemberList(kMdChooseList, &list, members, false, false) != 0) {
+    CloseDlg();
+    return false;
+  }
+  ShowDlg();
+  int16_t hit = 0;
+  do {
+    tb::Cell c{0, 0};
+    GrayDItem(kMdOk, !tb::LGetSelect(tb::kTrue, &c, list));
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != kMdOk && hit != kMdCancel);
+  if (hit == kMdOk && members != nullptr) {
+    // The chosen rows in their order, at most one id for each record of the list.
+    const int32_t n = RecCount(members, sizeof(MemberRec));
+    tb::Cell c{0, 0};
+    while (static_cast<int32_t>(ids->size()) < n && tb::LGetSelect(tb::kTrue, &c, list)) {
+      const MemberRec* m = RecAt<MemberRec>(members, c.v + 1);
+      if (m != nullptr && m->memberId != 0) ids->push_back(m->memberId);
+      ++c.v;
+    }
+  }
+  CloseDlg();
+  return hit == kMdOk && !ids->empty();
 }

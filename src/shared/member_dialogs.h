@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/types.h"
@@ -20,3 +21,6 @@ int16_t FillMemberList(int16_t item, tb::ListHandle* out, tb::Handle members, bo
 std::string MemberInfoText(tb::Handle members, const MemberRec& member, tb::Handle reserves, uint32_t creationTime);
 // Dialog 1317 over the lists; the current member (index above 0) is selected and his information shown.
 void MemberListDlg(tb::Handle members, tb::Handle reserves, uint32_t creationTime);
+// Dialog 1324: members chosen from the list (several rows, no signed-in marks); OK stays dimmed
+// until a row is chosen. True on OK with the chosen members' ids in the rows' order.
+bool ChooseMembersDlg(tb::Handle members, std::vector<int16_t>* ids);

@@ -16,7 +16,6 @@
 namespace {
 uint8_t gMemberOverride = 0;
 uint8_t gViewOwner = 0;
-bool gAdmin = false;
 bool gReadOnly = false;
 bool gPrivileged = false;
 uint32_t gLastSync = 0;
@@ -43,7 +42,6 @@ void ResetShareState() {
   *GetMemberIdRange() = {0, 0, 0, 0};
   gMemberOverride = 0;
   gViewOwner = 0;
-  gAdmin = false;
   Cohortix().partialCopy = 0;
   gReadOnly = false;
   gPrivileged = false;
@@ -121,8 +119,8 @@ bool IsStoryLockedForMe(int16_t key) {
   return false;
 }
 
-bool IsCurMemberAdmin() { return gAdmin; }
-void SetCurMemberAdmin(bool on) { gAdmin = on; }
+// The leader flag of the sign-in: the leader may unlock the elements of other members.
+bool IsCurMemberAdmin() { return Cohortix().leader != 0; }
 // The project's done mark of the Sharing menu is the member copy's partial-copy flag.
 bool IsProjectDone() { return Cohortix().partialCopy != 0; }
 void SetProjectDone(bool on) { Cohortix().partialCopy = on ? 1 : 0; }

@@ -26,10 +26,9 @@ bool IsAreaMine(int16_t holder);
 // A story key below 15000: the story's reserved-by-another-member byte; a section key: whether the
 // section's marker belongs to another member. False for a key that names nothing.
 bool IsStoryLockedForMe(int16_t key);
-// The current member is the project's administrator; the project is marked done; the plan is read
-// only.
+// The current member signed in as the project's leader; the project is marked done; the plan is
+// read only.
 bool IsCurMemberAdmin();
-void SetCurMemberAdmin(bool on);
 bool IsProjectDone();
 void SetProjectDone(bool on);
 bool IsShareReadOnly();

@@ -1321,6 +1321,121 @@ TEST_F(SharedProjectProgram, AMemberChangesHisPasswordOnThePalette) {
     EXPECT_EQ(b.Describe().find(pw), std::string::npos) << pw;
   }
 }
+
+constexpr int16_t kArrangeMenuId = 154, kLockItemId = 6, kMembersSubmenu = 153, kMembersItem = 7;
+constexpr int16_t kUnlockChosenItem = 2, kChooseMembersDlg = 1324;
+
+// The locks of the live walls, "y:lock " in table order.
+std::string WallLocks() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, false); ++i) {
+    Wall w;
+    std::memcpy(&w, GetElemRec(kWallType, i), sizeof w);
+    if (w.head.state <= 0) continue;
+    Node b;
+    std::memcpy(&b, GetElemRec(kNodeType, w.begNode), sizeof b);
+    char t[48];
+    std::snprintf(t, sizeof t, "%.1f:%d/%d ", b.pos.y + 0.0, w.head.shareId, w.head.ownerId);
+    text += t;
+  }
+  return text;
+}
+
+// A member signs in (Ann as the leader, making the project first), draws a wall in his area, locks
+// it with Arrange > Lock and sends.
+template <int16_t Member>
+void LockerRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    if (Member == kAnn) {
+      tb::Handle members = MemberList();
+      AdminFileHeader header{};
+      Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+      DisposeHdl(members);
+    }
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(Member, Member == kAnn ? kBen : kAnn);
+    Finding("signed in", SignInSharedProject(Member, Member == kAnn ? kLeader : 1, false, false));
+  });
+  constexpr double y = Member == kAnn ? 1.5 : -2.0;
+  DrawWall(steps.get(), {0, y}, {5, y});
+  steps->push_back([] {
+    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    if (!ClickPlan({2.5, y})) e2e::QuitByMenu();
+  });
+  steps->push_back(Menu(kArrangeMenuId, kLockItemId));
+  steps->push_back([] {
+    Finding("locked", WallLocks());
+    // The send: the selected wall stays reserved; free elements in the area are left free.
+    tb::AnswerModal(1504, {tb::ClickItem(1)});
+    tb::AnswerModal(1501, {tb::ClickItem(1)});
+  });
+  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back([] {
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+// The leader opens the project with both locked walls and unlocks Ben's with Sharing > Members > Unlock Elements
+// of Members: OK clicked before a row is chosen does nothing, then Ben's row and OK.
+void UnlockBensRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    // Her area now covers Ben's wall as well: only what she may edit can be unlocked.
+    SetAreaReserves({{kAnn, Box{-1, -3, 6, 1.75}}, {static_cast<int16_t>(-kBen), AreaOf(kBen)}});
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+  });
+  steps->push_back([] { Finding("received", WallLocks()); });
+  steps->push_back([] {
+    tb::AnswerModal(kChooseMembersDlg, {tb::ClickItem(1), tb::ClickItemAt(5, 40, 16 + 8), tb::ClickItem(1)});
+    tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kSharingMenu, kMembersItem, kMembersSubmenu, kUnlockChosenItem)) {
+      Finding("no menu item", kUnlockChosenItem);
+    }
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    e2e::AfterDialogs([] {
+      Finding("unlocked", WallLocks());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+TEST_F(SharedProjectProgram, TheLeaderUnlocksTheElementsOfAChosenMemberOnly) {
+  gFolder = TestOutputPath("shared-unlock-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(LockerRun<kAnn>, quick);
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_EQ(a.Get("locked"), "1.5:2/2 ") << a.Describe();
+  const e2e::RunResult b = Run(LockerRun<kBen>, quick);
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_NE(b.Get("locked").find("-2.0:3/3 "), std::string::npos) << b.Describe();
+  EXPECT_NE(b.Get("locked").find("1.5:2/0 "), std::string::npos) << "Ann's sign-out freed her wall" << b.Describe();
+  const e2e::RunResult c = Run(UnlockBensRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  ASSERT_EQ(c.Int("signed in"), 0) << c.Describe();
+  const std::string received = c.Get("received");
+  ASSERT_NE(received.find("-2.0:3/"), std::string::npos) << c.Describe();
+  const std::string unlocked = c.Get("unlocked");
+  EXPECT_NE(unlocked.find("1.5:2/"), std::string::npos) << "Ann's lock stays" << c.Describe();
+  EXPECT_NE(unlocked.find("-2.0:0/"), std::string::npos) << "Ben's lock is gone" << c.Describe();
+  bool chosen = false;
+  for (const std::string& m : c.All("modal")) chosen = chosen || m.find("D 1324 item 1") != std::string::npos;
+  EXPECT_TRUE(chosen) << c.Describe();
+  std::filesystem::remove_all(gFolder);
+}
 }  // namespace
 
 }  // namespace shared_project_program_test

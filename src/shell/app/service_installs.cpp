@@ -301,6 +301,7 @@ void InstallLayerServices() {
                                  .memberList = [](tb::Handle, tb::Handle members, tb::Handle reserves) {
                                    MemberListDlg(members, reserves, Cohortix().projectId);
                                  }});
+  SetChooseMembersDlg([](std::vector<int16_t>* ids) { return ChooseMembersDlg(Cohortix().members, ids); });
   InstallStoryServices();
   InstallDbSettingsHooks();
   InstallAttrImageHooks();
