@@ -52,6 +52,7 @@ namespace {
 constexpr int16_t kCpPalette = 1329, kCpPages = 5;
 constexpr int16_t kCpListDef = 69, kCpRowHeight = 16, kCpCellSize = 40;
 constexpr int16_t kCpSignInTexts = 554, kCpSignInText = 5, kCpNextText = 6;
+constexpr int16_t kCpNothingDlg = 1327;
 constexpr int16_t kCpNotes = 556, kCpNoName = 7, kCpNoJoining = 8, kCpOtherLeader = 10,
                   kCpNotProjectName = 11, kCpWrongPassword = 13, kCpWrongLeader = 14, kCpJoinQuestion = 18,
                   kCpBreakQuestion = 19;
@@ -550,6 +551,28 @@ int16_t MaxMemberId(tb::Handle members) {
   return project->addressee;
 }
 
+bool StoriesAndLayersChosen() {
+  auto any = [](tb::ListHandle l) {
+    tb::Cell c{0, 0};
+    return l != nullptr && tb::LGetSelect(tb::kTrue, &c, l) != 0;
+  };
+  return any(gCp.lists[0]) && any(gCp.lists[1]);
+}
+
+bool AskNothingReserved() {
+  if (OpenDlg(kCpNothingDlg, kPlaceStored) == nullptr) {
+    CloseDlg();
+    return false;
+  }
+  ShowDlg();
+  int16_t hit = 0;
+  do {
+    tb::ModalDialog(GetDlgFilter(), &hit);
+  } while (hit != 1 && hit != 2);
+  CloseDlg();
+  return hit == 1;
+}
+
 int16_t CohortixPageDlgId() { return CpLive() ? static_cast<int16_t>(kCpPalette + gCp.page) : 0; }
 
 void UpdAllChecks() {
@@ -767,6 +790,12 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
       }
       if (gCp.page < 4) {
         GotoPalettePage(static_cast<int16_t>(gCp.page + 1));
+        return false;
+      }
+      // Without a story and a layer nothing of the plan is reserved: the member is asked first,
+      // and stays on page 4 unless he goes on.
+      if (!StoriesAndLayersChosen() && !AskNothingReserved()) {
+        SelectDlgOfWin(palette);
         return false;
       }
       CpFinish();

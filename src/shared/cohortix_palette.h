@@ -30,6 +30,10 @@ int16_t CheckSignInPage(tb::WindowPtr palette, int16_t itemHit);
 int16_t FindMemberByName(const char* name, tb::Handle members);
 // The highest member id of the list (record 0's counter taking it when higher).
 int16_t MaxMemberId(tb::Handle members);
+// At least one row of the story list and one of the layer list are selected.
+bool StoriesAndLayersChosen();
+// Dialog 1327: nothing of the plan would be reserved; true when the member goes on all the same.
+bool AskNothingReserved();
 // The request from the selected rows (stories bottom to top, then layers, sections and camera paths)
 // and each row's conflict mark; whether a selected row collides, and whether a story and a layer, or
 // a section or a camera path, are chosen.

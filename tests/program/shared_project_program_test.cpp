@@ -1216,11 +1216,12 @@ TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnoth
   EXPECT_EQ(b.Describe().find(kBenPassword), std::string::npos);
 }
 
-constexpr int16_t kPalChangePassword = 25;
+constexpr int16_t kPalChangePassword = 25, kPalNone = 27, kPalBack = 3, kNothingReservedDlg = 1327;
 constexpr char kAnnPassword[] = "ann3pw", kAnnOtherPassword[] = "ann4pw";
 
 // On the palette Ann, without a password so far, gives herself one (the change dialog without the
-// old password, the new one confirmed) and signs in with it; quitting signs her out. Her second run
+// old password, the new one confirmed) and signs in with it, after a finish with nothing chosen was
+// asked about (1327) and taken back; quitting signs her out. Her second run
 // changes it again: a wrong old password is refused first.
 void AnnGivesHerselfAPasswordRun() {
   auto steps = std::make_shared<std::vector<Step>>();
@@ -1238,6 +1239,21 @@ void AnnGivesHerselfAPasswordRun() {
       Finding("page after the change", CohortixPageDlgId());
       ClickPaletteItem(kPalNext);
     });
+    // Nothing chosen on the page of the stories: the finish asks 1327, whose Back stays on page 4.
+    palette->push_back([] { ClickPaletteItem(kPalNone); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      tb::AnswerModal(kNothingReservedDlg, {tb::ClickItem(2)});
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after going back", CohortixPageDlgId());
+      ClickPaletteItem(kPalBack);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalBack); });
+    // The none box again: the first story and layer rows are chosen.
+    palette->push_back([] { ClickPaletteItem(kPalNone); });
     for (int i = 0; i < 3; ++i) palette->push_back([] { ClickPaletteItem(kPalNext); });
     RunChain(palette, 0, [] {
       Finding("palette after", CohortixPageDlgId());
@@ -1292,12 +1308,17 @@ TEST_F(SharedProjectProgram, AMemberChangesHisPasswordOnThePalette) {
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
   EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
   EXPECT_EQ(a.Int("page after the change"), 1330) << "the change keeps the page" << a.Describe();
+  EXPECT_EQ(a.Int("page after going back"), 1333) << a.Describe();
   EXPECT_EQ(a.Int("palette after"), 0) << a.Describe();
   EXPECT_EQ(a.Int("mode"), 'C') << "signed in with the new password" << a.Describe();
   EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
-  bool withoutOld = false;
-  for (const std::string& m : a.All("modal")) withoutOld = withoutOld || m.find("D 1315 item 1") != std::string::npos;
+  bool withoutOld = false, nothingAsked = false;
+  for (const std::string& m : a.All("modal")) {
+    withoutOld = withoutOld || m.find("D 1315 item 1") != std::string::npos;
+    nothingAsked = nothingAsked || m.find("D 1327 item 2") != std::string::npos;
+  }
   EXPECT_TRUE(withoutOld) << a.Describe();
+  EXPECT_TRUE(nothingAsked) << a.Describe();
   AdminSnapshot snap = ReadAdminInChild(true);
   ASSERT_EQ(snap.read, kAdmOk);
   ASSERT_GE(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec)));
