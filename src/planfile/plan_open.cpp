@@ -303,6 +303,12 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
   char versionText[64] = {};
   FormatVersionText(header.version, " (", ")", versionText, sizeof versionText);
 
+  // A plan of a shared project loads the member's own library folders besides its own.
+  if (header.shareKind != 0) {
+    const ProjectShareHooks& hooks = GetProjectShareHooks();
+    if (hooks.keepPlanSettings != nullptr) hooks.keepPlanSettings(folderList);
+    if (hooks.mergeMemberSettings != nullptr) hooks.mergeMemberSettings(libInfo, &folderList);
+  }
   // The library the plan needs.
   bool extract = false;
   const bool libraryReady =

@@ -51,6 +51,11 @@ struct ProjectShareHooks {
   // The member gives up his hold on the selected elements and on what belongs to them (their owner
   // becomes 0 where it is his; locks stay). Without it the selected elements alone are freed.
   void (*releaseSelectedOwner)(int16_t member) = nullptr;
+  // Before the library step of a plan of a shared project: the plan's own library folder list kept
+  // (nil: none), then the list to load replaced by the member's own folders merged with it, and the
+  // library information block (264 bytes) by the member's where he has one.
+  void (*keepPlanSettings)(tb::Handle folderList) = nullptr;
+  void (*mergeMemberSettings)(uint8_t* libInfo, tb::Handle* folderList) = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

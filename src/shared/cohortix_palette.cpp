@@ -33,6 +33,7 @@
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
+#include "shared/member_settings.h"
 #include "shared/password_dlgs.h"
 #include "shared/passwords.h"
 #include "shared/project_session.h"
@@ -387,6 +388,7 @@ void CpFinish() {
   const bool partial = GetDItemValue(kCpPartialCopy) != 0;
   SharedPaletteSetup& s = SharedPalette();
   s.chosenIndex = mode <= 2 ? gCp.chosenIndex : (mode == 3 ? 0 : -1);
+  if (mode <= 2) LoadMemberSettings();
   CpClose(true);
   if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
   FinishSharedPalette(1, mode, full, partial);
@@ -785,6 +787,7 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
           return true;
         }
         if (gCp.chosenIndex != gCp.loadedIndex) LoadMemberReserve();
+        LoadMemberSettings();
         GotoPalettePage(2);
         return false;
       }

@@ -215,7 +215,14 @@ bool LogSend(tb::Handle log, const char* name, const char* addressee, int32_t se
   if (addressee != nullptr) entry += "\t" + Substituted(Item(kReportTexts, 6), addressee) + "\n";
   entry += SerialLine(serial, sends);
   if (excess > 0) entry += "\t" + Substituted(Item(kSignInTexts554, kExcessSendsItem), std::to_string(excess)) + "\n";
-  if (comment != nullptr && comment[0] != '\0') entry += std::string(comment) + "\n";
+  if (comment != nullptr && comment[0] != '\0') {
+    // The dialog's text breaks its lines with CR and ends with a line end: its lines become the
+    // report's own.
+    std::string text = comment;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    for (char& c : text) c = c == '\r' ? '\n' : c;
+    entry += text + "\n";
+  }
   entry += "\n";
   Report(entry);
   return Log(log, LogKind::Send, name, when);

@@ -31,11 +31,13 @@
 #include "shared/cohortix_info.h"
 #include "shared/id_ranges.h"
 #include "shared/member_names.h"
+#include "shared/member_settings.h"
 #include "shared/membership.h"
 #include "shared/project_backup.h"
 #include "shared/project_log.h"
 #include "shared/project_setup.h"
 #include "shared/reservations.h"
+#include "shared/send_dlg.h"
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
 #include "shell/menu_state.h"
@@ -242,6 +244,7 @@ bool SaveProjectPlan() {
 
 int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   CohortixInfo& info = Cohortix();
+  ResetMemberSettings();
   if (planName == nullptr || AdminFileName(planName).empty()) return kOpenProjectNotProject;
   int16_t volume = 0;
   int32_t dir = 0;
@@ -262,12 +265,16 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
     return kOpenProjectNoAdmin;
   }
   AdoptAdminLists(lists);
+  // The settings of the member the preferences name go with the plan's: the reader merges their
+  // library folders with the plan's own.
+  const bool memberSettings = ReadCachedMemberSettings(planName);
   // The plan reader makes the mode 'P' only for a file that carries the project's record.
   const bool read = ReadProjectPlan(kShareOpening);
   if (!read || info.shareMode != kShareProjectPlan) {
     ReleaseAdminFile();
     AdoptAdminLists(AdminLists{});
     ResetCohortixInfo(1);
+    ResetMemberSettings();
     return kOpenProjectNotProject;
   }
   // The reader forgets the folder of a plan that is no member copy: the project's stays.
@@ -276,8 +283,13 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   std::strncpy(info.projectName, planName, sizeof info.projectName - 1);
   info.projectId = gHeader.projectId;
   info.curMemberId = -1;
-  // The plan's own settings are parked while the project is open.
+  // The plan's own settings are parked while the project is open; the member's own view, when the
+  // preferences name one, takes their place.
   SaveSettingsFile(nullptr, true);
+  if (memberSettings) {
+    const std::string own = MemberSettingsName(planName, CachedSettingsName().c_str());
+    if (!own.empty()) LoadSettingsFile(own.c_str(), false, nullptr);
+  }
   unsigned char pname[64];
   PlanName(pname);
   SetProjectPlanFile(volume, dir, pname);
@@ -369,6 +381,7 @@ int16_t OpenSharedProject(const unsigned char* name) {
 
 int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
   CohortixInfo& info = Cohortix();
+  ResetMemberSettings();
   bool took = false;
   auto fail = [&] {
     // What the sign-in took in the plan in memory goes back.
@@ -587,6 +600,15 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     std::snprintf(expected, sizeof expected, "%d", info.expectedSends - 1);
     if (DoAlertText(1505, 3, sent, expected, nullptr, true) != 1) return release(4);
   }
+  // A send names its addressee and a comment for the report; the sign-out's send, which also runs
+  // while the windows close, goes to nobody without a comment.
+  int16_t addressee = 0;
+  std::string comment;
+  if (sending && !signOut) {
+    int32_t own = -1;
+    MemberRecOf(lists.members, info.curMemberId, &own);
+    if (!SendDlg(lists.members, static_cast<int16_t>(own), &addressee, &comment)) return release(5);
+  }
   const ReserveCopy mine(lists.reserves, info.curMemberId);
   if (!full && mine.rec == nullptr) return release(6);
   // A send may be due for a backup of the project as it stands before it.
@@ -650,6 +672,7 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   }
   slot->sendTime = now;
   member->sendTime = now;
+  member->addressee = addressee;
   info.partialCopy = 0;
   if (signOut) {
     ReleaseMemberElems(info.curMemberId, false);
@@ -673,8 +696,10 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
     slot->sendCount = 0;
     member->sendCount = 0;
   }
-  LogSend(lists.log, NameOf(lists.members, info.curMemberId).c_str(), nullptr, member->signInSerial, member->sendCount,
-          member->sendCount - info.expectedSends, nullptr, now);
+  const std::string to = addressee > 0 ? NameOf(lists.members, addressee) : std::string();
+  LogSend(lists.log, NameOf(lists.members, info.curMemberId).c_str(), addressee > 0 ? to.c_str() : nullptr,
+          member->signInSerial, member->sendCount, member->sendCount - info.expectedSends,
+          comment.empty() ? nullptr : comment.c_str(), now);
   if (signOut) {
     LogSignOut(lists.log, NameOf(lists.members, info.curMemberId).c_str(), member->signInSerial, member->sendCount, now);
     slot->slot = 0;
@@ -740,6 +765,11 @@ int16_t SignOutCommand(bool closingAll) {
   } else if (answer == 3) {
     const int16_t result = SignOut();
     if (result == 0 || result == 4) {
+      // The window no longer holds a member copy: closing it later asks no sign-out again.
+      if (tb::WindowPtr plan = FindWin(kPlanWin); plan != nullptr) {
+        SetDocChanged(plan, false);
+        SetPlanDocKind(kPlainPlanKind);
+      }
       AdoptAdminLists(AdminLists{});
       ResetCohortixInfo(1);
       ResetShareState();

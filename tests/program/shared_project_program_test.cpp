@@ -31,11 +31,16 @@
 #include <string>
 #include <vector>
 
+#include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "library/loaded_lib.h"
+#include "platform/emulation/paths.h"
+#include "platform/win32/folder_browser.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
@@ -52,6 +57,7 @@
 #include "shared/member_names.h"
 #include "shared/passwords.h"
 #include "shared/share_services.h"
+#include "support/test_library.h"
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
@@ -170,6 +176,23 @@ void DrawWall(std::vector<Step>* steps, Coord a, Coord b) {
 Step Menu(int16_t menu, int16_t item) {
   return [menu, item] {
     if (!e2e::ScriptMenuChoice(menu, item)) Finding("no menu item", menu * 100 + item);
+    e2e::Pause(30);
+  };
+}
+
+using Chain = std::shared_ptr<std::vector<std::function<void()>>>;
+void RunChain(Chain fns, size_t i, std::function<void()> done);
+
+// The steps one after the other, each once no dialog is up and the windows are drawn: a step after
+// a send looks at the plan only when the send dialog has gone and the send is done.
+void RunStepsAfterDialogs(const std::shared_ptr<std::vector<Step>>& steps) { RunChain(steps, 0, [] {}); }
+
+// Sharing > Send Changes, the send dialog's Send clicked as it comes (no addressee, no comment).
+constexpr int16_t kSendDlg = 1316;
+Step SendChanges() {
+  return [] {
+    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
     e2e::Pause(30);
   };
 }
@@ -368,7 +391,7 @@ void FullAccessRun() {
   });
   DrawWall(steps.get(), {0, 3}, {5, 3});
   steps->push_back([] { Finding("receive", DoNewReserve(false, false, false)); });
-  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back(SendChanges());
   steps->push_back([] {
     Finding("sent", Walls());
     e2e::NoteModals();
@@ -471,8 +494,6 @@ int64_t RowMarked(int16_t item) {
   const uint32_t beside = e2e::WindowPixel(w, tb::Point{y, static_cast<int16_t>(r.right - 60)});
   return mark != beside ? 1 : 0;
 }
-
-using Chain = std::shared_ptr<std::vector<std::function<void()>>>;
 
 // Runs each function once the program has taken what the one before posted, no dialog is up and
 // the windows are drawn, then done.
@@ -671,14 +692,36 @@ void LeaderRun() {
   });
   DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
   steps->push_back([] { Finding("drawn", Walls()); });
-  steps->push_back(Menu(kSharingMenu, kSendItem));
+  // The send goes to Ben with a comment, after the dialog refused her own name, a name nobody has
+  // and a wrong password.
   steps->push_back([] {
+    tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(4, "ann"), tb::ClickItem(1), tb::PauseModal(20),
+                               tb::TypeIntoItem(4, "Nobody"), tb::ClickItem(1), tb::PauseModal(20),
+                               tb::TypeIntoItem(4, "Ben"), tb::TypeIntoItem(6, "wrong"), tb::ClickItem(1),
+                               tb::PauseModal(20), tb::TypeIntoItem(6, ""), tb::TypeIntoItem(10, "Stair moved"),
+                               tb::ClickItem(1)});
+    for (int k = 0; k < 3; ++k) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    const std::string report = gFolder + "/" + ReportFileName(kPlanName);
+    std::FILE* f = std::fopen(report.c_str(), "rb");
+    std::string text;
+    if (f != nullptr) {
+      char buf[4096];
+      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+      std::fclose(f);
+    }
+    // Line ends as the file has them, compared as one form.
+    text = std::regex_replace(text, std::regex("\r\n?"), "\n");
+    Finding("report", text);
     Finding("sent", Walls());
     Finding("after send mode", ShareMode());
     e2e::NoteModals();
     e2e::QuitByMenu();
   });
-  RunSteps(steps);
+  RunStepsAfterDialogs(steps);
 }
 
 void MemberRun() {
@@ -699,7 +742,7 @@ void MemberRun() {
     });
   });
   DrawWall(steps.get(), {0, -2}, {5, -2});
-  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back(SendChanges());
   steps->push_back([] {
     Finding("sent", Walls());
     e2e::NoteModals();
@@ -799,6 +842,20 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
   EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << a.Describe();
   EXPECT_EQ(a.Get("sent"), a.Get("drawn")) << a.Describe();
   EXPECT_EQ(a.Int("after send mode"), 'C') << a.Describe();
+  // The send dialog: her own name, an unknown one and a wrong password were refused, each with its
+  // alert; the report names the addressee and holds the comment.
+  std::vector<std::string> refusals;
+  for (const std::string& m : a.All("modal")) {
+    for (const char* text : {"addressed to yourself", "not in the project's member list", "password is not right"}) {
+      if (m.find(text) != std::string::npos) refusals.push_back(text);
+    }
+  }
+  EXPECT_EQ(refusals, (std::vector<std::string>{"addressed to yourself", "not in the project's member list",
+                                                "password is not right"}))
+      << a.Describe();
+  EXPECT_TRUE(std::regex_search(a.Get("report"), std::regex("Ann:\n\tSent changes [^\n]+\n\tAddressed to Ben\n"
+                                                             "\tSign-in / sends: [0-9]+ / 1\nStair moved\n\n")))
+      << a.Get("report");
   EXPECT_TRUE(std::filesystem::exists(gFolder + "/" + kPlanName));
   EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "the hold ended";
 
@@ -822,6 +879,8 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
   const MemberRec* recs = snap.recs;
   EXPECT_EQ(recs[1].signedIn + recs[2].signedIn, 0);
   EXPECT_EQ(recs[1].sendCount, 1) << "the leader's one send";
+  EXPECT_EQ(recs[1].addressee, kBen) << "her send went to Ben";
+  EXPECT_EQ(recs[2].addressee, 0) << "his went to nobody";
   EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
   std::filesystem::remove_all(gFolder);
 }
@@ -1565,7 +1624,7 @@ void ReservingLeaderRun() {
     Finding("taken", Walls());
   });
   DrawWall(steps.get(), {0, 0.5}, {5, 0.5});
-  steps->push_back(Menu(kSharingMenu, kSendItem));
+  steps->push_back(SendChanges());
   steps->push_back([] {
     Finding("sent", Walls());
     Finding("backups", Backups());
@@ -1582,7 +1641,7 @@ void ReservingLeaderRun() {
     // Still signed in: the run ends without the sign-out the quit would make.
     _exit(0);
   });
-  RunSteps(steps);
+  RunStepsAfterDialogs(steps);
 }
 
 // The other member signs in with his own area: he takes the free wall in it, the leader's walls stay
@@ -1645,6 +1704,7 @@ void ReservingMemberRun() {
   });
   steps->push_back([] {
     tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
+    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
     e2e::Pause(30);
   });
@@ -1736,6 +1796,163 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
   const std::string bLog = b.Get("log");
   EXPECT_NE(bLog.find("\nBen: (SIGNIN) "), std::string::npos) << bLog;
   EXPECT_NE(bLog.find("\nBen: (SEND_CH) "), std::string::npos) << bLog;
+  std::filesystem::remove_all(gFolder);
+}
+
+
+namespace {
+
+// ---- The member's own library folders ----
+//
+// The project plan is saved with one library folder; Ben, signed in, chooses a folder of his own
+// instead in File > Reload Libraries and signs out without sending, which keeps his folders in his
+// member settings file. When he opens the project again and chooses himself in the palette, his
+// folders and the plan's are loaded together.
+
+constexpr int16_t kFileMenu = 129, kReloadItem = 12;
+constexpr int16_t kSignOutOnly = 3;
+
+std::string PartsFolder(const char* leaf) { return gFolder + "/" + leaf; }
+
+// The library folder list as findings: its count and each folder's leaf name in list order, and
+// whether the test library's object (in Ben's folder only) is loaded.
+void NoteLibrary(const std::string& key) {
+  tb::Handle list = ActiveLibList();
+  const int32_t n = CountDirList(list);
+  std::string names;
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t dirID = 0;
+    int16_t volume = 0;
+    char path[emu::kMaxPathText] = "";
+    std::string host;
+    if (GetDirListItem(list, i, nullptr, &dirID, &volume, nullptr, nullptr) && emu::GetDirectory(volume, dirID, path) &&
+        emu::WinPathToHost(path, &host)) {
+      while (host.size() > 1 && host.back() == '/') host.pop_back();
+      names += std::filesystem::path(host).filename().string() + " ";
+    }
+  }
+  Finding(key + " folders", names);
+  const char* title = "";
+  for (const TestLibPart& p : TestLibraryParts()) {
+    if (p.kind == kLibKindObject) title = p.title;
+  }
+  Finding(key + " object", FindLibPartByName(title, kLibKindObject, false) > 0 ? 1 : 0);
+}
+
+void BensOwnFoldersRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    int16_t volume = 0;
+    int32_t dirID = 0;
+    if (tb::HostPathToDirID(PartsFolder("ben-parts"), &volume, &dirID) != tb::noErr || WriteTestLibrary(volume, dirID) != 0) {
+      Finding("no test library", "");
+    }
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kBen, kAnn);
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+    NoteLibrary("signed in");
+    // The plan's folder taken out of the list, his own put in.
+    tb::AnswerModal(kLibListPanel, {tb::ClickListRow(kLibFolderList, "plan-parts"), tb::ClickItem(kLibRemoveButton),
+                                    tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(PartsFolder("ben-parts"))),
+                                    tb::ClickItem(kLibAddButton), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+    e2e::AfterModal(kLibListPanel, 0, [] { NoteLibrary("chosen"); });
+  });
+  steps->push_back(Menu(kSharingMenu, kSignOutItem));
+  steps->push_back([] {
+    e2e::WhenModalInFront(kSignOutQuestion, [] {
+      e2e::ClickModalItem(kSignOutOnly);
+      e2e::AfterDialogs([] {
+        Finding("after sign-out mode", ShareMode());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+// Sharing > Open Shared Project in Ben's HOME; the plan's folder is loaded; choosing Ben on the
+// palette's first page loads his own folders besides it; Cancel then.
+void BenChoosesHimselfRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        Finding("palette page", CohortixPageDlgId());
+        NoteLibrary("opened");
+        TypeIntoPalette(kPalName, "Ben");
+        ClickPaletteItem(kPalNext);
+      });
+      palette->push_back([] {
+        Finding("page of the stories", CohortixPageDlgId());
+        NoteLibrary("chosen");
+        ClickPaletteItem(2);  // cancel
+      });
+      palette->push_back([] {});
+      RunChain(palette, 0, [] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The files of a folder tree whose names begin with prefix.
+std::vector<std::string> FilesNamed(const std::string& root, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string leaf = e.path().filename().string();
+    if (e.is_regular_file() && leaf.compare(0, prefix.size(), prefix) == 0) out.push_back(e.path().string());
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, TheMembersOwnLibraryFoldersAreLoadedBesideTheProjectPlansWhenHeChoosesHimself) {
+  gFolder = e2e::NewHome("shared-settings");
+  ASSERT_FALSE(gFolder.empty());
+  for (const char* leaf : {"plan-parts", "ben-parts"}) ASSERT_TRUE(std::filesystem::create_directory(PartsFolder(leaf)));
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.libraryFolders = {PartsFolder("plan-parts")};
+  const e2e::RunResult a = Run(MakeProjectRun, quick);
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+
+  quick.libraryFolders.clear();
+  quick.home = gFolder;
+  const e2e::RunResult b = Run(BensOwnFoldersRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_FALSE(b.Has("no test library")) << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  // The project plan's folder came with the plan.
+  EXPECT_EQ(b.Get("signed in folders"), "plan-parts ") << b.Describe();
+  EXPECT_EQ(b.Get("chosen folders"), "ben-parts ") << b.Describe();
+  EXPECT_EQ(b.Int("chosen object"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("after sign-out mode"), 0) << b.Describe();
+  // His settings file, named after the project and him.
+  EXPECT_EQ(FilesNamed(gFolder, "TOWER BEN").size(), 1u) << b.Describe();
+
+  const e2e::RunResult c = Run(BenChoosesHimselfRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  EXPECT_FALSE(c.Has("no open dialog")) << c.Describe();
+  EXPECT_FALSE(c.Has("no palette item")) << c.Describe();
+  EXPECT_EQ(c.Int("palette page"), 1330) << c.Describe();
+  EXPECT_EQ(c.Get("opened folders"), "plan-parts ") << "the project plan's own folders" << c.Describe();
+  EXPECT_EQ(c.Int("opened object"), 0) << c.Describe();
+  EXPECT_EQ(c.Int("page of the stories"), 1331) << c.Describe();
+  EXPECT_EQ(c.Get("chosen folders"), "ben-parts plan-parts ") << "his folders and the plan's" << c.Describe();
+  EXPECT_EQ(c.Int("chosen object"), 1) << "his library is loaded" << c.Describe();
   std::filesystem::remove_all(gFolder);
 }
 

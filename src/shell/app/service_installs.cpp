@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "shell/app/commands/menu_3d.h"
+#include "shell/app/start_document.h"
 
 #include "attributes/attr_images.h"
 #include "attributes/dialogs/materials_dlg.h"
@@ -87,6 +88,7 @@
 #include "planfile/project_receive.h"
 #include "shared/lock_elems.h"
 #include "shared/member_names.h"
+#include "shared/member_settings.h"
 #include "shared/membership.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
@@ -294,7 +296,11 @@ void InstallLayerServices() {
                                          .takeMemberRecord = TakeMemberRecord,
                                          .shareSection = ShareSection,
                                          .checkMemberCopy = CheckMemberCopy,
-                                         .releaseSelectedOwner = ReleaseSelectedOwner});
+                                         .releaseSelectedOwner = ReleaseSelectedOwner,
+                                         .keepPlanSettings = KeepPlanSettings,
+                                         .mergeMemberSettings = MergeMemberSettings});
+  // A project opens with the settings of the member the preferences name.
+  SetSettingsUserNameSource(GetStartChoiceUserName);
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg,
