@@ -650,6 +650,8 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
       return release(-1);
     }
     holdingsChanged = holdingsChanged || cancel != 0;
+    // The layers he made and the section markers and camera paths he holds join his reservation.
+    if (!ReplaceMyReserve(info.curMemberId, mine.rec, lists.reserves)) tb::SysBeep(1);
   }
   const uint32_t now = Now();
   MemberRec* member = MemberRecOf(lists.members, info.curMemberId, nullptr);

@@ -278,6 +278,97 @@ std::vector<ElemRef> Sort(tb::Handle rec, int16_t member, bool leader, bool held
   return out;
 }
 
+// The record's lists after the points: 0 stories, 1 layers, 2 section markers, 3 camera paths.
+// Appends an id at the end of one: four bytes inserted there, its count raised, the lists behind it
+// moved by four and the record four bytes longer. False when the record is not sound.
+bool AppendReserveId(std::vector<char>* rec, int which, int32_t id) {
+  if (rec->size() < static_cast<size_t>(kReserveRecFixed) || !ReserveRecIsSound(rec->data(), static_cast<int32_t>(rec->size()))) {
+    return false;
+  }
+  ReserveRec r;
+  std::memcpy(&r, rec->data(), sizeof r);
+  int32_t* counts[4] = {&r.nStories, &r.nLayers, &r.nCutPlanes, &r.nCamSets};
+  int32_t* offs[4] = {&r.storiesOff, &r.layersOff, &r.cutPlanesOff, &r.camSetsOff};
+  const int32_t at = *offs[which] + *counts[which] * 4;
+  const char* p = reinterpret_cast<const char*>(&id);
+  rec->insert(rec->begin() + at, p, p + sizeof id);
+  ++*counts[which];
+  for (int k = which + 1; k < 4; ++k) *offs[k] += 4;
+  r.size += 4;
+  std::memcpy(rec->data(), &r, sizeof r);
+  return true;
+}
+
+std::vector<int32_t> RecListOf(const std::vector<char>& rec, int which) {
+  ReserveRec r;
+  std::memcpy(&r, rec.data(), sizeof r);
+  const int32_t counts[4] = {r.nStories, r.nLayers, r.nCutPlanes, r.nCamSets};
+  const int32_t offs[4] = {r.storiesOff, r.layersOff, r.cutPlanesOff, r.camSetsOff};
+  std::vector<int32_t> out(static_cast<size_t>(counts[which]));
+  if (!out.empty()) std::memcpy(out.data(), rec.data() + offs[which], out.size() * sizeof(int32_t));
+  return out;
+}
+
+// Adds the layers with the client bit (and, with held, the section markers and camera paths the
+// member holds) that the record does not list yet; the number added, or -1.
+int32_t AddToReserve(int16_t member, std::vector<char>* rec, bool held) {
+  if (!ReserveRecIsSound(rec->data(), static_cast<int32_t>(rec->size()))) return -1;
+  int32_t added = 0;
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrLayer, &max) != 0) max = 0;
+  for (int16_t i = 1; i <= max; ++i) {
+    const char* a = GetAttrRec(kAttrLayer, i);
+    if (a == nullptr) continue;
+    AttrRecHeader head{};
+    std::memcpy(&head, a, sizeof head);
+    if ((head.flags & kAttrClientFlag) == 0 || ListHas(RecListOf(*rec, 1), i)) continue;
+    if (!AppendReserveId(rec, 1, i)) return -1;
+    ++added;
+  }
+  if (!held) return added;
+  const ElemTypeCode kinds[2] = {kCutPlaneType, kCamSetType};
+  for (int k = 0; k < 2; ++k) {
+    for (int32_t i = 1, n = GetElemCount(kinds[k], nullptr, false); i <= n; ++i) {
+      const ElemHead* h = GetElemRec(kinds[k], i);
+      if (h == nullptr || h->state <= 0 || h->ownerId != member || h->unId == 0) continue;
+      if (ListHas(RecListOf(*rec, 2 + k), h->unId)) continue;
+      if (!AppendReserveId(rec, 2 + k, h->unId)) return -1;
+      ++added;
+    }
+  }
+  return added;
+}
+
+// The member's record in the list replaced by rec (appended, with a beep, when he has none).
+bool StoreReserve(tb::Handle reserves, int16_t member, const std::vector<char>& rec) {
+  if (reserves == nullptr) return false;
+  const int32_t at = FindReserve(reserves, member);
+  const int32_t total = GetHdlSize(reserves);
+  std::vector<char> all(*reserves, *reserves + total);
+  if (at < 0) {
+    tb::SysBeep(1);
+    all.insert(all.end(), rec.begin(), rec.end());
+  } else {
+    ReserveRec old;
+    std::memcpy(&old, all.data() + at, sizeof old);
+    all.erase(all.begin() + at, all.begin() + at + old.size);
+    all.insert(all.begin() + at, rec.begin(), rec.end());
+  }
+  tb::SetHandleSize(reserves, static_cast<int32_t>(all.size()));
+  if (GetHdlSize(reserves) != static_cast<int32_t>(all.size())) return false;
+  std::memcpy(*reserves, all.data(), all.size());
+  return true;
+}
+
+std::vector<char> RecBytes(tb::Handle rec) {
+  if (rec == nullptr || *rec == nullptr) return {};
+  ReserveRec r;
+  const int32_t n = GetHdlSize(rec);
+  if (!ReserveRecIsSound(*rec, n)) return {};
+  std::memcpy(&r, *rec, sizeof r);
+  return std::vector<char>(*rec, *rec + r.size);
+}
+
 }  // namespace
 
 void ApplyReserveMarks(tb::Handle rec, bool keepLayer1) {
@@ -461,4 +552,32 @@ bool Kill_my_reserve(tb::Handle reserves, int16_t member) {
   r.owner = static_cast<int16_t>(-r.owner);
   std::memcpy(*reserves + at + offsetof(ReserveRec, owner), &r.owner, sizeof r.owner);
   return true;
+}
+
+int32_t AddOwnedToReserve(int16_t member, tb::Handle rec) {
+  std::vector<char> bytes = RecBytes(rec);
+  if (bytes.empty()) return -1;
+  const int32_t added = AddToReserve(member, &bytes, true);
+  if (added <= 0) return added;
+  tb::SetHandleSize(rec, static_cast<int32_t>(bytes.size()));
+  if (GetHdlSize(rec) != static_cast<int32_t>(bytes.size())) return -1;
+  std::memcpy(*rec, bytes.data(), bytes.size());
+  return added;
+}
+
+bool ReplaceMyReserve(int16_t member, tb::Handle rec, tb::Handle reserves) {
+  const int32_t added = AddOwnedToReserve(member, rec);
+  if (added < 0) return false;
+  if (added == 0) return true;
+  return StoreReserve(reserves, member, RecBytes(rec));
+}
+
+bool AddClientLayersToReserve(int16_t member, tb::Handle reserves) {
+  const int32_t at = FindReserve(reserves, member);
+  if (at < 0) return false;
+  ReserveRec r;
+  std::memcpy(&r, *reserves + at, sizeof r);
+  std::vector<char> bytes(*reserves + at, *reserves + at + r.size);
+  if (AddToReserve(member, &bytes, false) <= 0) return false;
+  return StoreReserve(reserves, member, bytes);
 }

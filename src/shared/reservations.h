@@ -45,3 +45,14 @@ int32_t SyncTakeInside(tb::Handle rec, bool receiving);
 // The member's reservation in the list marked as his who is not signed in (its owner negated).
 // False, with a beep, when the list holds none.
 bool Kill_my_reserve(tb::Handle reserves, int16_t member);
+
+// Extends the member's record by the layers with the client bit and the section markers and camera
+// paths he holds that it does not list yet (each appended at the end of its list). The number
+// added, or -1 when the record is not sound or cannot grow.
+int32_t AddOwnedToReserve(int16_t member, tb::Handle rec);
+// AddOwnedToReserve on rec, and when it added something the member's record in the reserve list
+// replaced by it (appended, with a beep, when the list has none). False when it failed.
+bool ReplaceMyReserve(int16_t member, tb::Handle rec, tb::Handle reserves);
+// The member's record in the list extended by the layers with the client bit alone (after the
+// layer settings changed): true when the list changed.
+bool AddClientLayersToReserve(int16_t member, tb::Handle reserves);

@@ -80,6 +80,7 @@ constexpr EditorHooks kDefaults = {
     .isShareReadOnly = No,
     .noLinkedViews = Yes,
     .isStoryLockedForMe = NoLockedStory,
+    .sharedLayersChanged = Nothing,
     .has3DViewHistory = No,
     .sectionFlags = NoFlags,
     .zoom3DView = [](bool, const tb::Rect*) {},
@@ -168,6 +169,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.isShareReadOnly, hooks.isShareReadOnly, kDefaults.isShareReadOnly);
   Take(gHooks.noLinkedViews, hooks.noLinkedViews, kDefaults.noLinkedViews);
   Take(gHooks.isStoryLockedForMe, hooks.isStoryLockedForMe, kDefaults.isStoryLockedForMe);
+  Take(gHooks.sharedLayersChanged, hooks.sharedLayersChanged, kDefaults.sharedLayersChanged);
   Take(gHooks.has3DViewHistory, hooks.has3DViewHistory, kDefaults.has3DViewHistory);
   Take(gHooks.sectionFlags, hooks.sectionFlags, kDefaults.sectionFlags);
   Take(gHooks.zoom3DView, hooks.zoom3DView, kDefaults.zoom3DView);

@@ -75,6 +75,8 @@ struct EditorHooks {
   bool (*isShareReadOnly)();
   bool (*noLinkedViews)();
   bool (*isStoryLockedForMe)(int16_t key);
+  // The layer settings changed in a member copy: the layers the member made join his reservation.
+  void (*sharedLayersChanged)();
   // The 3D views, as the menus are enabled: there is a view to go back to; the section window's
   // flags (bit 0: it shows the model).
   bool (*has3DViewHistory)();

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
@@ -54,6 +55,7 @@
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/reserve_conflicts.h"
+#include "shared/reservations.h"
 #include "shared/member_names.h"
 #include "shared/passwords.h"
 #include "shared/share_services.h"
@@ -1953,6 +1955,101 @@ TEST_F(SharedProjectProgram, TheMembersOwnLibraryFoldersAreLoadedBesideTheProjec
   EXPECT_EQ(c.Int("page of the stories"), 1331) << c.Describe();
   EXPECT_EQ(c.Get("chosen folders"), "ben-parts plan-parts ") << "his folders and the plan's" << c.Describe();
   EXPECT_EQ(c.Int("chosen object"), 1) << "his library is loaded" << c.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+
+namespace {
+
+// ---- A member's own layer joins his reservation ----
+//
+// Ann's reservation lists layer 1 alone. She makes a layer in Options > Layers: it joins her
+// reservation in memory at once, and her send stores the extended reservation in the
+// administration file.
+
+constexpr int16_t kOptionsMenu = 131, kLayersItem = 8, kLayersDlg = 1991, kNameDlg = 1992;
+
+// Ann's reservation: every story, layer 1 alone, no area.
+void ReserveLayerOne() {
+  ReserveRec r{};
+  r.tag = kReserveTag;
+  r.owner = kAnn;
+  r.size = kReserveRecFixed + 8;
+  r.pointsOff = r.storiesOff = kReserveRecFixed;
+  r.nStories = r.nLayers = 1;
+  r.layersOff = kReserveRecFixed + 4;
+  r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
+  const int32_t lists[2] = {kReserveAll, 1};
+  tb::Handle h = NewHdl(r.size);
+  std::memcpy(*h, &r, sizeof r);
+  std::memcpy(*h + kReserveRecFixed, lists, sizeof lists);
+  CohortixInfo& info = Cohortix();
+  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
+}
+
+// The layer list of Ann's record in a reserve list, as text.
+std::string AnnsLayers(tb::Handle reserves) {
+  const int32_t at = FindReserve(reserves, kAnn);
+  ReserveView v;
+  if (at < 0 || !ReadReserveView(*reserves + at, GetHdlSize(reserves) - at, &v)) return "none";
+  std::string text;
+  for (int32_t l : v.layers) text += std::to_string(l) + " ";
+  return text;
+}
+
+void NewLayerRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    ReserveLayerOne();
+    Finding("signed in", SignInSharedProject(kAnn, 1, false, false));
+    Finding("layers before", AnnsLayers(Cohortix().reserves));
+    tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(3),
+                                 tb::PressModalKey(3)});
+    tb::AnswerModal(kNameDlg, {tb::TypeIntoItem(4, "Ann's walls"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kLayersItem)) Finding("no layers item", "");
+    e2e::AfterModal(kLayersDlg, 0, [] {
+      int16_t ind = 0;
+      Finding("new layer", FindAttrByName(kAttrLayer, "Ann's walls", &ind) == 0 ? ind : 0);
+      Finding("layers after the dialog", AnnsLayers(Cohortix().reserves));
+    });
+  });
+  steps->push_back(SendChanges());
+  steps->push_back([] {
+    // The administration file as the send left it.
+    AdminFileHeader header{};
+    tb::Handle reserves = NewHdl(0);
+    AdminHold holder;
+    const int16_t read = ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{nullptr, nullptr, nullptr, reserves, nullptr},
+                                         0, 0, "test", &holder);
+    Finding("layers in the file", read == kAdmOk ? AnnsLayers(reserves) : "unread");
+    DisposeHdl(reserves);
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunStepsAfterDialogs(steps);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, ALayerTheMemberMakesJoinsHisReservationAndHisSendStoresIt) {
+  gFolder = TestOutputPath("shared-layer-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult r = Run(NewLayerRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("layers before"), "1 ") << r.Describe();
+  const int64_t layer = r.Int("new layer");
+  ASSERT_GT(layer, 1) << r.Describe();
+  const std::string extended = "1 " + std::to_string(layer) + " ";
+  EXPECT_EQ(r.Get("layers after the dialog"), extended) << r.Describe();
+  EXPECT_EQ(r.Get("layers in the file"), extended) << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "shared/member_names.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
@@ -209,6 +211,91 @@ TEST_F(Reservations, MovedIdsTakeTheirReferencesAlong) {
   EXPECT_EQ(a->refUnIds[1], 105000u);
   EXPECT_EQ(a->refUnIds[2], 405001u);
   EXPECT_EQ(a->refUnIds[3], 7u);
+}
+
+
+// The lists of a record handle, and whether its layout still holds together.
+std::vector<int32_t> ListOf(tb::Handle rec, int which) {
+  ReserveRec r;
+  std::memcpy(&r, *rec, sizeof r);
+  const int32_t counts[4] = {r.nStories, r.nLayers, r.nCutPlanes, r.nCamSets};
+  const int32_t offs[4] = {r.storiesOff, r.layersOff, r.cutPlanesOff, r.camSetsOff};
+  std::vector<int32_t> out(static_cast<size_t>(counts[which]));
+  if (!out.empty()) std::memcpy(out.data(), *rec + offs[which], out.size() * 4);
+  return out;
+}
+
+TEST_F(Reservations, TheRecordTakesTheMembersNewLayersAndWhatHeHoldsAtTheEndOfItsLists) {
+  int16_t mine = 0, others = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Mine", kAttrClientFlag, nullptr, 0, &mine), 0);
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Theirs", 0, nullptr, 0, &others), 0);
+  const int32_t cut = AddElem(kCutPlaneType);
+  const int32_t otherCut = AddElem(kCutPlaneType);
+  const int32_t path = AddElem(kCamSetType);
+  const int32_t listedPath = AddElem(kCamSetType);
+  for (int32_t i : {cut, otherCut}) GetElemRec(kCutPlaneType, i)->ownerId = i == cut ? 7 : 5;
+  for (int32_t i : {path, listedPath}) GetElemRec(kCamSetType, i)->ownerId = 7;
+  const int32_t cutId = GetElemRec(kCutPlaneType, cut)->unId;
+  const int32_t pathId = GetElemRec(kCamSetType, path)->unId;
+  const int32_t listedId = GetElemRec(kCamSetType, listedPath)->unId;
+  RecSpec s;
+  s.stories = {1, 2};
+  s.layers = {1};
+  s.camSets = {listedId};
+  tb::Handle rec = Rec(s);
+  const int32_t before = GetHdlSize(rec);
+  EXPECT_EQ(AddOwnedToReserve(7, rec), 3);
+  ASSERT_TRUE(ReserveRecIsSound(*rec, GetHdlSize(rec)));
+  EXPECT_EQ(GetHdlSize(rec), before + 12);
+  EXPECT_EQ(ListOf(rec, 0), (std::vector<int32_t>{1, 2})) << "the lists before stay";
+  EXPECT_EQ(ListOf(rec, 1), (std::vector<int32_t>{1, mine})) << "only the layer with the client bit";
+  EXPECT_EQ(ListOf(rec, 2), (std::vector<int32_t>{cutId})) << "only the marker he holds";
+  EXPECT_EQ(ListOf(rec, 3), (std::vector<int32_t>{listedId, pathId})) << "a listed path is not added twice";
+  EXPECT_EQ(AddOwnedToReserve(7, rec), 0) << "nothing new the second time";
+
+  // A layer list of "all" lists the new layer already.
+  RecSpec all;
+  tb::Handle allRec = Rec(all);
+  EXPECT_EQ(AddOwnedToReserve(9, allRec), 0);
+  // A damaged record is refused.
+  tb::Handle bad = Rec(s);
+  ReserveRec r;
+  std::memcpy(&r, *bad, sizeof r);
+  r.layersOff += 4;
+  std::memcpy(*bad, &r, sizeof r);
+  EXPECT_EQ(AddOwnedToReserve(7, bad), -1);
+}
+
+TEST_F(Reservations, TheExtendedRecordReplacesTheMembersOwnInTheListAndLeavesTheOthers) {
+  int16_t mine = 0;
+  ASSERT_EQ(AddAttrWith(kAttrLayer, "Mine", kAttrClientFlag, nullptr, 0, &mine), 0);
+  RecSpec s;
+  s.layers = {1};
+  tb::Handle a = Rec(s, 5), b = Rec(s, 7), c = Rec(s, 9);
+  std::vector<char> bytes;
+  for (tb::Handle h : {a, b, c}) bytes.insert(bytes.end(), *h, *h + GetHdlSize(h));
+  tb::Handle list = NewHdl(static_cast<int32_t>(bytes.size()));
+  std::memcpy(*list, bytes.data(), bytes.size());
+  recs_.push_back(list);
+  // The layers alone, from the layer settings.
+  EXPECT_TRUE(AddClientLayersToReserve(7, list));
+  EXPECT_FALSE(AddClientLayersToReserve(7, list)) << "unchanged the second time";
+  EXPECT_FALSE(AddClientLayersToReserve(8, list)) << "no record of his";
+  for (int16_t owner : {int16_t{5}, int16_t{7}, int16_t{9}}) {
+    const int32_t at = FindReserve(list, owner);
+    ASSERT_GE(at, 0) << owner;
+    tb::Handle one = CopyReserve(list, owner);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(ListOf(one, 1), owner == 7 ? (std::vector<int32_t>{1, mine}) : (std::vector<int32_t>{1})) << owner;
+    DisposeHdl(one);
+  }
+  // A send's replace: the member without a record in the list gets his appended.
+  tb::Handle d = Rec(s, 11);
+  EXPECT_TRUE(ReplaceMyReserve(11, d, list));
+  tb::Handle appended = CopyReserve(list, 11);
+  ASSERT_NE(appended, nullptr);
+  EXPECT_EQ(ListOf(appended, 1), (std::vector<int32_t>{1, mine}));
+  DisposeHdl(appended);
 }
 
 }  // namespace

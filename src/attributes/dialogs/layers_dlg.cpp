@@ -27,6 +27,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
 #include "settings/default_settings.h"
+#include "shell/editor_hooks.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -494,6 +495,7 @@ void CommitLayersDlg(bool ok) {
     SetCurLayerComb(combSelected && !gDlg.layersChanged ? comb : 0);
     RebuildLayerComboMenu();
     SetDocChanged(FindWin(20), true);
+    GetEditorHooks().sharedLayersChanged();
   } else {
     EndAttrDlgBlocks(false, 2);
   }

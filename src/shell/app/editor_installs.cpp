@@ -116,6 +116,7 @@
 #include "shared/member_names.h"
 #include "shared/project_log.h"
 #include "shared/cohortix_palette.h"
+#include "shared/reservations.h"
 #include "shared/share_services.h"
 #include "M/model_build_seams.h"
 #include "dialogs/settings/display_opts_dlg.h"
@@ -278,6 +279,10 @@ void InstallEditorHooks() {
   hooks.isShareReadOnly = IsShareReadOnly;
   hooks.noLinkedViews = [] { return LinkedViewCount() == 0; };
   hooks.isStoryLockedForMe = IsStoryLockedForMe;
+  hooks.sharedLayersChanged = [] {
+    CohortixInfo& info = Cohortix();
+    if (info.shareMode == kShareMemberCopy && info.fullAccess == 0) AddClientLayersToReserve(info.curMemberId, info.reserves);
+  };
   hooks.has3DViewHistory = Has3DViewHistory;
   hooks.sectionFlags = [] { return static_cast<int16_t>(FrontSectFlags()); };
   hooks.zoom3DView = Zoom3DView;
