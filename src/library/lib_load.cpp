@@ -16,6 +16,7 @@
 #include "library/lib_reload.h"
 #include "library/lib_tool_defaults.h"
 #include "library/out2d_collector.h"
+#include "library/request_answers.h"
 #include "library/script_globals.h"
 #include "script/engine.h"
 #include "scripthost/run_drivers.h"
@@ -340,6 +341,8 @@ int32_t RunMasterScripts() {
   int32_t ran = 0;
   int32_t next = 0;
   bool started = IsQZLEngineStarted();
+  // The master scripts' value lists start empty with every load; their VALUES fill them.
+  ResetMasterValueLists();
   for (;;) {
     char title[32];
     std::snprintf(title, sizeof title, "%s", kMasterPrefix);

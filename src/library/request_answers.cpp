@@ -303,12 +303,16 @@ int16_t AddValueList(int16_t listKind, const char* name, int32_t count, const in
   return 0;
 }
 
-int32_t GetValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOut) {
+namespace {
+
+// The first entry of a table whose name matches: copies of it (text offsets from 0) and its texts.
+int32_t CopyValueList(const ValueTable& table, const char* name, bool exactCase, tb::Handle* entryOut,
+                      tb::Handle* textsOut) {
   if (entryOut != nullptr) *entryOut = nullptr;
   if (textsOut != nullptr) *textsOut = nullptr;
   if (name == nullptr) return 0;
-  for (const ValueListEntry& e : gRunLists.entries) {
-    if (!EqualStrNoCase(e.name, name)) continue;
+  for (const ValueListEntry& e : table.entries) {
+    if (exactCase ? std::strcmp(e.name, name) != 0 : !EqualStrNoCase(e.name, name)) continue;
     const int32_t bytes = e.textEnd - e.textStart + 1;
     ValueListEntry copy = e;
     copy.textStart = 0;
@@ -321,7 +325,7 @@ int32_t GetValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOu
       return -1111;
     }
     std::memcpy(*entry, &copy, sizeof copy);
-    if (bytes > 0) std::memcpy(*texts, gRunLists.texts.data() + e.textStart, static_cast<size_t>(bytes));
+    if (bytes > 0) std::memcpy(*texts, table.texts.data() + e.textStart, static_cast<size_t>(bytes));
     if (entryOut != nullptr) *entryOut = entry;
     else DisposeHdl(entry);
     if (textsOut != nullptr) *textsOut = texts;
@@ -329,6 +333,16 @@ int32_t GetValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOu
     return e.count;
   }
   return 0;
+}
+
+}  // namespace
+
+int32_t GetValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOut) {
+  return CopyValueList(gRunLists, name, false, entryOut, textsOut);
+}
+
+int32_t GetMasterValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOut) {
+  return CopyValueList(gMasterLists, name, true, entryOut, textsOut);
 }
 
 int32_t CountValueLists(bool master) {

@@ -72,5 +72,7 @@ int16_t AddValueList(int16_t listKind, const char* name, int32_t count, const in
 // offsets from 0) and one with its texts. 0 with both handles nil when no list has the name (the
 // table is left as it is); -1111 when memory is short.
 int32_t GetValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOut);
+// The master scripts' first list of exactly that name (case counts), as GetValueList gives it.
+int32_t GetMasterValueList(const char* name, tb::Handle* entryOut, tb::Handle* textsOut);
 // The entries of the run's (master false) or the master scripts' table.
 int32_t CountValueLists(bool master);

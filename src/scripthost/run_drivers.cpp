@@ -252,6 +252,13 @@ void FillLoadRunSlots(HostCallbacks* slots) {
   slots->DefineLineType = HostDefineLineType;
   slots->ResetBody3D = ResetBody2D;
   slots->FlushBody3D = FlushBody2D;
+  // A master script's VALUES go into the master scripts' lists (the run's define mode says which);
+  // the run's own lists are not started anew by it.
+  if (gHooks.FillValuesSlots != nullptr) {
+    HostCallbacks values{};
+    gHooks.FillValuesSlots(&values);
+    slots->PutValues = values.PutValues;
+  }
   FillChannels(slots);
 }
 

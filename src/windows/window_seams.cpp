@@ -6,9 +6,11 @@
 
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
+#include "base/screen_mapping.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/info_box.h"
+#include "windows/snap_grid.h"
 #include "windows/window_create.h"
 #include "windows/window_menu.h"
 
@@ -60,11 +62,16 @@ void SetEditorWords(tb::GrafPtr editor, const int16_t* words) {
   if (gLibEditorHooks.setWords != nullptr && words != nullptr) gLibEditorHooks.setWords(editor, words);
 }
 
-bool GetOpeningRefInfo(tb::GrafPtr, OpeningRefInfo* info) {
+bool GetOpeningRefInfo(tb::GrafPtr window, OpeningRefInfo* info) {
   if (info != nullptr) *info = OpeningRefInfo{};
-  return false;
+  return info != nullptr && gLibEditorHooks.openingRef != nullptr && gLibEditorHooks.openingRef(window, info);
 }
-void RegisterOpeningSnap(Coord, int16_t, int16_t, bool) {}
+void RegisterOpeningSnap(Coord point, int16_t snapKind, int16_t key, bool removing) {
+  // The wall piece belongs to no element: its points go under index 0 with the opening's kind.
+  const SnapKey snap{static_cast<uint8_t>(snapKind), 0, key};
+  if (removing) RemoveSnapPoint(CoordToPt(point), snap, 0);
+  else AddSnapPoint(CoordToPt(point), snap, 0);
+}
 
 SharedProjectState& SharedProject() { return gShared; }
 void RefreshSharedPalette() {}

@@ -66,6 +66,8 @@ struct LibEditorWinHooks {
   // The symbol window's six drawing-state words kept by its editor.
   void (*getWords)(tb::GrafPtr editor, int16_t words[6]);
   void (*setWords)(tb::GrafPtr editor, const int16_t words[6]);
+  // The opening a door's or window's symbol window or 2D view draws its wall piece around.
+  bool (*openingRef)(tb::GrafPtr window, struct OpeningRefInfo* info);
 };
 void SetLibEditorWinHooks(const LibEditorWinHooks& hooks);
 const LibEditorWinHooks& GetLibEditorWinHooks();

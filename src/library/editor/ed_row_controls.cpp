@@ -426,25 +426,43 @@ void FillValueListPopup() {
   const char* rec = RowRecord(r, r->selRow);
   if (rec == nullptr || ParRecordName(rec)[0] == '\0') return;
   const std::string name = ParRecordName(rec);
+  // The value-list script's lists for the parameter; a part without one, or whose script lists
+  // nothing for it, offers the master scripts' list of that exact name.
   tb::Handle text = CopyEdScriptText(51);
-  tb::Handle pars = nullptr;
-  int16_t attr1 = 1, attr2 = 1;
-  if (text == nullptr || tb::GetHandleSize(text) == 0 || !SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) ||
-      (!IsQZLEngineStarted() && StartQZLEngine(HostGetStrfText) != 0)) {
-    if (text != nullptr) tb::DisposeHandle(text);
-    if (pars != nullptr) tb::DisposeHandle(pars);
-    return;
-  }
-  r = Rec();
-  SetQZLInstructionBudget(kValueListBudget);
-  const int16_t ran = RunQZLUI(nullptr, text, FileKindToTypeCode(r->partFileKind), EditorRunGlobals(), pars,
-                               tb::GetHandleSize(pars), false, 0, false, nullptr);
-  SetQZLInstructionBudget(0);
-  tb::DisposeHandle(text);
-  tb::DisposeHandle(pars);
-  if (ran != 0) return;
   tb::Handle entry = nullptr, texts = nullptr;
-  const int32_t count = GetValueList(name.c_str(), &entry, &texts);
+  int32_t count = 0;
+  if (text != nullptr && tb::GetHandleSize(text) > 0) {
+    tb::Handle pars = nullptr;
+    int16_t attr1 = 1, attr2 = 1;
+    if (!SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) ||
+        (!IsQZLEngineStarted() && StartQZLEngine(HostGetStrfText) != 0)) {
+      tb::DisposeHandle(text);
+      if (pars != nullptr) tb::DisposeHandle(pars);
+      return;
+    }
+    r = Rec();
+    SetQZLInstructionBudget(kValueListBudget);
+    const int16_t ran = RunQZLUI(nullptr, text, FileKindToTypeCode(r->partFileKind), EditorRunGlobals(), pars,
+                                 tb::GetHandleSize(pars), false, 0, false, nullptr);
+    SetQZLInstructionBudget(0);
+    tb::DisposeHandle(pars);
+    if (ran != 0) {
+      tb::DisposeHandle(text);
+      return;
+    }
+    count = GetValueList(name.c_str(), &entry, &texts);
+    if (count < 0) {
+      tb::DisposeHandle(text);
+      return;
+    }
+  }
+  if (text != nullptr) tb::DisposeHandle(text);
+  if (count == 0) {
+    if (entry != nullptr) tb::DisposeHandle(entry);
+    if (texts != nullptr) tb::DisposeHandle(texts);
+    entry = texts = nullptr;
+    count = GetMasterValueList(name.c_str(), &entry, &texts);
+  }
   if (count > 0 && texts != nullptr) {
     // The texts one after another, each ending in a zero inside the block; an entry is read up to
     // its first blank.

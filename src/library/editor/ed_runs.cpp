@@ -28,6 +28,9 @@
 #include "platform/toolbox/misc.h"
 #include "plandraw/plan_redraw.h"
 #include "script/debugger.h"
+#include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
+#include "settings/lib_settings_records.h"
 #include "script/engine.h"
 #include "script/host_env.h"
 #include "script/interpreter.h"
@@ -299,13 +302,21 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
   run[1] = which == 0 || which == 1;
   run[4] = which == 4;
   run[5] = which == 5;
-  const bool useGiven = given != nullptr && takeGivenFile && !useEditorTexts;
+  const bool takeGiven = given != nullptr && takeGivenFile && !useEditorTexts;
   const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
   const std::string runName = DocName(editor);
+  // Without the editor's texts and without a file of the caller's, the check runs a temporary part
+  // file of its own, deleted on every way out.
+  tb::FSSpec ownFile{};
+  const bool fromOwnFile = !takeGiven && !useEditorTexts;
+  if (fromOwnFile && !WriteTempLibPart(&ownFile, nullptr)) return false;
+  const bool useGiven = takeGiven || fromOwnFile;
+  if (fromOwnFile) given = &ownFile;
   tb::Handle pars = nullptr;
   int16_t attr1 = 1, attr2 = 1;
   if (!SetEditorRunGlobals(&pars, &attr1, &attr2, -1, false) || !StartEngine()) {
     if (pars != nullptr) tb::DisposeHandle(pars);
+    DeleteRunFile(fromOwnFile ? &ownFile : nullptr);
     return false;
   }
   int16_t savedMode = 0;
@@ -358,7 +369,8 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
   }
   RestoreRunReportMode(savedMode);
   tb::DisposeHandle(pars);
-  if (!useGiven) {
+  DeleteRunFile(fromOwnFile ? &ownFile : nullptr);
+  if (!takeGiven) {
     if (anyFailed) {
       ShowRunError(error, WinKindOfRun(failedKind));
     } else {
@@ -372,7 +384,6 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
 
 tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut) {
   using namespace ed_runs;
-  (void)useEditorTexts;
   if (resultOut != nullptr) *resultOut = 0;
   tb::WindowPtr editor = EditorOfWin(window);
   if (editor == nullptr) return nullptr;
@@ -380,35 +391,68 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
   if (r->partKind >= 8 && r->partKind <= 12) return nullptr;
   const tb::OSType fileType = FileKindToTypeCode(r->partFileKind);
   const std::string runName = DocName(editor);
+  // The editor's 2D text is run when asked for, unless the part keeps binary 3D data, which the 2D
+  // script reaches (its projection of the 3D model) only in a part file: then, and without the
+  // flag, the part is written as a temporary file and run from there.
+  const bool hasBinary = r->sectDir != nullptr && FindLibSect(kSect3DBN, kAnySect, r->sectDir, nullptr);
+  tb::FSSpec file{};
+  bool fromFile = false;
+  tb::Handle text = nullptr;
+  if (useEditorTexts && !hasBinary) {
+    text = CopyScriptText(45);
+    if (text == nullptr) return nullptr;
+  } else {
+    bool fileEmpty = false;
+    if (!WriteTempLibPart(&file, &fileEmpty)) return nullptr;
+    fromFile = true;
+    if (fileEmpty) {
+      DeleteRunFile(&file);
+      return nullptr;
+    }
+  }
   tb::Handle pars = nullptr;
   int16_t attr1 = 1, attr2 = 1;
   if (!SetEditorRunGlobals(&pars, &attr1, &attr2, value, true) || !StartEngine()) {
     if (pars != nullptr) tb::DisposeHandle(pars);
+    if (text != nullptr) tb::DisposeHandle(text);
+    DeleteRunFile(fromFile ? &file : nullptr);
     return nullptr;
   }
-  tb::Handle text = CopyScriptText(45);
-  if (text == nullptr) {
-    tb::DisposeHandle(pars);
-    return nullptr;
+  // The symbol as the symbol window shows it now stands for the part's own stored drawing (what the
+  // script's fragment replay draws); without the window, the symbol the part was opened with.
+  tb::Handle own = nullptr;
+  if (GetEdSubWin(editor, 21) != nullptr) {
+    own = tb::NewHandle(0);
+    if (own != nullptr && Collect2DSymbol(own) != 0) {
+      tb::DisposeHandle(own);
+      own = nullptr;
+    }
+  } else if (r->symbolData != nullptr) {
+    own = CopySym2DData(r->symbolData);
   }
+  SetCurrEditor(editor, false);
   SetCurLibInstance(0, 0);
   SetCurRoomCategory(0);
   tb::Handle output = nullptr;
   int16_t ran = -1;
   if (PushOut2DContext(true, false, 0, nullptr, 0) == 0) {
-    PushOut2DCall(nullptr, 0);
+    // The call entry owns the symbol from here on.
+    if (!PushOut2DCall(own, 0) && own != nullptr) tb::DisposeHandle(own);
+    own = nullptr;
     int16_t savedMode = 0;
     SetRunReportMode(1, &savedMode);
     SetQZLInstructionBudget(kEdRunBudget);
-    ran = RunQZLParams(nullptr, text, nullptr, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr, attr1,
-                       attr2, 0, false, nullptr);
+    ran = RunQZLParams(fromFile ? &file : nullptr, text, nullptr, fileType, gRunGlobals, pars, tb::GetHandleSize(pars),
+                       nullptr, attr1, attr2, 0, false, nullptr);
     SetQZLInstructionBudget(0);
     RestoreRunReportMode(savedMode);
     output = TakeOut2DData(false);
     PopOut2DContext();
   }
-  tb::DisposeHandle(text);
+  if (own != nullptr) tb::DisposeHandle(own);
+  if (text != nullptr) tb::DisposeHandle(text);
   tb::DisposeHandle(pars);
+  DeleteRunFile(fromFile ? &file : nullptr);
   if (resultOut != nullptr) *resultOut = ran;
   const RunError error = ran != 0 ? LastError(runName) : RunError{};
   if (output != nullptr && CloseSym2D(output) != 0) {
@@ -594,4 +638,10 @@ void Widen2DViewBox(Box* box) {
   const double a = GetLetterPar(r->pars, tb::GetHandleSize(r->pars), 'A', 2);
   box->xMin = std::min(box->xMin, -1.2 * a);
   box->xMax = std::max(box->xMax, 1.2 * a);
+  // Down to the far face of a wall of the wall tool's thickness, up to the tool's inset depth: the
+  // wall piece drawn around the opening stays in view.
+  OpeningSettings tool{};
+  const double inset = GetLibDefault(r->partKind, nullptr, nullptr, &tool) ? tool.insetDepth : 0.0;
+  box->yMin = std::min(box->yMin, -1.2 * ToolDefaults().wall.thick);
+  box->yMax = std::max(box->yMax, 1.2 * inset);
 }

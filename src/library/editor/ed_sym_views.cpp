@@ -18,6 +18,9 @@
 #include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
 #include "library/lib_tool_defaults.h"
+#include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
+#include "settings/lib_settings_records.h"
 #include "library/out2d_collector.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -365,7 +368,19 @@ EdPartSizes GetEdPartSizes(tb::WindowPtr window) {
   tb::WindowPtr editor = window != nullptr ? GetLinkedWin(window) : nullptr;
   LibEditHdl rec = editor != nullptr && GetWinKind(editor) == kEditorWinKind ? GetEditorRec(editor) : nullptr;
   if (rec == nullptr) return s;
+  // The wall piece around the opening is as thick as the wall tool would make a new wall.
+  s.wallValue = ToolDefaults().wall.thick;
   if ((*rec)->pars != nullptr) s.widthA = GetLetterPar((*rec)->pars, tb::GetHandleSize((*rec)->pars), 'A', 2);
+  // The part kind's tool settings: the inset depth places the opening's reference line below the
+  // wall's face (any inset), the shaped inset's reveal width goes with inset mode 2.
+  OpeningSettings tool{};
+  if ((*rec)->partKind == 1 || (*rec)->partKind == 2) {
+    if (GetLibDefault((*rec)->partKind, nullptr, nullptr, &tool)) {
+      s.insetMode = tool.insetMode;
+      if (tool.insetMode != 0) s.toolValue1 = tool.insetDepth;
+      if (tool.insetMode == 2) s.toolValue2 = tool.insetH;
+    }
+  }
   tb::Handle named = CopyNamedPars(rec);
   double sizes[5] = {};
   if ((*rec)->nominalTexts != nullptr && tb::GetHandleSize((*rec)->nominalTexts) >= kEdNominalTexts * kEdNominalTextSize) {
@@ -375,4 +390,25 @@ EdPartSizes GetEdPartSizes(tb::WindowPtr window) {
   s.nominal2 = sizes[1];
   s.nominal3 = sizes[2];
   return s;
+}
+
+bool GetEdOpeningRef(tb::WindowPtr window, OpeningRefInfo* info) {
+  using namespace ed_sym_views;
+  if (info != nullptr) *info = OpeningRefInfo{};
+  if (window == nullptr || info == nullptr) return false;
+  const int16_t kind = GetWinKind(window);
+  if (kind != 21 && kind != 24) return false;
+  tb::WindowPtr editor = GetLinkedWin(window);
+  LibEditHdl rec = editor != nullptr && GetWinKind(editor) == kEditorWinKind ? GetEditorRec(editor) : nullptr;
+  if (rec == nullptr || ((*rec)->partKind != 1 && (*rec)->partKind != 2)) return false;
+  const EdPartSizes s = GetEdPartSizes(window);
+  info->isDoor = (*rec)->partKind == 1;
+  info->width = s.widthA;
+  info->refY = s.toolValue1;
+  info->wallThick = s.wallValue;
+  info->frameKind = s.insetMode;
+  info->reveal = s.toolValue2;
+  info->extraLeft = s.nominal2;
+  info->extraRight = s.nominal3;
+  return true;
 }

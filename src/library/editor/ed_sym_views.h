@@ -10,6 +10,7 @@
 #include "library/editor/lib_edit_rec.h"
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
+#include "windows/window_seams.h"
 
 void SetSymLayerVis(tb::WindowPtr window, int16_t layer, bool all, bool visible);
 // The marks of menu 813's items 4 to 19 (inserted as a submenu when it is not in the menu list).
@@ -43,10 +44,16 @@ void Project3DIntoSymbol();
 // step (1041); a failed projection leaves no line.
 void Project3DTo2D(int16_t layer);
 // The sizes plan drawing needs for a door or window symbol window; zeros without an editor.
+// toolValue1: the tool's inset depth (any inset), toolValue2: its reveal width (shaped inset),
+// wallValue: the wall tool's thickness; insetMode: the tool's inset mode.
 struct EdPartSizes {
   double toolValue1, widthA, wallValue, toolValue2, nominal2, nominal3;
+  int16_t insetMode;
 };
 EdPartSizes GetEdPartSizes(tb::WindowPtr window);
+// The wall around the opening that a door's or window's symbol window (21) or 2D view (24) draws:
+// false for another window or part kind.
+bool GetEdOpeningRef(tb::WindowPtr window, OpeningRefInfo* info);
 // The five nominal texts (128 bytes each) as numbers, else as expressions over the parameters
 // (nil: 0).
 void EvalNominalSizes(tb::Handle pars, const char* texts, double sizes[5]);

@@ -1073,6 +1073,7 @@ void EditorIdle() {
 }
 void EditorGetWords(tb::GrafPtr editor, int16_t words[6]) { GetSymViewFlags(editor, words); }
 void EditorSetWords(tb::GrafPtr editor, const int16_t words[6]) { SetSymViewFlags(editor, words); }
+bool EditorOpeningRef(tb::GrafPtr window, OpeningRefInfo* info) { return GetEdOpeningRef(window, info); }
 
 }  // namespace
 
@@ -1097,6 +1098,7 @@ void InstallLibEditor() {
   hooks.open3DView = EditorOpen3DView;
   hooks.getWords = EditorGetWords;
   hooks.setWords = EditorSetWords;
+  hooks.openingRef = EditorOpeningRef;
   SetLibEditorWinHooks(hooks);
   WindowCursors().partEditor = GetEdCursor;
   SetEditorTextProc(EditorText);

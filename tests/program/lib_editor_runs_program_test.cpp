@@ -1,0 +1,232 @@
+// The library part editor's runs and drawings through the real program. A door opened in the editor
+// (File > Open Library Part..., the Open dialog answered): its symbol window draws the wall piece
+// the door sits in (light gray beside the opening, as thick as the wall tool's walls), and its 2D
+// view (its script a line high above the door's origin) reaches down to that wall's far face so
+// that the piece shows there too. A library whose
+// master script lists woods for "finish": the table's value cell of that parameter offers them in
+// the value-list pop-up when the part's own value-list script lists nothing, and a pick takes one;
+// the list named "Height" is not offered for "height". A part that keeps binary 3D data draws its
+// 2D view (the projection of that model) from a temporary part file, which is gone afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "library/editor/ed_items.h"
+#include "library/editor/lib_edit_rec.h"
+#include "platform/toolbox/controls.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/textedit.h"
+#include "program/part_editor_steps.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "library/request_answers.h"
+#include "support/test_library.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
+
+namespace lib_editor_runs_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+using part_editor_steps::Editor;
+using part_editor_steps::EditorRec;
+using part_editor_steps::EditorToFront;
+using part_editor_steps::PickSubWin;
+
+// The wall pieces of the door (0.9 wide) in a wall of the wall tool's 0.3: left of the opening
+// from x -1.35 to -0.45 and from y 0 down to -0.3; the boxes keep clear of the edges.
+void NoteWall(const std::string& key) {
+  tb::WindowPtr front = GetFrontDocWin(true);
+  Finding(key + " front", front != nullptr ? GetWinKind(front) : 0);
+  Finding(key + " owner", front != nullptr && GetLinkedWin(front) == Editor() ? 1 : 0);
+  Finding(key + " wall ink", e2e::InkIn(Coord{-1.25, -0.25}, Coord{-0.55, -0.05}));
+  Finding(key + " right wall ink", e2e::InkIn(Coord{0.55, -0.25}, Coord{1.25, -0.05}));
+  // Beyond the wall's far face nothing of the piece.
+  Finding(key + " beyond ink", e2e::InkIn(Coord{-1.25, -0.55}, Coord{-0.55, -0.35}));
+  Box box{};
+  if (front != nullptr && GetWinViewRect(front, &box)) {
+    e2e::FindingReal(key + " view bottom", box.yMin);
+    e2e::FindingReal(key + " view left", box.xMin);
+  }
+}
+
+std::string gDoorLibrary;
+
+void DoorViews() {
+  Finding("editor kind", EditorRec() != nullptr ? EditorRec()->partKind : 0);
+  PickSubWin("Symbol");
+  e2e::Pause(30);
+  e2e::AfterUpdates([] {
+    NoteWall("symbol");
+    EditorToFront([] {
+      PickSubWin("2D View");
+      e2e::Pause(30);
+      e2e::AfterUpdates([] {
+        NoteWall("view");
+        e2e::NoteModals();
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+class LibEditorRunsProgramTest : public e2e::ProgramTest {};
+
+TEST_F(LibEditorRunsProgramTest, ADoorsSymbolAndTwoDViewShowTheWallItSitsIn) {
+  gDoorLibrary = placed_door_steps::TestLibraryWithDoorScript("mxdoorwall", "LINE2 0, 1.2, A, 1.2\n");
+  ASSERT_FALSE(gDoorLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gDoorLibrary};
+  const e2e::RunResult r = Run(
+      [] { part_editor_steps::OpenPartFile(gDoorLibrary, "Door (*.mpd)", "Test Door.mpd", DoorViews); }, options);
+  std::filesystem::remove_all(gDoorLibrary);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("editor kind"), 1) << r.Describe();
+  for (const char* key : {"symbol", "view"}) {
+    const std::string k = key;
+    EXPECT_EQ(r.Int(k + " front"), k == "symbol" ? 21 : 24) << r.Describe();
+    EXPECT_EQ(r.Int(k + " owner"), 1) << r.Describe();
+    // Both pieces filled: most of each box is light gray, and nothing beyond the wall's far face.
+    EXPECT_GT(r.Int(k + " wall ink"), 200) << k << ": " << r.Describe();
+    EXPECT_GT(r.Int(k + " right wall ink"), 200) << k << ": " << r.Describe();
+    EXPECT_EQ(r.Int(k + " beyond ink"), 0) << k << ": " << r.Describe();
+  }
+  // The 2D view reaches 1.2 times the wall's thickness below the door's line and 1.2 times its
+  // width to the left, though the door's script draws only a line 1.2 above its origin.
+  EXPECT_LE(r.Real("view bottom"), -0.36 + 1e-6) << r.Describe();
+  EXPECT_LE(r.Real("view left"), -1.08 + 1e-6) << r.Describe();
+}
+
+// The master script's value lists: the table's "finish" row (its own value-list script is empty)
+// offers the master list's three woods with the current one, Oak, shown; a pick of Teak makes it the
+// value; the "height" row gets no pop-up from the master list named "Height".
+constexpr int16_t kTableUserRow = 3;  // A, B, the separator, then the table's own "height"
+std::string gMasterLibrary;
+
+int16_t RowTop(int16_t row) {
+  tb::Rect cell{};
+  tb::LRect(&cell, tb::Cell{row, 0}, EditorRec()->parListH);
+  return cell.top;
+}
+
+std::string OpenCellText() {
+  LibEditRec* r = EditorRec();
+  if (r == nullptr || r->editTE == nullptr) return "<no cell>";
+  tb::TEHandle te = r->editTE;
+  return std::string(*(*te)->hText, static_cast<size_t>((*te)->teLength));
+}
+
+std::string PopupEntries() {
+  tb::ControlHandle c = nullptr;
+  int16_t kind = 0;
+  tb::GetDialogItem(Editor(), EdItemToDItemOf(3, kEdValueListPopup), &kind, reinterpret_cast<tb::Handle*>(&c), nullptr);
+  tb::MenuHandle m = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
+  std::string s;
+  for (int16_t i = 1; m != nullptr && i <= tb::CountMItems(m); ++i) {
+    char text[256];
+    tb::getmenuitemtext(m, i, text);
+    s += std::string(text) + ",";
+  }
+  Finding("popup value", c != nullptr ? tb::GetControlValue(c) : -1);
+  return s;
+}
+
+void MasterValueList() {
+  Finding("master lists", CountValueLists(true));
+  tb::Point at{};
+  part_editor_steps::CellPoint(kTableUserRow + 1, kEdValueCol, &at);
+  e2e::ClickAt(at);
+  e2e::AfterUpdates([] {
+    Finding("popup on row", part_editor_steps::EdItemRect(kEdValueListPopup).top == RowTop(kTableUserRow + 1) ? 1 : 0);
+    Finding("popup entries", PopupEntries());
+    part_editor_steps::PickFromEdPopup(kEdValueListPopup, "Teak");
+    e2e::AfterUpdates([] {
+      Finding("picked value", OpenCellText());
+      tb::Point a{};
+      part_editor_steps::CellPoint(kTableUserRow, kEdValueCol, &a);
+      e2e::ClickAt(a);
+      Then([] {
+        Finding("popup on height row", part_editor_steps::EdItemRect(kEdValueListPopup).top);
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorRunsProgramTest, TheMasterScriptsValueListsFillThePopupWhenThePartListsNone) {
+  gMasterLibrary = e2e::CopyTestLibrary("mxmasterlist");
+  ASSERT_FALSE(gMasterLibrary.empty());
+  {
+    std::ofstream out(gMasterLibrary + "/MASTER_QZL.qzl", std::ios::binary);
+    out << "VALUES \"Height\" 0.5, 0.75\nVALUES \"finish\" \"Pine\", \"Teak\", \"Oak\"\n";
+  }
+  e2e::RunOptions options;
+  options.libraryFolders = {gMasterLibrary};
+  const e2e::RunResult r = Run(
+      [] { part_editor_steps::OpenPartFile(gMasterLibrary, "Object (*.mpo)", "Test Table.mpo", MasterValueList); },
+      options);
+  std::filesystem::remove_all(gMasterLibrary);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  // The library load ran the master script, whose two lists the master table keeps.
+  EXPECT_EQ(r.Int("master lists"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("popup on row"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("popup entries"), "Pine,Teak,Oak,") << r.Describe();
+  EXPECT_EQ(r.Int("popup value"), 3) << "the current wood, Oak: " << r.Describe();
+  EXPECT_EQ(r.Get("picked value"), "Teak") << r.Describe();
+  EXPECT_GE(r.Int("popup on height row"), 2000) << "hidden: " << r.Describe();
+}
+
+// "Test Pedestal" keeps its model as binary 3D data, and its 2D script projects that model: the 2D
+// view, which can reach the data only in a part file, runs from a temporary one and shows the
+// projection; the file is gone once the view is drawn.
+std::set<std::string> gTempBefore;
+
+void BinaryTwoDView() {
+  gTempBefore = part_editor_steps::TempFiles();
+  PickSubWin("2D View");
+  e2e::Pause(30);
+  e2e::AfterDialogs([] {
+    e2e::NoteModals();
+    tb::WindowPtr view = FindWinOfOwner(24, Editor());
+    Finding("view windows", view != nullptr ? 1 : 0);
+    if (view != nullptr) {
+      const tb::Rect port = view->portRect;
+      const tb::Rect area{static_cast<int16_t>(port.top + 70), port.left, static_cast<int16_t>(port.bottom - 16),
+                          static_cast<int16_t>(port.right - 16)};
+      Finding("view ink", e2e::PixelsUnlikeBackground(view, area));
+    }
+    std::string added;
+    for (const std::string& f : part_editor_steps::TempFiles()) {
+      if (gTempBefore.count(f) == 0) added += f + ";";
+    }
+    Finding("temp files added", added);
+    e2e::QuitByMenu();
+  });
+}
+
+TEST_F(LibEditorRunsProgramTest, TheTwoDViewOfAPartWithBinaryDataRunsFromATemporaryFile) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestBinaryLibraryPath()};
+  const e2e::RunResult r = Run(
+      [] { part_editor_steps::OpenPartFile(TestBinaryLibraryPath(), "Object (*.mpo)", "Test Pedestal.mpo", BinaryTwoDView); },
+      options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("view windows"), 1) << r.Describe();
+  // The projected box's outline: far more than the origin mark alone.
+  EXPECT_GT(r.Int("view ink"), 300) << r.Describe();
+  EXPECT_EQ(r.Get("temp files added"), "") << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace lib_editor_runs_program_test
