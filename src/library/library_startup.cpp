@@ -15,6 +15,7 @@
 #include "library/loaded_lib.h"
 #include "library/lib_tool_defaults.h"
 #include "library/missing_parts.h"
+#include "library/request_answers.h"
 #include "settings/lib_default_recs.h"
 
 namespace {
@@ -39,6 +40,8 @@ void InitLibTables() {
   InitLibPartDefaults();
   InitLibDefaultRecs();
   ClearLibFiles();
+  // No master script has run: their value lists wait for the first load.
+  ClearMasterValueLists();
   // The evaluated-data cache's files live in the run's private temporary folder.
   InitBinCache(TempFolder().vRefNum, TempFolder().dirID);
 }

@@ -255,6 +255,8 @@ ValueTable gMasterLists;
 
 void ResetValueLists() { gRunLists = ValueTable{}; }
 
+void ClearMasterValueLists() { gMasterLists = ValueTable{}; }
+
 void ResetMasterValueLists() {
   gMasterLists = ValueTable{};
   gMasterLists.entries.reserve(kEntryStep / sizeof(ValueListEntry));

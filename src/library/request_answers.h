@@ -63,6 +63,8 @@ static_assert(sizeof(ValueListEntry) == 48);
 void ResetValueLists();
 // Starts the master scripts' table anew, empty (480 and 320 bytes).
 void ResetMasterValueLists();
+// The master scripts' table without blocks, as at start-up: it takes no list until started anew.
+void ClearMasterValueLists();
 // Adds a list: count numbers, or count texts found at offsets in strings (each terminated inside
 // stringBytes). List kind 2 writes into the master scripts' table (nothing while it has no blocks),
 // others into the run's table. 0; -1111 when memory is short; -1 for texts that are not whole.

@@ -354,6 +354,13 @@ TEST_F(LibEditorControls, TheSymbolLayerPopupSwitchesTheLayerBits) {
   const EdPartSizes none = GetEdPartSizes(nullptr);
   EXPECT_EQ(none.widthA, 0.0);
   EXPECT_EQ(none.nominal2, 0.0);
+  EXPECT_EQ(none.wallValue, 0.0);
+  EXPECT_EQ(none.toolValue1, 0.0);
+  EXPECT_EQ(none.insetMode, 0);
+  OpeningRefInfo ref{};
+  ref.width = 5;
+  EXPECT_FALSE(GetEdOpeningRef(editor, &ref)) << "the editor window itself draws no wall";
+  EXPECT_EQ(ref.width, 0.0);
 }
 
 TEST(EdSymbolExtent, AAndBFromTheSymbolsExtent) {

@@ -37,6 +37,8 @@ class RequestAnswersTest : public StoriesFixture {
     ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
     SetReportProcs(nullptr, nullptr, CaptureLine, nullptr);
     InstallLibRequestAnswers();
+    // The master scripts' lists as at start-up, before any library load ran them.
+    ClearMasterValueLists();
   }
   void TearDown() override {
     SetCurRoomCategory(0);
@@ -233,6 +235,41 @@ TEST_F(RequestAnswersTest, ValuesOfAParameterScriptFillTheRunsValueLists) {
   EXPECT_EQ(CountValueLists(true), 0);
   ResetValueLists();
   EXPECT_EQ(CountValueLists(false), 0);
+}
+
+// The master scripts' table, once started: its lists are found by their exact name (case counts,
+// unlike the run's), apart from the run's lists, and a new start empties it.
+TEST_F(RequestAnswersTest, TheMasterScriptsListsAreFoundByTheirExactName) {
+  ResetMasterValueLists();
+  const char woods[] = "oak\0pine";
+  const int32_t offsets[2] = {0, 4};
+  ASSERT_EQ(AddValueList(2, "finish", 2, offsets, nullptr, woods, sizeof woods), 0);
+  const double sizes[2] = {0.5, 0.75};
+  ASSERT_EQ(AddValueList(2, "Height", 2, nullptr, sizes, nullptr, 0), 0);
+  EXPECT_EQ(CountValueLists(true), 2);
+  EXPECT_EQ(CountValueLists(false), 0);
+  struct Case {
+    const char* name;
+    int32_t count;
+    std::string texts;
+  };
+  const Case cases[] = {{"finish", 2, std::string("oak\0pine\0", 9)},
+                        {"Height", 2, std::string("0.5\0" "0.75\0", 9)},
+                        {"Finish", 0, ""},
+                        {"height", 0, ""}};
+  for (const Case& c : cases) {
+    tb::Handle entry = nullptr, texts = nullptr;
+    EXPECT_EQ(GetMasterValueList(c.name, &entry, &texts), c.count) << c.name;
+    EXPECT_EQ(texts != nullptr ? std::string(*texts, static_cast<size_t>(GetHdlSize(texts))) : "", c.texts) << c.name;
+    EXPECT_EQ(entry != nullptr, c.count > 0) << c.name;
+    DisposeHdl(entry);
+    DisposeHdl(texts);
+    // The run's table holds none of them.
+    EXPECT_EQ(GetValueList(c.name, nullptr, nullptr), 0) << c.name;
+  }
+  ResetMasterValueLists();
+  EXPECT_EQ(CountValueLists(true), 0);
+  EXPECT_EQ(GetMasterValueList("finish", nullptr, nullptr), 0);
 }
 
 }  // namespace
