@@ -35,6 +35,7 @@
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
+#include "program/part_editor_steps.h"
 #include "program/program_rig.h"
 #include "support/digest.h"
 #include "support/test_library.h"
@@ -48,47 +49,20 @@ namespace {
 
 using e2e::Finding;
 using e2e::Then;
+using part_editor_steps::CellPoint;
+using part_editor_steps::Editor;
+using part_editor_steps::EditorRec;
+using part_editor_steps::EditorToFront;
+using part_editor_steps::PickSubWin;
 
 constexpr int16_t kFileMenu = 129;
-constexpr int16_t kOpenLibPartItem = 10;
-constexpr int16_t kOpenDlg = 172;
-constexpr int16_t kFileList = 1120;
 constexpr int16_t kTableUserRow = 3;  // A, B, the separator, then the table's own "height"
 
-tb::WindowPtr Editor() { return FindWin(kEditorWinKind); }
-
-LibEditRec* EditorRec() {
-  tb::WindowPtr editor = Editor();
-  auto rec = editor != nullptr ? reinterpret_cast<LibEditHdl>(GetWinData(editor)) : nullptr;
-  return rec != nullptr ? *rec : nullptr;
-}
-
-// The item of a logical id in the object layout.
+// The item of a logical id in the object layout (the parts these tests open are objects).
 int16_t ObjectItem(int16_t id) { return EdItemToDItemOf(3, id); }
-
-tb::Rect ItemRect(int16_t id) {
-  tb::Rect r{};
-  if (tb::WindowPtr editor = Editor()) tb::GetDialogItem(editor, ObjectItem(id), nullptr, nullptr, &r);
-  return r;
-}
-
-// The window point in the middle of a row's column.
-bool CellPoint(int16_t row, int16_t column, tb::Point* global) {
-  LibEditRec* r = EditorRec();
-  if (r == nullptr || r->parListH == nullptr) return false;
-  tb::Rect cell{};
-  tb::LRect(&cell, tb::Cell{row, 0}, r->parListH);
-  const tb::Rect col = ItemRect(column);
-  const tb::Point local{static_cast<int16_t>((cell.top + cell.bottom) / 2), static_cast<int16_t>((col.left + col.right) / 2)};
-  *global = e2e::GlobalOf(Editor(), local);
-  return true;
-}
-
-void ClickItem(int16_t id) {
-  const tb::Rect r = ItemRect(id);
-  e2e::ClickAt(e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
-                                                 static_cast<int16_t>((r.left + r.right) / 2)}));
-}
+tb::Rect ItemRect(int16_t id) { return part_editor_steps::EdItemRect(id); }
+void ClickItem(int16_t id) { part_editor_steps::ClickEdItem(id); }
+void PickFromPopup(int16_t id, const std::string& entry) { part_editor_steps::PickFromEdPopup(id, entry); }
 
 // The value field of a row's list cell (fields: flags, type, name, description, value).
 std::string CellField(int16_t row, int field) {
@@ -114,44 +88,6 @@ std::string OpenCellText() {
   return std::string(*(*te)->hText, static_cast<size_t>((*te)->teLength));
 }
 
-// A press on the subwindow pop-up, released on its entry of that text once the pop-up is up.
-struct PopupPick {
-  std::string text;
-  tb::Point pressed{};
-  int waits = 0;
-};
-PopupPick gPick;
-
-void ReleaseOnEntry(void*) {
-  tb::MenuHandle m = tb::GetOpenPopUpMenu();
-  if (m == nullptr) {
-    if (gPick.waits++ < 200) tb::ScriptCallFirst(ReleaseOnEntry, nullptr);
-    else tb::ScriptReleaseAtFirst(gPick.pressed);
-    return;
-  }
-  for (int16_t k = 1; k <= tb::CountMItems(m); ++k) {
-    char text[256];
-    tb::getmenuitemtext(m, k, text);
-    tb::Rect entry{};
-    if (gPick.text == text && tb::GetOpenPopUpItemRect(k, &entry)) {
-      return tb::ScriptReleaseAtFirst(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2),
-                                                static_cast<int16_t>((entry.left + entry.right) / 2)});
-    }
-  }
-  tb::ScriptReleaseAtFirst(gPick.pressed);
-}
-
-void PickSubWin(const std::string& entry) {
-  const tb::Rect r = ItemRect(kEdSubWinPopup);
-  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
-                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
-                    0};
-  tb::ScriptMouseMove(gPick.pressed);
-  tb::ScriptMouseDown();
-  tb::ScriptCall(ReleaseOnEntry, nullptr);
-  tb::ScriptWait(tb::GetDblTime() + 1);
-}
-
 // The part file's size and digest.
 std::string PartFileBytes() {
   std::ifstream in(TestLibraryPath() + "/Test Table.mpo", std::ios::binary);
@@ -161,36 +97,9 @@ std::string PartFileBytes() {
   return std::to_string(bytes.size()) + ":" + std::to_string(d.h);
 }
 
-// The editor brought forward by a click on a bare part of it (the band under its buttons, where
-// an object's layout has no item) that no other window covers.
-void EditorToFront(std::function<void()> next) {
-  tb::WindowPtr editor = Editor();
-  bool clicked = false;
-  for (int16_t v = 60; v < 94 && !clicked && editor != nullptr; v += 8) {
-    for (int16_t h = 12; h < 548 && !clicked; h += 16) {
-      const tb::Point global = e2e::GlobalOf(editor, tb::Point{v, h});
-      tb::WindowPtr hit = nullptr;
-      if (tb::FindWindow(global, &hit) == tb::inContent && hit == editor) {
-        e2e::ClickAt(global);
-        clicked = true;
-      }
-    }
-  }
-  if (!clicked) Finding("editor covered", "");
-  Then([next] {
-    Finding("front kind", GetWinKind(GetFrontDocWin(true)));
-    next();
-  });
-}
-
 // File > Open Library Part... of an object file of a library folder, through the Open dialog.
 void OpenPart(const std::string& library, const std::string& file, std::function<void()> next) {
-  const std::string folder = emu::HostPathToWin(library);
-  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
-                             tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
-                             tb::ClickListRow(kFileList, file), tb::ClickItem(1)});
-  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
-  e2e::AfterModal(kOpenDlg, 0, [next] { e2e::AfterUpdates(next); });
+  part_editor_steps::OpenPartFile(library, "Object (*.mpo)", file, std::move(next));
 }
 
 void OpenTable(std::function<void()> next) {
@@ -460,18 +369,6 @@ TEST_F(LibEditorControlsProgramTest, TheCursorFollowsTheColumnsAndTheGrowBoxKeep
   EXPECT_EQ(r.Int("height after"), r.Int("list top") + r.Int("list height") + 3) << r.Describe();
   EXPECT_EQ(r.Int("bar bottom"), r.Int("window bottom") - 14) << r.Describe();
   EXPECT_GT(r.Int("rows ink"), 100) << r.Describe();
-}
-
-// A press on a pop-up item of the editor, released on its entry of that text.
-void PickFromPopup(int16_t id, const std::string& entry) {
-  const tb::Rect r = ItemRect(id);
-  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
-                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
-                    0};
-  tb::ScriptMouseMove(gPick.pressed);
-  tb::ScriptMouseDown();
-  tb::ScriptCall(ReleaseOnEntry, nullptr);
-  tb::ScriptWait(tb::GetDblTime() + 1);
 }
 
 // The top of a row in the list, in window coordinates.

@@ -36,6 +36,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
+#include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "settings/lib_default_recs.h"
@@ -51,6 +52,10 @@ namespace {
 
 using e2e::Finding;
 using e2e::Then;
+using part_editor_steps::CellPoint;
+using part_editor_steps::Editor;
+using part_editor_steps::EditorRec;
+using part_editor_steps::PickSubWin;
 
 constexpr int16_t kDoorTool = 6;
 constexpr int16_t kFileMenu = 129, kWindowMenu = 134;
@@ -59,31 +64,6 @@ constexpr int16_t kDoorKind = 1;
 constexpr int16_t kOwnLengthRow = 3;  // A, B, the separator, then the door's own "frameW"
 
 std::string gLibrary;
-
-tb::WindowPtr Editor() { return FindWin(kEditorWinKind); }
-
-LibEditRec* EditorRec() {
-  tb::WindowPtr editor = Editor();
-  auto rec = editor != nullptr ? reinterpret_cast<LibEditHdl>(GetWinData(editor)) : nullptr;
-  return rec != nullptr ? *rec : nullptr;
-}
-
-tb::Rect ItemRect(int16_t id) {
-  tb::Rect r{};
-  if (tb::WindowPtr editor = Editor()) tb::GetDialogItem(editor, EdItemToDItemOf(kDoorKind, id), nullptr, nullptr, &r);
-  return r;
-}
-
-bool CellPoint(int16_t row, int16_t column, tb::Point* global) {
-  LibEditRec* r = EditorRec();
-  if (r == nullptr || r->parListH == nullptr) return false;
-  tb::Rect cell{};
-  tb::LRect(&cell, tb::Cell{row, 0}, r->parListH);
-  const tb::Rect col = ItemRect(column);
-  *global = e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((cell.top + cell.bottom) / 2),
-                                              static_cast<int16_t>((col.left + col.right) / 2)});
-  return true;
-}
 
 // The value field of a row's list cell (fields: flags, type, name, description, value).
 std::string CellValue(int16_t row) {
@@ -100,44 +80,6 @@ std::string CellValue(int16_t row) {
   }
   if (at == std::string::npos) return "";
   return text.substr(at, text.find('\t', at) - at);
-}
-
-// A press on the subwindow pop-up, released on its entry of that text once the pop-up is up.
-struct PopupPick {
-  std::string text;
-  tb::Point pressed{};
-  int waits = 0;
-};
-PopupPick gPick;
-
-void ReleaseOnEntry(void*) {
-  tb::MenuHandle m = tb::GetOpenPopUpMenu();
-  if (m == nullptr) {
-    if (gPick.waits++ < 200) tb::ScriptCallFirst(ReleaseOnEntry, nullptr);
-    else tb::ScriptReleaseAtFirst(gPick.pressed);
-    return;
-  }
-  for (int16_t k = 1; k <= tb::CountMItems(m); ++k) {
-    char text[256];
-    tb::getmenuitemtext(m, k, text);
-    tb::Rect entry{};
-    if (gPick.text == text && tb::GetOpenPopUpItemRect(k, &entry)) {
-      return tb::ScriptReleaseAtFirst(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2),
-                                                static_cast<int16_t>((entry.left + entry.right) / 2)});
-    }
-  }
-  tb::ScriptReleaseAtFirst(gPick.pressed);
-}
-
-void PickSubWin(const std::string& entry) {
-  const tb::Rect r = ItemRect(kEdSubWinPopup);
-  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
-                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
-                    0};
-  tb::ScriptMouseMove(gPick.pressed);
-  tb::ScriptMouseDown();
-  tb::ScriptCall(ReleaseOnEntry, nullptr);
-  tb::ScriptWait(tb::GetDblTime() + 1);
 }
 
 // A window brought forward through its Window menu entry (an editor's lies in a submenu of its own).

@@ -24,6 +24,7 @@
 #include "platform/toolbox/textedit.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
+#include "program/part_editor_steps.h"
 #include "program/program_rig.h"
 #include "support/test_library.h"
 #include "windows/palettes.h"
@@ -38,82 +39,19 @@ namespace {
 
 using e2e::Finding;
 using e2e::Then;
+using part_editor_steps::Editor;
+using part_editor_steps::PickSubWin;
+using part_editor_steps::TempFiles;
 
-constexpr int16_t kFileMenu = 129, kTextEditMenu = 230;
-constexpr int16_t kOpenLibPartItem = 10, kWatchItem = 25;
-constexpr int16_t kOpenDlg = 172, kFileList = 1120;
+constexpr int16_t kTextEditMenu = 230;
+constexpr int16_t kWatchItem = 25;
 constexpr int16_t kStopItem = 8, kStepOverItem = 10, kRunItem = 12;
 constexpr char kTypedLine[] = "LINE2 0, 0, A, B";
 
-tb::WindowPtr Editor() { return FindWin(kEditorWinKind); }
-
-tb::Rect ItemRect(int16_t id) {
-  tb::Rect r{};
-  if (tb::WindowPtr editor = Editor()) tb::GetDialogItem(editor, EdItemToDItemOf(3, id), nullptr, nullptr, &r);
-  return r;
-}
-
-// A press on the subwindow pop-up, released on its entry of that text once the pop-up is up.
-struct PopupPick {
-  std::string text;
-  tb::Point pressed{};
-  int waits = 0;
-};
-PopupPick gPick;
-
-void ReleaseOnEntry(void*) {
-  tb::MenuHandle m = tb::GetOpenPopUpMenu();
-  if (m == nullptr) {
-    if (gPick.waits++ < 200) tb::ScriptCallFirst(ReleaseOnEntry, nullptr);
-    else tb::ScriptReleaseAtFirst(gPick.pressed);
-    return;
-  }
-  for (int16_t k = 1; k <= tb::CountMItems(m); ++k) {
-    char text[256];
-    tb::getmenuitemtext(m, k, text);
-    tb::Rect entry{};
-    if (gPick.text == text && tb::GetOpenPopUpItemRect(k, &entry)) {
-      return tb::ScriptReleaseAtFirst(tb::Point{static_cast<int16_t>((entry.top + entry.bottom) / 2),
-                                                static_cast<int16_t>((entry.left + entry.right) / 2)});
-    }
-  }
-  tb::ScriptReleaseAtFirst(gPick.pressed);
-}
-
-void PickSubWin(const std::string& entry) {
-  const tb::Rect r = ItemRect(kEdSubWinPopup);
-  gPick = PopupPick{entry, e2e::GlobalOf(Editor(), tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
-                                                           static_cast<int16_t>((r.left + r.right) / 2)}),
-                    0};
-  tb::ScriptMouseMove(gPick.pressed);
-  tb::ScriptMouseDown();
-  tb::ScriptCall(ReleaseOnEntry, nullptr);
-  tb::ScriptWait(tb::GetDblTime() + 1);
-}
-
 void OpenTable(std::function<void()> next) {
-  const std::string folder = emu::HostPathToWin(TestLibraryPath());
-  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
-                             tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
-                             tb::ClickListRow(kFileList, "Test Table.mpo"), tb::ClickItem(1)});
-  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
-  e2e::AfterModal(kOpenDlg, 0, [next] { e2e::AfterUpdates(next); });
+  part_editor_steps::OpenPartFile(TestLibraryPath(), "Object (*.mpo)", "Test Table.mpo", std::move(next));
 }
 
-// The files of the run's temporary folder.
-std::set<std::string> TempFiles() {
-  std::set<std::string> names;
-  int16_t vol = 0;
-  int32_t dir = 0;
-  std::string path;
-  if (tb::FindFolder(0, tb::kTemporaryFolderType, true, &vol, &dir) != tb::noErr ||
-      tb::DirIDToHostPath(vol, dir, nullptr, &path) != tb::noErr) {
-    return names;
-  }
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(path, ec)) names.insert(e.path().filename().string());
-  return names;
-}
 std::set<std::string> gTempBefore;
 
 void ClickPalette(int16_t item) {
