@@ -10,13 +10,17 @@
 #include "base/screen_mapping.h"
 #include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
+#include "plandraw/draw_procs.h"
 #include "plandraw/plan_pictures.h"
 #include "planfile/clip_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/scrap.h"
-#include "shell/editor_hooks.h"
+#include "views3d/output/vect_out.h"
 #include "windows/extent_services.h"
+#include "windows/image_worlds.h"
+#include "windows/view3d_state.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -53,25 +57,51 @@ int16_t WritePlanPicture(int16_t fileRef, char pictKind) {
   return err;
 }
 
-// The 3D window's stored picture as it is (pixel-image method, or line mode 1), else a picture of
-// what the window shows, made for the write and disposed of afterwards.
-int16_t Write3DPicture(int16_t fileRef, tb::WindowPtr window, char pictKind) {
-  if (tb::Handle stored = GetWinImage(window); stored != nullptr) {
-    if (IsShadedMethod() || GetVectOutLineMode() == 1) {
-      const int16_t err = WritePictFile(fileRef, pictKind, nullptr, stored);
-      RestoreWinImageState(stored);
-      return err;
-    }
-    RestoreWinImageState(stored);
+// The 3D window's view drawn from its vectors (lines and fill polygons, views3d/output/vect_out.h)
+// into an offscreen image of the window's size on the view's background, as a picture; nil when the
+// image cannot be made or the pass fails.
+tb::PicHandle VectorPictureOf(tb::WindowPtr window) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(window);
+  tb::PicHandle picture = nullptr;
+  if (CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0) {
+    const tb::RGBColor back = View3DBackground();
+    EraseImagePane(&back);
+    const bool pieces = GetVectOutFlag();
+    const bool failed = DrawView3DToPort(pieces ? 46 : 45, 1, nullptr, pieces);
+    UnlockImageWorld();
+    RestoreImageWorldPort();
+    if (!failed) ImageWorldToPict(nullptr, &picture);
   }
-  tb::PicHandle shown = GetEditorHooks().winPicture(window);
-  if (shown == nullptr) return kFailed;
-  const int16_t err = WritePictFile(fileRef, pictKind, nullptr, reinterpret_cast<tb::Handle>(shown));
-  tb::DisposeHandle(reinterpret_cast<tb::Handle>(shown));
+  DisposeImageWorld();
+  tb::SetPort(saved);
+  return picture;
+}
+
+int16_t Write3DPicture(int16_t fileRef, tb::WindowPtr window, char pictKind) {
+  bool made = false;
+  tb::Handle picture = Get3DWindowPictureToSave(window, &made);
+  if (picture == nullptr) return kFailed;
+  const int16_t err = WritePictFile(fileRef, pictKind, nullptr, picture);
+  if (made) tb::DisposeHandle(picture);
+  else RestoreWinImageState(picture);
   return err;
 }
 
 }  // namespace
+
+tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
+  if (made != nullptr) *made = false;
+  if (window == nullptr) return nullptr;
+  if (tb::Handle stored = GetWinImage(window); stored != nullptr) {
+    if (IsShadedMethod() || GetVectOutLineMode() == 1) return stored;
+    RestoreWinImageState(stored);
+  }
+  tb::PicHandle drawn = VectorPictureOf(window);
+  if (drawn != nullptr && made != nullptr) *made = true;
+  return reinterpret_cast<tb::Handle>(drawn);
+}
 
 bool PlanPictFrame(double xMin, double yMin, double xMax, double yMax, tb::Rect* frame) {
   if (frame == nullptr) return false;

@@ -12,9 +12,14 @@
 // (the picture writers' letter, '2' bitmap, '4' TIFF ...). The plan window (or the section window in
 // front of it) gives the whole drawing at the window's scale, its picture as large as the drawing's
 // extent in pixels; the 3D window its stored picture as it is when the pixel-image method drew it or
-// the vector line mode is 1, else a picture of what it shows. 0 or the writer's error; -1111 for a
-// drawing too large for a picture; a beep and -1111 (nothing written) for any other window in front.
+// the vector line mode is 1, else its view drawn from its vectors (lines and fill polygons) at the
+// window's size. 0 or the writer's error; -1111 for a drawing too large for a picture; a beep and
+// -1111 (nothing written) for any other window in front.
 int16_t SaveWindowPicture(int16_t fileRef, char pictKind);
+// The picture a 3D window is saved as, by the rule above: its stored image (unchanged; *made false)
+// or its view drawn from its vectors (*made true: the caller disposes of it). Nil when neither can be
+// had.
+tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made);
 
 // The stored picture of the window of that kind, unlocked; nil without such a window or picture.
 // *madeOut is always 0: the picture stays the window's.

@@ -37,6 +37,10 @@ bool NoSectWrite(int16_t, const uint8_t*) { return false; }
 void NoChangeNote(int32_t, int16_t, int16_t, int16_t, int64_t) {}
 void NoMarks() {}
 void NoNavText(int16_t) {}
+tb::Handle NoView3DPicture(tb::WindowPtr, bool* made) {
+  if (made != nullptr) *made = false;
+  return nullptr;
+}
 
 constexpr EditorHooks kDefaults = {
     .fileMenu = NoCommand,
@@ -110,6 +114,7 @@ constexpr EditorHooks kDefaults = {
     .newPlanDoc = [](bool) {},
     .savePlanFile = [](tb::WindowPtr, int16_t, int32_t, const unsigned char*, int16_t) { return false; },
     .winPicture = [](tb::WindowPtr) -> tb::PicHandle { return nullptr; },
+    .view3DPicture = NoView3DPicture,
     .elemOptionClick = [](int16_t, const SelItem&) {},
     .commandClick = [](double, double, bool) {},
     .linkMaterialList = [](bool, tb::Handle, int32_t*, char*) { return false; },
@@ -199,6 +204,7 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.newPlanDoc, hooks.newPlanDoc, kDefaults.newPlanDoc);
   Take(gHooks.savePlanFile, hooks.savePlanFile, kDefaults.savePlanFile);
   Take(gHooks.winPicture, hooks.winPicture, kDefaults.winPicture);
+  Take(gHooks.view3DPicture, hooks.view3DPicture, kDefaults.view3DPicture);
   Take(gHooks.elemOptionClick, hooks.elemOptionClick, kDefaults.elemOptionClick);
   Take(gHooks.commandClick, hooks.commandClick, kDefaults.commandClick);
   Take(gHooks.linkMaterialList, hooks.linkMaterialList, kDefaults.linkMaterialList);

@@ -141,6 +141,10 @@ struct EditorHooks {
   // A new picture of what a 3D window shows (its drawing pass at the window's size), which the caller
   // disposes of; nil when none can be made. Without the 3D drawing there is none.
   tb::PicHandle (*winPicture)(tb::WindowPtr window);
+  // The picture a 3D window is saved as (File > Save As in a picture kind): *made tells whether it
+  // was made for the call (the caller disposes of it) or is the window's stored image. Without the
+  // window pictures nil: the window's stored image, else winPicture's, is saved.
+  tb::Handle (*view3DPicture)(tb::WindowPtr window, bool* made);
   // The element command of an option click (state 13) or an option-command click (state 12) on the
   // element picked under the cursor; without a handler nothing happens.
   void (*elemOptionClick)(int16_t state, const SelItem& hit);

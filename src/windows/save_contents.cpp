@@ -102,7 +102,10 @@ bool SaveWinPicture(int16_t kind, tb::WindowPtr window, const unsigned char* nam
   if (window == nullptr || name == nullptr || name[0] == 0) return false;
   const char letter = PictKindLetter(kind);
   bool made = false;
-  tb::Handle picture = PictureOfWin(window, &made);
+  // A 3D window is saved as the window pictures choose (its stored image or its vector drawing).
+  const int16_t winKind = GetWinKind(window);
+  tb::Handle picture = winKind == 27 || winKind == 28 ? GetEditorHooks().view3DPicture(window, &made) : nullptr;
+  if (picture == nullptr) picture = PictureOfWin(window, &made);
   SetPictExportSettings(PictSaveDepth(), PictSaveFlag() ? 1 : 0);
   const int16_t err = SafeSaveKind(kind, name, [&](int16_t, int16_t ref) -> int16_t {
     if (letter == 0 || picture == nullptr) return kNoPicture;

@@ -55,6 +55,7 @@
 #include "library/editor/ed_texts.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_symbols.h"
+#include "library/window_pictures.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
 #include "library/lib_part_data.h"
@@ -315,6 +316,7 @@ void InstallEditorHooks() {
   hooks.savePlanFile = [](tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* name,
                           int16_t fileKind) { return SavePlanFileIn(window, volume, folderId, name, fileKind, false); };
   hooks.winPicture = [](tb::WindowPtr window) { return RenderWinImage(window, 0, 0, 0, false, nullptr); };
+  hooks.view3DPicture = Get3DWindowPictureToSave;
   hooks.linkMaterialList = [](bool withNone, tb::Handle list, int32_t* count, char* noneName) {
     MatCtrlRec rec{};
     rec.action = 2;

@@ -23,6 +23,7 @@
 #include "planfile/line_plan_file.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/output/sect_polys.h"
+#include "views3d/output/view_fills.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_xforms.h"
 #include "windows/progress_win.h"
@@ -260,7 +261,7 @@ int16_t PortPieces3D(void* ctx, Line* rec, int16_t* count, double x1, double y1,
 int16_t PortPoly3D(void*, int32_t nContours, const int32_t* ends, int32_t, const Coord* coords, int16_t, int16_t,
                    int16_t fillInd, int16_t, double, double, const tb::RGBColor* colour, int16_t shade) {
   if (fillInd != 0 || colour == nullptr) return 0;
-  gReceivers.drawViewPolygon(nContours, ends, coords, fillInd, colour, shade);
+  gReceivers.drawViewPolygon(nContours, ends, coords, 0, colour, shade);
   return 0;
 }
 
@@ -639,4 +640,5 @@ void InstallVectOut3D() {
   const View3DVectHooks hooks{PlotView3D, CopyView3DToPict};
   SetView3DVectHooks(&hooks);
   SetFillPgonSink(ForwardFillPgon3D);
+  InstallViewFillReceivers();
 }

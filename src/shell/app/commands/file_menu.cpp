@@ -273,7 +273,7 @@ void SaveAsPlanWin() {
 }
 
 // The 3D window's Save As: its picture in one of the picture formats, its drawing as a plan of lines
-// (20), or the model it shows as a model file (58), as QZL script text (28), as a library part (21)
+// (20) or as a layout drawing (32), or the model it shows as a model file (58), as QZL script text (28), as a library part (21)
 // or in a model format of a file add-on of kind list 1 (written by its add-on), each through the safe
 // save.
 void SaveAs3DWin() {
@@ -285,7 +285,11 @@ void SaveAs3DWin() {
   }
   int16_t count = 0;
   const int16_t* list = GetAddOnList(1, &count);
-  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind, kPlanLinesKind};
+  // The layout drawing (32) is a built-in kind of the add-on command: its writer takes the 3D
+  // window's lines and fill polygons.
+  constexpr int16_t kLayoutDrawingKind = 32;
+  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind, kPlanLinesKind,
+                                     kLayoutDrawingKind};
   for (int16_t i = 0; list != nullptr && i < count; ++i) {
     if (FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
   }
