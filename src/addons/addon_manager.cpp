@@ -689,7 +689,10 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
     const bool hasText = GetOSErrText(result, errText);
     outcome = LogItem(static_cast<int16_t>((read ? 4 : 6) + (hasText ? 0 : 1))) + kindName + " (" +
               (hasText ? std::string(errText) : std::to_string(result)) + ")";
+    // The failure is told at once as well as in the log; the callers see one code for it.
+    StopAlertIndPlain(0, 0, outcome.c_str());
     gLogError = true;
+    result = -1111;
   } else {
     outcome = LogItem(3);
   }
@@ -712,6 +715,15 @@ void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
     if (WritesLogFile(gLogMode)) AppendLog(CleanLogLine(text, kLogLineMax) + "\r\n");
   }
   ClearInterrupted();
+}
+
+void ClearAddOnLog() {
+  ClearLogFile(AddOnLogPath());
+  gLogMode = 0;
+  gLogStart = 0;
+  gLogStartTime = 0;
+  gLogError = false;
+  gLogWriteFailed = false;
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }

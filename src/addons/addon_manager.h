@@ -134,9 +134,14 @@ void EndScriptAddOnRun();
 
 // The log of add-on operations. Modes 3 (script run), 5 (rendering) and 6 (service) write no file.
 int16_t BeginAddOnLog(int16_t document, int16_t mode);
+// A failed operation (not one the user broke off, -2222) is told in a stop alert with its log line
+// and gives -1111.
 int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);
 // A report line of an add-on: shown in a stop alert when alert is set; error sets the error mark.
 void AddOnLogLine(const char* text, int32_t alert, int32_t error);
+// Empties the log file and forgets the log's state (the program's start calls it, so that the log
+// holds the reports of this session's add-on operations).
+void ClearAddOnLog();
 int16_t CurAddOnLogMode();
 // The window that shows an operation's log at its end (the program installs it at start; without
 // one the log is only written). The text passes to the procedure.

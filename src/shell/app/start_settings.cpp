@@ -205,6 +205,8 @@ void LoadFontSettings() {
 }
 
 void StartAddOns() {
+  // Each session's add-on log starts empty: it holds the reports of this session's operations.
+  ClearAddOnLog();
   const int16_t loaded = InitAddOns();
   InitOldConverters();
   if (loaded == 0) SetStartFlag(kStartFlagNoAddOns);
