@@ -51,6 +51,11 @@ typedef struct AddOnFileItem {
 } AddOnFileItem;
 
 typedef void (*MXHostProc)(void);
+/* The environment's NewBlock and DisposeBlock, each called through its own type: the blocks the host
+ * hands an add-on (a polygon's arrays, a marquee's points, a text read, triangles) go back through
+ * DisposeBlock. */
+typedef void* (*MXNewBlockProc)(int32_t size);
+typedef void (*MXDisposeBlockProc)(void* block);
 
 /* The environment record handed to SetMXEnvAddrs: the identity of the call, a few host references
  * and 128 host functions. Slots are filled by the host; a slot the host does not serve is null. The
@@ -215,6 +220,8 @@ typedef struct ApiRoof {
   int16_t pad142;
 } ApiRoof;
 
+/* A text. Read, its text is a new block ending in a zero (lines end in CR) that the add-on hands back
+ * with the environment's DisposeBlock; made, the host copies the text it points at. */
 typedef struct ApiText {
   ApiElemHead head;
   ApiCoord anchor;
@@ -320,6 +327,58 @@ typedef struct ApiSelItem {
 
 /* The host's service table, handed to SetImportedFuncAddrs: 39 slots. A service of a part of the
  * program not built yet answers MX_API_UNSUPPORTED; no slot is null. */
+/* The polygon figures of the intersection services (slots 25-34). A figure is described by its
+ * record and read through the add-on's accessor, which returns the vertex of an index from first to
+ * last (null refuses the figure); contours follow each other in index order, each ending at a vertex
+ * with flags bit 1; later contours are holes (bit 0 on their first vertex). The host copies the
+ * figure before it works on it: at most MX_FIGURE_MAX_VERTS vertices, finite coordinates. Results go
+ * out through the add-on's two output functions: vertexOut once per kept vertex (outline first, then
+ * its holes), storing it and writing its index into *slot; then figureOut with the result's record
+ * (first and last as vertexOut wrote them, the box of its outline, the source's flags without bit 0
+ * and its value). A non-zero result of either stops the output and is returned. The services run one
+ * at a time: a call from inside an output function answers -1111. Tolerances an add-on sets hold for
+ * its run only. Results: 0 done, 3 a null argument, -108 no memory, -1111 a refused figure or a
+ * nested call; 2 (A) or 3 (B) a figure without a usable outline; 4 (normalising) crossing edges. */
+typedef struct ApiFigure {
+  int16_t flags; /* bit 0: the vertices run the other way */
+  int16_t spare;
+  int32_t value;
+  int32_t first, last;
+  double box[6]; /* xmin, ymin, xmax, ymax, zmin, zmax of the outline (the host computes it) */
+} ApiFigure;
+
+typedef struct ApiFigVertex {
+  int16_t flags; /* bit 0 first vertex of a hole, bit 1 last vertex of a contour */
+  int16_t spare;
+  float value;   /* carried along */
+  double x, y;
+  double invLen; /* the host's: 1 / length of the edge that starts here */
+  double z;
+} ApiFigVertex;
+
+typedef const ApiFigVertex* (*ApiVertexAtProc)(int32_t index);
+typedef int16_t (*ApiVertexOutProc)(int32_t* slot, const ApiFigVertex* vertex);
+typedef int16_t (*ApiFigureOutProc)(const ApiFigure* figure);
+
+#define MX_FIGURE_MAX_VERTS 1000000
+
+/* Relations of two figures (IsectFigures2 and the set operations). */
+#define MX_FIG_CROSS 0  /* each has parts inside and outside the other */
+#define MX_FIG_B_IN_A 1
+#define MX_FIG_A_IN_B 2
+#define MX_FIG_SAME 3
+#define MX_FIG_APART 4
+#define MX_FIG_TOUCH 5  /* outside each other, touching at points */
+#define MX_FIG_SHARED 6 /* outside each other, sharing edges */
+
+/* The triangles of DecompPolygon: count triangles of three points each in a block the add-on hands
+ * back with the environment's DisposeBlock (null for none). */
+typedef struct ApiTriangles {
+  int32_t count;
+  int32_t pad4;
+  ApiCoord* coords;
+} ApiTriangles;
+
 typedef struct AddOnServices {
   int16_t (*GetApiStoryInfo)(ApiStoryInfo* info);
   int16_t (*ApiUnsupported)(void* anything);
@@ -340,18 +399,48 @@ typedef struct AddOnServices {
   int16_t (*NewLayerListInDlg)(void* dialog, int16_t item, void** list, void** index);
   int16_t (*SetupFontPopup)(void* control, int16_t font, void* menu, int16_t* item, int16_t* added);
   int16_t (*FontMenuToId)(int16_t item);
+  /* The 3D model's services work on the model BuildPlanModel made (-1111 without a model). */
+  /* The model's lights with numbers first..last (1-based, cut to the lights there are); flag bit 0:
+   * only those that cast shadows. */
   int32_t (*CountRenderLights)(int16_t flag, int32_t first, int32_t last);
-  int16_t (*RenderFromPoint)(const double point[3]);
-  int16_t (*ClearBodyMarks)(void);
+  int16_t (*RenderFromPoint)(const double point[3]); /* not served yet: -1111 */
+  int16_t (*ClearBodyMarks)(void);                   /* clears the mark bit of every body */
+  /* Cuts the model's bodies by the plane a x + b y + c z = d, keeping the part below it. */
   int16_t (*CutModelByPlane)(const double plane[4]);
+  /* Calls proc for every living body of the model, in order; a non-zero answer stops the walk and
+   * is the result. */
   int16_t (*WalkModelItems)(int16_t (*proc)(int32_t body, int32_t value), int32_t value);
   int16_t (*BuildPlanModel)(int16_t options);
   int16_t (*EndPlanModel)(void);
-  int16_t (*isect[10])(void); /* the polygon intersection services: not served yet (each answers -1111) */
+  int16_t (*SetIsectTolerances)(double eps, double minLen, double fineEps, double shortInv);
+  int16_t (*InitIsect)(void);
+  int16_t (*FreeIsect)(void);
+  /* 1 normalise one figure; 2 the relation of two; 4 union, 8 intersection, 16 difference (A - B);
+   * the set operations write a result only for the relations 0 and 6 (union), 0 (intersection), 0
+   * and 1 (difference), and give the relation in *relation. */
+  int16_t (*IsectFigures1)(const ApiFigure* a, ApiVertexAtProc atA, ApiVertexOutProc vertexOut,
+                           ApiFigureOutProc figureOut);
+  int16_t (*IsectFigures2)(const ApiFigure* a, ApiVertexAtProc atA, const ApiFigure* b, ApiVertexAtProc atB,
+                           int16_t* relation);
+  int16_t (*IsectFigures4)(const ApiFigure* a, ApiVertexAtProc atA, const ApiFigure* b, ApiVertexAtProc atB,
+                           ApiVertexOutProc vertexOut, ApiFigureOutProc figureOut, int16_t* relation);
+  int16_t (*IsectFigures8)(const ApiFigure* a, ApiVertexAtProc atA, const ApiFigure* b, ApiVertexAtProc atB,
+                           ApiVertexOutProc vertexOut, ApiFigureOutProc figureOut, int16_t* relation);
+  int16_t (*IsectFigures16)(const ApiFigure* a, ApiVertexAtProc atA, const ApiFigure* b, ApiVertexAtProc atB,
+                            ApiVertexOutProc vertexOut, ApiFigureOutProc figureOut, int16_t* relation);
+  /* *position: 0 inside, 1 outside, 2 on the boundary; with outerOnly only the outline counts. */
+  int16_t (*PointInFigure)(const ApiFigure* f, ApiVertexAtProc at, const ApiCoord* point, int16_t outerOnly,
+                           int16_t* position);
+  /* *area: the net area (outline minus holes; negative for a figure that turns clockwise). */
+  int16_t (*FigureMeasure)(const ApiFigure* f, ApiVertexAtProc at, double* area);
   int16_t (*GetEnvSettings)(void* block116);
   int16_t (*SetEnvSettings)(const void* block116);
   int16_t (*SetDItemDrawProc)(int16_t item, MXHostProc proc);
-  int16_t (*DecompPolygon)(int32_t contours, const int32_t* ends, int32_t points, const ApiCoord* coords, void* result);
+  /* A polygon with holes in the fill's layout (coords[1..points], ends[0..contours], ends[0] 0, each
+   * contour closed by repeating its first point) cut into triangles: 0, 3 for a null argument, or
+   * -1111 (no contour, fewer than 3 points, inconsistent ends, a coordinate not finite, no memory). */
+  int16_t (*DecompPolygon)(int32_t contours, const int32_t* ends, int32_t points, const ApiCoord* coords,
+                           ApiTriangles* result);
 } AddOnServices;
 
 #define MX_SERVICE_SLOTS 39
@@ -568,7 +657,11 @@ static_assert(sizeof(ApiCounts) == 104 && sizeof(ApiStoryInfo) == 6 && sizeof(Ap
 static_assert(sizeof(ApiSelection) == 64 && offsetof(ApiSelection, u) == 24 && sizeof(ApiSelItem) == 16,
               "selection records");
 static_assert(sizeof(AddOnServices) == MX_SERVICE_SLOTS * sizeof(void*), "39 service slots");
-static_assert(offsetof(AddOnServices, isect) == 25 * sizeof(void*) &&
+static_assert(sizeof(ApiFigure) == 64 && sizeof(ApiFigVertex) == 40 && offsetof(ApiFigVertex, x) == 8 &&
+                  offsetof(ApiFigVertex, z) == 32 && sizeof(ApiTriangles) == 8 + sizeof(void*),
+              "figure records");
+static_assert(offsetof(AddOnServices, SetIsectTolerances) == 25 * sizeof(void*) &&
+                  offsetof(AddOnServices, FigureMeasure) == 34 * sizeof(void*) &&
                   offsetof(AddOnServices, DecompPolygon) == 38 * sizeof(void*), "service slot order");
 static_assert(sizeof(FileAddOnFuncs) == 19 * sizeof(void*), "19 file add-on functions");
 static_assert(sizeof(AddOnModelTable) == MX_MODEL_TABLE_SLOTS * sizeof(void*) &&

@@ -386,6 +386,21 @@ void CutModelByPlanes(int16_t count, ModelCutPlane* planes, int32_t firstBody) {
   CutModelByRecs(n, recs, firstBody);
 }
 
+int16_t CutModelByPlane(double a, double b, double c, double d) {
+  if (CurModel() == nullptr) return -1111;
+  const double sq = a * a + b * b + c * c;
+  if (!std::isfinite(sq) || !std::isfinite(d) || !(sq > 1e-10)) return -1111;
+  const double len = std::sqrt(sq);
+  ModelCutPlane plane;
+  std::memset(&plane, 0, sizeof plane);
+  plane.nx = a / len;
+  plane.ny = b / len;
+  plane.nz = c / len;
+  plane.d = d / len;
+  CutModelByPlanes(1, &plane, 1);
+  return 0;
+}
+
 int16_t SectionCutToRecs(int16_t n, const double* lengths, double ox, double oy, double dx, double dy,
                          const double* offsets, double depth, double limitLow, double limitHigh, CutRec* out) {
   int16_t count = 0;

@@ -86,6 +86,10 @@ constexpr int16_t kMaxFacadePlanes = 20;
 // first, and folds the cut bodies into the model. With no planes only the first body of the step is
 // set.
 void CutModelByPlanes(int16_t count, ModelCutPlane* planes, int32_t firstBody);
+// Cuts every body of the model by the plane a x + b y + c z = d; the side the normal (a, b, c) points
+// to is cut away. 0, or -1111 without a current model or for a plane whose values are not finite or
+// whose normal has no length (nothing cut).
+int16_t CutModelByPlane(double a, double b, double c, double d);
 // The same over cutting records (a section marker's stepped line).
 void CutModelByRecs(int16_t count, m3d::CutRec* recs, int32_t firstBody);
 // The cutting records of a section marker's stepped line (MakeSectionCutRecs: own colour and

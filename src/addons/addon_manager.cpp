@@ -4,6 +4,7 @@
 #include "addons/addon_log_file.h"
 #include "addons/addon_startup.h"
 #include "addons/pq_capture.h"
+#include "base/memory_blocks.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -479,6 +480,9 @@ bool HasServiceAddOns() { return gHasService; }
 namespace {
 
 void EnvLogLine(const char* text, int32_t alert, int32_t error) { AddOnLogLine(text, alert, error); }
+// The blocks an add-on is handed and hands back (a size below 0 gets none).
+void* EnvNewBlock(int32_t size) { return size >= 0 ? NewBlock(size) : nullptr; }
+void EnvDisposeBlock(void* block) { DisposeBlock(static_cast<tb::Ptr>(block)); }
 
 }  // namespace
 
@@ -504,6 +508,8 @@ int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library,
   const int16_t exch = FindAddOnByCode(60);
   env.exchangeKind = exch != 0 ? 60 : 0;
   env.AddOnLogLine = EnvLogLine;
+  env.NewBlock = reinterpret_cast<MXHostProc>(static_cast<MXNewBlockProc>(&EnvNewBlock));
+  env.DisposeBlock = reinterpret_cast<MXHostProc>(static_cast<MXDisposeBlockProc>(&EnvDisposeBlock));
   // The file slots through which an exchange add-on reads and writes the call's document.
   env.ReadFileRef = reinterpret_cast<MXHostProc>(static_cast<MXReadFileRefProc>(&ReadFileRef));
   env.WriteFileRef = reinterpret_cast<MXHostProc>(static_cast<MXWriteFileRefProc>(&WriteFileRef));

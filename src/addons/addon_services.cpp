@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "addons/addon_manager.h"
+#include "addons/figure_services.h"
 #include "addons/model_interface.h"
 #include "addons/service_entries.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
 #include "base/file_layer.h"
+#include "base/memory_blocks.h"
 #include "base/story_lookups.h"
 #include "base/text_measure.h"
 #include "database/edit_rights.h"
@@ -28,7 +30,11 @@
 #include "dialogs/dialog_utils.h"
 #include "edit/split_at_point.h"
 #include "geom/elem_extents.h"
+#include "M/model_facades.h"
+#include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_store.h"
 #include "murvidax_addon.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -252,6 +258,36 @@ void FillPolyRef(ApiPolyRef* out, const PolySubRec& p, bool fill) {
   out->arcs = p.arcCount;
 }
 
+double ApiModelPerMM();
+
+// A text element into the add-on's record: its sizes back in model units at the plan's scale, its
+// characters (lines ending in CR, as stored) in a new block ending in a zero, which the add-on hands
+// back with DisposeBlock. -108 when the block cannot be had (the record then has no text).
+int16_t ReadApiText(const Word& w, ApiText* out) {
+  const double perMM = ApiModelPerMM();
+  out->anchor = ApiCoord{w.anchor.x, w.anchor.y};
+  out->width = w.blockWidth * perMM;
+  out->charHeight = w.textSize * perMM;
+  out->spacing = w.spacing;
+  out->angle = w.angle;
+  out->slant = w.slant;
+  out->font = w.font;
+  out->justify = w.just;
+  out->lines = w.lineCount;
+  out->byLines = w.byte124 != 0 ? 1 : 0;
+  out->face = w.face;
+  out->anchorPos = w.anchorCode >= 1 && w.anchorCode <= 9 ? w.anchorCode : 1;
+  out->text = nullptr;
+  const char* chars = GetTextMemoStr(w.text);
+  const int32_t length = chars != nullptr ? std::max(0, GetTextMemoLength(w.text)) : 0;
+  tb::Ptr block = NewBlock(length + 1);
+  if (block == nullptr) return MX_API_SYS_NO_MEMORY;
+  if (length > 0) std::memcpy(block, chars, static_cast<size_t>(length));
+  block[length] = '\0';
+  out->text = block;
+  return 0;
+}
+
 // Checks the record's head: null 3, a type without host table 1, a size short of the type's record
 // or a type the services do not serve 1 or 2, an index outside the table 2. The host type on success.
 int16_t CheckElemArg(const ApiElemHead* rec, bool indexed, ElemTypeCode* type) {
@@ -284,7 +320,7 @@ int16_t ApiGetElem(ApiElemHead* rec) {
       out->showBelow = c->bytes178[2];
       return 0;
     }
-    case MX_API_TEXT: return kUnsupported;
+    case MX_API_TEXT: return ReadApiText(*reinterpret_cast<const Word*>(h), reinterpret_cast<ApiText*>(rec));
     case MX_API_FILL: FillPolyRef(&reinterpret_cast<ApiFill*>(rec)->poly, reinterpret_cast<const Hatch*>(h)->poly, true); return 0;
     case MX_API_LINE: {
       const auto* l = reinterpret_cast<const Line*>(h);
@@ -803,14 +839,31 @@ int16_t ApiFontPopup(void*, int16_t font, void* menu, int16_t* item, int16_t* ad
 }
 
 int16_t ApiFontMenuToId(int16_t item) { return SvcFontMenuToId(item); }
-int32_t ApiCountRenderLights(int16_t, int32_t, int32_t) { return kUnsupported; }
+// The model's lights numbered first..last (cut to the lights there are); flag bit 0: only those
+// that cast shadows. -1111 without a model.
+int32_t ApiCountRenderLights(int16_t flag, int32_t first, int32_t last) {
+  if (m3d::CurModel() == nullptr) return kUnsupported;
+  const int32_t from = std::max(first, 1);
+  const int32_t to = std::min(last, m3d::GetLGHTNum());
+  int32_t n = 0;
+  for (int32_t i = from; i <= to; ++i) {
+    const m3d::LightRec* l = m3d::GetLGHT(i);
+    if (l != nullptr && ((flag & 1) == 0 || (l->type & 1) != 0)) ++n;
+  }
+  return n;
+}
 int16_t ApiRenderFromPoint(const double*) { return kUnsupported; }
-int16_t ApiClearBodyMarks() { return kUnsupported; }
-int16_t ApiCutModelByPlane(const double*) { return kUnsupported; }
-int16_t ApiWalkModelItems(int16_t (*)(int32_t, int32_t), int32_t) { return kUnsupported; }
+int16_t ApiClearBodyMarks() { return m3d::ClearBodyMarks(); }
+int16_t ApiCutModelByPlane(const double* plane) {
+  if (plane == nullptr) return MX_API_NULL;
+  return CutModelByPlane(plane[0], plane[1], plane[2], plane[3]);
+}
+int16_t ApiWalkModelItems(int16_t (*proc)(int32_t, int32_t), int32_t value) {
+  if (proc == nullptr) return MX_API_NULL;
+  return m3d::WalkModelItems(proc, value);
+}
 int16_t ApiBuildPlanModel(int16_t options) { return SvcBuildPlanModel(options); }
 int16_t ApiEndPlanModel() { return SvcEndPlanModel(); }
-int16_t ApiIsectUnsupported() { return kUnsupported; }
 // The 3D environment's 116-byte settings block copied out.
 int16_t ApiGetEnvSettings(void* block) {
   if (block == nullptr) return MX_API_NULL;
@@ -839,7 +892,6 @@ int16_t ApiSetDItemDrawProc(int16_t item, MXHostProc proc) {
   SetDItemDrawProc(item, reinterpret_cast<tb::UserItemProcPtr>(proc));
   return 0;
 }
-int16_t ApiDecompPolygon(int32_t, const int32_t*, int32_t, const ApiCoord*, void*) { return kUnsupported; }
 
 AddOnServices MakeTable() {
   AddOnServices t;
@@ -869,7 +921,16 @@ AddOnServices MakeTable() {
   t.WalkModelItems = ApiWalkModelItems;
   t.BuildPlanModel = ApiBuildPlanModel;
   t.EndPlanModel = ApiEndPlanModel;
-  for (auto& slot : t.isect) slot = ApiIsectUnsupported;
+  t.SetIsectTolerances = ApiSetIsectTolerances;
+  t.InitIsect = ApiInitIsect;
+  t.FreeIsect = ApiFreeIsect;
+  t.IsectFigures1 = ApiIsectFigures1;
+  t.IsectFigures2 = ApiIsectFigures2;
+  t.IsectFigures4 = ApiIsectFigures4;
+  t.IsectFigures8 = ApiIsectFigures8;
+  t.IsectFigures16 = ApiIsectFigures16;
+  t.PointInFigure = ApiPointInFigure;
+  t.FigureMeasure = ApiFigureMeasure;
   t.GetEnvSettings = ApiGetEnvSettings;
   t.SetEnvSettings = ApiSetEnvSettings;
   t.SetDItemDrawProc = ApiSetDItemDrawProc;
@@ -906,6 +967,9 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   if (result != 0) return result;
   call->setImported(HostAddOnServices());
   SetApiDataHandle(&call->data);
+  // Tolerances the add-on sets for the polygon services are the program's own: they hold for its
+  // run only.
+  SaveFigureTolerances();
   result = funcs.ServiceBegin != nullptr ? funcs.ServiceBegin() : 0;
   if (result == 0 && funcs.ServiceRun != nullptr) {
     auto h = static_cast<tb::Handle>(call->data);
@@ -918,6 +982,7 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   if (result == 0) result = ended;
   // A change the add-on left open is closed, so that the undo log stays whole.
   ApiEndChange();
+  RestoreFigureTolerances();
   SetApiDataHandle(nullptr);
   return result;
 }

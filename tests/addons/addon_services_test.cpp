@@ -25,6 +25,8 @@
 #include "database/undo_log.h"
 #include "edit/undo_redo.h"
 #include "M/store/env_record.h"
+#include "M/store/model_store.h"
+#include "base/memory_blocks.h"
 #include "platform/toolbox/memory.h"
 #include "shared/share_services.h"
 #include "support/stories_fixture.h"
@@ -97,9 +99,29 @@ TEST_F(AddOnServiceTable, EverySlotIsSetAndTheUnservedOnesSayNotSupported) {
   EXPECT_EQ(S().ApiUnsupported(nullptr), MX_API_NULL);
   int dummy = 0;
   EXPECT_EQ(S().ApiUnsupported(&dummy), MX_API_UNSUPPORTED);
-  for (auto fn : S().isect) EXPECT_EQ(fn(), MX_API_UNSUPPORTED);
-  EXPECT_EQ(S().ClearBodyMarks(), MX_API_UNSUPPORTED);
-  EXPECT_EQ(S().DecompPolygon(1, nullptr, 0, nullptr, nullptr), MX_API_UNSUPPORTED);
+  const double point[3] = {0, 0, 0};
+  EXPECT_EQ(S().RenderFromPoint(point), MX_API_UNSUPPORTED);
+}
+
+// The model services without a model, and with null arguments.
+TEST_F(AddOnServiceTable, ModelServicesNeedAModelAndTheirArguments) {
+  ASSERT_EQ(m3d::CurModel(), nullptr);
+  const double plane[4] = {0, 0, 1, 1};
+  struct Case {
+    const char* what;
+    std::function<int32_t()> call;
+    int32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"lights", [] { return S().CountRenderLights(0, 1, 10); }, MX_API_UNSUPPORTED},
+      {"marks", [] { return int32_t{S().ClearBodyMarks()}; }, MX_API_UNSUPPORTED},
+      {"cut", [&plane] { return int32_t{S().CutModelByPlane(plane)}; }, MX_API_UNSUPPORTED},
+      {"cut by null", [] { return int32_t{S().CutModelByPlane(nullptr)}; }, MX_API_NULL},
+      {"walk", [] { return int32_t{S().WalkModelItems([](int32_t, int32_t) -> int16_t { return 0; }, 0)}; },
+       MX_API_UNSUPPORTED},
+      {"walk without a procedure", [] { return int32_t{S().WalkModelItems(nullptr, 0)}; }, MX_API_NULL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.code) << c.what;
 }
 
 // Calls with bad arguments: each one's code, and nothing made or removed.
@@ -123,14 +145,17 @@ TEST_F(AddOnServiceTable, BadArgumentsAreRefusedAndChangeNothing) {
        MX_API_RANGE},
       {"reading a deleted line",
        [deleted] { ApiLine l = Line(0, 0, 1, 1); l.head.index = deleted; return S().GetApiElem(&l.head); }, MX_API_DELETED},
-      {"reading a text",
+      {"reading a text without characters",
        [text] {
          ApiText t;
          std::memset(&t, 0, sizeof t);
          t.head.type = MX_API_TEXT, t.head.size = sizeof t, t.head.index = text;
-         return S().GetApiElem(&t.head);
+         const int16_t r = S().GetApiElem(&t.head);
+         const bool empty = t.text != nullptr && t.text[0] == '\0';
+         DisposeBlock(const_cast<char*>(t.text));
+         return empty ? r : int16_t{-1};
        },
-       MX_API_UNSUPPORTED},
+       0},
       {"a record shorter than its type's",
        [deleted] { ApiLine l = Line(0, 0, 1, 1); l.head.index = deleted; l.head.size = 48; return S().GetApiElem(&l.head); },
        MX_API_RANGE},
@@ -365,12 +390,27 @@ TEST_F(AddOnServiceTable, TextsAreStoredWithTheirLines) {
   EXPECT_EQ(MemoChars(wr->text), "one two three four five six");
   ASSERT_EQ(S().EndApiChange(), 0);
 
+  // Read back: the fields as made (sizes in model units again), the characters as stored in a block
+  // of the add-on's own that ends in a zero.
   ApiText back;
   std::memset(&back, 0, sizeof back);
   back.head.type = MX_API_TEXT, back.head.size = sizeof back, back.head.index = t.head.index;
-  EXPECT_EQ(S().GetApiElem(&back.head), MX_API_UNSUPPORTED);
+  ASSERT_EQ(S().GetApiElem(&back.head), 0);
   EXPECT_EQ(back.head.unId, t.head.unId) << "the header is filled";
-  EXPECT_EQ(back.text, nullptr) << "no address of the host's text is handed out";
+  EXPECT_EQ(back.head.index, t.head.index);
+  EXPECT_NEAR(back.charHeight, 0.25, 1e-12);
+  EXPECT_NEAR(back.width, 2.0, 1e-12);
+  EXPECT_EQ(back.anchor.x, 2.0);
+  EXPECT_EQ(back.anchor.y, 3.0);
+  EXPECT_EQ(back.angle, 0.5);
+  EXPECT_EQ(back.justify, 0);
+  EXPECT_EQ(back.anchorPos, 1);
+  EXPECT_EQ(back.lines, 3);
+  EXPECT_EQ(back.byLines, 1);
+  ASSERT_NE(back.text, nullptr);
+  EXPECT_NE(back.text, GetTextMemoStr(w->text)) << "a copy, not the host's text";
+  EXPECT_EQ(std::string(back.text), "A\rBC\rD\r");
+  DisposeBlock(const_cast<char*>(back.text));
 
   DoUndoRedo(-1, &CurUndoLog().position);
   EXPECT_LE(GetElemRec(kWordType, t.head.index)->state, 0) << "one undo takes the texts away";

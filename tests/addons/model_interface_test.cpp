@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "addons/addon_log_file.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
+#include "murvidax_addon.h"
 #include "base/file_layer.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -385,6 +387,60 @@ double Volume(const std::vector<stl::Triangle>& tris) {
     v += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
   }
   return v;
+}
+
+// The highest z of the living bodies' vertices, and how many living bodies there are.
+double TopOfBodies(int32_t* bodies) {
+  double top = -1e9;
+  *bodies = 0;
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    ModelBody* body = nullptr;
+    GetBody(&body, b);
+    if (body == nullptr || (body->status & kBodyDeleted) != 0) continue;
+    ++*bodies;
+    for (int32_t v = body->vertFirst; v <= body->vertLast; ++v) {
+      ModelVert* vert = nullptr;
+      GetVert(&vert, v);
+      top = std::max(top, static_cast<double>(vert->z));
+    }
+  }
+  return top;
+}
+
+int32_t gWalked = 0;
+int16_t WalkAll(int32_t body, int32_t value) { return gWalked += body * value, 0; }
+int16_t WalkStop(int32_t, int32_t value) { return ++gWalked, static_cast<int16_t>(value); }
+
+// The model services of the service table over the cube: the walk (all bodies, or stopped by its
+// procedure's answer), the lights, the mark bit cleared, the model cut by a plane (and a plane
+// without a normal refused with nothing cut).
+TEST_F(ModelInterface, TheServiceTablesModelServicesWorkOnTheModel) {
+  StoreCube();
+  const AddOnServices& s = *HostAddOnServices();
+  gWalked = 0;
+  EXPECT_EQ(s.WalkModelItems(WalkAll, 3), 0);
+  EXPECT_EQ(gWalked, 3) << "body 1, value 3";
+  gWalked = 0;
+  EXPECT_EQ(s.WalkModelItems(WalkStop, 9), 9);
+  EXPECT_EQ(gWalked, 1) << "the first non-zero answer stops the walk";
+  EXPECT_EQ(s.CountRenderLights(0, 1, 100), 0);
+  ModelBext* ext = nullptr;
+  GetBext(&ext, 1);
+  ASSERT_NE(ext, nullptr);
+  ext->flags |= 0x0003;
+  EXPECT_EQ(s.ClearBodyMarks(), 0);
+  GetBext(&ext, 1);
+  EXPECT_EQ(ext->flags & 0x0003, 0x0002) << "only the mark bit goes";
+
+  const double none[4] = {0, 0, 0, 1}, nan[4] = {0, 0, std::nan(""), 0.5};
+  EXPECT_EQ(s.CutModelByPlane(none), MX_API_UNSUPPORTED);
+  EXPECT_EQ(s.CutModelByPlane(nan), MX_API_UNSUPPORTED);
+  int32_t bodies = 0;
+  EXPECT_NEAR(TopOfBodies(&bodies), 1.0, 1e-6) << "nothing cut";
+  const double half[4] = {0, 0, 2, 1};  // z = 0.5: the normal is not of unit length
+  ASSERT_EQ(s.CutModelByPlane(half), 0);
+  EXPECT_NEAR(TopOfBodies(&bodies), 0.5, 1e-5) << "the part above z = 0.5 is cut away";
+  EXPECT_EQ(bodies, 1);
 }
 
 TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume) {

@@ -275,6 +275,38 @@ void PlaceAHotspot() {
   });
 }
 
+// A wall drawn; Add-On Commands > Sample Model (its load report answered): the add-on asks the host's
+// model, polygon, triangle and text-reading services and writes their answers as a text.
+void ModelServicesOnAWall() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        const int16_t parent = AddOnParentItem();
+        tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+        int16_t item = 0;
+        for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+          if (ItemText(sub, i) == "Sample Model") item = i;
+        }
+        tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+          Finding("no choice", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::AfterModal(kTextAlert, 0, [] {
+          Settled([] {
+            Finding("texts", LiveTexts());
+            Finding("report ink", e2e::InkIn(Coord{0, -8}, Coord{6, -7.6}));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -390,6 +422,29 @@ TEST_F(AddOnsProgram, AServiceAddOnHasTheUserPlaceAHotspotWithItsTool) {
   EXPECT_EQ(r.Int("placed hotspots"), 1) << "the click places one hotspot\n" << r.Describe();
   EXPECT_GT(r.Int("placed hotspot ink"), 0) << "the hotspot is drawn where the user clicked\n" << r.Describe();
   EXPECT_EQ(r.Int("undone hotspots"), 0) << r.Describe();
+}
+
+// The model, polygon, triangle and text services as an add-on reaches them: over the plan's model
+// of one wall (one body, no lights; a walk stopped by its procedure's answer; the model cut by a
+// plane), two squares that share an edge (relation 6; their union one figure of area 8 with the
+// shared edge's middle inside), a square with a hole cut into 8 triangles of area 12, and a text
+// made and read back with its characters and its size.
+TEST_F(AddOnsProgram, AServiceAddOnUsesTheModelPolygonAndTextServices) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-model");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_model.so", folder, "Sample Model.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ModelServicesOnAWall, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice")) << r.Describe();
+  EXPECT_EQ(r.Get("texts"),
+            "read me|model 0 walk 0 bodies 1 stop 1 lights 0 marks 0 cut 0 after 1 | relation 0 6 union 0 6 "
+            "figures 1 area 0 8.00 inside 0 | triangles 0 8 12.00 | read 0 [read me] 0.25|")
+      << r.Describe();
+  EXPECT_GT(r.Int("report ink"), 0) << "the add-on's report is drawn\n" << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {

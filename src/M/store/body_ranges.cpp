@@ -358,6 +358,24 @@ void ClearBextFlag1() {
   }
 }
 
+int16_t ClearBodyMarks() {
+  if (CurModel() == nullptr) return kFail;
+  ClearBextFlag1();
+  return 0;
+}
+
+int16_t WalkModelItems(int16_t (*proc)(int32_t body, int32_t value), int32_t value) {
+  if (CurModel() == nullptr || proc == nullptr) return kFail;
+  // The count is read again after each call: a procedure may reach services that change the model.
+  for (int32_t i = 1; i <= GetLastBody(); i++) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    if (b == nullptr || (b->status & (kBodyDeleted | kBodyTemporary)) != 0) continue;
+    if (const int16_t r = proc(i, value); r != 0) return r;
+  }
+  return 0;
+}
+
 int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag) {
   if (CurModel() == nullptr || !IsSlotPresent(17)) return 0;
   int32_t n = 0;

@@ -61,6 +61,12 @@ void FillModelCounts(CountsRec* rec);
 void ClearBodyPolygons(int32_t from, int32_t to, int32_t edgeFrom, int32_t edgeTo);
 // Clears Bext flag 0x0001 of bodies 1..GetLastBody().
 void ClearBextFlag1();
+// The same, the mark bit of every body of the model proper: 0, or -1111 without a current model.
+int16_t ClearBodyMarks();
+// Calls proc(body, value) for every body of the model proper that is neither deleted nor temporary,
+// in order; the first non-zero answer stops the walk and is the result. 0 when every call gave 0;
+// -1111 without a current model or procedure.
+int16_t WalkModelItems(int16_t (*proc)(int32_t body, int32_t value), int32_t value);
 // Deletes the bodies 1..count made by element key, except windows (element type 11), counting each
 // (CountDeletedBody); flag goes to the first one only. The number deleted. The store keeps no lights.
 int32_t DeleteElemBodies(int32_t key, int32_t count, bool flag);
