@@ -131,7 +131,7 @@ TEST_F(AddOnLogProgram, AFileAddOnsSaveIsLoggedAndAFailedOneIsToldInAStopAlert) 
     EXPECT_NE(shown.find("Add-on operation: model.rec"), std::string::npos) << shown;
     std::string stopAlerts;
     for (const std::string& m : r.All("modal")) {
-      if (m.find("alert") != std::string::npos) stopAlerts += m + "\n";
+      if (m.rfind("S ", 0) == 0) stopAlerts += m + "\n";  // a stop alert: kind S, its id, its item, its text
     }
     const std::string failure = "Recorder: the recording ends with -39.";
     if (c.fails) {

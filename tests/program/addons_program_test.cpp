@@ -21,6 +21,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
+#include "windows/window_list.h"
 
 namespace addons_program_test {
 
@@ -32,6 +33,7 @@ using e2e::Then;
 constexpr int16_t kOptionsMenu = 131;
 constexpr int16_t kAddOnMenu = 145;
 constexpr int16_t kTextAlert = 697;
+constexpr int16_t kFloorPlanKind = 20;
 
 std::string ItemText(tb::MenuHandle menu, int16_t item) {
   unsigned char text[256];
@@ -298,8 +300,18 @@ void ModelServicesOnAWall() {
         e2e::AfterModal(kTextAlert, 0, [] {
           Settled([] {
             Finding("texts", LiveTexts());
-            Finding("report ink", e2e::InkIn(Coord{0, -8}, Coord{6, -7.6}));
-            e2e::QuitByMenu();
+            // The model build's report lines brought the report window forward: the plan comes back
+            // in front by a click on its title bar, as a user brings it.
+            tb::WindowPtr plan = FindWin(kFloorPlanKind);
+            if (plan == nullptr) return e2e::QuitByMenu();
+            const tb::Rect frame = (**reinterpret_cast<tb::WindowPeek>(plan)->strucRgn).rgnBBox;
+            const tb::Rect content = (**reinterpret_cast<tb::WindowPeek>(plan)->contRgn).rgnBBox;
+            e2e::ClickAt(tb::Point{static_cast<int16_t>((frame.top + content.top) / 2),
+                                   static_cast<int16_t>((content.left + content.right) / 2)});
+            Settled([] {
+              Finding("report ink", e2e::InkIn(Coord{0, -5.5}, Coord{4, -5.2}));
+              e2e::QuitByMenu();
+            });
           });
         });
       });

@@ -111,7 +111,7 @@ int16_t Run(const void*) {
   text.head.size = sizeof text;
   text.head.status = 1;
   text.head.layer = 1;
-  text.anchor = ApiCoord{0, -6};
+  text.anchor = ApiCoord{0, -4};
   text.width = 4.0;
   text.charHeight = 0.25;
   text.spacing = -1.0;
@@ -135,7 +135,7 @@ int16_t Run(const void*) {
            back.text != nullptr ? back.text : "", back.charHeight);
   if (back.text != nullptr && gDisposeBlock != nullptr) gDisposeBlock(const_cast<char*>(back.text));
   ApiText report = text;
-  report.anchor = ApiCoord{0, -8};
+  report.anchor = ApiCoord{0, -5.5};
   report.width = 40.0;
   report.text = summary;
   if (err == 0) err = gServices->NewApiElem(&report.head, nullptr, nullptr, nullptr);
