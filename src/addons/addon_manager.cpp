@@ -622,6 +622,7 @@ constexpr size_t kLogLineMax = 255;
 int64_t gLogStart = 0;        // where the open operation's report begins in the log file
 int32_t gLogStartTime = 0;
 bool gLogWriteFailed = false;
+bool gLogAlerted = false;     // an alert of the add-on told the user during the operation
 
 bool WritesLogFile(int16_t mode) { return mode == 1 || mode == 2; }
 
@@ -666,6 +667,7 @@ int16_t BeginAddOnLog(int16_t document, int16_t mode) {
   gLogMode = mode;
   if (!WritesLogFile(mode)) return 0;
   gLogError = false;
+  gLogAlerted = false;
   gLogWriteFailed = false;
   const int64_t size = LogFileSize(AddOnLogPath());
   gLogStart = size > 0 ? size : 0;
@@ -695,8 +697,9 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
     const bool hasText = GetOSErrText(result, errText);
     outcome = LogItem(static_cast<int16_t>((read ? 4 : 6) + (hasText ? 0 : 1))) + kindName + " (" +
               (hasText ? std::string(errText) : std::to_string(result)) + ")";
-    // The failure is told at once as well as in the log; the callers see one code for it.
-    StopAlertIndPlain(0, 0, outcome.c_str());
+    // The failure is told at once as well as in the log (unless the add-on's own alert told it
+    // already); the callers see one code for it.
+    if (!gLogAlerted) StopAlertIndPlain(0, 0, outcome.c_str());
     gLogError = true;
     result = -1111;
   } else {
@@ -717,6 +720,7 @@ void AddOnLogLine(const char* text, int32_t alert, int32_t error) {
     else PutReportLine(text);
   } else {
     if (alert != 0) StopAlertIndPlain(0, 0, text);
+    if (alert != 0) gLogAlerted = true;
     if (error != 0) gLogError = true;
     if (WritesLogFile(gLogMode)) AppendLog(CleanLogLine(text, kLogLineMax) + "\r\n");
   }
@@ -730,6 +734,7 @@ void ClearAddOnLog() {
   gLogStartTime = 0;
   gLogError = false;
   gLogWriteFailed = false;
+  gLogAlerted = false;
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }

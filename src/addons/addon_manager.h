@@ -134,8 +134,8 @@ void EndScriptAddOnRun();
 
 // The log of add-on operations. Modes 3 (script run), 5 (rendering) and 6 (service) write no file.
 int16_t BeginAddOnLog(int16_t document, int16_t mode);
-// A failed operation (not one the user broke off, -2222) is told in a stop alert with its log line
-// and gives -1111.
+// A failed operation (not one the user broke off, -2222) is told in a stop alert with its log line,
+// unless an alert of the add-on told the user already, and gives -1111.
 int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);
 // A report line of an add-on: shown in a stop alert when alert is set; error sets the error mark.
 void AddOnLogLine(const char* text, int32_t alert, int32_t error);
