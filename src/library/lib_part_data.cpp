@@ -559,6 +559,7 @@ void DisposeLibPartData(LibPartData* data) {
   }
   // The part's file may have changed: its 3D script is inspected again.
   data->traits = data->useMask1 = data->useMask2 = 0;
+  data->paramMasksAdded = false;
 }
 
 tb::Handle LibPartSymbolData(int32_t index) {

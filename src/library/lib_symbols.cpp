@@ -326,7 +326,8 @@ int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, co
   return r < 0 ? kFailed : 0;
 }
 
-int16_t GetLibPart3DTraits(int32_t libInd, uint32_t* traits, uint32_t* mask1, uint32_t* mask2) {
+int16_t GetLibPart3DTraits(int32_t libInd, const ParamScriptRun* paramScript, uint32_t* traits, uint32_t* mask1,
+                           uint32_t* mask2) {
   *traits = *mask1 = *mask2 = 0;
   LibPartData* data = GetLibPartDataSlot(libInd);
   LoadedLibPartInfo info{};
@@ -340,6 +341,24 @@ int16_t GetLibPart3DTraits(int32_t libInd, uint32_t* traits, uint32_t* mask1, ui
     data->traits = t | kPartTraitsValid;
     data->useMask1 = m1 | kPartTraitsValid;
     data->useMask2 = m2 | kPartTraitsValid;
+    data->paramMasksAdded = false;
+  }
+  if (paramScript != nullptr && !data->paramMasksAdded) {
+    // The letters the parameter script reads decide the instance as much as the 3D script's own: they
+    // join the masks once, from a run with the instance's list. A failing parameter script keeps the
+    // masks without their valid mark until the part is read again, so that nothing of it is cached.
+    tb::Handle list = CompleteInstanceList(libInd, paramScript->params);
+    const int32_t len = list != nullptr ? GetHdlSize(list) : 0;
+    uint32_t masks[2] = {};
+    const int16_t r = RunQZLParamMasks(libInd, len > 0 ? list : nullptr, len, paramScript->globals, -1, nullptr, masks);
+    DisposeHdl(list);
+    data->useMask1 |= masks[0];
+    data->useMask2 |= masks[1];
+    if (r != 0) {
+      data->useMask1 &= ~kPartTraitsValid;
+      data->useMask2 &= ~kPartTraitsValid;
+    }
+    data->paramMasksAdded = true;
   }
   *traits = data->traits;
   *mask1 = data->useMask1;

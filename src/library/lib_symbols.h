@@ -67,9 +67,17 @@ int16_t RunLibPartModel3D(int32_t libInd, tb::Handle params, double* globals, co
                           int16_t material, int32_t unId, const char* idText, uint32_t* flagsOut);
 // The traits of the part's 3D script (scripthost/run_drivers.h InspectQZL3D) and the two masks of
 // the letter variables it reads, each with kPartTraitsValid (library/loaded_lib.h); the script is
-// inspected once and the words kept with the part's data. 0, or -1111 when the part has no file or
-// its 3D script does not compile (nothing is kept, and the next call inspects it again).
-int16_t GetLibPart3DTraits(int32_t libInd, uint32_t* traits, uint32_t* mask1, uint32_t* mask2);
+// inspected once and the words kept with the part's data. With paramScript (nil: none) the masks
+// also name the letters the part's parameter script (RunQZLParamMasks) reads, run once with that
+// instance's parameters and globals; when that run fails the masks lose their valid mark. 0, or
+// -1111 when the part has no file or its 3D script does not compile (nothing is kept, and the next
+// call inspects it again).
+struct ParamScriptRun {
+  tb::Handle params;       // the instance's parameter records (nil: the part's own)
+  const double* globals;   // the 52 global values
+};
+int16_t GetLibPart3DTraits(int32_t libInd, const ParamScriptRun* paramScript, uint32_t* traits, uint32_t* mask1,
+                           uint32_t* mask2);
 // Runs the part's 2D script with the parameter list and the script globals as they are: true with the
 // new symbol data in *out. mask1 and mask2 (may be nil) receive the globals the run read (globals 0..17
 // and 26..51), requestLog (may be nil) a new handle with the run's request answers (nil for none).

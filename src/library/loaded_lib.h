@@ -48,6 +48,8 @@ struct LibPartData {
   // The 3D script's traits and the two masks of the letter variables it reads, each marked valid
   // with kPartTraitsValid once the script was inspected.
   uint32_t traits = 0, useMask1 = 0, useMask2 = 0;
+  // Whether the masks also hold the letters the part's parameter script reads.
+  bool paramMasksAdded = false;
 };
 constexpr uint32_t kPartTraitsValid = 0x40000000;
 

@@ -1,5 +1,6 @@
 #include "library/request_answers.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -398,6 +399,21 @@ void FillLibPropsSlots(HostCallbacks* slots) {
   slots->PutComponent = PutLibComponent;
 }
 
+// Item 0..4 of a part's header for the script host's evaluation of its expressions: the text when
+// the item has one, else its stored value.
+bool LibPartHdrExpr(int16_t item, int32_t partIndex, double* value, char* text, int32_t textSize) {
+  char own[256] = {};
+  double stored = 0.0;
+  if (!GetLibPartNominalDef(item, partIndex, &stored, own)) return false;
+  if (value != nullptr) *value = stored;
+  if (text != nullptr && textSize > 0) {
+    const size_t len = std::min(strnlen(own, sizeof own), static_cast<size_t>(textSize - 1));
+    std::memcpy(text, own, len);
+    text[len] = 0;
+  }
+  return true;
+}
+
 }  // namespace
 
 void FillLibHostServices(HostCallbacks* slots, int16_t scriptKind) {
@@ -415,5 +431,6 @@ void InstallLibRequestAnswers() {
   hooks.FillHostServices = FillLibHostServices;
   hooks.FillValuesSlots = FillLibValuesSlots;
   hooks.FillPropsSlots = FillLibPropsSlots;
+  hooks.GetPartHdrExpr = LibPartHdrExpr;
   SetRunDriverHooks(&hooks);
 }

@@ -552,14 +552,15 @@ void RunPartModel(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32
 
 // Whether an instance may come from the cache: by the script's traits and masks (both marked valid),
 // the element (a placed door, window, object or lamp) and the build (no cutting plane in force, which
-// the part's own coordinates would not meet). A parameter script's globals are not part of the key,
-// so a part run with one is not cached. Text parameters need no rule of their own: the cache's key
-// holds a hash of the parameters' texts beside their values.
-bool InstanceCacheable(uint32_t traits, uint32_t mask1, uint32_t mask2, int32_t elemIndex, uint8_t runParamScript) {
+// the part's own coordinates would not meet). The globals the parameter script of a door or window
+// reads are in the masks beside the 3D script's, so they take part in the key. Text
+// parameters need no rule of their own: the cache's key holds a hash of the parameters' texts beside
+// their values.
+bool InstanceCacheable(uint32_t traits, uint32_t mask1, uint32_t mask2, int32_t elemIndex) {
   if ((traits & kTraitDrawsNothing) != 0) return false;
   if ((traits & kTraitAlwaysCache) == 0 && (traits & kTraitNoCache) != 0) return false;
   if ((mask1 & kPartTraitsValid) == 0 || (mask2 & kPartTraitsValid) == 0) return false;
-  if (runParamScript != 0 || elemIndex < 1 || PartKindOfOwner(gState.ownerKind) == 0) return false;
+  if (elemIndex < 1 || PartKindOfOwner(gState.ownerKind) == 0) return false;
   return State()->cutPlanes.count == 0;
 }
 
@@ -662,12 +663,14 @@ void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, in
   // and says nothing. A script that cannot be inspected is run all the same (outside the cache), so
   // that its failure is reported as the run's.
   uint32_t traits = 0, mask1 = 0, mask2 = 0;
-  const bool inspected = GetLibPart3DTraits(partIndex, &traits, &mask1, &mask2) == 0;
+  const ParamScriptRun paramScript{params, PrimConv().vars};
+  const bool inspected =
+      GetLibPart3DTraits(partIndex, runParamScript != 0 ? &paramScript : nullptr, &traits, &mask1, &mask2) == 0;
   if (inspected && (traits & kTraitDrawsNothing) != 0 && (traits & kTraitLight) == 0) {
     ++gCounts.partsSkipped;
     return;
   }
-  if (inspected && InstanceCacheable(traits, mask1, mask2, elemIndex, runParamScript))
+  if (inspected && InstanceCacheable(traits, mask1, mask2, elemIndex))
     return RunCachedPartModel(elemIndex, partIndex, params, cacheIndex, unId, idText, traits, mask1, mask2);
   RunPartModel(elemIndex, partIndex, params, unId, idText);
 }

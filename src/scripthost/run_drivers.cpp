@@ -464,6 +464,25 @@ int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen,
   return result;
 }
 
+int16_t RunQZLParamMasks(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars,
+                         int16_t selector, double* valueOut, uint32_t* masksOut) {
+  if (selector == 0) {
+    if (valueOut == nullptr) return kFail;
+    return EvalPartExprs(partIndex, paramList, paramLen, letterVars, 0, valueOut, nullptr) != 0 ? kFail : 0;
+  }
+  if (selector != -1 || masksOut == nullptr) return kFail;
+  // Item by item, so that one failing expression fails the run whatever the later ones give.
+  int16_t result = 0;
+  for (int16_t item = 0; item <= 4; ++item) {
+    uint32_t read[2] = {};
+    double value = 0.0;
+    if (EvalPartExprs(partIndex, paramList, paramLen, letterVars, item, &value, read) != 0) result = kFail;
+    masksOut[0] |= read[0];
+    masksOut[1] |= read[1];
+  }
+  return result;
+}
+
 int16_t InspectQZL3D(const QZLSource* source, tb::Handle paramList, int32_t paramLen, uint32_t* traits,
                      uint32_t* mask1, uint32_t* mask2) {
   *traits = *mask1 = *mask2 = 0;

@@ -147,3 +147,9 @@ int16_t RunQZLSurfVol(const QZLSource* source, tb::Handle sourceText, tb::OSType
 // 0..4; else the last evaluation's result (0 when no item had a text).
 int16_t EvalPartExprs(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars, int16_t item,
                       double* valueOut, uint32_t* masksOut);
+// The parameter script of a part: its header's expressions. With selector -1 all five are evaluated
+// with the parameters and the letter values, and the masks of the letters they read are or-ed into
+// masksOut (two words, kept as they were besides); with selector 0 expression 0 is evaluated into
+// valueOut. -1111 for another selector, a missing out place, or an expression that fails.
+int16_t RunQZLParamMasks(int32_t partIndex, tb::Handle paramList, int32_t paramLen, const double* letterVars,
+                         int16_t selector, double* valueOut, uint32_t* masksOut);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -116,6 +117,61 @@ void PlaceTwoTables() {
   auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
       placed_door_steps::ClickAtPlan(Coord{1, 1}), placed_door_steps::ClickAtPlan(Coord{4, 1}), [] {
         if (!e2e::Open3DWindowInFront(NoteObjectBodies)) {
+          Finding("no 3D window item", "");
+          e2e::QuitByMenu();
+        }
+      }});
+  Then([steps] { placed_door_steps::RunSteps(steps); });
+}
+
+// The window's owner kind in the model's attribute records.
+constexpr int16_t kWindowKind = 4;
+
+void NoteWindowBodies() {
+  Finding("windows", e2e::CountLiveElems(kWindType));
+  for (int32_t i = 1; i <= GetElemCount(kWindType, nullptr, true); ++i) {
+    Wind w{};
+    std::memcpy(&w, GetElemRec(kWindType, i), sizeof w);
+    // Its flip, second side and mirror flags.
+    Finding("window " + std::to_string(i) + " sides", std::to_string(w.depthFlag) + " " + std::to_string(w.sideFlag) +
+                                                          " " + std::to_string(w.byte96));
+  }
+  Finding("part runs", Get3DBuildCounts().partRuns);
+  Finding("cached parts", Get3DBuildCounts().cachedParts);
+  Finding("failed runs", Get3DBuildCounts().failedRuns);
+  int n = 0;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelVoca* v = nullptr;
+    GetVoca(&v, body);
+    if (v == nullptr || v->elemType != kWindowKind) continue;
+    ModelBody* pb = nullptr;
+    GetBody(&pb, body);
+    const std::string key = "window body " + std::to_string(++n);
+    Finding(key + " verts", pb->vertLast - pb->vertFirst + 1);
+    e2e::FindingReal(key + " x", pb->box[0]);
+    e2e::FindingReal(key + " y", pb->box[1]);
+    e2e::FindingReal(key + " width", pb->box[3] - pb->box[0]);
+  }
+  Finding("window bodies", n);
+  e2e::QuitByMenu();
+}
+
+// A 5 m wall with two windows of the test library 2 m apart, then Window > 3D Window.
+void PlaceTwoWindows() {
+  constexpr int16_t kWallTool = 3, kWallMethodRef = 1121;
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  using placed_door_steps::Step;
+  auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+      [] {
+        if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) e2e::QuitByMenu();
+      },
+      placed_door_steps::ClickAtPlan(Coord{0, 0}), placed_door_steps::ClickAtPlan(Coord{5, 0}),
+      [] {
+        if (!e2e::ClickTool(kWindowTool)) e2e::QuitByMenu();
+      },
+      placed_door_steps::ClickAtPlan(Coord{1.5, 0}), placed_door_steps::SideAt(Coord{1.2, -1}),
+      placed_door_steps::ClickAtPlan(Coord{3.5, 0}), placed_door_steps::SideAt(Coord{3.2, -1}), [] {
+        if (!e2e::Open3DWindowInFront(NoteWindowBodies)) {
           Finding("no 3D window item", "");
           e2e::QuitByMenu();
         }
@@ -241,6 +297,31 @@ TEST_F(ModelBuildProgram, TwoAlikeTablesRunTheirScriptOnce) {
   EXPECT_NEAR(r.Real("object body 2 width"), r.Real("object body 1 width"), 1e-4) << r.Describe();
   EXPECT_NEAR(std::fabs(r.Real("object body 2 x") - r.Real("object body 1 x")), 3.0, 1e-4) << r.Describe();
   EXPECT_NEAR(r.Real("object body 2 y"), r.Real("object body 1 y"), 1e-4) << r.Describe();
+}
+
+// Windows run their parameter script as well as their 3D script; two alike ones in a wall still
+// make one run of the window's 3D script: the second window's body is placed from the instance
+// cache, the same shape 2 m along the wall.
+TEST_F(ModelBuildProgram, TwoAlikeWindowsInAWallRunTheirScriptOnce) {
+  const e2e::RunResult first = Run(FirstStart);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  again.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(PlaceTwoWindows, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("windows"), 2) << r.Describe();
+  ASSERT_EQ(r.Get("window 1 sides"), r.Get("window 2 sides")) << "placed alike: " << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("failed runs"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("part runs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cached parts"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("window bodies"), 2) << r.Describe();
+  EXPECT_GT(r.Int("window body 1 verts"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("window body 2 verts"), r.Int("window body 1 verts")) << r.Describe();
+  EXPECT_NEAR(r.Real("window body 2 width"), r.Real("window body 1 width"), 1e-4) << r.Describe();
+  EXPECT_NEAR(std::fabs(r.Real("window body 2 x") - r.Real("window body 1 x")), 2.0, 1e-4) << r.Describe();
+  EXPECT_NEAR(r.Real("window body 2 y"), r.Real("window body 1 y"), 1e-4) << r.Describe();
 }
 
 }  // namespace

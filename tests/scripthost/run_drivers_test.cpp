@@ -84,11 +84,13 @@ int16_t RecordBodyFlags(int32_t first, int32_t last, uint32_t flags) {
 }
 
 // Header items of a part: texts of items 0..4 (an empty text: the stored value 10 + item).
+// Part 5's header has four expressions; part 6's first one does not parse, its second reads C_.
 bool HeaderExpr(int16_t item, int32_t partIndex, double* value, char* text, int32_t size) {
-  if (partIndex != 5) return false;
   static const char* const kTexts[5] = {"1", "A_", "", "B_*2", "A_+B_"};
+  static const char* const kBroken[5] = {"1 +", "C_", "", "", ""};
+  if (partIndex != 5 && partIndex != 6) return false;
   *value = 10.0 + item;
-  std::strncpy(text, kTexts[item], static_cast<size_t>(size) - 1);
+  std::strncpy(text, (partIndex == 5 ? kTexts : kBroken)[item], static_cast<size_t>(size) - 1);
   return true;
 }
 
@@ -264,6 +266,40 @@ TEST_F(RunDriversTest, PartHeaderExpressionsAreEvaluatedItemByItem) {
   EXPECT_EQ(EvalPartExprs(5, nullptr, 0, letters_, 0, nullptr, nullptr), 0);
   ASSERT_EQ(EvalPartExprs(77, nullptr, 0, letters_, 1, &value, nullptr), 0);
   EXPECT_EQ(value, 0.0);
+}
+
+// The parameter script's masks are or-ed into what the caller has (the 3D script's), its value is
+// expression 0's; a failing expression fails the run and still names the letters the others read.
+TEST_F(RunDriversTest, TheParameterScriptAddsTheLettersItReadsToTheMasks) {
+  letters_[0] = 2.0;
+  letters_[1] = 3.0;
+  const uint32_t kOwn = 1u << 20;
+  uint32_t masks[2] = {kOwn, kOwn};
+  ASSERT_EQ(RunQZLParamMasks(5, nullptr, 0, letters_, -1, nullptr, masks), 0);
+  EXPECT_EQ(masks[0] & 0xFFFFFu, 3u) << "A_ and B_";
+  EXPECT_NE(masks[0] & kOwn, 0u);
+  EXPECT_NE(masks[1] & kOwn, 0u);
+  double value = -1.0;
+  ASSERT_EQ(RunQZLParamMasks(5, nullptr, 0, letters_, 0, &value, nullptr), 0);
+  EXPECT_EQ(value, 1.0);
+  struct Refused {
+    int16_t selector;
+    bool withValue, withMasks;
+  };
+  for (const Refused& c : {Refused{0, false, true}, Refused{-1, true, false}, Refused{1, true, true},
+                           Refused{-2, true, true}}) {
+    uint32_t m[2] = {};
+    double v = 0.0;
+    EXPECT_EQ(RunQZLParamMasks(5, nullptr, 0, letters_, c.selector, c.withValue ? &v : nullptr,
+                               c.withMasks ? m : nullptr),
+              -1111)
+        << "selector " << c.selector;
+  }
+  uint32_t broken[2] = {};
+  EXPECT_EQ(RunQZLParamMasks(6, nullptr, 0, letters_, 0, &value, nullptr), -1111);
+  letters_[2] = 4.0;
+  EXPECT_EQ(RunQZLParamMasks(6, nullptr, 0, letters_, -1, nullptr, broken), -1111);
+  EXPECT_NE(broken[0] & (1u << 2), 0u) << "C_ read by the second expression";
 }
 
 TEST_F(RunDriversTest, ASymbolRunDrawsThroughTheReceivers) {
