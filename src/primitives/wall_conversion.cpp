@@ -72,6 +72,9 @@ void WalkOpenings(ElemTypeCode type, int32_t first, Fn fn) {
   }
 }
 
+// The opening's flag word after its part index; bit 0: its outline is drawn, its hole is a plain cut.
+bool OutlineFlag(const Wind& op) { return (op.rsv80 & 1) != 0; }
+
 // The reveal mask of an opening: sides 0 bottom, 1 and 3 the jambs, 2 top; bit i + 4 when none of
 // side i and its neighbours has its reveal on face A, bit i when none on face B.
 int16_t RevealMask(const Wind& op) {
@@ -107,6 +110,178 @@ void ResetResol() {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces of one face of a reveal: each layout's polygons (point numbers; 16 + i closes a contour
+// at point i), the positions in them (1-based, over both polygons) whose edges are marked, and the
+// pairs of points between which a frame line runs.
+struct RevealLayout {
+  int8_t points[10];
+  int8_t firstCount, count;  // points of the first polygon, of both
+  uint16_t marked;           // bit k: position k + 1
+  int8_t lines[4];
+  int8_t lineCount;          // pairs
+};
+constexpr uint16_t Pos(int a) { return static_cast<uint16_t>(1u << (a - 1)); }
+// Index: the face's mask (1..15).
+constexpr RevealLayout kRevealLayouts[16] = {
+    {},
+    {{0, 4, 5, 2}, 4, 4, Pos(1), {5, 8, 2, 12}, 2},
+    {{4, 8, 9, 6}, 4, 4, Pos(2) | Pos(4), {9, 12, 6, 0}, 2},
+    {{0, 4, 8, 9, 7, 2}, 6, 6, Pos(1) | Pos(3), {2, 12, 9, 12}, 2},
+    {{8, 12, 13, 10}, 4, 4, Pos(1), {13, 0, 10, 4}, 2},
+    {{0, 4, 5, 2, 8, 12, 13, 10}, 4, 8, Pos(1) | Pos(5), {5, 10, 2, 13}, 2},
+    {{4, 8, 12, 13, 11, 6}, 6, 6, Pos(2) | Pos(6), {6, 0, 13, 0}, 2},
+    {{0, 4, 8, 12, 13, 11, 7, 2}, 8, 8, Pos(1) | Pos(3), {13, 2}, 1},
+    {{12, 0, 1, 14}, 4, 4, Pos(2) | Pos(4), {14, 8, 1, 4}, 2},
+    {{12, 0, 4, 5, 3, 14}, 6, 6, Pos(2) | Pos(6), {5, 8, 14, 8}, 2},
+    {{4, 8, 9, 6, 12, 0, 1, 14}, 4, 8, Pos(2) | Pos(4) | Pos(6) | Pos(8), {9, 14, 6, 1}, 2},
+    {{12, 0, 4, 8, 9, 7, 3, 14}, 8, 8, Pos(2) | Pos(4) | Pos(8), {9, 14}, 1},
+    {{8, 12, 0, 1, 15, 10}, 6, 6, Pos(1) | Pos(3), {10, 4, 1, 4}, 2},
+    {{8, 12, 0, 4, 5, 3, 15, 10}, 8, 8, Pos(1) | Pos(3), {5, 10}, 1},
+    {{4, 8, 12, 0, 1, 15, 11, 6}, 8, 8, Pos(2) | Pos(4) | Pos(8), {1, 6}, 1},
+    {{0, 4, 8, 12, 16, 3, 15, 11, 7, 19}, 10, 10, Pos(1) | Pos(3), {}, 0},
+};
+constexpr int16_t kRevealPrism = 5414;
+
+// A side's reveal from its hole edge inwards (towards hi): a reveal wholly beyond the wall's edge lo
+// goes (the edge moves to lo); an edge beyond lo moves to it and the reveal loses the overhang; a
+// reveal past the opposite edge hi is cut there.
+void ClipRevealFromLow(double* edge, double* width, double lo, double hi) {
+  if (*edge + *width < lo) {
+    *width = 0.0;
+    *edge = lo;
+  } else if (*edge < lo) {
+    *width -= lo - *edge;
+    *edge = lo;
+  }
+  if (*edge + *width > hi) *width = std::max(0.0, hi - *edge);
+}
+// The same for a side whose reveal runs from its edge downwards (towards lo).
+void ClipRevealFromHigh(double* edge, double* width, double hi, double lo) {
+  if (*edge - *width > hi) {
+    *width = 0.0;
+    *edge = hi;
+  } else if (*edge > hi) {
+    *width -= *edge - hi;
+    *edge = hi;
+  }
+  if (*edge - *width < lo) *width = std::max(0.0, *edge - lo);
+}
+
+double Signed(double width, double depth) { return depth < 0 ? -width : width; }
+
+}  // namespace
+
+void CalcRevealMask(bool secondSide, double bottom, double right, double top, double left, int16_t masks[2]) {
+  masks[0] = masks[1] = 0;
+  const double widths[4] = {bottom, right, top, left};
+  for (int i = 0; i < 4; ++i) {
+    if (widths[i] == 0.0) continue;
+    const int face = (widths[i] > 0) == !secondSide ? 0 : 1;
+    masks[face] = static_cast<int16_t>(masks[face] | (1 << i));
+  }
+}
+
+void ConvReveal(const RevealInput& in) {
+  constexpr double kEps = 0.0001;
+  if (in.start - kEps > in.xEnd || in.end + kEps < in.xBeg || -kEps > in.yHigh || in.height + kEps < in.yLow) return;
+  const double d0 = in.secondSide ? in.thick - in.depthOffset : in.depthOffset;
+  const double d1 = in.secondSide ? in.depthOffset : in.thick - in.depthOffset;
+  // Corners 0 bottom-left, 1 bottom-right, 2 top-right, 3 top-left: which wall edges they lie on.
+  int16_t corner[4] = {};
+  if (in.xBeg < in.start + kEps) corner[0] |= 8, corner[3] |= 8;
+  if (in.xEnd > in.end - kEps) corner[1] |= 2, corner[2] |= 2;
+  if (in.yLow < kEps) corner[0] |= 1, corner[1] |= 1;
+  if (in.yHigh > in.height - kEps) corner[2] |= 4, corner[3] |= 4;
+  double xb = in.xBeg, xe = in.xEnd, yl = in.yLow, yh = in.yHigh;
+  double wL = std::fabs(in.side), wR = wL, wB = std::fabs(in.bottom), wT = std::fabs(in.top);
+  ClipRevealFromLow(&xb, &wL, in.start, in.end);
+  ClipRevealFromHigh(&xe, &wR, in.end, in.start);
+  ClipRevealFromLow(&yl, &wB, 0.0, in.height);
+  ClipRevealFromHigh(&yh, &wT, in.height, 0.0);
+  int16_t masks[2] = {};
+  CalcRevealMask(in.secondSide, Signed(wB, in.bottom), Signed(wR, in.side), Signed(wT, in.top), Signed(wL, in.side),
+                 masks);
+  const double px[16] = {xb, xb + wL, xb,      xb + wL, xe, xe,      xe - wR, xe - wR,
+                         xe, xe - wR, xe,      xe - wR, xb, xb,      xb + wL, xb + wL};
+  const double py[16] = {yl, yl,      yl + wB, yl + wB, yl, yl + wB, yl,      yl + wB,
+                         yh, yh,      yh - wT, yh - wT, yh, yh - wT, yh,      yh - wT};
+  const bool curved = in.radius > kEps;
+  for (int face = 0; face < 2; ++face) {
+    const int16_t mask = masks[face];
+    const double depth = face == 0 ? d0 : d1;
+    // A face without room (the frame on that face) has no pieces.
+    if (mask == 0 || depth < kEps) continue;
+    const double place = face == 0 ? d0 : d0 + d1;
+    const int16_t before = gXformCount;
+    SendPrimXform(3, -place);
+    const int16_t mat = face == 0 ? in.matA : in.matB;
+    int16_t topMat = 0, botMat = 0;
+    if (face == 0) {
+      topMat = curved ? in.matEdge : mat;
+      botMat = curved ? mat : in.matEdge;
+    } else {
+      topMat = curved ? mat : in.matEdge;
+      botMat = curved ? in.matEdge : mat;
+    }
+    const double bend = curved ? in.radius - place : 0.0;
+    const double scale = curved ? bend / in.radius : 1.0;
+    const int f = face == 0 ? 1 : 4, other = face == 0 ? 4 : 1;
+    const RevealLayout& lay = kRevealLayouts[mask];
+    double x[10] = {}, y[10] = {};
+    int16_t status[10] = {};
+    for (int k = 0; k < lay.count; ++k) {
+      const int code = lay.points[k];
+      const int pt = code >= 16 ? code - 16 : code;
+      x[k] = px[pt] * scale;
+      y[k] = py[pt];
+      if (code >= 16) {
+        status[k] = -1;
+        continue;
+      }
+      const int c = pt / 4, position = pt % 4;
+      int16_t st = 15;
+      if (position == 0 || position == 2) {
+        st = static_cast<int16_t>(position == 0 ? f + 8 : f + 10);
+        if (corner[c] != 0) {
+          st = static_cast<int16_t>(st + 2);
+          const bool neighbour = position == 0 ? corner[(c + 1) % 4] != 0 : corner[(c + 3) % 4] != 0;
+          if (neighbour) st = static_cast<int16_t>(st + other + 0x10);
+        }
+      }
+      if ((lay.marked & (1u << k)) != 0) st = static_cast<int16_t>(st | 0x10);
+      status[k] = st;
+    }
+    const int parts[2][2] = {{0, lay.firstCount}, {lay.firstCount, lay.count}};
+    for (const auto& part : parts) {
+      const int n = part[1] - part[0];
+      if (n < 3) continue;
+      CallPrim(&PrimDriver::PrimPrism, topMat, botMat, mat, depth, bend, static_cast<int32_t>(n), x + part[0],
+               y + part[0], static_cast<const int16_t*>(status + part[0]), static_cast<const int16_t*>(nullptr),
+               static_cast<int32_t>(kRevealPrism), static_cast<const char*>(nullptr));
+    }
+    CallPrim(&PrimDriver::PrimDel, static_cast<int16_t>(gXformCount - before));
+    if (in.outline) {
+      const double z = face == 0 ? 0.0 : -(d0 + d1);
+      for (int l = 0; l < lay.lineCount; ++l) {
+        const int a = lay.lines[2 * l], b = lay.lines[2 * l + 1];
+        if (corner[a / 4] != 0 && corner[b / 4] != 0) continue;
+        AddWallLine(px[a], py[a], z, px[b], py[b], z, in.radius);
+      }
+    }
+  }
+  // Along the hole's open corners, where the reveal steps from one face to the other.
+  for (int i = 0; i < 4; ++i) {
+    if (corner[i] != 0) continue;
+    const int16_t sides = static_cast<int16_t>((1 << ((i + 3) % 4)) | (1 << i));
+    const bool on0 = (masks[0] & sides) != 0, on1 = (masks[1] & sides) != 0;
+    const double x = px[4 * i], y = py[4 * i];
+    if (on1 && !on0) AddWallLine(x, y, -d0, x, y, 0.0, in.radius);
+    if (on0 && !on1) AddWallLine(x, y, -(d0 + d1), x, y, -d0, in.radius);
+  }
+}
 
 void SetArcResol(bool noSend, double radius) {
   const int32_t n = ArcResolForRadius(radius);
@@ -180,7 +355,8 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
   std::vector<WallHole> list;
   const bool curved = radius > 0.0001;
   bool ok = true;
-  auto collect = [&](int16_t kind, int32_t, const Wind& op) {
+  int32_t order = 0;
+  auto collect = [&](int16_t kind, int32_t index, const Wind& op) {
     if (!ok) return;
     SendOpeningVars(op, kind, wall, radius);
     double left = 0, right = 0, top = 0, bottom = 0;
@@ -205,9 +381,12 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
     }
     h.yLow = op.sillHeight - bottom;
     h.yHigh = op.sillHeight + op.height + top;
-    h.flag = missing ? kPlainCut : 0;
-    if (op.byte98 != 0 && !missing) {
+    h.flag = missing || OutlineFlag(op) ? kPlainCut : 0;
+    if (op.byte98 != 0) {
       *anyReveal = true;
+      h.revealKind = kind;
+      h.revealIndex = index;
+      h.order = order++;
       const double side = op.jambStep, bot = op.rsv144[1], topR = op.rsv144[0];
       if (side < 0) {
         const double widen = curved && lineRadius > 0.0001 ? radius * -side / lineRadius : -side;
@@ -240,6 +419,61 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
   *count = static_cast<int32_t>(list.size());
   return true;
 }
+
+namespace {
+
+struct RevealWall {
+  int16_t matA, matB, matEdge;
+  double start, end;  // the wall's extent along x
+  double radius;      // 0 straight
+  double ratio;       // radius over line radius (1 straight)
+  bool clockwise;     // a curved wall whose frame starts at its end: its faces the other way round
+};
+
+// The reveals of the wall's openings, windows first, then doors, each in chain order, in the wall's
+// frame turned upright.
+void ConvWallReveals(const Wall& wall, const WallHole* holes, int32_t n, const RevealWall& rw) {
+  std::vector<const WallHole*> reveals;
+  for (int32_t i = 0; i < n; ++i)
+    if (holes[i].revealKind != 0) reveals.push_back(&holes[i]);
+  std::sort(reveals.begin(), reveals.end(), [](const WallHole* a, const WallHole* b) { return a->order < b->order; });
+  constexpr double kEps = 0.0001;
+  for (const WallHole* h : reveals) {
+    if (gPrimAbort != 0) return;
+    if (h->xBeg > rw.end - kEps || h->xEnd < rw.start + kEps || h->yLow > wall.height - kEps || h->yHigh < kEps)
+      continue;
+    const ElemHead* rec = GetPlanElemRec(h->revealKind == kOwnerDoor ? kDoorType : kWindType, h->revealIndex, false);
+    if (rec == nullptr) continue;
+    Wind op{};
+    std::memcpy(&op, rec, sizeof op);
+    const bool missing = op.libInd < 1 || !PartUsableFor3D(op.libInd);
+    RevealInput in{};
+    in.matA = rw.matA;
+    in.matB = rw.matB;
+    in.matEdge = rw.matEdge;
+    in.xBeg = h->xBeg;
+    in.xEnd = h->xEnd;
+    in.yLow = h->yLow;
+    in.yHigh = h->yHigh;
+    in.thick = wall.thick;
+    in.start = rw.start;
+    in.end = rw.end;
+    in.height = wall.height;
+    in.depthOffset = op.revealDepth;
+    in.secondSide = (op.sideFlag != 0) != rw.clockwise;
+    in.outline = OutlineFlag(op) || missing;
+    in.bottom = op.rsv144[1];
+    in.side = op.jambStep * rw.ratio;
+    in.top = op.rsv144[0];
+    in.radius = rw.radius;
+    const int16_t before = gXformCount;
+    SendPrimXform(4, M_PI / 2);
+    ConvReveal(in);
+    CallPrim(&PrimDriver::PrimDel, static_cast<int16_t>(gXformCount - before));
+  }
+}
+
+}  // namespace
 
 bool ConvWall(int32_t index) {
   Wall wall{};
@@ -314,6 +548,12 @@ bool ConvWall(int32_t index) {
     if (ArcFrameFromWallEnd(&wall)) std::swap(matA, matB);
     CallPrim(&PrimDriver::PrimWallArc, matA, matB, mat3D, matEdge, wall.height, x1, x2, x3, x4, wall.thick, radius,
              n, holes, flags, cutCount, cuts);
+  }
+  if (anyReveal) {
+    const bool clockwise = curved && ArcFrameFromWallEnd(&wall);
+    ConvWallReveals(wall, list, n, RevealWall{matA, matB, matEdge, std::min(x1, x3), std::max(x2, x4),
+                                              curved ? radius : 0.0, curved && lineRadius > 0.0001 ? radius / lineRadius : 1.0,
+                                              clockwise});
   }
   CallPrim(&PrimDriver::PrimBodyClose);
   EmitWallLines(curved);

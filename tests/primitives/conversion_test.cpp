@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "M/store/body_build.h"
+#include "M/store/body_measure.h"
 #include "M/store/model_arrays.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -110,6 +111,21 @@ void RCut(int16_t pen, int16_t mat, double a, double b, double c, double d) {
 }
 void RCutEnd() { Log("cutend"); }
 void RComment(const char*) { Log("comment"); }
+// Every prism sent: its polygon and point status.
+struct SentPrism {
+  std::vector<double> x, y;
+  std::vector<int16_t> status;
+};
+std::vector<SentPrism> gPrisms;
+void RPrism(int16_t top, int16_t bot, int16_t side, double h, double bend, int32_t n, const double* x, const double* y,
+            const int16_t* status, const int16_t*, int32_t kind, const char*) {
+  Log("prism " + std::to_string(top) + " " + std::to_string(bot) + " " + std::to_string(side) + " h" + N(h) + " r" +
+      N(bend) + " n" + std::to_string(n) + " kind " + std::to_string(kind));
+  gPrisms.push_back({std::vector<double>(x, x + n), std::vector<double>(y, y + n), std::vector<int16_t>(status, status + n)});
+}
+void RLine(double x1, double y1, double z1, double x2, double y2, double z2) {
+  Log("line " + N(x1) + " " + N(y1) + " " + N(z1) + " " + N(x2) + " " + N(y2) + " " + N(z2));
+}
 
 PrimDriver Recorder() {
   PrimDriver d{};
@@ -131,6 +147,8 @@ PrimDriver Recorder() {
   d.PrimCutPlane = RCut;
   d.PrimCutEnd = RCutEnd;
   d.PrimComment = RComment;
+  d.PrimPrism = RPrism;
+  d.PrimLine = RLine;
   return d;
 }
 
@@ -159,6 +177,7 @@ class ConversionTest : public StoriesFixture {
     gLog.clear();
     gVars.clear();
     gArcWalls.clear();
+    gPrisms.clear();
     gLastParamBytes = -1;
     MakeStories(0, 0);
     InstallPrimDriver(Recorder(), nullptr);
@@ -218,6 +237,7 @@ class ConversionTest : public StoriesFixture {
     plan_.Use(20, false);
     gLog.clear();
     gVars.clear();
+    gPrisms.clear();
     BuildModelPrims(1, flags, 0, 0, -1, 0);
   }
   CurWinRig plan_;
@@ -643,6 +663,168 @@ TEST_F(ConversionWithParts, AnObjectWithAnEmptyMemoGetsItsAAndBRecords) {
   Convert();
   ASSERT_EQ(Lines("call").size(), 1u) << Joined(gLog);
   EXPECT_EQ(gLastParamBytes, 48);
+}
+
+// A window with a reveal of its jambs on the wall's first face: the wall's body is followed, in
+// the wall's upright frame, by one prism per jamb strip on that face (from the face to the frame
+// plane, the depth offset deep) with the face's materials and the layout's edge status, and by the
+// lines along the hole's corners where the reveal steps back to the nominal hole.
+TEST_F(ConversionWithParts, AWindowsJambRevealBecomesTwoStripsOnItsFace) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  R<::Wall>(kWallType, w)->material1 = 11;
+  R<::Wall>(kWallType, w)->material2 = 12;
+  R<::Wall>(kWallType, w)->material3 = 13;
+  R<::Wall>(kWallType, w)->skinOrder = 1;
+  const int32_t o = Opening(w, kOwnerWindow, 3.0, 1.0, window_);
+  Wind* op = R<Wind>(kWindType, o);
+  op->byte98 = 1;
+  op->revealDepth = 0.1;
+  op->jambStep = 0.05;
+  Convert();
+  ASSERT_EQ(gLastHoles.size(), 4u) << Joined(gLog);
+  const double xb = gLastHoles[0], yl = gLastHoles[1], xe = gLastHoles[2], yh = gLastHoles[3];
+  // After the wall: turned upright, placed at the frame plane, two prisms, back.
+  const auto wall = std::find_if(gLog.begin(), gLog.end(), [](const std::string& l) { return l.rfind("wall", 0) == 0; });
+  ASSERT_NE(wall, gLog.end());
+  const std::vector<std::string> after(wall + 1, wall + std::min<ptrdiff_t>(7, gLog.end() - wall - 1) + 1);
+  EXPECT_EQ(after, (std::vector<std::string>{"xform 4 1.5708", "xform 3 -0.1", "prism 11 13 11 h0.1 r0 n4 kind 5414",
+                                             "prism 11 13 11 h0.1 r0 n4 kind 5414", "del 1", "del 1", "close"}))
+      << Joined(gLog);
+  ASSERT_EQ(gPrisms.size(), 2u);
+  // The right jamb's strip, then the left one's; hole corners 9, the strip's inner ends 15, the
+  // layout's marked edges with 0x10.
+  EXPECT_EQ(gPrisms[0].x, (std::vector<double>{xe, xe, xe - 0.05, xe - 0.05}));
+  EXPECT_EQ(gPrisms[0].y, (std::vector<double>{yl, yh, yh, yl}));
+  EXPECT_EQ(gPrisms[0].status, (std::vector<int16_t>{9, 25, 15, 27}));
+  EXPECT_EQ(gPrisms[1].x, (std::vector<double>{xb, xb, xb + 0.05, xb + 0.05}));
+  EXPECT_EQ(gPrisms[1].y, (std::vector<double>{yh, yl, yl, yh}));
+  EXPECT_EQ(gPrisms[1].status, (std::vector<int16_t>{9, 25, 15, 27}));
+  // No outline flag: only the four corner lines, from the second face to the frame plane.
+  const std::vector<std::string> lines = Lines("line");
+  ASSERT_EQ(lines.size(), 4u) << Joined(gLog);
+  EXPECT_EQ(lines[0], "line " + N(xb) + " " + N(yl) + " -0.3 " + N(xb) + " " + N(yl) + " -0.1");
+}
+
+// Reveals at the wall's edges and on the other face: which faces get pieces, where they are placed,
+// and how many frame lines come with them.
+TEST_F(ConversionWithParts, RevealsFollowTheirFaceAndAreClippedAtTheWall) {
+  struct Case {
+    const char* what;
+    double pos, side, top;
+    uint8_t secondSide;
+    int32_t outline;
+    std::vector<std::string> placed;  // the face placements and prisms, in order
+    size_t lines;
+  };
+  const Case cases[] = {
+      // A negative top depth measured from the other face: the hole rises by it, one top piece on
+      // the first face (0.2 from it), the layout's two frame lines and two corner lines.
+      {"top, second side, outline", 3.0, 0.0, -0.1, 1, 1, {"xform 3 -0.2", "prism 11 13 11 h0.2 r0 n4 kind 5414"}, 4},
+      // A hole running past the wall's start: the left jamb's strip lies beyond the wall and goes;
+      // the corners on the wall's edge get no lines.
+      {"left jamb off the wall", 0.3, 0.05, 0.0, 0, 0, {"xform 3 -0.1", "prism 11 13 11 h0.1 r0 n4 kind 5414"}, 2},
+      // Both faces: positive jambs on the first, a negative top on the second face; the top
+      // corners have pieces on both faces, so only the bottom corners get a step line.
+      {"two faces", 3.0, 0.05, -0.1, 0, 0,
+       {"xform 3 -0.1", "prism 11 13 11 h0.1 r0 n4 kind 5414", "prism 11 13 11 h0.1 r0 n4 kind 5414", "xform 3 -0.3",
+        "prism 13 12 12 h0.2 r0 n4 kind 5414"},
+       2},
+  };
+  int32_t previousWall = 0, previousWindow = 0;
+  for (const Case& c : cases) {
+    // The case before leaves the plan.
+    if (previousWall != 0) {
+      R<::Wall>(kWallType, previousWall)->head.state = 0;
+      R<Wind>(kWindType, previousWindow)->head.state = 0;
+    }
+    const int32_t w = Wall({0, 0}, {6, 0});
+    R<::Wall>(kWallType, w)->material1 = 11;
+    R<::Wall>(kWallType, w)->material2 = 12;
+    R<::Wall>(kWallType, w)->material3 = 13;
+    R<::Wall>(kWallType, w)->skinOrder = 1;
+    const int32_t o = Opening(w, kOwnerWindow, c.pos, 1.0, window_);
+    Wind* op = R<Wind>(kWindType, o);
+    op->byte98 = 1;
+    op->revealDepth = 0.1;
+    op->jambStep = c.side;
+    op->rsv144[0] = c.top;
+    op->sideFlag = c.secondSide;
+    op->rsv80 = c.outline;
+    previousWall = w;
+    previousWindow = o;
+    Convert();
+    // From the wall's body to its close.
+    std::vector<std::string> placed;
+    auto l = std::find_if(gLog.begin(), gLog.end(), [](const std::string& x) { return x.rfind("wall", 0) == 0; });
+    for (; l != gLog.end() && *l != "close"; ++l)
+      if (l->rfind("xform 3", 0) == 0 || l->rfind("prism", 0) == 0) placed.push_back(*l);
+    EXPECT_EQ(placed, c.placed) << c.what << ": " << Joined(gLog);
+    EXPECT_EQ(Lines("line").size(), c.lines) << c.what << ": " << Joined(gLog);
+  }
+}
+
+// Through the real build driver the reveal's pieces join the wall's body: a window with jamb
+// reveals 5 cm wide and 10 cm deep gives back to the wall two pieces of 5 x 10 cm over the hole's
+// height, and its outline flag a body of frame lines.
+TEST_F(ConversionWithParts, TheRevealsPiecesAreSolidPartsOfTheWall) {
+  const int32_t w = Wall({0, 0}, {6, 0});
+  const int32_t o = Opening(w, kOwnerWindow, 3.0, 1.0, window_);
+  Wind* op = R<Wind>(kWindType, o);
+  op->byte98 = 1;
+  op->revealDepth = 0.1;
+  op->jambStep = 0.05;
+  op->rsv80 = 1;
+  // The hole as the recording driver receives it, then the model.
+  Convert();
+  ASSERT_EQ(gLastHoles.size(), 4u);
+  const double holeWidth = gLastHoles[2] - gLastHoles[0], holeHeight = gLastHoles[3] - gLastHoles[1];
+  ResetModel3D();
+  tb::WindowPtr win = plan_.Use(20, false);
+  ASSERT_EQ(BuildPlanWinModelPrims(win, 0), win);
+  ASSERT_EQ(gPrimAbort, 0);
+  std::vector<double> volumes;
+  int32_t lineBodies = 0;
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* b = nullptr;
+    const ModelBody body = *GetBody(&b, i);
+    if ((body.status & kBodyDeleted) != 0) continue;
+    int16_t kind = 0;
+    int32_t key = 0;
+    ASSERT_EQ(m3d::GetBodyElem(i, &kind, &key), 0);
+    if (key != R<::Wall>(kWallType, w)->head.unId) continue;
+    if (body.pgonFirst <= 0 || body.pgonLast < body.pgonFirst) {
+      ++lineBodies;
+      continue;
+    }
+    double area = 0, volume = 0;
+    m3d::BodySurfaceVolume(i, &area, &volume);
+    volumes.push_back(volume);
+  }
+  ASSERT_EQ(volumes.size(), 1u);
+  const double plain = 6.0 * 0.3 * 3.0 - holeWidth * holeHeight * 0.3;
+  EXPECT_NEAR(volumes[0], plain + 2 * 0.05 * 0.1 * holeHeight, 1e-6);
+  EXPECT_EQ(lineBodies, 1) << "the frame lines of an opening with its outline flag";
+}
+
+// On a curved wall the reveal's pieces are bent prisms about the wall's centre: their radius is the
+// wall's less the distance of their face's placement, their x the arc lengths on that radius.
+TEST_F(ConversionWithParts, ACurvedWallsRevealPiecesAreBentAboutItsCentre) {
+  const int32_t w = Wall({0, 4}, {4, 4}, 0.3, 0.5);
+  const int32_t o = Opening(w, kOwnerWindow, 2.0, 0.9, window_);
+  Wind* op = R<Wind>(kWindType, o);
+  op->byte98 = 1;
+  op->revealDepth = 0.1;
+  op->jambStep = 0.05;
+  Convert();
+  ASSERT_EQ(gArc.size(), 5u) << Joined(gLog);
+  ASSERT_EQ(gLastHoles.size(), 4u);
+  const double radius = gArc[4], bend = radius - 0.1;
+  ASSERT_EQ(gPrisms.size(), 2u) << Joined(gLog);
+  const std::string expected = "r" + N(bend) + " n4 kind 5414";
+  for (const std::string& l : Lines("prism")) EXPECT_NE(l.find(expected), std::string::npos) << l;
+  // The right jamb's piece starts at the hole's end, scaled onto the bent radius.
+  EXPECT_NEAR(gPrisms[0].x[0], gLastHoles[2] * bend / radius, 1e-9);
+  EXPECT_NEAR(gPrisms[1].x[1], gLastHoles[0] * bend / radius, 1e-9);
 }
 
 }  // namespace
