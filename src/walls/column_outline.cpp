@@ -350,6 +350,7 @@ class OutlineWalk {
       const Coord& c = corner_[cur];
       const Coord pt = xSide ? Coord{c.x + along, c.y + across} : Coord{c.x + across, c.y + along};
       const Coord bare = xSide ? Coord{c.x + p.t * len_[cur], c.y} : Coord{c.x, c.y + p.t * len_[cur]};
+      source_.push_back(static_cast<int32_t>(i));
       Emit(pt.x, pt.y, status, effMat,
            ColumnPlanPoint{into, static_cast<int16_t>(p.junction), static_cast<int16_t>(p.kind), 0, bare});
       if (entering) {
@@ -371,6 +372,8 @@ class OutlineWalk {
       WriteDebugMsg("Error:\tConv_Columns problem!!!!!");
       Truncate(capacity_ - 1);
     }
+    source_.resize(static_cast<size_t>(out_->Count()));
+    source_.push_back(-1);
     out_->x.push_back(out_->x[0]);
     out_->y.push_back(out_->y[0]);
     out_->status.push_back(out_->status[0]);
@@ -395,6 +398,8 @@ class OutlineWalk {
       c = Coord{c.x + mv[k][0], c.y + mv[k][1]};
     }
     const int open = FirstOpen();
+    cornerAt_[k] = out_->Count();
+    source_.push_back(-1);
     Emit(c.x, c.y, open >= 0 ? kColuInside : kColuFree, material,
          ColumnPlanPoint{static_cast<int16_t>(open + 1), -1, -1, 1, corner_[k]});
   }
@@ -417,6 +422,12 @@ class OutlineWalk {
     if (wantPlan_) out_->plan.resize(m);
   }
 
+ public:
+  // The corners' indexes in the outline (-1 for one not reached) and the junction point of each point.
+  int32_t cornerAt_[4] = {-1, -1, -1, -1};
+  std::vector<int32_t> source_;
+
+ private:
   ColumnOutline* out_;
   int32_t capacity_;
   bool wantMats_, wantPlan_;
@@ -441,7 +452,107 @@ void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, in
   }
   walk.Walk(points, openWalls);
   walk.Close();
-  if (!wantPlan) DropDuplicatePoints(out);
+  if (wantPlan) return;
+  bool cornersAll = true;
+  for (int32_t c : walk.cornerAt_) cornersAll = cornersAll && c >= 0;
+  if (VeneerFlag(colu) && cornersAll && walk.source_.size() == static_cast<size_t>(out->Count()))
+    AdjustVeneerPoints(out, walk.cornerAt_, &walk.source_, points);
+  DropDuplicatePoints(out);
+}
+
+namespace {
+
+void MoveOutlinePoint(ColumnOutline* o, std::vector<int32_t>* source, size_t from, size_t to) {
+  auto move = [from, to](auto& v) {
+    if (v.empty()) return;
+    auto value = v[from];
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(from));
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(to), value);
+  };
+  move(o->x);
+  move(o->y);
+  move(o->status);
+  move(o->materials);
+  move(o->plan);
+  move(*source);
+}
+
+void SwapOutlinePoints(ColumnOutline* o, std::vector<int32_t>* source, size_t a, size_t b) {
+  std::swap(o->x[a], o->x[b]);
+  std::swap(o->y[a], o->y[b]);
+  std::swap(o->status[a], o->status[b]);
+  if (!o->materials.empty()) std::swap(o->materials[a], o->materials[b]);
+  if (!o->plan.empty()) std::swap(o->plan[a], o->plan[b]);
+  std::swap((*source)[a], (*source)[b]);
+}
+
+int16_t NoEntry(int16_t status) { return status == kColuEnters ? kColuInside : status; }
+
+// One pass over the sides; true when a point moved (the caller starts again).
+bool AdjustVeneerPass(ColumnOutline* o, int32_t corners[4], std::vector<int32_t>* source,
+                      const std::vector<JunctionPoint>& points) {
+  const size_t last = static_cast<size_t>(o->Count() - 1);
+  for (int k = 0; k < 4; ++k) {
+    const bool xSide = k == 0 || k == 2;
+    const size_t from = static_cast<size_t>(corners[k]);
+    const size_t to = k == 3 ? last : static_cast<size_t>(corners[k + 1]);
+    const int endCorner = (k + 1) % 4;
+    auto along = [&](size_t i) { return xSide ? o->x[i] : o->y[i]; };
+    const double a = along(from), b = along(to);
+    const double lo = std::min(a, b), hi = std::max(a, b);
+    for (size_t i = from + 1; i < to; ++i) {
+      const int32_t src = (*source)[i];
+      if (src < 0 || static_cast<size_t>(src) >= points.size()) continue;
+      const JunctionPoint& p = points[static_cast<size_t>(src)];
+      const double v = along(i);
+      double target = 0.0;
+      if (v < lo - kTol) target = lo;
+      else if (v > hi + kTol) target = hi;
+      else continue;
+      const double dirAlong = xSide ? p.dx : p.dy;
+      if (std::fabs(dirAlong) <= kTol) continue;
+      const double factor = (target - v) / dirAlong;
+      if (std::fabs(factor) <= kTol) continue;
+      o->x[i] += p.dx * factor;
+      o->y[i] += p.dy * factor;
+      // The corner whose line the point reached: the side's start or its end.
+      const int corner = target == a ? k : endCorner;
+      const size_t at = corner == 0 ? (i <= 1 ? 0 : last) : static_cast<size_t>(corners[corner]);
+      const bool neighbour = i + 1 == at || at + 1 == i;
+      if (neighbour && corner != 0) {
+        SwapOutlinePoints(o, source, i, at);
+        corners[corner] = static_cast<int32_t>(i);
+        const size_t c = i;
+        if (c > 0) o->status[c] = NoEntry(o->status[c - 1]);
+      } else if (neighbour) {
+        // Round the first corner: the point goes to the other end of the outline.
+        if (i == 1) {
+          MoveOutlinePoint(o, source, 1, last - 1);
+          for (int q = 1; q < 4; ++q) --corners[q];
+        } else {
+          MoveOutlinePoint(o, source, last - 1, 1);
+          for (int q = 1; q < 4; ++q) ++corners[q];
+        }
+        o->status[0] = o->status[last] = NoEntry(o->status[last - 1]);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AdjustVeneerPoints(ColumnOutline* outline, int32_t corners[4], std::vector<int32_t>* source,
+                        const std::vector<JunctionPoint>& points) {
+  const int32_t n = outline->Count();
+  if (n < 5 || source->size() != static_cast<size_t>(n)) return;
+  for (int k = 0; k < 4; ++k)
+    if (corners[k] < 0 || corners[k] >= n - 1 || (k > 0 && corners[k] <= corners[k - 1])) return;
+  // Each move settles a point on a corner's line; a walk that keeps moving is stopped.
+  const int32_t bound = 4 * n + 8;
+  for (int32_t round = 0; round < bound; ++round)
+    if (!AdjustVeneerPass(outline, corners, source, points)) return;
 }
 
 int32_t DropDuplicatePoints(ColumnOutline* o) {

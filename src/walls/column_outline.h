@@ -104,6 +104,16 @@ void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, in
 // walls' lines cross them.
 std::vector<Coord> ColumnPlanOutline(const Colu& colu, const ColuConn* conns, int32_t count);
 
+// The 3D outline of a column with the veneer flag: each point strictly between the two corners of
+// a side that lies beyond them along the side (more than 0.0001) slides along its wall's direction
+// onto that corner's line, and a point next to that corner changes places with it (the corner then
+// takes the status of the point before it, 10 turned into 8). corners holds the four corners'
+// indexes in the outline (the last point closes it), source the junction point (index into points)
+// of each outline point, -1 for corners; both are kept in step with the moves. The walk starts again
+// after every move, at most a bounded number of times.
+void AdjustVeneerPoints(ColumnOutline* outline, int32_t corners[4], std::vector<int32_t>* source,
+                        const std::vector<JunctionPoint>& points);
+
 // Merges outline points closer than 0.00001 in x and y: the earlier one goes, the later one takes on
 // its bit 1. Returns the count - 1.
 int32_t DropDuplicatePoints(ColumnOutline* outline);

@@ -3,6 +3,7 @@
 // walls, two crossing walls, the settling of corners on a wall's boundary, and merged points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -142,6 +143,70 @@ TEST(ColumnDuplicates, PointsCloserThanATenthOfAMillimetreMerge) {
   EXPECT_EQ(o.x[1], 1.000005);
   EXPECT_EQ(o.status[1], 8 | 2) << "the later point takes on bit 1 of the removed one";
   EXPECT_EQ(o.materials[1], 3);
+}
+
+// A veneered column's 3D outline: a point that lies beyond its side's corner slides along its wall
+// onto the corner's line; next to the corner it changes places with it (round the first corner it
+// goes to the other end of the outline), and the corner takes the status before it, 10 as 8.
+TEST(ColumnVeneerPoints, PointsBeyondACornerSlideOntoItsLineAndChangePlaces) {
+  const double r = std::sqrt(0.5);
+  struct Case {
+    const char* what;
+    int side;        // the point's side
+    Coord at;        // where it lies
+    Coord dir;       // its wall's direction
+    int16_t status;  // its status
+    std::vector<double> x, y;
+    std::vector<int16_t> statuses;
+    std::vector<int32_t> corners, source;
+  };
+  const Case cases[] = {
+      {"before corner 0 on side 0: to the end", 0, {-0.35, -0.2}, {r, r}, 10,
+       {-0.3, 0.3, 0.3, -0.3, -0.3, -0.3}, {-0.2, -0.2, 0.2, 0.2, -0.15, -0.2}, {8, 15, 15, 15, 10, 8},
+       {0, 1, 2, 3}, {-1, -1, -1, -1, 0, -1}},
+      {"past corner 2 on side 1: they change places", 1, {0.35, 0.25}, {r, r}, 10,
+       {-0.3, 0.3, 0.3, 0.3, -0.3, -0.3}, {-0.2, -0.2, 0.2, 0.2, 0.2, -0.2}, {15, 15, 15, 10, 15, 15},
+       {0, 1, 2, 4}, {-1, -1, -1, 0, -1, -1}},
+      {"within its side: stays", 1, {0.3, 0.1}, {r, r}, 10,
+       {-0.3, 0.3, 0.3, 0.3, -0.3, -0.3}, {-0.2, -0.2, 0.1, 0.2, 0.2, -0.2}, {15, 15, 10, 15, 15, 15},
+       {0, 1, 3, 4}, {-1, -1, 0, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    ColumnOutline o;
+    std::vector<int32_t> source;
+    const Coord corners[4] = {{-0.3, -0.2}, {0.3, -0.2}, {0.3, 0.2}, {-0.3, 0.2}};
+    int32_t at[4] = {};
+    for (int k = 0; k < 4; ++k) {
+      at[k] = o.Count();
+      o.x.push_back(corners[k].x);
+      o.y.push_back(corners[k].y);
+      o.status.push_back(kColuFree);
+      source.push_back(-1);
+      if (k == c.side) {
+        o.x.push_back(c.at.x);
+        o.y.push_back(c.at.y);
+        o.status.push_back(c.status);
+        source.push_back(0);
+      }
+    }
+    o.x.push_back(o.x[0]);
+    o.y.push_back(o.y[0]);
+    o.status.push_back(o.status[0]);
+    source.push_back(-1);
+    JunctionPoint p{};
+    p.side = static_cast<uint8_t>(c.side);
+    p.dx = c.dir.x;
+    p.dy = c.dir.y;
+    AdjustVeneerPoints(&o, at, &source, {p});
+    ASSERT_EQ(o.Count(), 6) << c.what;
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_NEAR(o.x[i], c.x[i], 1e-12) << c.what << " " << i;
+      EXPECT_NEAR(o.y[i], c.y[i], 1e-12) << c.what << " " << i;
+    }
+    EXPECT_EQ(o.status, c.statuses) << c.what;
+    EXPECT_EQ(std::vector<int32_t>(at, at + 4), c.corners) << c.what;
+    EXPECT_EQ(source, c.source) << c.what;
+  }
 }
 
 }  // namespace
