@@ -45,6 +45,7 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "plandraw/reservation_draw.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
