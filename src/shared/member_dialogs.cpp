@@ -18,6 +18,7 @@
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
 #include "shared/reserve_conflicts.h"
+#include "shared/reserve_dump.h"
 #include "shared/share_tables.h"
 
 namespace {
@@ -61,30 +62,6 @@ std::string MdTime(uint32_t t) {
   std::tm parts{};
   char text[64] = {};
   if (localtime_r(&when, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-  return text;
-}
-
-std::string MdReservation(const ReserveView& v) {
-  std::string text;
-  auto line = [&](const std::string& s) { text += s + "\r"; };
-  std::string stories;
-  for (int32_t s : v.stories) {
-    if (!stories.empty()) stories += ", ";
-    if (s == kReserveAll) {
-      stories += "all";
-      continue;
-    }
-    char name[256] = {};
-    if (s >= INT16_MIN && s <= INT16_MAX) GetStoryName(static_cast<int16_t>(s), name, nullptr);
-    stories += name;
-  }
-  line("Stories: " + (stories.empty() ? std::string("none") : stories));
-  auto count = [](const std::vector<int32_t>& ids) {
-    return !ids.empty() && ids.front() == kReserveAll ? std::string("all") : std::to_string(ids.size());
-  };
-  line("Layers: " + count(v.layers));
-  line("Sections: " + count(v.cutPlanes) + ", camera paths: " + count(v.camSets));
-  if (v.head.hasArea != 0) line("Within an area of the plan");
   return text;
 }
 
@@ -145,9 +122,7 @@ std::string MemberInfoText(tb::Handle members, const MemberRec& m, tb::Handle re
   if (in && m.fullAccess != 0) {
     line(MdText(17));
   } else if (in) {
-    const int32_t at = FindReserve(reserves, m.memberId);
-    ReserveView v;
-    if (at >= 0 && ReadReserveView(*reserves + at, tb::GetHandleSize(reserves) - at, &v)) text += MdReservation(v);
+    DumpMemberReservations(&text, *reserves, tb::GetHandleSize(reserves), m.memberId);
   }
   return text;
 }

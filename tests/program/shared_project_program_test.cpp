@@ -1071,7 +1071,12 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   EXPECT_EQ(a.Get("member list label"), "Member: Ann") << a.Describe();
   const std::string info = a.Get("member information");
   EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
-  EXPECT_NE(info.find("Has not sent yet\rStories: 0. Story\rLayers: "), std::string::npos) << info;
+  // Her reservation, written out list by list, every layer by its name (the finding holds the first
+  // 255 characters of the field).
+  EXPECT_NE(info.find("Has not sent yet\rReserved:\r     Stories:\r          0. Story\r     Layers:\r          Base Layer\r"
+                      "          Walls\r"),
+            std::string::npos)
+      << info;
   // Her reservation covers the story and every layer: the sign-in takes the free wall as well.
   EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   bool ownName = false;

@@ -10,8 +10,11 @@
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
 #include "shared/member_names.h"
+#include "shared/reserve_dump.h"
+#include "support/alert_rig.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "base/story_lookups.h"
 #include "database/stories.h"
 #include "shared/cohortix_info.h"
 #include "shared/cohortix_records.h"
@@ -296,6 +299,60 @@ TEST_F(Reservations, TheExtendedRecordReplacesTheMembersOwnInTheListAndLeavesThe
   ASSERT_NE(appended, nullptr);
   EXPECT_EQ(ListOf(appended, 1), (std::vector<int32_t>{1, mine}));
   DisposeHdl(appended);
+}
+
+
+TEST_F(Reservations, TheDumpNamesEveryListEntryAndWritesAllAndNoneForTheirLists) {
+  const int32_t cut = AddElem(kCutPlaneType);
+  std::strcpy(R<CutPlane>(kCutPlaneType, cut)->text, "A-A");
+  auto item = [](int16_t i) { return ListItemText(560, i); };
+  ASSERT_EQ(item(15), "All") << "the national texts are at hand";
+  const std::string tab = "     ", tabs = "          ";
+  struct Case {
+    const char* what;
+    RecSpec spec;
+    int16_t owner;
+    std::string expect;
+  };
+  RecSpec allNone;
+  allNone.layers = {};
+  allNone.cutPlanes = {GetElemRec(kCutPlaneType, cut)->unId, 123456};
+  RecSpec named;
+  named.area = true;
+  named.stories = {0};
+  named.layers = {1, 99};
+  named.camSets = {kReserveAll};
+  char story0[256] = {};
+  GetStoryName(0, story0, nullptr);
+  char layer1[256] = {};
+  GetAttrName(kAttrLayer, 1, layer1);
+  const Case cases[] = {
+      {"all stories, no layers, a marker by its text and one that is gone", allNone, 7,
+       item(7) + "\r" + tab + item(8) + "\r" + tabs + item(15) + "\r" + tab + item(9) + "\r" + tabs + item(16) + "\r" + tab +
+           item(10) + "\r" + tabs + item(12) + "\r" + tab + item(13) + "\r" + tabs + "A-A\r" + tabs + "\r" + tab + item(14) +
+           "\r" + tabs + item(16) + "\r"},
+      {"a story and layers by name, a layer that does not exist, an area", named, 7,
+       item(7) + "\r" + tab + item(8) + "\r" + tabs + story0 + "\r" + tab + item(9) + "\r" + tabs + layer1 + "\r" + tabs +
+           item(19) + "\r" + tab + item(10) + "\r" + tabs + item(11) + "\r" + tab + item(13) + "\r" + tabs + item(16) + "\r" +
+           tab + item(14) + "\r" + tabs + item(15) + "\r"},
+      {"a member who is not signed in", named, -7, ""},
+  };
+  for (const Case& c : cases) {
+    tb::Handle rec = Rec(c.spec, c.owner);
+    std::string text;
+    DumpReservation(&text, *rec, GetHdlSize(rec));
+    EXPECT_EQ(text, c.expect) << c.what;
+  }
+  // A record cut short writes nothing; the list walk takes only the member's records.
+  tb::Handle rec = Rec(named, 7);
+  std::string text;
+  DumpReservation(&text, *rec, GetHdlSize(rec) - 4);
+  EXPECT_EQ(text, "");
+  tb::Handle other = Rec(allNone, 5);
+  std::vector<char> list(*other, *other + GetHdlSize(other));
+  list.insert(list.end(), *rec, *rec + GetHdlSize(rec));
+  DumpMemberReservations(&text, list.data(), static_cast<int32_t>(list.size()), 7);
+  EXPECT_EQ(text, cases[1].expect);
 }
 
 }  // namespace
