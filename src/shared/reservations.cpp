@@ -1,5 +1,6 @@
 #include "shared/reservations.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include "database/selection.h"
 #include "database/stories.h"
 #include "database/table_reads.h"
+#include "database/window_services.h"
 #include "dialogs/alerts.h"
+#include "edit/db_updates.h"
 #include "platform/toolbox/misc.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
@@ -369,6 +372,62 @@ std::vector<char> RecBytes(tb::Handle rec) {
   return std::vector<char>(*rec, *rec + r.size);
 }
 
+// ---- The section windows ----
+
+// The annotation tables of a section window's database, and the points, notes and arrows that
+// follow them.
+constexpr ElemTypeCode kSectionAnnotations[] = {kDimType,  kRadDimType, kAngDimType, kLabelType,   kWordType,
+                                                kHatchType, kLineType,  kArcType,    kCircType,    kSplineType,
+                                                kHotType,  kGroupType,  kDimElemType, kNoteType,   kArrowType};
+
+struct SectionPass {
+  std::vector<int16_t> windows;  // the section windows whose markers the member holds (all: every one)
+  bool all = false;
+  int16_t member = 0;
+  bool take = false;   // take the free elements; else free the member's (all: everybody's)
+  bool unlock = false;
+};
+
+void PassSectionDb(void* context) {
+  const SectionPass& p = *static_cast<const SectionPass*>(context);
+  if (DbWinKind() == kFloorPlanWinKind) return;
+  const int16_t id = CurStoryInfo().current;
+  if (!p.all && std::find(p.windows.begin(), p.windows.end(), id) == p.windows.end()) return;
+  for (ElemTypeCode type : kSectionAnnotations) {
+    if (GetElemTableInfo(type) == nullptr) continue;
+    for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
+      ElemHead* h = LiveHead(type, i);
+      if (h == nullptr) continue;
+      if (p.take) {
+        if (h->ownerId == 0) SetOwner(h, p.member);
+        continue;
+      }
+      if (!p.all && h->ownerId != p.member) continue;
+      if (h->ownerId == 0 && (!p.unlock || h->shareId == 0)) continue;
+      h->ownerId = 0;
+      if (p.unlock) h->shareId = 0;
+      UpdElemCheckSum(h, false);
+    }
+  }
+}
+
+// The windows of the live section markers the member holds (in the plan's database).
+std::vector<int16_t> HeldSectionWindows(int16_t member) {
+  std::vector<int16_t> out;
+  for (int32_t i = 1, n = CountOf(kCutPlaneType); i <= n; ++i) {
+    const ElemHead* h = LiveHead(kCutPlaneType, i);
+    if (h == nullptr || (member != -1 && h->ownerId != member)) continue;
+    const CutPlane c = ResvCopy<CutPlane>(h);
+    if (c.winId != 0) out.push_back(c.winId);
+  }
+  return out;
+}
+
+void PassSections(SectionPass pass) {
+  if (!pass.all && pass.windows.empty()) return;
+  RunInAllDbs(PassSectionDb, &pass);
+}
+
 }  // namespace
 
 void ApplyReserveMarks(tb::Handle rec, bool keepLayer1) {
@@ -439,6 +498,12 @@ int32_t TakeReservedElems(int16_t member, tb::Handle rec) {
     }
   }
   SpreadOwner(member, 0, member);
+  // In the section windows whose markers he holds the annotations become his.
+  SectionPass pass;
+  pass.windows = HeldSectionWindows(member);
+  pass.member = member;
+  pass.take = true;
+  PassSections(pass);
   return taken;
 }
 
@@ -480,6 +545,13 @@ void SpreadOwner(int16_t parentOwner, int16_t from, int16_t to) {
 }
 
 void ReleaseMemberElems(int16_t member, bool unlock) {
+  // The section windows he holds (every one for -1) are freed too; their markers are still his here.
+  SectionPass pass;
+  pass.windows = HeldSectionWindows(member);
+  pass.all = member == -1;
+  pass.member = member;
+  pass.unlock = unlock;
+  PassSections(pass);
   for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
     if (GetElemTableInfo(type) == nullptr) continue;
     for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {

@@ -10,18 +10,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "program/program_rig.h"
+#include "shared/cohortix_records.h"
+#include "shared/project_session.h"
+#include "shared/project_setup.h"
+#include "shared/share_services.h"
+#include "support/test_output.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -579,6 +587,79 @@ void RotateALineInTheSection() {
   });
 }
 
+// ---- A member's hold on a section window ----
+
+constexpr char kPlanName[] = "Cut.msp";
+constexpr int16_t kSignOutQuestion = 701;
+std::string gProjectFolder;  // set before the run
+
+// The owners of the drafting lines of the section window in front, as "owner owner ...".
+std::string SectionLineOwners() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0 || gWalls.count(static_cast<int32_t>(l->word104)) != 0) continue;
+    text += std::to_string(l->head.ownerId) + " ";
+  }
+  return text;
+}
+
+// In the section window a drafting line is drawn; back in the plan the plan becomes a shared project
+// and Ann signs in with full access: she takes the free section marker and with it the line in its
+// window.
+void LineThenSignIn() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+  }
+  if (symbol == nullptr) return e2e::QuitByMenu();
+  const double cx = (symbol->box3D.xMin + symbol->box3D.xMax) / 2;
+  const double h = symbol->box3D.yMax - symbol->box3D.yMin;
+  gLineBeg = Coord{cx, symbol->box3D.yMin + 0.25 * h};
+  gLineEnd = Coord{cx, symbol->box3D.yMin + 0.75 * h};
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(gLineBeg) || !e2e::ClickPlan(gLineEnd)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("owners drawn", SectionLineOwners());
+      if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      // The section window closed: its drawing is kept in its file for the plan's save.
+      e2e::CommandKey('w');
+      Then([] {
+      e2e::AfterDialogs([] {
+        MemberRec recs[2] = {};
+        recs[0].memberId = 1;
+        std::strcpy(recs[0].name, "Cut");
+        recs[1].memberId = 2;
+        std::strcpy(recs[1].name, "Ann");
+        tb::Handle members = tb::NewHandle(sizeof recs);
+        std::memcpy(*members, recs, sizeof recs);
+        AdminFileHeader header{};
+        Finding("made", SaveAsSharedProjectIn(gProjectFolder, kPlanName, members, &header) ? 1 : 0);
+        tb::DisposeHandle(members);
+        Finding("opened", OpenSharedProjectIn(gProjectFolder, kPlanName));
+        Finding("signed in", SignInSharedProject(2, 1, true, false));
+        int32_t held = 0;
+        for (int32_t i = 1; i <= GetElemCount(kCutPlaneType, nullptr, false); ++i) {
+          const ElemHead* c = GetElemRec(kCutPlaneType, i);
+          held += c != nullptr && c->state > 0 && c->ownerId == 2 ? 1 : 0;
+        }
+        Finding("markers held", held);
+        ChooseAndNote("held", [] {
+          Finding("owners held", SectionLineOwners());
+          // Quitting signs her out without sending.
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+      });
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
 
 TEST_F(SectionWindowProgram, ADraftingLineTurnsInTheSectionWindowWithoutABeep) {
@@ -702,6 +783,23 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
     }
   }
 }
+
+TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInItsWindow) {
+  gProjectFolder = TestOutputPath("section-share-XXXXXX");
+  ASSERT_NE(mkdtemp(gProjectFolder.data()), nullptr);
+  gCutNext = LineThenSignIn;
+  const e2e::RunResult r = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("owners drawn"), "0 ") << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("markers held"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("held front kind"), kSectionWin) << r.Describe();
+  // The drafting of the held section is hers (every line, none left free).
+  EXPECT_TRUE(std::regex_match(r.Get("owners held"), std::regex("(2 )+"))) << r.Describe();
+  std::filesystem::remove_all(gProjectFolder);
+}
+
 
 }  // namespace
 
