@@ -115,6 +115,14 @@ int16_t Write3DSections(int16_t fileRef, int16_t kind) {
                              gDirectory);
 }
 
+int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size) {
+  if (!gBegun || gDirectory == nullptr || data == nullptr || size < 0) return kFail;
+  int16_t refNum = 0;
+  const int16_t err = RefNumOf(fileRef, &refNum);
+  if (err != 0) return err;
+  return AddLibSectFromBytes(refNum, tag, subIndex, data, size, &gHeader, gDirectory);
+}
+
 int16_t EndLibPartFile(int16_t fileRef) {
   if (!gBegun || gDirectory == nullptr) return kFail;
   int16_t refNum = 0;

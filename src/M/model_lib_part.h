@@ -14,6 +14,9 @@
 int16_t BeginLibPartFile(int16_t fileRef, int16_t kind);
 // "3DSC" with the binary placement script, then "3DBN" with the model (its default texture left out).
 int16_t Write3DSections(int16_t fileRef, int16_t kind);
+// A section of size bytes of data with its tag and sub-index, written at the file's position and
+// entered in the directory. -1111 without a part file begun.
+int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size);
 // Header and directory written at the file's start, the position kept; both released. -1111 without
 // a part file begun.
 int16_t EndLibPartFile(int16_t fileRef);

@@ -4,23 +4,17 @@
 #include <cmath>
 #include <cstring>
 
-#include "M/store/vect_out_opts.h"
-#include "M/store/view3d_access.h"
 #include "base/cursors.h"
 #include "base/screen_mapping.h"
 #include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
-#include "plandraw/draw_procs.h"
 #include "plandraw/plan_pictures.h"
 #include "planfile/clip_files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
-#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/scrap.h"
-#include "views3d/output/vect_out.h"
+#include "shell/editor_hooks.h"
 #include "windows/extent_services.h"
-#include "windows/image_worlds.h"
-#include "windows/view3d_state.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -57,31 +51,12 @@ int16_t WritePlanPicture(int16_t fileRef, char pictKind) {
   return err;
 }
 
-// The 3D window's view drawn from its vectors (lines and fill polygons, views3d/output/vect_out.h)
-// into an offscreen image of the window's size on the view's background, as a picture; nil when the
-// image cannot be made or the pass fails.
-tb::PicHandle VectorPictureOf(tb::WindowPtr window) {
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::SetPort(window);
-  tb::PicHandle picture = nullptr;
-  if (CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0) {
-    const tb::RGBColor back = View3DBackground();
-    EraseImagePane(&back);
-    const bool pieces = GetVectOutFlag();
-    const bool failed = DrawView3DToPort(pieces ? 46 : 45, 1, nullptr, pieces);
-    UnlockImageWorld();
-    RestoreImageWorldPort();
-    if (!failed) ImageWorldToPict(nullptr, &picture);
-  }
-  DisposeImageWorld();
-  tb::SetPort(saved);
-  return picture;
-}
-
+// The 3D window's picture as the 3D view chooses it (its stored image or its view drawn from its
+// vectors; the editor hook, filled at start-up), else its stored image.
 int16_t Write3DPicture(int16_t fileRef, tb::WindowPtr window, char pictKind) {
   bool made = false;
-  tb::Handle picture = Get3DWindowPictureToSave(window, &made);
+  tb::Handle picture = GetEditorHooks().view3DPicture(window, &made);
+  if (picture == nullptr) picture = GetWinImage(window);
   if (picture == nullptr) return kFailed;
   const int16_t err = WritePictFile(fileRef, pictKind, nullptr, picture);
   if (made) tb::DisposeHandle(picture);
@@ -90,18 +65,6 @@ int16_t Write3DPicture(int16_t fileRef, tb::WindowPtr window, char pictKind) {
 }
 
 }  // namespace
-
-tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
-  if (made != nullptr) *made = false;
-  if (window == nullptr) return nullptr;
-  if (tb::Handle stored = GetWinImage(window); stored != nullptr) {
-    if (IsShadedMethod() || GetVectOutLineMode() == 1) return stored;
-    RestoreWinImageState(stored);
-  }
-  tb::PicHandle drawn = VectorPictureOf(window);
-  if (drawn != nullptr && made != nullptr) *made = true;
-  return reinterpret_cast<tb::Handle>(drawn);
-}
 
 bool PlanPictFrame(double xMin, double yMin, double xMax, double yMax, tb::Rect* frame) {
   if (frame == nullptr) return false;

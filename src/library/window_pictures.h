@@ -16,10 +16,6 @@
 // window's size. 0 or the writer's error; -1111 for a drawing too large for a picture; a beep and
 // -1111 (nothing written) for any other window in front.
 int16_t SaveWindowPicture(int16_t fileRef, char pictKind);
-// The picture a 3D window is saved as, by the rule above: its stored image (unchanged; *made false)
-// or its view drawn from its vectors (*made true: the caller disposes of it). Nil when neither can be
-// had.
-tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made);
 
 // The stored picture of the window of that kind, unlocked; nil without such a window or picture.
 // *madeOut is always 0: the picture stays the window's.

@@ -143,7 +143,8 @@ struct EditorHooks {
   tb::PicHandle (*winPicture)(tb::WindowPtr window);
   // The picture a 3D window is saved as (File > Save As in a picture kind): *made tells whether it
   // was made for the call (the caller disposes of it) or is the window's stored image. Without the
-  // window pictures nil: the window's stored image, else winPicture's, is saved.
+  // 3D view's choice (views3d/output/view_fills.h) nil: the window's stored image, else winPicture's,
+  // is saved.
   tb::Handle (*view3DPicture)(tb::WindowPtr window, bool* made);
   // The element command of an option click (state 13) or an option-command click (state 12) on the
   // element picked under the cursor; without a handler nothing happens.

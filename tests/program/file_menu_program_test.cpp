@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "base/standin_calls.h"
+#include "library/loaded_lib.h"
+#include "settings/lib_default_recs.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -640,8 +642,8 @@ std::string NamesText(const std::string& folder) {
 
 // The dump's third option switched on in its Save dialog, the name "dump" typed, OK: the dump is
 // written into the folder under the name with its kind's extension, and nothing is reported. Then
-// Save as Library Part with nothing selected: its option box is dimmed (the whole plan); its writer
-// fails, the failure is reported, and the folder keeps no file of it.
+// Save as Library Part with nothing selected: its option box is dimmed (the whole plan, a column);
+// the part is written into the folder, nothing is reported, and it becomes the object tool's default.
 void DumpThenLibPart() {
   if (!e2e::ClickTool(kColumnTool)) return e2e::QuitByMenu();
   Then([] {
@@ -663,14 +665,12 @@ void DumpThenLibPart() {
         Finding("lib folder", e2e::HomeFile(""));
         Finding("lib names before", NamesText(e2e::HomeFile("")));
         tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "part"), tb::ClickItem(1)});
-        tb::AnswerModal(697, {tb::ClickItem(1)});
         if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, 3)) Finding("no lib part item", "");
         AfterModal(kLibPartDlg, [] {
-          Finding("lib writer calls", CountStandInCalls("SaveSelAsLibPart"));
-          // The writer's flags (bits 2 and 3) and option, as flags * 10 + option.
-          for (const StandInCall& c : GetStandInCalls()) {
-            if (c.name == "SaveSelAsLibPart") Finding("lib writer flags and option", c.value);
-          }
+          int32_t part = 0;
+          GetLibDefault(3, nullptr, &part, nullptr);
+          LoadedLibPartInfo info{};
+          if (part > 0 && GetLoadedLibPart(part, &info)) Finding("object default", info.title);
           Finding("lib names after", NamesText(e2e::HomeFile("")));
           e2e::NoteModals();
           tb::AnswerModal(698, {tb::ClickItem(3)});
@@ -681,7 +681,7 @@ void DumpThenLibPart() {
   });
 }
 
-TEST_F(FileMenuProgram, APlanDumpIsWrittenAndALibraryPartWhoseWriterFailsLeavesNoFileAndIsReported) {
+TEST_F(FileMenuProgram, APlanDumpIsWrittenAndTheWholePlanSavedAsALibraryPartBecomesTheObjectDefault) {
   const e2e::RunResult r = Run(DumpThenLibPart);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Get("dump folder").empty()) << r.Describe();
@@ -699,11 +699,15 @@ TEST_F(FileMenuProgram, APlanDumpIsWrittenAndALibraryPartWhoseWriterFailsLeavesN
   for (const std::string& m : r.All("modal")) {
     if (m.compare(0, 6, "S 697 ") == 0) ++reported;
   }
-  EXPECT_EQ(reported, 1) << "the failed library part writer is reported\n" << r.Describe();
+  EXPECT_EQ(reported, 0) << "the library part is written without an alert\n" << r.Describe();
   EXPECT_TRUE(Shown(r, "D 189 item 1")) << r.Describe();
-  EXPECT_EQ(r.Int("lib writer flags and option"), 12 * 10 + 0) << "nothing selected: the whole plan\n" << r.Describe();
-  EXPECT_EQ(r.Int("lib writer calls"), 1) << r.Describe();
-  EXPECT_EQ(r.Get("lib names after"), r.Get("lib names before")) << r.Describe();
+  // The part file, and no temporary file of the safe save, is added.
+  std::string libAfter = r.Get("lib names after");
+  const size_t partAt = libAfter.find("part.");
+  ASSERT_NE(partAt, std::string::npos) << r.Describe();
+  libAfter.erase(partAt, libAfter.find('|', partAt) + 1 - partAt);
+  EXPECT_EQ(libAfter, r.Get("lib names before")) << r.Describe();
+  EXPECT_EQ(r.Get("object default"), "part") << r.Describe();
 }
 
 TEST_F(FileMenuProgram, TheToolDefaultsAreSavedWithThePlanAndComeBackWhenItIsOpened) {

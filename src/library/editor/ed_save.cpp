@@ -166,6 +166,22 @@ bool CheckSavedScripts(tb::WindowPtr window, const tb::FSSpec& saved, tb::Handle
   return true;
 }
 
+void RedrawPlanWins() {
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) == kPlanWinKind) SetWinRebuild(w, 1);
+  }
+}
+
+// The file name without what follows its last dot (the window's title).
+std::string TitleOf(const std::string& fileName) {
+  const size_t dot = fileName.find_last_of('.');
+  return dot != std::string::npos && dot > 0 ? fileName.substr(0, dot) : fileName;
+}
+
+}  // namespace
+}  // namespace ed_save
+
 // The library takes the saved part: loaded again where it was entered (its placed elements bound
 // anew), else entered; the tool defaults of an object, door, window or lamp take its parameters; a
 // room stamp part becomes the room tool's. True when the placed elements must be drawn again.
@@ -196,21 +212,6 @@ bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaul
   return false;
 }
 
-void RedrawPlanWins() {
-  for (int32_t i = 0; i < CountWinList(); ++i) {
-    tb::WindowPtr w = GetWinListWindow(i);
-    if (GetWinKind(w) == kPlanWinKind) SetWinRebuild(w, 1);
-  }
-}
-
-// The file name without what follows its last dot (the window's title).
-std::string TitleOf(const std::string& fileName) {
-  const size_t dot = fileName.find_last_of('.');
-  return dot != std::string::npos && dot > 0 ? fileName.substr(0, dot) : fileName;
-}
-
-}  // namespace
-}  // namespace ed_save
 
 EdBatchSettings& EdBatch() { return ed_save::gBatch; }
 

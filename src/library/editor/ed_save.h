@@ -50,6 +50,11 @@ int16_t EndBatchListFile(bool keep);
 // Saves the editor of the window as a part file named name (length-prefixed) in the folder of the
 // record's folder kind. False when a question stopped it or a write failed (the old file unchanged).
 bool SaveEdPart(tb::WindowPtr window, const unsigned char* name);
+// The library takes a saved part file: loaded again where it was entered (its placed elements bound
+// anew), else entered; the tool defaults (record defaultsKind) of an object, door, window or lamp take
+// its parameters, an object's or lamp's tool settings reset; a room stamp part becomes the room
+// tool's. True when the placed elements must be drawn again.
+bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaultsKind);
 
 // The side of the square previews.
 constexpr int16_t kEdPreviewSize = 128;

@@ -45,7 +45,6 @@
 #include "planfile/view_keyframes.h"
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
-#include "library/lib_maker_sinks.h"
 #include "planfile/line_plan_file.h"
 #include "library/lib_part_names.h"
 #include "library/lib_reload.h"
@@ -55,7 +54,8 @@
 #include "library/editor/ed_texts.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_symbols.h"
-#include "library/window_pictures.h"
+#include "addons/pq_view_fills.h"
+#include "views3d/output/view_fills.h"
 #include "library/out2d_collector.h"
 #include "library/library_services.h"
 #include "library/lib_part_data.h"
@@ -356,6 +356,7 @@ void InstallEditorHooks() {
   InstallView3DWindow();
   InstallPart3DViewHooks();
   InstallVectOut3D();
+  InstallViewFillReceivers();
   // The arrow tool's rectangle selection from a click on empty ground.
   ToolRoutines().arrowRect = [](Coord click) { SelectInMarquee(CoordToPt(click)); };
   // A drag on the selection with the arrow tool moves it.

@@ -23,7 +23,6 @@
 #include "planfile/line_plan_file.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/output/sect_polys.h"
-#include "views3d/output/view_fills.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_xforms.h"
 #include "windows/progress_win.h"
@@ -640,5 +639,4 @@ void InstallVectOut3D() {
   const View3DVectHooks hooks{PlotView3D, CopyView3DToPict};
   SetView3DVectHooks(&hooks);
   SetFillPgonSink(ForwardFillPgon3D);
-  InstallViewFillReceivers();
 }

@@ -47,7 +47,7 @@ int16_t PictCoord3D(double points);
 // ---- The receivers of the window pictures ----
 
 // The colour polygons of the port target and the layout writer's polygons (views3d/output/
-// view_fills.h, installed by InstallVectOut3D). With the defaults (a nil table) the port draws no
+// view_fills.h and addons/pq_view_fills.h, installed at start-up). With the defaults (a nil table) the port draws no
 // colour polygons, the layout writer writes no polygons, and each entry answers -1111.
 struct ViewFillReceivers {
   // Paints the polygon (coords 1-based, ends[0] = 0) in colour with standard pattern shade on the
@@ -153,7 +153,6 @@ int16_t CopyView3DToPict(const tb::Rect* area, double scaleDen, Box* box, double
 // section window when the collection is flushed. kind and mode are not used. 0, or -1111 without a
 // target.
 int16_t EmitSectCutFaces(void* target, int16_t kind, int16_t mode);
-// Fills the drawing layer's 3D vector hooks (plot and copy) and the fill receivers (view_fills.h),
-// and hands the cut-face fills of the hidden-line output (M/cut_face_hatch.h) to the polygon
+// Fills the drawing layer's 3D vector hooks (plot and copy) and hands the cut-face fills of the hidden-line output (M/cut_face_hatch.h) to the polygon
 // callback of the target running.
 void InstallVectOut3D();

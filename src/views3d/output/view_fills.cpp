@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "M/store/vect_out_opts.h"
-#include "addons/pq_capture.h"
-#include "attributes/solid_fill.h"
+#include "M/store/view3d_access.h"
 #include "database/record_layouts.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/line_types.h"
@@ -13,19 +12,18 @@
 #include "views3d/output/vect_out.h"
 #include "views3d/view3d_draw.h"
 #include "views3d/view_xforms.h"
+#include "windows/image_worlds.h"
 #include "windows/view3d_state.h"
+#include "windows/window_images.h"
 
 namespace {
 
 constexpr int16_t kFillFail = -1111;
 constexpr int16_t kLineModeRecords = 3;
 
-// The solid fill's index for the layout output running; 0 until it is looked up.
-int16_t gSolidFillInd = 0;
+}  // namespace
 
-// The contour ends are a polygon of at least one contour whose ends rise from 0 and stay within
-// maxPoint (negative: no bound known).
-bool SoundContours(int32_t nContours, const int32_t* ends, const Coord* coords, int32_t maxPoint) {
+bool SoundViewContours(int32_t nContours, const int32_t* ends, const Coord* coords, int32_t maxPoint) {
   if (nContours < 1 || ends == nullptr || coords == nullptr || ends[0] != 0) return false;
   for (int32_t k = 1; k <= nContours; ++k) {
     if (ends[k] <= ends[k - 1]) return false;
@@ -33,7 +31,7 @@ bool SoundContours(int32_t nContours, const int32_t* ends, const Coord* coords, 
   return maxPoint < 0 || ends[nContours] <= maxPoint;
 }
 
-uint8_t PenByte(int16_t pen) { return static_cast<uint8_t>(std::clamp<int16_t>(pen, 0, 255)); }
+namespace {
 
 // Each contour traced in pixels into the open polygon: closed on its own first point, then back to
 // the polygon's first point (the bridge is run both ways, so it adds no area).
@@ -78,7 +76,7 @@ void EdgesAsLineRecords(int32_t nContours, const int32_t* ends, const Coord* coo
 int16_t DrawViewPolygon(int32_t nContours, const int32_t* ends, const Coord* coords, int16_t hidden,
                         const tb::RGBColor* colour, int16_t shade) {
   if (colour == nullptr || hidden != 0) return 0;
-  if (!SoundContours(nContours, ends, coords, -1)) return kFillFail;
+  if (!SoundViewContours(nContours, ends, coords, -1)) return kFillFail;
   const DrawProcs& procs = GetDrawProcs();
   if (procs.foreColor == nullptr || procs.openPoly == nullptr || procs.line == nullptr || procs.closePoly == nullptr ||
       procs.killPoly == nullptr || procs.paintCurPoly == nullptr || procs.blackCurPoly == nullptr) {
@@ -113,40 +111,28 @@ int16_t DrawViewPolygon(int32_t nContours, const int32_t* ends, const Coord* coo
   return 0;
 }
 
-int16_t ViewPolyToLayoutFill(int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords,
-                             int16_t pen, int16_t fillPen, int16_t fillInd, int16_t layer, double originX,
-                             double originY, const tb::RGBColor* colour) {
-  if (!PQCapturing()) return kFillFail;
-  if (!SoundContours(nContours, ends, coords, nPoints)) return kFillFail;
-  int16_t fill = fillInd;
-  uint16_t rgb[3] = {0, 0, 0};
-  const uint16_t* rgbOut = nullptr;
-  if (fillInd == 0) {
-    if (gSolidFillInd <= 0) gSolidFillInd = GetSolidFillInd();
-    if (gSolidFillInd <= 0) return kFillFail;
-    fill = gSolidFillInd;
-    if (colour != nullptr) {
-      rgb[0] = colour->red;
-      rgb[1] = colour->green;
-      rgb[2] = colour->blue;
-      rgbOut = rgb;
-    }
+tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
+  if (made != nullptr) *made = false;
+  if (window == nullptr) return nullptr;
+  if (tb::Handle stored = GetWinImage(window); stored != nullptr) {
+    if (IsShadedMethod() || GetVectOutLineMode() == 1) return stored;
+    RestoreWinImageState(stored);
   }
-  PolySubRec desc{};
-  desc.pen = PenByte(pen);
-  desc.pen2 = GetVectOutHatch() ? PenByte(fillPen) : 0;
-  desc.fill = fill;
-  desc.fillOrComp = fill;
-  desc.pointCount = ends[nContours];
-  desc.contourCount = nContours;
-  const Coord origin{originX, originY};
-  PutPQFill(&desc, layer, coords, ends, nullptr, &origin, 0.0, 0, rgbOut);
-  return 0;
-}
-
-void ResetViewFillCache() { gSolidFillInd = 0; }
-
-void InstallViewFillReceivers() {
-  const ViewFillReceivers receivers{DrawViewPolygon, ViewPolyToLayoutFill, ResetViewFillCache};
-  SetViewFillReceivers(&receivers);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(window);
+  tb::PicHandle picture = nullptr;
+  if (CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0) {
+    const tb::RGBColor back = View3DBackground();
+    EraseImagePane(&back);
+    const bool pieces = GetVectOutFlag();
+    const bool failed = DrawView3DToPort(pieces ? 46 : 45, 1, nullptr, pieces);
+    UnlockImageWorld();
+    RestoreImageWorldPort();
+    if (!failed) ImageWorldToPict(nullptr, &picture);
+  }
+  DisposeImageWorld();
+  tb::SetPort(saved);
+  if (picture != nullptr && made != nullptr) *made = true;
+  return reinterpret_cast<tb::Handle>(picture);
 }

@@ -1,8 +1,8 @@
-// The fill polygons of the 3D view's vector output on two targets: painted on the current port (the
-// 3D window's picture drawn from its vectors) and written into a layout drawing (the layout drawing
-// writer's fill records). Start-up hands them to the vector output (InstallViewFillReceivers).
+// The fill polygons of the 3D view's vector output painted on the current port, and the 3D window's
+// picture drawn from its vectors; addons/pq_view_fills.h writes them into layout drawings and hands
+// both receivers to the vector output at start-up.
 //
-// Both take polygons as the drawing pass gives them: coords 1-based (coords[0] unused), contour ends
+// The receivers take polygons as the drawing pass gives them: coords 1-based (coords[0] unused), contour ends
 // from ends[0] = 0 to ends[nContours], the last point index. A polygon whose counts or ends do not
 // agree is skipped (answer -1111), never read past its arrays.
 #pragma once
@@ -11,6 +11,8 @@
 
 #include "geom/geom_types.h"
 #include "platform/toolbox/quickdraw_types.h"
+#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
 
 // Paints the polygon on the current port: nothing without a colour or when hidden is set. The fore
 // colour becomes colour; the contours are traced in pixels through the view transform (each contour
@@ -20,16 +22,12 @@
 // after the area so that the area does not cover it. Pen and colour are put back.
 int16_t DrawViewPolygon(int32_t nContours, const int32_t* ends, const Coord* coords, int16_t hidden,
                         const tb::RGBColor* colour, int16_t shade);
-// The polygon as a fill of the layout drawing being captured: fill index 0 is the solid fill (its
-// index looked up once per output) in the polygon's colour; any other index is that fill without a
-// colour. The hatch pen goes along only while the vector output's hatch option is on. originX and
-// originY are the fill's origin.
-int16_t ViewPolyToLayoutFill(int32_t nContours, const int32_t* ends, int32_t nPoints, const Coord* coords,
-                             int16_t pen, int16_t fillPen, int16_t fillInd, int16_t layer, double originX,
-                             double originY, const tb::RGBColor* colour);
-// Forgets the looked-up solid fill: called at the start of every 3D view output, as the fills may
-// have changed between two outputs.
-void ResetViewFillCache();
+// Whether the contour ends make a polygon: at least one contour, ends rising from ends[0] = 0, the
+// last within maxPoint (negative: no bound known).
+bool SoundViewContours(int32_t nContours, const int32_t* ends, const Coord* coords, int32_t maxPoint);
 
-// Fills the vector output's receiver table with the three above.
-void InstallViewFillReceivers();
+// The picture a 3D window is saved as: its stored image as it is (*made false) when the pixel-image
+// method drew it or the vector line mode is 1, else its view drawn from its vectors (lines and fill
+// polygons) into an offscreen image of the window's size on the view's background (*made true: the
+// caller disposes of it). Nil when neither can be had.
+tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made);

@@ -27,7 +27,10 @@
 #include "database/selection.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_load.h"
-#include "library/lib_maker_sinks.h"
+#include "library/lib_lookup.h"
+#include "library/lib_part_file.h"
+#include "primitives/model_part_save.h"
+#include "library/editor/ed_save.h"
 #include "library/lib_reload.h"
 #include "library/window_pictures.h"
 #include "M/model_lib_part.h"
@@ -405,16 +408,33 @@ void SavePlanCopyCmd(tb::WindowPtr plan) {
   if (SavePlanFileIn(plan, vol, dir, name, kind, false)) AddRecentFile(kind, name);
 }
 
-// Save special item 3: the selection (or, with nothing selected and no marquee, the whole plan) as a
-// library part, through the safe save.
+// Save special item 3: the selection (or, with nothing selected and no marquee, the whole plan) as an
+// object library part with its model, through the safe save; a part of that name in another
+// library folder is asked about first. The saved part is entered in the library and becomes the
+// object tool's default.
 void SaveSelAsLibPartCmd(tb::WindowPtr plan) {
   unsigned char name[64];
   PlanNameProposal(plan, name);
   uint8_t option = SelListCount() == 0 && !IsMarqueeDrawn() ? 0 : 1;
   int16_t kind = 0;
   if (!PutLibPartDlg(name, &kind, &option)) return;
-  constexpr int32_t kLibPartFlags = 4 | 8;
-  SafeSaveKind(kind, name, [option](int16_t, int16_t ref) { return SaveSelAsLibPart(ref, kLibPartFlags, option); });
+  constexpr uint32_t kFlags = kModelPartObject | kModelPartSections;
+  const int16_t fileKind = ModelPartFileKind(kind, kFlags);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  GetDirRefLoc(fileKind, &vol, &dir);
+  char cname[32];
+  PStrToCName31(cname, name);
+  if (!CheckLibPartNameClash(FileKindToLibKind(fileKind), vol, dir, cname)) return;
+  const bool selectedOnly = option != 0;
+  if (SafeSaveKind(fileKind, name, [selectedOnly](int16_t k, int16_t ref) {
+        return SaveModelAsLibPart(ref, k, kFlags, selectedOnly);
+      }) != 0) {
+    return;
+  }
+  tb::FSSpec saved{};
+  if (tb::FSMakeFSSpec(vol, dir, name, &saved) != tb::noErr) return;
+  RegisterSavedPart(saved, fileKind, FileKindToLibKind(fileKind));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The plan's elements saved as a library part (Save Special > Save as Library Part): the selected
+// construction elements (or every one of the plan) are built into a model of their own, which the
+// part carries as its 3D (its binary model placed by a script scaled to A and B); its 2D symbol is
+// the model's edges seen from above, A and B the symbol's width and depth.
+#pragma once
+
+#include <cstdint>
+
+// The flags the callers hand: an object part whatever kind the Save dialog chose, and the model's
+// 3D sections written (without it the part has its symbol and parameters only).
+constexpr uint32_t kModelPartObject = 0x1;
+constexpr uint32_t kModelPartSections = 0x2;
+
+// Writes the part into the file reference the safe save made (opened and closed here): 0, -1111
+// when there is no element to build, the model cannot be built or a step fails, or the file's
+// error. The current model and the 3D window's stay as they were.
+int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bool selectedOnly);
+// The file kind the part is written as: 22 (object) with kModelPartObject, else fileKind.
+int16_t ModelPartFileKind(int16_t fileKind, uint32_t flags);

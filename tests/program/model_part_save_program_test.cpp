@@ -1,0 +1,168 @@
+// The selection saved as a library part, as a user would: two walls drawn with the wall tool, both
+// selected (Command-A), File > Save Special > Save as Library Part with a name typed. The part file
+// is written in the dialog's folder, the library has it loaded and the object tool takes it as its
+// default; the object tool then places it with one click beside the walls, and the plan shows
+// ink where the walls' outline lies in the part's symbol, none inside the walls' corner.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/selection.h"
+#include "library/lib_tool_defaults.h"
+#include "library/loaded_lib.h"
+#include "library/part_eval.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/program_rig.h"
+#include "settings/lib_default_recs.h"
+
+namespace model_part_save_program_test {
+
+namespace {
+
+using e2e::ClickPlan;
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t kWallTool = 3, kObjectTool = 7, kArrowTool = 1;
+constexpr int16_t kWallMethodRef = 1121;
+constexpr int16_t kFileMenu = 129, kSaveSpecialItem = 8, kSaveSpecialMenu = 150, kLibPartItem = 3;
+constexpr int16_t kLibPartDlg = 189;
+constexpr int16_t kObjectDefaults = 3;
+// The part is placed here, left of and below the walls: its symbol, drawn in the walls' own
+// coordinates from this point, stands there alone.
+constexpr Coord kPlaced{-8.0, -1.0};
+
+void DrawWall(Coord a, Coord b, std::function<void()> next) {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([a, b, next] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([a, b, next] {
+      if (!ClickPlan(a) || !ClickPlan(b)) return e2e::QuitByMenu();
+      Then(next);
+    });
+  });
+}
+
+void NoteInk(const std::string& key, Coord c) {
+  Finding(key, e2e::InkIn(Coord{c.x - 0.15, c.y - 0.15}, Coord{c.x + 0.15, c.y + 0.15}));
+}
+
+void LookAtThePlaced() {
+  e2e::ClickTool(kArrowTool);
+  e2e::AfterUpdates([] {
+    Finding("objects after", e2e::CountLiveElems(kSymbType));
+    // The first wall runs along y = 0 from x = 0 to 6, the second along x = 6 up to y = 4.
+    NoteInk("ink on the first wall", Coord{kPlaced.x + 3, kPlaced.y});
+    NoteInk("ink on the second wall", Coord{kPlaced.x + 6, kPlaced.y + 2});
+    NoteInk("ink inside the corner", Coord{kPlaced.x + 3, kPlaced.y + 2});
+    e2e::QuitByMenu();
+  });
+}
+
+void PlaceObject() {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    // The cursor comes to the point first, as a hand moves there before it clicks.
+    tb::Point at{};
+    if (e2e::PlanPoint(kPlaced, &at)) e2e::MoveTo(at);
+    e2e::Pause(2);
+    Then([] {
+      if (!ClickPlan(kPlaced)) return e2e::QuitByMenu();
+      Then(LookAtThePlaced);
+    });
+  });
+}
+
+// The walls are let go by a click on an empty spot with the arrow tool (with the walls still
+// selected the object tool's click places nothing), then the object is placed.
+void PlaceAndLook() {
+  Finding("objects before", e2e::CountLiveElems(kSymbType));
+  e2e::ClickTool(kArrowTool);
+  Then([] {
+    if (!ClickPlan(Coord{kPlaced.x, kPlaced.y - 1})) return e2e::QuitByMenu();
+    Then([] {
+      PlaceObject();
+    });
+  });
+}
+
+void SaveThePart() {
+  Finding("selected", SelListCount());
+  Finding("folder", e2e::HomeFile(""));
+  tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "walls part"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, kLibPartItem)) {
+    Finding("no lib part item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kLibPartDlg, 0, [] {
+    e2e::NoteModals();
+    int32_t part = 0;
+    GetLibDefault(kObjectDefaults, nullptr, &part, nullptr);
+    LoadedLibPartInfo info{};
+    if (part > 0 && GetLoadedLibPart(part, &info)) {
+      Finding("default title", info.title);
+      Finding("default file", info.fileName);
+      Finding("part kind", info.searchKind);
+      Finding("part bad", IsLibDefaultPartBad(part, kObjectDefaults) ? 1 : 0);
+      Box box{};
+      if (GetLibPartDef2DBox(part, &box)) {
+        Finding("part width", std::to_string(box.xMax - box.xMin));
+        Finding("part depth", std::to_string(box.yMax - box.yMin));
+      }
+    }
+    PlaceAndLook();
+  });
+}
+
+void Scenario() {
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] {
+    DrawWall(Coord{6, 0}, Coord{6, 4}, [] {
+      Finding("walls", e2e::CountLiveElems(kWallType));
+      e2e::ClickTool(kArrowTool);
+      Then([] {
+        e2e::CommandKey('a');
+        Then(SaveThePart);
+      });
+    });
+  });
+}
+
+class ModelPartSaveProgram : public e2e::ProgramTest {};
+
+TEST_F(ModelPartSaveProgram, SelectedWallsSavedAsALibraryPartBecomeTheObjectDefaultWhoseSymbolShowsTheirOutline) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part");
+  ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult r = Run(Scenario, atHome);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 2) << r.Describe();
+  ASSERT_FALSE(r.Has("no lib part item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.rfind("S ", 0), std::string::npos) << "an alert: " << m;
+  // The file in the dialog's folder, the library's part of the object tool.
+  EXPECT_EQ(r.Get("default title"), "walls part") << r.Describe();
+  const std::string file = r.Get("default file");
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  std::string folder = r.Get("folder");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/" + file)) << folder << " " << file;
+  EXPECT_EQ(r.Int("part kind"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("part bad"), 0) << "usable as the object tool's default\n" << r.Describe();
+  // A and B: the walls' extent (6 m and 4 m, and a wall's thickness).
+  EXPECT_NEAR(r.Real("part width"), 6.3, 0.05) << r.Describe();
+  EXPECT_NEAR(r.Real("part depth"), 4.3, 0.05) << r.Describe();
+  // Placed by one click, its symbol drawn where the walls' outline lies.
+  EXPECT_EQ(r.Int("objects after"), r.Int("objects before") + 1) << r.Describe();
+  EXPECT_GT(r.Int("ink on the first wall"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the second wall"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink inside the corner"), 0) << r.Describe();
+}
+
+}  // namespace
+
+}  // namespace model_part_save_program_test
