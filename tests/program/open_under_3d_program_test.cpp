@@ -12,6 +12,7 @@
 #include "database/window_services.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace open_under_3d_program_test {
 
