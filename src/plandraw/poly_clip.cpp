@@ -8,6 +8,7 @@
 #include "attributes/attr_layouts.h"
 #include "base/cursors.h"
 #include "base/number_texts.h"
+#include "base/pix_mapper.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
 #include "database/plan_db.h"
@@ -447,6 +448,22 @@ void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
     if (last < first) {
       Beep(1);
       break;
+    }
+    // A contour wholly inside the box (every point strictly, as most fills of a view are) is what
+    // the clipping would leave as it is.
+    int32_t end = last;
+    if (end > first && poly.coords[end].x == poly.coords[first].x && poly.coords[end].y == poly.coords[first].y) --end;
+    bool inside = end > first;
+    for (int32_t i = first; i <= end && inside; ++i) {
+      const Coord& c = poly.coords[i];
+      inside = c.x < view.xMax && c.x > view.xMin && c.y < view.yMax && c.y > view.yMin;
+    }
+    if (inside) {
+      const PixMapper toPix = CurPixMapper();
+      starts.push_back(path.size());
+      for (int32_t i = first; i <= end; ++i) path.push_back(toPix.Pt(poly.coords[i]));
+      path.push_back(path[starts.back()]);
+      continue;
     }
     pts.assign(poly.coords + first, poly.coords + last + 1);
     if (pts.size() > 1 && pts.back().x == pts.front().x && pts.back().y == pts.front().y) pts.pop_back();

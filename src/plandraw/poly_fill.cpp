@@ -33,6 +33,7 @@
 #include "plandraw/poly_clip.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "windows/snap_grid.h"
@@ -579,6 +580,55 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
   static std::vector<int32_t> pairs;
   pairs.clear();
   const bool record = r != nullptr && r->on;
+  // A solid contour drawn into a port (not plotted, not written to a file): what DrwLineRecIn does
+  // for each edge of no record of its own, with the pen set once and each point in pixels once.
+  // An edge whose ends leave the pixel limit goes through DrwLineRecIn.
+  const DrawModes& modes = ctx.modes;
+  const bool intoPort = modes.target != kTargetExport && modes.target != kTargetPagemonde &&
+                        modes.target != kTargetNone && modes.target != kTargetLibPart && modes.target != kTargetQzl;
+  if (intoPort && modes.plotting == 0 && (lineType <= 1 || modes.miniature != 0)) {
+    if (modes.removing != 0) PenPatWhite();
+    SetPenFore(penByte);  // the pen of the line records: their first byte
+    // One-pixel edges go to the port together, in their order among the others.
+    static std::vector<tb::Point> segs;
+    segs.clear();
+    auto flush = [] {
+      if (!segs.empty()) tb::qdraw::LineSegments(segs.data(), static_cast<int32_t>(segs.size() / 2));
+      segs.clear();
+    };
+    for (int32_t k = 1; k <= poly.nContours; ++k) {
+      const int32_t first = poly.ends[k - 1] + 1;
+      if (first + 1 > poly.ends[k]) continue;
+      tb::Point a = ctx.toPix.Pt(poly.coords[first]);
+      for (int32_t i = first + 1; i <= poly.ends[k]; ++i) {
+        const tb::Point b = ctx.toPix.Pt(poly.coords[i]);
+        if (InsidePixLimit(a, b)) {
+          if (width <= 1) {
+            segs.push_back(a);
+            segs.push_back(b);
+          } else {
+            flush();
+            DrwPenLine(width, a, b);
+          }
+          if (record) {
+            int32_t va = 0, vb = 0;
+            std::memcpy(&va, &a, 4);
+            std::memcpy(&vb, &b, 4);
+            pairs.push_back(va);
+            pairs.push_back(vb);
+          }
+        } else {
+          flush();
+          line.beg = poly.coords[i - 1];
+          line.end = poly.coords[i];
+          DrwLineRecIn(ctx, &line, 0, false, width, nullptr);
+          if (record) AddPixSeg(&pairs, poly.coords[i - 1], poly.coords[i]);
+        }
+        a = b;
+      }
+    }
+    flush();
+  } else {
   for (int32_t k = 1; k <= poly.nContours; ++k) {
     for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
       line.beg = poly.coords[i - 1];
@@ -598,6 +648,7 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
         AddPixSeg(&pairs, poly.coords[i - 1], poly.coords[i]);
       }
     }
+  }
   }
   if (record && !pairs.empty() &&
       AddPairsToHdl(&r->segs, &r->nSegs, pairs.data(), static_cast<int32_t>(pairs.size() / 2)) != tb::noErr) {

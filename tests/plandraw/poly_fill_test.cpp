@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <climits>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -23,11 +24,14 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/basic_elems.h"
+#include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
 #include "plandraw/poly_clip.h"
 #include "plandraw/poly_fill.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "support/attr_store_reset.h"
 #include "support/window_rig.h"
 #include "windows/view_contexts.h"
@@ -649,6 +653,87 @@ TEST_F(PolyFillDrawTest, ReplayGivesTheDrawnPixels) {
     EXPECT_EQ(Snapshot(), drawn) << fill;
   }
 }
+
+// A fill's contour draws what each of its edges drawn as a line record of no record of its own
+// draws: one-pixel and wide pens, with and without a line batch, for a square, slanted edges, a hole,
+// a sliver one pixel high, edges at and past the window's sides and an edge whose far end lies past
+// the pixel limit (which is cut as a line record's is). The recorded segments are the edges' pixel
+// ends.
+TEST_F(PolyFillDrawTest, ContourDrawsWhatItsEdgesDrawAsLineRecords) {
+  Poly square = sq_, slanted, holed, sliver, edges, far;
+  slanted.Contour({{0.05, 0.03}, {0.55, 0.12}, {0.31, 0.44}, {0.12, 0.29}});
+  holed.Contour({{0.05, 0.05}, {0.5, 0.05}, {0.5, 0.4}, {0.05, 0.4}});
+  holed.Contour({{0.2, 0.15}, {0.2, 0.3}, {0.35, 0.3}, {0.35, 0.15}});
+  sliver.Contour({{0.02, 0.2}, {0.6, 0.2}, {0.6, 0.21}, {0.02, 0.21}});
+  edges.Contour({{-0.2, -0.1}, {0.64, -0.1}, {0.64, 0.48}, {0.0, 0.48}, {0.0, 0.3}});
+  far.Contour({{0.1, 0.1}, {900.0, 0.2}, {0.3, 0.4}});
+  struct Case {
+    const char* name;
+    const Poly* poly;
+    bool inLimit;  // every point within the pixel limit
+  };
+  const Case cases[] = {{"square", &square, true}, {"slanted", &slanted, true}, {"hole", &holed, true},
+                        {"sliver", &sliver, true}, {"window sides", &edges, true}, {"past the limit", &far, false}};
+  for (const Case& c : cases) {
+    for (const int16_t width : {int16_t{1}, int16_t{3}}) {
+      for (const bool batch : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (width > 1 ? ", wide" : ", thin") + (batch ? ", batch" : ""));
+        // The contour alone: no fill pen, so no region.
+        const FillDesc desc = c.poly->Desc(1, 5, 0);
+        // Each edge as a line record of the contour's pen and line type.
+        Clear();
+        {
+          std::optional<tb::qdraw::LineBatch> lines;
+          if (batch) lines.emplace();
+          const FillPolygon poly{c.poly->pts.data(), c.poly->ends.data(), desc.nPoints, desc.nContours};
+          for (int32_t k = 1; k <= poly.nContours; ++k) {
+            for (int32_t i = poly.ends[k - 1] + 2; i <= poly.ends[k]; ++i) {
+              Line line = MakeLineRec(5, 1, poly.coords[i - 1], poly.coords[i], 1);
+              DrwLineRec(&line, 0, false, width);
+            }
+          }
+        }
+        tb::PenNormal();
+        const std::vector<uint8_t> byEdge = Snapshot();
+        ASSERT_FALSE(Ink().empty()) << "the edges drew nothing";
+        Clear();
+        ClearDispLists();
+        gRecording() = 1;
+        PolyFillArgs a;
+        a.elemIndex = 4;
+        a.contourWidth = width;
+        {
+          std::optional<tb::qdraw::LineBatch> lines;
+          if (batch) lines.emplace();
+          DrwPolyFill(desc, c.poly->pts.data(), c.poly->ends.data(), nullptr, a);
+        }
+        gRecording() = 0;
+        tb::PenNormal();
+        EXPECT_TRUE(Snapshot() == byEdge) << "the contour changed pixels";
+        // The group's segments: the pixel ends of each edge (where they lie within the limit).
+        const auto bytes = Bytes(gFillDispList());
+        ASSERT_GE(bytes.size(), sizeof(DispRgnRec));
+        const auto rec = ReadDispRec<DispRgnRec>(bytes.data());
+        const int32_t edgesCount = desc.nPoints - desc.nContours;
+        EXPECT_EQ(rec.secondCount, edgesCount);
+        if (!c.inLimit) continue;
+        const size_t from = sizeof(DispRgnRec) + static_cast<size_t>(rec.rgnSize);
+        ASSERT_LE(from + static_cast<size_t>(rec.secondCount) * 8, bytes.size());
+        int32_t s = 0;
+        for (int32_t k = 1; k <= desc.nContours; ++k) {
+          for (int32_t i = c.poly->ends[k - 1] + 2; i <= c.poly->ends[k]; ++i, ++s) {
+            const auto p = ReadDispRec<tb::Point>(bytes.data() + from + static_cast<size_t>(s) * 8);
+            const auto q = ReadDispRec<tb::Point>(bytes.data() + from + static_cast<size_t>(s) * 8 + 4);
+            const tb::Point pa = CoordToPt(c.poly->pts[static_cast<size_t>(i - 1)]);
+            const tb::Point pb = CoordToPt(c.poly->pts[static_cast<size_t>(i)]);
+            EXPECT_TRUE(p.h == pa.h && p.v == pa.v && q.h == pb.h && q.v == pb.v) << "segment " << s;
+          }
+        }
+      }
+    }
+  }
+}
+
 
 }  // namespace
 

@@ -2,10 +2,12 @@
 // the held lines go in before anything else draws, reads or frees the map, in the order drawn.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/quickdraw_batch.h"
+#include "platform/toolbox/regions.h"
 #include "quickdraw_test_fixture.h"
 
 namespace quickdraw_line_batch_test {
@@ -285,6 +287,112 @@ TEST_F(LineBatchTest, WhatLooksAtTheMapSeesTheHeldLines) {
   EXPECT_TRUE(ColorAt(40, 30) == kGreen);
   EXPECT_TRUE(ColorAt(49, 35) == kGreen);
   EXPECT_TRUE(ColorAt(50, 36) == kWhite);
+}
+
+
+// Segments handed to LineSegments together give the pixels, the pen's place and the recorded shapes
+// of MoveTo and LineTo of each: held with a batch when they can be (one-pixel pen, one pixel value,
+// a 32-bit map with a rectangular clip), drawn one by one otherwise.
+TEST_F(LineBatchTest, LineSegmentsDrawWhatMoveToAndLineToOfEachDraw) {
+  uint32_t seed = 99;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  // Level, upright and slanted segments, points, some reaching past the clip or lying beside it.
+  std::vector<tb::Point> ends;
+  for (int i = 0; i < 300; ++i) {
+    const auto h = static_cast<int16_t>(-30 + next(140)), v = static_cast<int16_t>(-25 + next(110));
+    const int kind = i % 4;
+    const auto h2 = static_cast<int16_t>(kind == 1 ? h : kind == 3 ? h : h - 35 + next(71));
+    const auto v2 = static_cast<int16_t>(kind == 0 ? v : kind == 3 ? v : v - 35 + next(71));
+    ends.push_back(tb::Point{v, h});
+    ends.push_back(tb::Point{v2, h2});
+  }
+  // A closed square last, which a region being recorded takes in.
+  const tb::Point corners[5] = {{10, 10}, {10, 50}, {40, 50}, {40, 10}, {10, 10}};
+  for (int i = 0; i < 4; ++i) {
+    ends.push_back(corners[i]);
+    ends.push_back(corners[i + 1]);
+  }
+  struct Case {
+    const char* name;
+    int16_t depth;
+    bool batch, regionClip, wide, patterned, recordRgn;
+    bool holds;  // the segments are held while the batch is open
+  };
+  const Case cases[] = {
+      {"held in a batch", 32, true, false, false, false, false, true},
+      {"no batch", 32, false, false, false, false, false, false},
+      {"a region clip", 32, true, true, false, false, false, false},
+      {"a wide pen", 32, true, false, true, false, false, true},
+      {"a pattern pen", 32, true, false, false, true, false, false},
+      {"an 8-bit map", 8, true, false, false, false, false, false},
+      {"recording a region", 32, true, false, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](bool together, tb::Point* pen, tb::RgnHandle rgn) {
+      MakeWorld(c.depth, kWorldBounds);
+      Clear();
+      tb::RgnHandle clip = tb::NewRgn();
+      const tb::Rect a = R(-5, -3, 40, 30), b = R(30, 20, 80, 65), one = R(-4, -2, 75, 60);
+      tb::RectRgn(clip, c.regionClip ? &a : &one);
+      if (c.regionClip) {
+        tb::RgnHandle second = tb::NewRgn();
+        tb::RectRgn(second, &b);
+        tb::UnionRgn(clip, second, clip);
+        tb::DisposeRgn(second);
+      }
+      tb::SetClip(clip);
+      tb::DisposeRgn(clip);
+      const tb::RGBColor colour = Colour(3);
+      tb::RGBForeColor(&colour);
+      if (c.wide) tb::PenSize(2, 3);
+      if (c.patterned) tb::PenPat(&kGrayPat);
+      if (c.recordRgn) tb::OpenRgn();
+      int32_t held = 0;
+      {
+        std::optional<tb::qdraw::LineBatch> batch;
+        if (c.batch) batch.emplace();
+        if (together) {
+          tb::qdraw::LineSegments(ends.data(), static_cast<int32_t>(ends.size() / 2));
+        } else {
+          for (size_t i = 0; i < ends.size(); i += 2) {
+            tb::MoveTo(ends[i].h, ends[i].v);
+            tb::LineTo(ends[i + 1].h, ends[i + 1].v);
+          }
+        }
+        held = tb::qdraw::HeldLineCount();
+      }
+      if (c.recordRgn) tb::CloseRgn(rgn);
+      if (together) {
+        if (c.holds) {
+          EXPECT_GT(held, 100) << "the segments were not held";
+        } else {
+          EXPECT_EQ(held, 0);
+        }
+      }
+      tb::GetPen(pen);
+      tb::PenNormal();
+      return Snapshot();
+    };
+    tb::RgnHandle oneByOne = tb::NewRgn(), together = tb::NewRgn();
+    tb::Point penA{}, penB{};
+    const std::vector<uint8_t> direct = draw(false, &penA, oneByOne);
+    const std::vector<uint8_t> joined = draw(true, &penB, together);
+    EXPECT_TRUE(direct == joined) << "the segments drawn together changed pixels";
+    EXPECT_EQ(penA.h, penB.h);
+    EXPECT_EQ(penA.v, penB.v);
+    EXPECT_EQ(penB.h, ends.back().h);
+    EXPECT_EQ(penB.v, ends.back().v);
+    if (c.recordRgn) {
+      EXPECT_FALSE(tb::EmptyRgn(together));
+      EXPECT_TRUE(tb::EqualRgn(oneByOne, together)) << "the recorded region differs";
+    }
+    tb::DisposeRgn(oneByOne);
+    tb::DisposeRgn(together);
+  }
 }
 
 }  // namespace

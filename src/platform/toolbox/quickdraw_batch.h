@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "platform/toolbox/types.h"
+
 namespace tb::qdraw {
 
 // Open while it lives; batches nest, and the held lines are written when the outermost one closes.
@@ -30,5 +32,10 @@ void WriteHeldLinesOver(const void* base, int64_t bytes);
 int32_t HeldLineCount();
 // Whether a batch is open.
 bool LineBatchOpen();
+
+// MoveTo the first end and LineTo the second of each of n segments in turn (ends: 2 n points) in the
+// current port, with the port's map, clip and pen looked at once for all of them when they can be
+// held with a batch's lines (nothing records them, a one-pixel pen of one pixel value, a 32-bit map).
+void LineSegments(const Point* ends, int32_t n);
 
 }  // namespace tb::qdraw

@@ -142,6 +142,10 @@ SpanSet FrameOfRgn(const SpanSet& rgn, Point penSize);
 // general way).
 bool FastRectVerb(GrafPtr port, GrafVerb verb, const Rect& r);  // paint, erase, invert and fill
 bool FastLine(GrafPtr port, Point from, Point to);
+// FastLine of each segment (ends: from and to of each) held with a batch's lines, for a one-pixel pen
+// of one pixel value into a 32-bit map while a batch is open: false (nothing drawn) when that does
+// not apply.
+bool HoldLineSegments(GrafPtr port, const Point* ends, int32_t n);
 // An oval in any verb, or the wedge of it from startAngle through arcAngle degrees (a whole oval
 // is the wedge of 360 degrees).
 bool FastOvalVerb(GrafPtr port, GrafVerb verb, const Rect& r, int32_t startAngle, int32_t arcAngle);

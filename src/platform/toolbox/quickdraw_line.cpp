@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/quickdraw_blit.h"
 #include "platform/toolbox/quickdraw_draw.h"
@@ -639,6 +640,53 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   WriteHeldLines();
   ThinLine(v, clip, port, from, to, inside);
   return true;
+}
+
+bool HoldLineSegments(GrafPtr port, const Point* ends, int32_t n) {
+  if (gHold.open <= 0) return false;
+  const PortTarget* target = RectTargetKeepingHeld(port);
+  if (target == nullptr) return false;
+  uint32_t penBits;
+  std::memcpy(&penBits, &port->pnSize, sizeof penBits);
+  uint32_t value = 0;
+  if (penBits != 0x00010001u || target->view.depth != 32 ||
+      !UniformPenPixel(target->view, port->pnMode, port->pnPat, port->rgbFgColor, port->rgbBkColor, &value)) {
+    return false;
+  }
+  uint8_t bytes[4];
+  Store32BE(bytes, value);
+  uint32_t word = 0;
+  std::memcpy(&word, bytes, 4);
+  // As FastLine: a line beside the clip is done, any other held.
+  const IRect& clip = target->clip;
+  for (int32_t i = 0; i < n; ++i) {
+    const Point from = ends[2 * i], to = ends[2 * i + 1];
+    const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
+    const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
+    if (right < clip.left || left >= clip.right || bottom < clip.top || top >= clip.bottom) continue;
+    HoldLine(*target, from, to, Point{1, 1}, word);
+  }
+  return true;
+}
+
+void LineSegments(const Point* ends, int32_t n) {
+  GrafPtr port = tb::qd.thePort;
+  if (port == nullptr || ends == nullptr || n <= 0) return;
+  // Lines that nothing records (no replacement line procedure, no polygon, region or picture being
+  // saved) and that the pen shows go to the batch together when they can.
+  const bool plain = (port->grafProcs == nullptr || port->grafProcs->lineProc == nullptr ||
+                      port->grafProcs->lineProc == tb::StdLine) &&
+                     port->polySave == nullptr && port->rgnSave == nullptr && port->picSave == nullptr &&
+                     port->pnVis >= 0;
+  if (plain && HoldLineSegments(port, ends, n)) {
+    port->pnLoc = ends[2 * n - 1];
+    port->pnLocHFrac = 0;
+    return;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    tb::MoveTo(ends[2 * i].h, ends[2 * i].v);
+    tb::LineTo(ends[2 * i + 1].h, ends[2 * i + 1].v);
+  }
 }
 
 SpanSet PolyFillSpans(const std::vector<Edge>& edgesIn, const IRect* limit) {
