@@ -275,11 +275,15 @@ bool GetPolyMemo(int32_t ind, tb::Handle* coords, tb::Handle* ends, tb::Handle* 
 }
 
 bool ReadPolyMemo(int32_t ind, std::vector<Coord>* coords, std::vector<int32_t>* ends, std::vector<PolyArc>* arcs) {
-  coords->clear();
-  ends->clear();
-  arcs->clear();
   Found f;
-  if (!FindBlock(ind, kMemoPoly, &f)) return false;
+  if (!FindBlock(ind, kMemoPoly, &f)) {
+    coords->clear();
+    ends->clear();
+    arcs->clear();
+    return false;
+  }
+  // Each vector is sized to its array and then overwritten whole: what it held is not cleared
+  // first, so that a vector kept from the last read is not filled with zeros before the copy.
   const char* const payload = *MemoHeapHdl() + f.payOffs;
   auto take = [&](auto* out, int i) {
     using T = typename std::remove_pointer_t<decltype(out)>::value_type;

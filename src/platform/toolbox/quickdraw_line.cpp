@@ -332,7 +332,12 @@ LineHold gHold;
 // Stores the same 32-bit word (as it lies in memory) into the pixels left .. right - 1 of row y.
 void StoreRow32(const PixView& v, int32_t y, int32_t left, int32_t right, uint32_t word) {
   uint8_t* p = v.base + static_cast<ptrdiff_t>(y - v.bounds.top) * v.rowBytes + 4 * static_cast<ptrdiff_t>(left - v.bounds.left);
-  for (int32_t x = left; x < right; ++x, p += 4) std::memcpy(p, &word, 4);
+  // Four pixels a store (a local vector, which the stores cannot change), the rest one by one.
+  using Words4 = uint32_t __attribute__((vector_size(16)));
+  const Words4 four = {word, word, word, word};
+  int32_t n = right - left;
+  for (; n >= 4; n -= 4, p += 16) std::memcpy(p, &four, 16);
+  for (; n > 0; --n, p += 4) std::memcpy(p, &word, 4);
 }
 
 // Writes one held line: the part of it inside r (which lies inside the map).
@@ -356,7 +361,10 @@ void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
     const int32_t top = std::max<int32_t>(std::min(l.va, l.vb), r.top);
     const int32_t bottom = std::min<int32_t>(std::max(l.va, l.vb) + 1, r.bottom);
     uint8_t* p = v.base + static_cast<ptrdiff_t>(top - v.bounds.top) * v.rowBytes + 4 * static_cast<ptrdiff_t>(l.ha - v.bounds.left);
-    for (int32_t y = top; y < bottom; ++y, p += v.rowBytes) std::memcpy(p, &l.word, 4);
+    // The step and the word in locals: the stores into the map could otherwise change them.
+    const ptrdiff_t step = v.rowBytes;
+    const uint32_t word = l.word;
+    for (int32_t y = top; y < bottom; ++y, p += step) std::memcpy(p, &word, 4);
     return;
   }
   if (std::min(l.ha, l.hb) >= r.left && std::max(l.ha, l.hb) < r.right && std::min(l.va, l.vb) >= r.top &&
