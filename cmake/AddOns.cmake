@@ -32,6 +32,10 @@ target_compile_definitions(sample_place PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPL
 mx_addon(sample_channel ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_channel.txt)
 mx_addon(sample_model ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_model.txt)
 target_compile_definitions(sample_model PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPLE_MODEL=1)
+mx_addon(sample_render ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_render.txt)
+target_compile_definitions(sample_render PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPLE_RENDER=1)
+mx_addon(sample_marquee ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_marquee.txt)
+target_compile_definitions(sample_marquee PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPLE_MARQUEE=1)
 # The recording file add-on: every call of the 3D model interface written into the document.
 mx_addon(sample_recorder ${MX_SAMPLES}/sample_recorder.cc ${MX_SAMPLES}/sample_recorder.txt)
 target_link_libraries(sample_recorder PRIVATE ${CMAKE_DL_LIBS})
@@ -39,7 +43,7 @@ target_link_libraries(sample_recorder PRIVATE ${CMAKE_DL_LIBS})
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_recorder sample_channel sample_bad_version sample_no_capability sample_no_items)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_channel sample_bad_version sample_no_capability sample_no_items)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

@@ -312,9 +312,10 @@ typedef struct ApiSelection {
   int32_t zero20;
   union {
     ApiCoord corners[2]; /* kinds 3 and 4 */
-    ApiCoord* polygon;   /* kind 2 */
+    ApiCoord* polygon;   /* kind 2: a block of the host's NewBlock; the add-on disposes of it */
   } u;
-  int32_t rotation[2];   /* kind 4 */
+  int32_t rotation[2];   /* kind 4: the turn (radians, a double in these two words) that maps the
+                          * corners, given in the turned frame, into the plan */
 } ApiSelection;
 
 typedef struct ApiSelItem {
@@ -403,7 +404,10 @@ typedef struct AddOnServices {
   /* The model's lights with numbers first..last (1-based, cut to the lights there are); flag bit 0:
    * only those that cast shadows. */
   int32_t (*CountRenderLights)(int16_t flag, int32_t first, int32_t last);
-  int16_t (*RenderFromPoint)(const double point[3]); /* not served yet: -1111 */
+  /* Renders a picture of the model (as the 3D menu's Render does) with the eye at the point, the
+   * view's target and cone kept, and puts the view back after: 0, -2222 when the user broke it off,
+   * -1111 when no picture can be had (a point not finite or on the target, no 3D window). */
+  int16_t (*RenderFromPoint)(const double point[3]);
   int16_t (*ClearBodyMarks)(void);                   /* clears the mark bit of every body */
   /* Cuts the model's bodies by the plane a x + b y + c z = d, keeping the part below it. */
   int16_t (*CutModelByPlane)(const double plane[4]);

@@ -40,6 +40,9 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "planfile/plan_new.h"
+#include "database/change_notify.h"
+#include "tools/input_feedback.h"
+#include "tools/marquee_services.h"
 #include "settings/dialogs/settings_pickup.h"
 #include "shell/menu_state.h"
 #include "shell/point_input.h"
@@ -56,6 +59,7 @@
 namespace {
 
 constexpr int16_t kChangeCmd = 1050;
+constexpr int16_t kPlanWinKind = 20;
 constexpr int32_t kMaxApiData = 16 * 1024 * 1024;
 constexpr int16_t kUnsupported = MX_API_UNSUPPORTED;
 
@@ -130,8 +134,35 @@ int16_t ApiSelectionOf(ApiSelection* sel) {
     sel->count = used;
     sel->editable = editable;
     gWalkPos = 0;
+    return 0;
   }
-  // Marquees are not reported yet: without a selection the answer is kind 0.
+  // Without a selection, the plan window's marquee when the plan is in front and the marquee is
+  // drawn (not being input): a polygon (its points in a block of the add-on's), a rectangle, or a
+  // rotated rectangle (its box in the turned frame and the turn).
+  const MarqueeRec& m = CurMarquee();
+  if (FrontWinKind() != kPlanWinKind || m.area.empty != 0 || !IsMarqueeEnabled()) return 0;
+  const AreaShape& a = m.area;
+  if (a.kind == 0) {
+    // The points handle is the tools' own: its size must hold the count it claims.
+    const int32_t n = a.count;
+    if (n < 3 || n > INT32_MAX / static_cast<int32_t>(sizeof(ApiCoord)) || a.points == nullptr ||
+        tb::GetHandleSize(a.points) < static_cast<tb::Size>(n) * static_cast<tb::Size>(sizeof(Coord))) {
+      return 0;
+    }
+    tb::Ptr block = NewBlock(n * static_cast<int32_t>(sizeof(ApiCoord)));
+    if (block == nullptr) return MX_API_NO_MEMORY;
+    const Coord* pts = reinterpret_cast<const Coord*>(*a.points);
+    ApiCoord* out = reinterpret_cast<ApiCoord*>(block);
+    for (int32_t i = 0; i < n; ++i) out[i] = ApiCoord{pts[i].x, pts[i].y};
+    sel->kind = 2;
+    sel->points = n;
+    sel->u.polygon = out;
+  } else if (a.kind == 1 || a.kind == 2) {
+    sel->kind = a.kind == 1 ? 3 : 4;
+    sel->u.corners[0] = ApiCoord{a.box.xMin, a.box.yMin};
+    sel->u.corners[1] = ApiCoord{a.box.xMax, a.box.yMax};
+    if (a.kind == 2) std::memcpy(sel->rotation, &a.angle, sizeof sel->rotation);
+  }
   return 0;
 }
 
@@ -852,7 +883,15 @@ int32_t ApiCountRenderLights(int16_t flag, int32_t first, int32_t last) {
   }
   return n;
 }
-int16_t ApiRenderFromPoint(const double*) { return kUnsupported; }
+AddOnRenderHooks gRenderHooks{};
+// A picture rendered from the add-on's eye point: the point is read once and must be finite.
+int16_t ApiRenderFromPoint(const double* point) {
+  if (point == nullptr) return MX_API_NULL;
+  const double x = point[0], y = point[1], z = point[2];
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kUnsupported;
+  if (gRenderHooks.renderFromPoint == nullptr) return kUnsupported;
+  return gRenderHooks.renderFromPoint(x, y, z);
+}
 int16_t ApiClearBodyMarks() { return m3d::ClearBodyMarks(); }
 int16_t ApiCutModelByPlane(const double* plane) {
   if (plane == nullptr) return MX_API_NULL;
@@ -954,6 +993,8 @@ void ResetApiServiceState() {
   gWalkPos = 0;
   gDataHandle = nullptr;
 }
+
+void SetAddOnRenderHooks(const AddOnRenderHooks* hooks) { gRenderHooks = hooks != nullptr ? *hooks : AddOnRenderHooks{}; }
 
 void SetApiDataHandle(void** handle) { gDataHandle = handle; }
 

@@ -30,5 +30,15 @@ void ResetApiServiceState();
 // the add-ons' kinds.
 void InstallAddOnInterfaces();
 
+// The renderer as the service table reaches it: the add-ons layer owns the table, the application
+// fills it at start-up. renderFromPoint renders a picture of the model with the eye at the point
+// (the view's target and cone kept) and puts the view state back after: 0, -2222 when the user
+// broke the render off, -1111 when it cannot be made (no 3D window, an eye on the target). Unset:
+// the slot answers -1111.
+struct AddOnRenderHooks {
+  int16_t (*renderFromPoint)(double x, double y, double z);
+};
+void SetAddOnRenderHooks(const AddOnRenderHooks* hooks);  // nil: none
+
 // The data handle of the running service call (for PutAddOnDataCallBack), null outside a run.
 void SetApiDataHandle(void** handle);

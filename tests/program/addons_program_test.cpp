@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -20,7 +21,11 @@
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/menus.h"
+#include "M/store/env_record.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "tools/marquee_services.h"
+#include "views3d/view3d_state.h"
 #include "windows/window_list.h"
 
 namespace addons_program_test {
@@ -319,6 +324,158 @@ void ModelServicesOnAWall() {
   });
 }
 
+// ---- Pictures rendered from an add-on's eye point ----
+
+constexpr int16_t kPictureWinKind = 30;
+constexpr int16_t kPlan3DWinKind = 27, kWindowMenu = 134;
+
+uint32_t PixelOf(const uint16_t rgb[3]) {
+  return (uint32_t{static_cast<uint8_t>(rgb[2] >> 8)} << 24) | (uint32_t{static_cast<uint8_t>(rgb[1] >> 8)} << 16) |
+         (uint32_t{static_cast<uint8_t>(rgb[0] >> 8)} << 8);
+}
+
+// Add-On Commands > the named add-on, its load report answered; next runs once it has ended.
+void RunNamedAddOn(const std::string& name, std::function<void()> next) {
+  const int16_t parent = AddOnParentItem();
+  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+  int16_t item = 0;
+  for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+    if (ItemText(sub, i) == name) item = i;
+  }
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+    Finding("no choice", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kTextAlert, 0, [next] { Settled(next); });
+}
+
+// The plan brought in front through the Window menu, as a user brings it.
+void PlanToFront(std::function<void()> next) {
+  const int16_t item = placed_door_steps::WindowMenuItemOf(kFloorPlanKind);
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding("no plan item", "");
+    return e2e::QuitByMenu();
+  }
+  Settled(next);
+}
+
+// The 3D view as it stands: the view state's projection and the plan's 3D window's view, as bytes.
+std::string ViewStateBytes() {
+  std::string bytes;
+  if (const View3DState* v = CurView3DState(); v != nullptr) {
+    bytes.append(reinterpret_cast<const char*>(&v->proj), sizeof v->proj);
+    bytes.append(reinterpret_cast<const char*>(&v->viewAngle), sizeof v->viewAngle);
+  }
+  Proj3DSettings drawn{};
+  if (tb::WindowPtr w = FindWin(kPlan3DWinKind); w != nullptr && GetWinView3D(w, &drawn)) {
+    bytes.append(reinterpret_cast<const char*>(&drawn), sizeof drawn);
+    Finding("window view perspective", static_cast<int>(drawn.perspective));
+  }
+  std::string hex;
+  for (unsigned char c : bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  return hex;
+}
+
+// The rendered picture: with the eye 12 m in front of the wall, level with its middle, the picture
+// (fitted to the model) is the wall's front face across its width, sky and ground around it; from
+// the plan's start view (a parallel view from the side, above) the wall would be a slanting band.
+void NoteEyePicture() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) return Finding("no picture window", "");
+  const RenderSettings& s = CurEnv3D()->render;
+  const uint32_t sky = PixelOf(s.skyColour), ground = PixelOf(s.groundColour);
+  auto background = [&](int32_t column, int32_t row) {
+    const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+    return p == sky || p == ground ? 1 : 0;
+  };
+  const int32_t w = s.picWidth, h = s.picHeight;
+  Finding("wall pixels that are background",
+          background(w / 2, h / 2) + background(w / 5, h / 2) + background(w * 4 / 5, h / 2) +
+              background(w / 2, h / 3) + background(w / 2, h * 2 / 3));
+  Finding("corner is background", background(1, 1));
+}
+
+// A wall drawn; Add-On Commands > Sample Render twice, the plan brought in front between: the
+// pictures and the view after each run.
+void RenderFromEyePoints() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        RunNamedAddOn("Sample Render", [] {
+          Finding("first texts", LiveTexts());
+          NoteEyePicture();
+          Finding("first view", ViewStateBytes());
+          PlanToFront([] {
+            RunNamedAddOn("Sample Render", [] {
+              Finding("second texts", LiveTexts());
+              Finding("second view", ViewStateBytes());
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// ---- The marquee as an add-on's selection ----
+
+constexpr int16_t kMarqueeTool = 2, kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
+
+struct MarqueeCase {
+  const char* name;
+  int16_t method;
+  std::vector<Coord> clicks;  // the last one a double click for a polygon
+};
+const std::vector<MarqueeCase>& MarqueeCases() {
+  static const std::vector<MarqueeCase> kCases = {
+      {"box", 2, {{1, 1}, {3, 2}}},
+      {"rotated", 3, {{0, 0}, {2, 2}, {0, 2}}},
+      {"polygon", 1, {{0, 0}, {4, 0}, {4, 3}}},
+  };
+  return kCases;
+}
+
+// Case i: the marquee tool's method chosen in the Info box, the marquee drawn by clicks on the plan,
+// Add-On Commands > Sample Marquee; its text noted; then the next case. Before the first case, with
+// nothing drawn, the sample runs once too.
+void MarqueeCaseRun(size_t i) {
+  if (i >= MarqueeCases().size()) return e2e::QuitByMenu();
+  const MarqueeCase& c = MarqueeCases()[i];
+  if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+  Then([i, &c] {
+    if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, c.method)) return e2e::QuitByMenu();
+    Then([i, &c] {
+      for (size_t k = 0; k < c.clicks.size(); ++k) {
+        const bool last = k + 1 == c.clicks.size() && c.method == 1;
+        if (!(last ? e2e::DoubleClickPlan(c.clicks[k]) : e2e::ClickPlan(c.clicks[k]))) return e2e::QuitByMenu();
+      }
+      Settled([i, &c] {
+        Finding(std::string(c.name) + " drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+        RunNamedAddOn("Sample Marquee", [i, &c] {
+          Finding(std::string(c.name) + " texts", LiveTexts());
+          MarqueeCaseRun(i + 1);
+        });
+      });
+    });
+  });
+}
+
+void MarqueesAsSelection() {
+  RunNamedAddOn("Sample Marquee", [] {
+    Finding("nothing texts", LiveTexts());
+    MarqueeCaseRun(0);
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -457,6 +614,59 @@ TEST_F(AddOnsProgram, AServiceAddOnUsesTheModelPolygonAndTextServices) {
             "figures 1 area 0 8.00 inside 0 | triangles 0 8 12.00 | read 0 [read me] 0.25|")
       << r.Describe();
   EXPECT_GT(r.Int("report ink"), 0) << "the add-on's report is drawn\n" << r.Describe();
+}
+
+// An add-on's pictures rendered from eye points: a point that is not a number, none, and one on the
+// view's target give no picture (-1111, 3, -1111); a point in front of the wall gives a picture in
+// which the wall is seen where that eye sees it. The view is put back after each run: a second run
+// leaves the view state and the 3D window's (parallel) view as the first left them.
+TEST_F(AddOnsProgram, AServiceAddOnRendersAPictureFromAnEyePoint) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-render");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_render.so", folder, "Sample Render.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(RenderFromEyePoints, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice")) << r.Describe();
+  EXPECT_EQ(r.Get("first texts"), "render -1111 3 -1111 0|") << r.Describe();
+  EXPECT_EQ(r.Get("second texts"), "render -1111 3 -1111 0|render -1111 3 -1111 0|") << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+  EXPECT_EQ(r.Int("wall pixels that are background"), 0) << "the wall's face is seen from the eye\n" << r.Describe();
+  EXPECT_EQ(r.Int("corner is background"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("first view")) << r.Describe();
+  EXPECT_EQ(r.Get("first view"), r.Get("second view")) << "the view is put back after the picture\n" << r.Describe();
+  for (const std::string& p : r.All("window view perspective")) EXPECT_EQ(p, "0") << r.Describe();
+}
+
+// The marquee drawn with the marquee tool is the add-on's selection when nothing is selected: a
+// rectangle gives kind 3 with its corners, a rotated rectangle kind 4 with its corners in the turned
+// frame and the turn (45 degrees for a base drawn along x = y), a polygon kind 2 with its points in a
+// block the add-on disposes of. With nothing drawn the kind is 0.
+TEST_F(AddOnsProgram, AServiceAddOnIsHandedTheMarqueeOfThePlan) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-marquee");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_marquee.so", folder, "Sample Marquee.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(MarqueesAsSelection, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice")) << r.Describe();
+  const std::string nothing = "sel 0 kind 0|";
+  EXPECT_EQ(r.Get("nothing texts"), nothing) << r.Describe();
+  // The rotated box: its first side is drawn along x = y, its opposite corner (0, 2) lies at
+  // (1.41, 1.41) in the frame turned by 45 degrees.
+  const std::string box = "sel 0 kind 3 1.00,1.00 3.00,2.00 turn 0.0000|";
+  const std::string rotated = "sel 0 kind 4 0.00,0.00 1.41,1.41 turn 0.7854|";
+  const std::string polygon = "sel 0 kind 2 points 3: 0.00,0.00 4.00,0.00 4.00,3.00|";
+  for (const MarqueeCase& c : MarqueeCases()) EXPECT_EQ(r.Int(std::string(c.name) + " drawn"), 1) << c.name << r.Describe();
+  EXPECT_EQ(r.Get("box texts"), nothing + box) << r.Describe();
+  EXPECT_EQ(r.Get("rotated texts"), nothing + box + rotated) << r.Describe();
+  EXPECT_EQ(r.Get("polygon texts"), nothing + box + rotated + polygon) << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {

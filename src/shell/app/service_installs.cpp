@@ -317,6 +317,7 @@ void InstallLayerServices() {
   InstallModelBigArrServices();
   InstallGrowZone();
   InstallAddOnInterfaces();
+  InstallAddOnRenderHooks();
   // The add-on log of a file operation shows in the report text window at the operation's end.
   SetAddOnLogShowProc([](tb::Handle text, const char* title) { ShowReportText(text, title); });
   InstallLibPartFiles();

@@ -8,7 +8,9 @@
 // undoable change, and counts its runs in the project data it stores. Built as the placing sample
 // (MX_SAMPLE_PLACE) it has the user place a hotspot with the hotspot tool. Built as the model sample
 // (MX_SAMPLE_MODEL) it asks the host's model, polygon, triangle and text-reading services and writes
-// their answers as one text on the plan.
+// their answers as one text on the plan. Built as the render sample (MX_SAMPLE_RENDER) it asks the
+// host for pictures rendered from eye points and writes the answers as a text; as the marquee sample
+// (MX_SAMPLE_MARQUEE) it writes the selection the host reports, a marquee's shape with it.
 #include <stdio.h>
 #include <string.h>
 
@@ -139,6 +141,81 @@ int16_t Run(const void*) {
   report.width = 40.0;
   report.text = summary;
   if (err == 0) err = gServices->NewApiElem(&report.head, nullptr, nullptr, nullptr);
+  gServices->EndApiChange();
+  return err;
+}
+#elif defined(MX_SAMPLE_MARQUEE)
+// Built as the marquee sample: the selection as the host reports it (a polygon marquee's points, a
+// rectangle's corners, a rotated rectangle's corners and turn), written as one text on the plan.
+int16_t Run(const void*) {
+  ApiSelection sel;
+  memset(&sel, 0, sizeof sel);
+  const int16_t got = gServices->GetApiSelection(&sel);
+  char summary[256];
+  int n = snprintf(summary, sizeof summary, "sel %d kind %d", got, (int)sel.kind);
+  if (sel.kind == 2 && sel.u.polygon != NULL) {
+    n += snprintf(summary + n, sizeof summary - (size_t)n, " points %d:", (int)sel.points);
+    for (int32_t i = 0; i < sel.points && i < 8 && n < 200; ++i) {
+      n += snprintf(summary + n, sizeof summary - (size_t)n, " %.2f,%.2f", sel.u.polygon[i].x, sel.u.polygon[i].y);
+    }
+    if (gDisposeBlock != nullptr) gDisposeBlock(sel.u.polygon);
+  } else if (sel.kind == 3 || sel.kind == 4) {
+    double turn = 0;
+    memcpy(&turn, sel.rotation, sizeof turn);
+    snprintf(summary + n, sizeof summary - (size_t)n, " %.2f,%.2f %.2f,%.2f turn %.4f", sel.u.corners[0].x,
+             sel.u.corners[0].y, sel.u.corners[1].x, sel.u.corners[1].y, turn);
+  }
+  if (gServices->BeginApiChange() != 0) return -1111;
+  ApiText text;
+  memset(&text, 0, sizeof text);
+  text.head.type = MX_API_TEXT;
+  text.head.size = sizeof text;
+  text.head.status = 1;
+  text.head.layer = 1;
+  text.anchor = ApiCoord{0, -8};
+  text.width = 20.0;
+  text.charHeight = 0.25;
+  text.spacing = -1.0;
+  text.slant = 1.5707963267948966;
+  text.font = 1;
+  text.byLines = 1;
+  text.anchorPos = 7;
+  text.text = summary;
+  const int16_t err = gServices->NewApiElem(&text.head, nullptr, nullptr, nullptr);
+  gServices->EndApiChange();
+  return err;
+}
+#elif defined(MX_SAMPLE_RENDER)
+// Built as the render sample: pictures asked from three eye points (one not a number, one on the
+// view's target, one in front of the plan's origin), the answers written as one text on the plan.
+int16_t Run(const void*) {
+  const double nan = __builtin_nan("");
+  const double notANumber[3] = {1.0, nan, 1.0};
+  const double onTarget[3] = {0.0, 0.0, 1.7};
+  const double inFront[3] = {2.5, -12.0, 1.35};
+  const int16_t bad = gServices->RenderFromPoint(notANumber);
+  const int16_t none = gServices->RenderFromPoint(nullptr);
+  const int16_t same = gServices->RenderFromPoint(onTarget);
+  const int16_t made = gServices->RenderFromPoint(inFront);
+  char summary[96];
+  snprintf(summary, sizeof summary, "render %d %d %d %d", bad, none, same, made);
+  if (gServices->BeginApiChange() != 0) return -1111;
+  ApiText text;
+  memset(&text, 0, sizeof text);
+  text.head.type = MX_API_TEXT;
+  text.head.size = sizeof text;
+  text.head.status = 1;
+  text.head.layer = 1;
+  text.anchor = ApiCoord{0, -4};
+  text.width = 10.0;
+  text.charHeight = 0.25;
+  text.spacing = -1.0;
+  text.slant = 1.5707963267948966;
+  text.font = 1;
+  text.byLines = 1;
+  text.anchorPos = 7;
+  text.text = summary;
+  const int16_t err = gServices->NewApiElem(&text.head, nullptr, nullptr, nullptr);
   gServices->EndApiChange();
   return err;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/addon_services.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
@@ -802,6 +803,49 @@ void InstallAnimHooks() {
   // The drawing kinds' frames: the 3D window's drawing as a plan of lines (20) or a layout drawing (32).
   static const AnimDrawingWriters kWriters{Save3DViewAsPlanFile, WritePQDrawing};
   SetAnimDrawingWriters(&kWriters);
+}
+
+int16_t RenderFromEyePoint(double x, double y, double z) {
+  constexpr int16_t kNoPicture = -1111;
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kNoPicture;
+  Proj3DSettings eyeView = View3DWin().planViewRec;
+  eyeView.perspective = 1;
+  eyeView.camPos = Coord3D{x, y, z};
+  // An eye on the target gives no line of sight: the projection would stay the old one and the
+  // picture would not be taken from the point.
+  const Coord3D& t = eyeView.camTarget;
+  if (std::hypot(x - t.x, y - t.y, z - t.z) < 1e-6) return kNoPicture;
+  // The caller (an add-on working on the plan) gets its window back in front after the picture, so
+  // that what it does next goes to that window's database, not to the picture window's.
+  tb::WindowPtr front = GetFrontDocWin(true);
+  Show3DWin(true);
+  tb::WindowPtr window = Get3DWinForRender(false, -1);
+  if (window == nullptr) return kNoPicture;
+  Set3DModeForKind(window, GetWinKind(window));
+  ActivateWin(window, true);
+  UpdateWin(window, false);
+  View3DState* state = CurView3DState();
+  if (state == nullptr) return kNoPicture;
+  const View3DState savedState = *state;
+  Proj3DSettings drawn{};
+  const bool hadView = GetWinView3D(window, &drawn);
+  Set3DViewFromCam(window, eyeView, false, true, false);
+  int16_t result = ProcessModel3D(true, false) != 0 ? kNoPicture : RenderPicture(1, 1, 1);
+  // The view as it was, and the model projected for it again.
+  if (View3DState* now = CurView3DState(); now != nullptr) *now = savedState;
+  if (hadView) SetWinView3D(window, drawn);
+  else ForgetWinView3D(window);
+  if (ProcessModel3D(true, false) != 0 && result == 0) result = kNoPicture;
+  StopProgress();
+  bool listed = false;
+  for (int32_t i = 0; tb::WindowPtr w = GetWinListWindow(i); ++i) listed = listed || w == front;
+  if (front != nullptr && listed && front != GetFrontDocWin(true)) ActivateWin(front, true);
+  return result;
+}
+
+void InstallAddOnRenderHooks() {
+  static const AddOnRenderHooks kHooks{RenderFromEyePoint};
+  SetAddOnRenderHooks(&kHooks);
 }
 
 void SetNavPaletteMenuText(int16_t setKind) {

@@ -58,6 +58,13 @@ tb::WindowPtr OpenAnimWindow(bool build, int16_t frame);
 tb::WindowPtr GetAnimWindow(bool useFirst, int16_t argument);
 // The animation runs' table of hooks (render/animation/anim_run_state.h), filled at start-up.
 void InstallAnimHooks();
+// A picture rendered as 3D > Render makes it, with the eye at the point and the view's target and
+// cone kept; the 3D view state and the window's view are put back after and the model projected
+// for them again. 0, -2222 when the user broke the render off, -1111 when no picture can be had
+// (no 3D window, a point not finite or on the target, a failed render).
+int16_t RenderFromEyePoint(double x, double y, double z);
+// Hands the add-ons' service table the renderer (RenderFromEyePoint).
+void InstallAddOnRenderHooks();
 void SetNavPaletteMenuText(int16_t setKind);
 // Cuts the model of the front window's 3D window with the plan's cutting planes and draws it again;
 // nothing without a 3D window that takes a projection or without planes.
