@@ -433,13 +433,13 @@ constexpr int16_t kMarqueeTool = 2, kMarqueeMethodRef = 1149;  // 1 polygon, 2 b
 struct MarqueeCase {
   const char* name;
   int16_t method;
-  std::vector<Coord> clicks;  // the last one a double click for a polygon
+  std::vector<Coord> clicks;  // a polygon closed by a click on its start, away from the marquees before
 };
 const std::vector<MarqueeCase>& MarqueeCases() {
   static const std::vector<MarqueeCase> kCases = {
       {"box", 2, {{1, 1}, {3, 2}}},
       {"rotated", 3, {{0, 0}, {2, 2}, {0, 2}}},
-      {"polygon", 1, {{0, 0}, {4, 0}, {4, 3}}},
+      {"polygon", 1, {{6, 0}, {9, 0}, {9, 2}, {6, 0}}},
   };
   return kCases;
 }
@@ -454,9 +454,8 @@ void MarqueeCaseRun(size_t i) {
   Then([i, &c] {
     if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, c.method)) return e2e::QuitByMenu();
     Then([i, &c] {
-      for (size_t k = 0; k < c.clicks.size(); ++k) {
-        const bool last = k + 1 == c.clicks.size() && c.method == 1;
-        if (!(last ? e2e::DoubleClickPlan(c.clicks[k]) : e2e::ClickPlan(c.clicks[k]))) return e2e::QuitByMenu();
+      for (const Coord& p : c.clicks) {
+        if (!e2e::ClickPlan(p)) return e2e::QuitByMenu();
       }
       Settled([i, &c] {
         Finding(std::string(c.name) + " drawn", CurMarquee().area.empty == 0 ? 1 : 0);
@@ -662,7 +661,7 @@ TEST_F(AddOnsProgram, AServiceAddOnIsHandedTheMarqueeOfThePlan) {
   // (1.41, 1.41) in the frame turned by 45 degrees.
   const std::string box = "sel 0 kind 3 1.00,1.00 3.00,2.00 turn 0.0000|";
   const std::string rotated = "sel 0 kind 4 0.00,0.00 1.41,1.41 turn 0.7854|";
-  const std::string polygon = "sel 0 kind 2 points 3: 0.00,0.00 4.00,0.00 4.00,3.00|";
+  const std::string polygon = "sel 0 kind 2 points 3: 6.00,0.00 9.00,0.00 9.00,2.00|";
   for (const MarqueeCase& c : MarqueeCases()) EXPECT_EQ(r.Int(std::string(c.name) + " drawn"), 1) << c.name << r.Describe();
   EXPECT_EQ(r.Get("box texts"), nothing + box) << r.Describe();
   EXPECT_EQ(r.Get("rotated texts"), nothing + box + rotated) << r.Describe();
