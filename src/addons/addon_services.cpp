@@ -59,7 +59,7 @@
 namespace {
 
 constexpr int16_t kChangeCmd = 1050;
-constexpr int16_t kPlanWinKind = 20;
+constexpr int16_t kServicePlanKind = 20;
 constexpr int32_t kMaxApiData = 16 * 1024 * 1024;
 constexpr int16_t kUnsupported = MX_API_UNSUPPORTED;
 
@@ -140,7 +140,7 @@ int16_t ApiSelectionOf(ApiSelection* sel) {
   // drawn (not being input): a polygon (its points in a block of the add-on's), a rectangle, or a
   // rotated rectangle (its box in the turned frame and the turn).
   const MarqueeRec& m = CurMarquee();
-  if (FrontWinKind() != kPlanWinKind || m.area.empty != 0 || !IsMarqueeEnabled()) return 0;
+  if (FrontWinKind() != kServicePlanKind || m.area.empty != 0 || !IsMarqueeEnabled()) return 0;
   const AreaShape& a = m.area;
   if (a.kind == 0) {
     // The points handle is the tools' own: its size must hold the count it claims.
