@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,41 @@ TEST_F(AddOnServiceTable, EverySlotIsSetAndTheUnservedOnesSayNotSupported) {
   int dummy = 0;
   EXPECT_EQ(S().ApiUnsupported(&dummy), MX_API_UNSUPPORTED);
   const double point[3] = {0, 0, 0};
-  EXPECT_EQ(S().RenderFromPoint(point), MX_API_UNSUPPORTED);
+  EXPECT_EQ(S().RenderFromPoint(point), MX_API_UNSUPPORTED) << "no renderer installed";
+}
+
+// The eye point an add-on hands in reaches the renderer only when it is a point: a null pointer or a
+// coordinate that is not finite is refused before the renderer is called; the renderer's answer is
+// the add-on's.
+TEST_F(AddOnServiceTable, ARenderIsAskedOnlyForAFinitePoint) {
+  static std::vector<std::array<double, 3>> asked;
+  asked.clear();
+  static const AddOnRenderHooks kRecorder{[](double x, double y, double z) -> int16_t {
+    asked.push_back({x, y, z});
+    return static_cast<int16_t>(x < 0 ? -2222 : 0);
+  }};
+  SetAddOnRenderHooks(&kRecorder);
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::array<double, 3> point;
+    int16_t code;
+  };
+  const std::vector<Case> cases = {
+      {"a point", {2.5, -12, 1.35}, 0},
+      {"the user broke the render off", {-1, 0, 0}, -2222},
+      {"x infinite", {inf, 0, 0}, MX_API_UNSUPPORTED},
+      {"y not a number", {0, nan, 0}, MX_API_UNSUPPORTED},
+      {"z minus infinite", {0, 0, -inf}, MX_API_UNSUPPORTED},
+  };
+  for (const Case& c : cases) EXPECT_EQ(S().RenderFromPoint(c.point.data()), c.code) << c.what;
+  EXPECT_EQ(S().RenderFromPoint(nullptr), MX_API_NULL);
+  SetAddOnRenderHooks(nullptr);
+  ASSERT_EQ(asked.size(), 2u) << "only the finite points reach the renderer";
+  EXPECT_EQ(asked[0], (std::array<double, 3>{2.5, -12, 1.35}));
+  EXPECT_EQ(asked[1], (std::array<double, 3>{-1, 0, 0}));
+  EXPECT_EQ(S().RenderFromPoint(cases[0].point.data()), MX_API_UNSUPPORTED) << "the hooks taken away";
+  EXPECT_EQ(asked.size(), 2u);
 }
 
 // The model services without a model, and with null arguments.
