@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tools_typesets.h"
@@ -144,22 +145,25 @@ void NoteDrafting(const std::string& when) {
   Finding(when + " second text ink", RunTextInk(2));
 }
 
-// Add-On Commands > Sample Service with its load report answered; next runs once it has ended and
-// the plan is drawn.
-void RunSampleService(std::function<void()> next) {
+// Add-On Commands > the named add-on, its load report answered; next runs once it has ended.
+void RunNamedAddOn(const std::string& name, std::function<void()> next) {
   const int16_t parent = AddOnParentItem();
   tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
-  int16_t sample = 0;
+  int16_t item = 0;
   for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
-    if (ItemText(sub, i) == "Sample Service") sample = i;
+    if (ItemText(sub, i) == name) item = i;
   }
   tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
-  if (parent == 0 || sample == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, sample)) {
+  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
     Finding("no choice", "");
     return e2e::QuitByMenu();
   }
   e2e::AfterModal(kTextAlert, 0, [next] { Settled(next); });
 }
+
+// Add-On Commands > Sample Service with its load report answered; next runs once it has ended and
+// the plan is drawn.
+void RunSampleService(std::function<void()> next) { RunNamedAddOn("Sample Service", std::move(next)); }
 
 // Edit > Select All on the plan; next runs once the selection is drawn.
 void SelectAllThen(std::function<void()> next) {
@@ -332,22 +336,6 @@ constexpr int16_t kPlan3DWinKind = 27, kWindowMenu = 134;
 uint32_t PixelOf(const uint16_t rgb[3]) {
   return (uint32_t{static_cast<uint8_t>(rgb[2] >> 8)} << 24) | (uint32_t{static_cast<uint8_t>(rgb[1] >> 8)} << 16) |
          (uint32_t{static_cast<uint8_t>(rgb[0] >> 8)} << 8);
-}
-
-// Add-On Commands > the named add-on, its load report answered; next runs once it has ended.
-void RunNamedAddOn(const std::string& name, std::function<void()> next) {
-  const int16_t parent = AddOnParentItem();
-  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
-  int16_t item = 0;
-  for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
-    if (ItemText(sub, i) == name) item = i;
-  }
-  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
-  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-    Finding("no choice", "");
-    return e2e::QuitByMenu();
-  }
-  e2e::AfterModal(kTextAlert, 0, [next] { Settled(next); });
 }
 
 // The plan brought in front through the Window menu, as a user brings it.
