@@ -11,6 +11,9 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_textures.h"
+#include "M/store/script_attr_defs.h"
+#include "attributes/attr_layouts.h"
+#include "platform/toolbox/memory.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/pen_colours.h"
@@ -25,6 +28,7 @@ constexpr int32_t kFillLineBytes = 32;
 constexpr size_t kEdgeLineWrap = 50;
 constexpr size_t kPartLineWrap = 100;
 constexpr int16_t kShadowBodyType = 30500;
+constexpr int16_t kQZLPens = 99;
 
 constexpr int16_t kFormatItems = 32;
 
@@ -186,38 +190,189 @@ int16_t WriteModelFillQZL(int16_t fileRef, int32_t ind) {
   return WriteFillQZL(fileRef, d, f->dataLength);
 }
 
-int16_t WriteMatQZL(int16_t fileRef, const m3d::UmatRec& m, int32_t ind) {
-  Writer w(fileRef);
-  if (w.err() != 0) return w.err();
+namespace {
+
+// The values of one DEFINE MATERIAL statement, from a model material or a material attribute.
+struct MatStatement {
   std::string name;
+  int type = 0;
+  double surface[3] = {};
+  double factors[6] = {};
+  double specular[3] = {};
+  double emission[3] = {};
+  double atten = 0;
+  int16_t fill = 0;
+  int16_t fillPen = 0;
+  bool textured = false;
+};
+
+// DEFINE MATERIAL with its colour lines, its fill (by name when it has one) and, for type 20, the
+// texture reference; then an empty line. -1111 when no quote character frames the name.
+int16_t WriteMatStatement(Writer& w, const MatStatement& m, int32_t ind) {
   char quote = '"';
-  if (!StoredName(m.name, sizeof m.name, &name) || !QuoteFor(name, &quote)) return kFail;
-  const int type = m.rtxt > 0 && m.fillPen != 0 ? 20 : m.fill != 0 ? 10 : 0;
-  w.Line(Format(WithQuote(Item(12), quote), name.c_str(), type));
-  w.Line(Format(Item(13), m.red / 65535.0, m.green / 65535.0, m.blue / 65535.0));
-  w.Line(Format(Item(14), m.ka * 0.01, m.kd * 0.01, m.ks * 0.01, m.kt * 0.01, m.shine * 0.01, m.transpAtten * 0.01));
-  w.Line(Format(Item(13), m.specRed / 65535.0, m.specGreen / 65535.0, m.specBlue / 65535.0));
-  w.Line(Format(Item(13), m.emisRed / 65535.0, m.emisGreen / 65535.0, m.emisBlue / 65535.0));
-  const double atten = m.emisAtten * 0.01;
+  if (!QuoteFor(m.name, &quote)) return kFail;
+  w.Line(Format(WithQuote(Item(12), quote), m.name.c_str(), m.type));
+  w.Line(Format(Item(13), m.surface[0], m.surface[1], m.surface[2]));
+  w.Line(Format(Item(14), m.factors[0], m.factors[1], m.factors[2], m.factors[3], m.factors[4], m.factors[5]));
+  w.Line(Format(Item(13), m.specular[0], m.specular[1], m.specular[2]));
+  w.Line(Format(Item(13), m.emission[0], m.emission[1], m.emission[2]));
   std::string line;
   char fillName[32] = {};
   const bool named = m.fill >= 1 && m3d::GetFillName(m.fill, fillName) == 0 && fillName[0] != '\0';
   std::string fill;
   char fillQuote = '"';
   const bool quoted = named && StoredName(fillName, sizeof fillName, &fill) && QuoteFor(fill, &fillQuote);
-  if (type == 0) {
-    line = Format(Item(15), atten);
-  } else if (type == 10) {
-    line = quoted ? Format(WithQuote(Item(26), fillQuote), atten, fill.c_str())
-                  : Format(Item(16), atten, static_cast<int>(m.fill));
+  if (m.type == 0) {
+    line = Format(Item(15), m.atten);
+  } else if (m.type == 10) {
+    line = quoted ? Format(WithQuote(Item(26), fillQuote), m.atten, fill.c_str())
+                  : Format(Item(16), m.atten, static_cast<int>(m.fill));
   } else {
-    line = quoted ? Format(WithQuote(Item(28), fillQuote), atten, fill.c_str(), static_cast<int>(m.fillPen))
-                  : Format(Item(27), atten, static_cast<int>(m.fill), static_cast<int>(m.fillPen));
+    line = quoted ? Format(WithQuote(Item(28), fillQuote), m.atten, fill.c_str(), static_cast<int>(m.fillPen))
+                  : Format(Item(27), m.atten, static_cast<int>(m.fill), static_cast<int>(m.fillPen));
     w.Line(line);
-    line = m.rtxt > 0 ? Format(Item(30), static_cast<int>(ind)) : Format(Item(31), 0);
+    line = m.textured ? Format(Item(30), static_cast<int>(ind)) : Format(Item(31), 0);
   }
   w.Line(line);
   return w.Empty();
+}
+
+}  // namespace
+
+int16_t WriteMatQZL(int16_t fileRef, const m3d::UmatRec& m, int32_t ind) {
+  Writer w(fileRef);
+  if (w.err() != 0) return w.err();
+  MatStatement s;
+  if (!StoredName(m.name, sizeof m.name, &s.name)) return kFail;
+  s.type = m.rtxt > 0 && m.fillPen != 0 ? 20 : m.fill != 0 ? 10 : 0;
+  s.surface[0] = m.red / 65535.0;
+  s.surface[1] = m.green / 65535.0;
+  s.surface[2] = m.blue / 65535.0;
+  const int16_t factors[6] = {m.ka, m.kd, m.ks, m.kt, m.shine, m.transpAtten};
+  for (int k = 0; k < 6; ++k) s.factors[k] = factors[k] * 0.01;
+  s.specular[0] = m.specRed / 65535.0;
+  s.specular[1] = m.specGreen / 65535.0;
+  s.specular[2] = m.specBlue / 65535.0;
+  s.emission[0] = m.emisRed / 65535.0;
+  s.emission[1] = m.emisGreen / 65535.0;
+  s.emission[2] = m.emisBlue / 65535.0;
+  s.atten = m.emisAtten * 0.01;
+  s.fill = m.fill;
+  s.fillPen = m.fillPen;
+  s.textured = m.rtxt > 0;
+  return WriteMatStatement(w, s, ind);
+}
+
+int16_t WriteAttrMatRecQZL(int16_t fileRef, const MaterialRec& rec, int32_t ind) {
+  Writer w(fileRef);
+  if (w.err() != 0) return w.err();
+  MatStatement s;
+  if (!StoredName(rec.head.name, sizeof rec.head.name, &s.name)) return kFail;
+  const auto status = static_cast<uint16_t>(rec.texStatus);
+  std::string texture;
+  if (!StoredName(rec.texName, sizeof rec.texName, &texture)) return kFail;
+  s.textured = !texture.empty() && (status & static_cast<uint16_t>(m3d::kTexNamed)) != 0;
+  if (s.textured) {
+    // Both names are checked before anything is written, so that a refused material leaves no line.
+    char quote = '"', nameQuote = '"';
+    if (!QuoteFor(s.name, &nameQuote) || !QuoteFor(texture, &quote)) return kFail;
+    w.Line(Format(WithQuote(Item(29), quote), static_cast<int>(ind), texture.c_str(), rec.xSize, rec.ySize,
+                  (status >> 3) & 0x3ff, rec.rotAng));
+    w.Empty();
+  }
+  s.type = s.textured || rec.fillCol != 0 ? 20 : rec.ifill != 0 ? 10 : 0;
+  for (int k = 0; k < 3; ++k) {
+    s.surface[k] = rec.surfaceRGB[k] / 65535.0;
+    s.specular[k] = rec.specularRGB[k] / 65535.0;
+    s.emission[k] = rec.emissionRGB[k] / 65535.0;
+  }
+  const int16_t factors[6] = {rec.ambientPc, rec.diffusePc, rec.specularPc, rec.transpPc, rec.shine, rec.transpAtt};
+  for (int k = 0; k < 6; ++k) s.factors[k] = factors[k] * 0.01;
+  s.atten = rec.emissionAtt * 0.01;
+  s.fill = rec.ifill;
+  s.fillPen = rec.fillCol;
+  if (w.err() != 0) return w.err();
+  return WriteMatStatement(w, s, ind);
+}
+
+int16_t WriteAttrMatQZL(int16_t fileRef, int32_t ind) {
+  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
+  if (ind < 1 || ind > INT16_MAX) return 0;
+  m3d::MatDef rec{};
+  if (m3d::GetMatAttr(static_cast<int16_t>(ind), &rec) != 0) return 0;
+  return WriteAttrMatRecQZL(fileRef, rec, ind);
+}
+
+int16_t WriteLineTypeQZL(int16_t fileRef, const char* rec, int32_t length) {
+  Writer w(fileRef);
+  if (w.err() != 0) return w.err();
+  if (rec == nullptr || length < static_cast<int32_t>(sizeof(LineTypeRec)) || At<int32_t>(rec, 0) != length) {
+    return kFail;
+  }
+  if (At<int16_t>(rec, 72) == 3) return 0;
+  std::string name;
+  char quote = '"';
+  if (!StoredName(rec + 4, 31, &name) || !QuoteFor(name, &quote)) return kFail;
+  const double divisor = At<int16_t>(rec, 74) == 1 ? 1000.0 : At<double>(rec, 48);
+  // A defining scale of zero (or not a number) would write infinite dashes no script can read back.
+  if (!(std::isfinite(divisor) && divisor != 0)) return kFail;
+  double dashes[12] = {};
+  const int32_t count = m3d::LineTypeToDashes(rec, dashes, 12);
+  std::string line = Format(WithQuote(Item(24), quote), name.c_str(), 1.0, static_cast<int>(count));
+  for (int32_t i = 0; i < count && i < 12; ++i) line += Format(Item(25), dashes[i] / divisor);
+  StripLastComma(&line);
+  w.Line(line);
+  return w.Empty();
+}
+
+int16_t WriteAttrLineTypeQZL(int16_t fileRef, int32_t ind) {
+  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
+  if (ind < 1 || ind > INT16_MAX) return 0;
+  tb::Ptr block = nullptr;
+  int32_t length = 0;
+  m3d::GetLineTypeAttr(static_cast<int16_t>(ind), &block, &length);
+  if (block == nullptr) return 0;
+  const int16_t err = WriteLineTypeQZL(fileRef, block, length);
+  tb::DisposePtr(block);
+  return err;
+}
+
+int16_t WriteAttrFillQZL(int16_t fileRef, int32_t ind) {
+  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
+  if (ind < 1 || ind > INT16_MAX) return 0;
+  tb::Ptr block = nullptr;
+  int32_t length = 0;
+  m3d::GetFillAttr(static_cast<int16_t>(ind), &block, &length);
+  if (block == nullptr) return 0;
+  const int16_t err = WriteFillQZL(fileRef, block, length);
+  tb::DisposePtr(block);
+  return err;
+}
+
+int16_t WriteAttrMatsQZL(int16_t fileRef) {
+  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
+  const int16_t last = m3d::GetMatMaxInd();
+  if (last < 1) return kFail;
+  for (int32_t i = 1; i <= last; ++i) {
+    if (int16_t err = WriteAttrMatQZL(fileRef, i); err != 0) return err;
+  }
+  return GetFileRefErr(fileRef, false);
+}
+
+int16_t WriteAttrFillsQZL(int16_t fileRef) {
+  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
+  const int16_t fills = m3d::GetFillMaxInd(), lineTypes = m3d::GetLineTypeMaxInd();
+  if (fills < 1 || lineTypes < 1) return kFail;
+  for (int32_t i = 1; i <= fills; ++i) {
+    if (int16_t err = WriteAttrFillQZL(fileRef, i); err != 0) return err;
+  }
+  for (int32_t i = 1; i <= lineTypes; ++i) {
+    if (int16_t err = WriteAttrLineTypeQZL(fileRef, i); err != 0) return err;
+  }
+  for (int16_t pen = 1; pen <= kQZLPens; ++pen) {
+    if (int16_t err = WritePenQZL(fileRef, pen); err != 0) return err;
+  }
+  return GetFileRefErr(fileRef, false);
 }
 
 int16_t WriteModelMatQZL(int16_t fileRef, int32_t ind) {
@@ -384,10 +539,12 @@ int16_t WriteModelQZL(int16_t fileRef, int16_t kind) {
   return GetFileRefErr(fileRef, false);
 }
 
-int16_t SaveModelQZL(int16_t fileRef, int16_t kind) {
+int16_t SaveModelQZL(int16_t fileRef, int16_t form) {
   int16_t err = OpenFileRef(fileRef, 2);
   if (err != 0) return err;
-  err = WriteModelQZL(fileRef, kind);
+  err = form == kQZLAttrMaterials ? WriteAttrMatsQZL(fileRef)
+        : form == kQZLAttrFills   ? WriteAttrFillsQZL(fileRef)
+                                  : WriteModelQZL(fileRef, form);
   const int16_t closed = CloseFileRef(fileRef);
   return err != 0 ? err : closed;
 }
