@@ -19,6 +19,7 @@
 #include "base/pen_colours.h"
 #include "base/quoting.h"
 #include "base/string_lists.h"
+#include "base/user_break.h"
 
 namespace {
 
@@ -120,6 +121,15 @@ T At(const char* p, int32_t offset) {
 }
 
 int32_t Count(int32_t first, int32_t last) { return first > 0 && last >= first ? last - first + 1 : 0; }
+
+constexpr int16_t kUserBreak = -2222;
+
+// Before each statement of a writing: the progress one step on, and the user's break polled (true
+// when the writing must stop).
+bool BreakBeforeStatement() {
+  LongOpAddValue(1);
+  return CheckInterrupt(true);
+}
 
 }  // namespace
 
@@ -354,6 +364,7 @@ int16_t WriteAttrMatsQZL(int16_t fileRef) {
   const int16_t last = m3d::GetMatMaxInd();
   if (last < 1) return kFail;
   for (int32_t i = 1; i <= last; ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteAttrMatQZL(fileRef, i); err != 0) return err;
   }
   return GetFileRefErr(fileRef, false);
@@ -364,12 +375,15 @@ int16_t WriteAttrFillsQZL(int16_t fileRef) {
   const int16_t fills = m3d::GetFillMaxInd(), lineTypes = m3d::GetLineTypeMaxInd();
   if (fills < 1 || lineTypes < 1) return kFail;
   for (int32_t i = 1; i <= fills; ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteAttrFillQZL(fileRef, i); err != 0) return err;
   }
   for (int32_t i = 1; i <= lineTypes; ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteAttrLineTypeQZL(fileRef, i); err != 0) return err;
   }
   for (int16_t pen = 1; pen <= kQZLPens; ++pen) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WritePenQZL(fileRef, pen); err != 0) return err;
   }
   return GetFileRefErr(fileRef, false);
@@ -528,23 +542,53 @@ int16_t WriteModelQZL(int16_t fileRef, int16_t kind) {
   if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
   m3d::BindUMatFills();
   for (int32_t i = 1; i <= m3d::GetUFILNum(); ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteModelFillQZL(fileRef, i); err != 0) return err;
   }
   for (int32_t i = 1; i <= GetUMATNum(); ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteModelMatQZL(fileRef, i); err != 0) return err;
   }
   for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    if (BreakBeforeStatement()) return kUserBreak;
     if (int16_t err = WriteBodyQZL(fileRef, i, kind); err != 0) return err;
   }
   return GetFileRefErr(fileRef, false);
 }
 
+namespace {
+
+// The progress title and the number of statements of a form.
+void FormProgress(int16_t form, int16_t* title, int32_t* steps) {
+  if (form == kQZLAttrMaterials) {
+    *title = 62;
+    *steps = m3d::GetMatMaxInd();
+  } else if (form == kQZLAttrFills) {
+    *title = 63;
+    *steps = int32_t{m3d::GetFillMaxInd()} + m3d::GetLineTypeMaxInd() + kQZLPens;
+  } else {
+    *title = 61;
+    *steps = m3d::GetUFILNum() + GetUMATNum() + GetBodyNum();
+  }
+}
+
+}  // namespace
+
 int16_t SaveModelQZL(int16_t fileRef, int16_t form) {
   int16_t err = OpenFileRef(fileRef, 2);
   if (err != 0) return err;
+  int16_t title = 0;
+  int32_t steps = 0;
+  FormProgress(form, &title, &steps);
+  // A progress of one step a statement, shown after ten seconds; the user's break stops the writing
+  // (-2222, what was written stays in the file until the safe save deletes it).
+  BeginInterruptible(true);
+  LongOpStart(title, steps, 600);
   err = form == kQZLAttrMaterials ? WriteAttrMatsQZL(fileRef)
         : form == kQZLAttrFills   ? WriteAttrFillsQZL(fileRef)
                                   : WriteModelQZL(fileRef, form);
+  LongOpStop();
+  EndInterruptible(false);
   const int16_t closed = CloseFileRef(fileRef);
   return err != 0 ? err : closed;
 }

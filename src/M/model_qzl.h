@@ -30,7 +30,8 @@ int16_t WriteAttrMatsQZL(int16_t fileRef);
 int16_t WriteAttrFillsQZL(int16_t fileRef);
 
 // The six forms of the QZL export: 0..3 the model (WriteModelQZL's kinds), 4 the materials, 5 the
-// fills, line types and pens. Opens the file for writing, writes the form, closes the file.
+// fills, line types and pens. Opens the file for writing, writes the form with a progress of one step
+// a statement, closes the file. The user's break stops it before the next statement: -2222.
 constexpr int16_t kQZLAttrMaterials = 4;
 constexpr int16_t kQZLAttrFills = 5;
 int16_t SaveModelQZL(int16_t fileRef, int16_t form);

@@ -26,6 +26,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/text_styles.h"
+#include "base/user_break.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -69,6 +70,7 @@ class AttrQZL : public ::testing::Test {
     DisposeFileRefs();
     emu::RemoveHostTree(root_);
     StopQZLEngine(1);
+    ClearInterrupted();
     m3d::RegisterAttrAccess(nullptr);
     DisposeCurStyle();
     ResetModel3D();
@@ -308,6 +310,24 @@ TEST_F(AttrQZL, ProjectsWithoutTheAttributesAndBrokenRecordsAreRefused) {
   EXPECT_EQ(WriteAttrMatRecQZL(ref_, def, 1), -1111);
   ASSERT_EQ(CloseFileRef(ref_), 0);
   EXPECT_TRUE(Read("broken.qzl").empty());
+}
+
+// The user's break (the flag the break poll sets) stops every form before its next statement.
+TEST_F(AttrQZL, AUserBreakStopsEveryForm) {
+  ASSERT_EQ(AddFill("Hatch", kHatch), 1);
+  ASSERT_EQ(AddMaterial("Plastic", kPlastic), 1);
+  ASSERT_EQ(AddLineType("Dashed", {1, 2, 0.01, 0.005}), 1);
+  Run3D("BLOCK 1, 1, 1\r\n");
+  ASSERT_EQ(GetBodyNum(), 1);
+  for (int16_t form : {int16_t{0}, int16_t{3}, kQZLAttrMaterials, kQZLAttrFills}) {
+    int16_t result = 0;
+    EXPECT_FALSE(Export(form, &result).empty()) << form;
+    EXPECT_EQ(result, 0) << form;
+    SetInterrupted();
+    EXPECT_TRUE(Export(form, &result).empty()) << form;
+    EXPECT_EQ(result, -2222) << form;
+    ClearInterrupted();
+  }
 }
 
 }  // namespace
