@@ -1237,7 +1237,10 @@ TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnoth
   EXPECT_EQ(b.Get("label of Ann"), "Member: Ann") << b.Describe();
   const std::string info = b.Get("information of Ann");
   EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
-  EXPECT_NE(info.find("Has not sent yet\rStories: "), std::string::npos) << info;
+  // The sent line, then her reservation list by list.
+  const size_t sent = info.find("Has not sent yet\r");
+  ASSERT_NE(sent, std::string::npos) << info;
+  EXPECT_NE(info.find("Stories:", sent), std::string::npos) << info;
   EXPECT_EQ(b.Get("label after the deletion"), "") << "no row is chosen after a deletion" << b.Describe();
   EXPECT_EQ(b.Get("label of Ben"), "Member: Ben") << b.Describe();
   // The project plan holds the wall her sign-in took (the one she drew later was never sent); her
@@ -1459,6 +1462,7 @@ void LockerRun() {
     // The send: the selected wall stays reserved; free elements in the area are left free.
     tb::AnswerModal(1504, {tb::ClickItem(1)});
     tb::AnswerModal(1501, {tb::ClickItem(1)});
+    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
   });
   steps->push_back(Menu(kSharingMenu, kSendItem));
   steps->push_back([] {
