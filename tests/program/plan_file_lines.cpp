@@ -13,8 +13,9 @@ constexpr int16_t kEndMark = -2;
 constexpr int16_t kLineTableSect = 505;
 }  // namespace
 
-PlanFileLinesResult ReadPlanFileLines(const std::string& bytes) {
-  PlanFileLinesResult out;
+PlanFileRecordsResult ReadPlanFileRecords(const std::string& bytes, int16_t sectId, size_t recSize) {
+  PlanFileRecordsResult out;
+  if (recSize == 0) return out;
   size_t at = kHeaderSize;
   while (at + 6 <= bytes.size()) {
     int16_t id = 0;
@@ -27,15 +28,24 @@ PlanFileLinesResult ReadPlanFileLines(const std::string& bytes) {
       return out;
     }
     if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) return out;
-    if (id == kLineTableSect) {
-      if (length % static_cast<int32_t>(sizeof(Line)) != 0) return out;
-      for (int32_t k = 0; k < length; k += static_cast<int32_t>(sizeof(Line))) {
-        Line rec;
-        std::memcpy(&rec, bytes.data() + at + static_cast<size_t>(k), sizeof rec);
-        out.lines.push_back(rec);
-      }
+    if (id == sectId) {
+      const size_t n = static_cast<size_t>(length);
+      if (n % recSize != 0) return out;
+      for (size_t k = 0; k < n; k += recSize) out.records.push_back(bytes.substr(at + k, recSize));
     }
     at += static_cast<size_t>(length);
+  }
+  return out;
+}
+
+PlanFileLinesResult ReadPlanFileLines(const std::string& bytes) {
+  PlanFileLinesResult out;
+  const PlanFileRecordsResult table = ReadPlanFileRecords(bytes, kLineTableSect, sizeof(Line));
+  out.sound = table.sound;
+  for (const std::string& r : table.records) {
+    Line rec;
+    std::memcpy(&rec, r.data(), sizeof rec);
+    out.lines.push_back(rec);
   }
   return out;
 }
