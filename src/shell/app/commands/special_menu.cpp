@@ -24,6 +24,7 @@
 #include "shell/app/commands/lib_batch_run.h"
 #include "shell/app/commands/lib_catalogue.h"
 #include "shell/app/commands/menu_3d.h"
+#include "shell/app/commands/model_export.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/menus.h"
 #include "shell/menu_bar.h"
@@ -240,6 +241,7 @@ void DoSpecialMenu(int16_t item) {
     case 2: CheckModel3DCmd(); break;
     case 3: DumpModel3DCmd(); break;
     case 4: DumpModelListsCmd(); break;
+    case 6: ExportModelCmd(); break;
     case 7: DisplayCountsCmd(); break;
     case 10: BuildOptionsCmd(); break;
     case 9: CutAlongSectionMarkers(); break;
