@@ -5,7 +5,10 @@
 // as QZL script text, a BODY line for every body, a polygon line for every polygon and an EDGE line
 // for every edge, each line ending in CR LF, in text that reads as Windows-1252; as a library part
 // ("Part from a window"), a part file whose 3D script places its binary 3D data, and that data holds
-// the model's bodies.
+// the model's bodies. Special > Export Model as QZL Text (item 6) writes the model in its first form
+// (a BODY, polygon and EDGE line for each of the model's) and the project's materials (a DEFINE
+// MATERIAL line for each material, by its name), each replacing an older file of its name; without
+// a 3D window the item beeps and asks for nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,9 +24,11 @@
 
 #include "M/store/bin_model.h"
 #include "M/store/model_arrays.h"
+#include "attributes/attr_store.h"
 #include "library/lib_part_file.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/misc.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 
@@ -225,6 +230,121 @@ TEST_F(ModelFilesProgram, QZLTextOfTheModelHoldsEveryBody) {
   int status = 0;
   RunCommand("iconv -f WINDOWS-1252 -t UTF-8 '" + path + "' > /dev/null 2>&1", &status);
   EXPECT_EQ(status, 0);
+}
+
+constexpr int16_t kSpecialMenu = 144, kExportItem = 6;
+
+// The names of the project's materials, one finding each.
+void NoteMaterials() {
+  int16_t last = 0;
+  GetAttrMaxInd(kAttrMaterial, &last);
+  for (int16_t i = 1; i <= last; ++i) {
+    char name[32] = "";
+    if (CheckAttrInd(kAttrMaterial, i) == 0 && GetAttrName(kAttrMaterial, i, name) == 0) Finding("material", name);
+  }
+}
+
+// Special > item 6 with the 3D window in front: the export's Save dialog, the form's row and the name.
+void ExportThenQuit(const std::string& row, const std::string& name) {
+  placed_door_steps::DrawWallsAndASlab([row, name] {
+    if (!e2e::Open3DWindowInFront([row, name] {
+          e2e::Pause(2);
+          Then([row, name] {
+            NoteModel();
+            NoteMaterials();
+            tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+            if (!e2e::ScriptMenuChoice(kSpecialMenu, kExportItem)) Finding("no export item", "");
+            e2e::AfterModal(kSaveDlg, 0, [name] {
+              e2e::NoteModals();
+              Finding("saved", name);
+              Then([] { e2e::QuitByMenu(); });
+            });
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+void ExportModel() { ExportThenQuit("QZL model (*.mve)", "model"); }
+void ExportMaterials() { ExportThenQuit("QZL materials (*.mve)", "materials"); }
+
+struct ExportCase {
+  e2e::Scenario scenario;
+  const char* name;
+  bool model;  // the model's form, else the materials
+};
+
+TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelOrTheMaterialsAsQZLText) {
+  const ExportCase cases[] = {
+      {ExportModel, "model", true},
+      {ExportMaterials, "materials", false},
+  };
+  for (const ExportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::RunOptions atHome;
+    atHome.home = e2e::NewHome(std::string("model-export-") + c.name);
+    ASSERT_FALSE(atHome.home.empty());
+    const std::string here = std::filesystem::canonical(atHome.home).string();
+    const std::string path = here + "/" + c.name + ".mve";
+    // An older file of the name is replaced only by the whole new text.
+    { std::ofstream(path, std::ios::binary) << "older text\r\n"; }
+    const e2e::RunResult r = Run(c.scenario, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+    ASSERT_FALSE(r.Has("no export item")) << r.Describe();
+    for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+    ASSERT_EQ(r.Get("saved"), c.name) << r.Describe();
+    const std::string text = ReadFile(path);
+    ASSERT_EQ(text.find("older text"), std::string::npos) << r.Describe();
+    ASSERT_GT(text.size(), 2u) << r.Describe();
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    const std::vector<std::string> materials = r.All("material");
+    ASSERT_FALSE(materials.empty()) << r.Describe();
+    if (c.model) {
+      EXPECT_EQ(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
+      EXPECT_EQ(CountLinesStarting(text, "PGON\t") + CountLinesStarting(text, "PIPG\t"), r.Int("polygons"));
+      EXPECT_EQ(CountLinesStarting(text, "EDGE\t"), r.Int("edges"));
+      EXPECT_GT(r.Int("bodies"), 0);
+    } else {
+      // Every material by its name, and no model.
+      EXPECT_EQ(CountLinesStarting(text, "DEFINE MATERIAL\t"), static_cast<int32_t>(materials.size())) << text.substr(0, 2000);
+      for (const std::string& m : materials) {
+        EXPECT_NE(text.find("DEFINE MATERIAL\t\"" + m + "\""), std::string::npos) << m;
+      }
+      EXPECT_EQ(CountLinesStarting(text, "BODY\t"), 0);
+      EXPECT_EQ(CountLinesStarting(text, "VERT\t"), 0);
+    }
+  }
+}
+
+// Without a 3D window the item beeps and shows no dialog: nothing is written.
+TEST_F(ModelFilesProgram, SpecialItem6WithoutA3DWindowBeeps) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-export-none");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(
+      [] {
+        placed_door_steps::DrawWallsAndASlab([] {
+          tb::ResetSysBeepCount();
+          if (!e2e::ScriptMenuChoice(kSpecialMenu, kExportItem)) Finding("no export item", "");
+          Then([] {
+            e2e::NoteModals();
+            Finding("beeps", tb::GetSysBeepCount());
+            e2e::QuitByMenu();
+          });
+        });
+      },
+      atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no export item")) << r.Describe();
+  EXPECT_GT(r.Int("beeps"), 0) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("175"), std::string::npos) << m;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    EXPECT_NE(e.path().extension(), ".mve") << e.path();
+  }
 }
 
 TEST_F(ModelFilesProgram, PartFromThe3DWindowHoldsTheModelsBodies) {

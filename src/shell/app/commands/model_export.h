@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
 
 // Asks for the file and the form (the Save dialog over the formats menu: 0-3 the model in the four
 // forms of the QZL model writer, 4 the materials, 5 the fills, line types and pens), selects the
