@@ -27,6 +27,7 @@
 #include "attributes/attr_store.h"
 #include "library/lib_part_file.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
 #include "program/placed_door_steps.h"
@@ -233,6 +234,16 @@ TEST_F(ModelFilesProgram, QZLTextOfTheModelHoldsEveryBody) {
 }
 
 constexpr int16_t kSpecialMenu = 144, kExportItem = 6;
+// The program's registry value that shows the Special menu from the next start on.
+constexpr uint32_t kSpecialMenuValue = 32001;
+
+void SetTheValue() {
+  Then([] {
+    Finding("value", static_cast<int64_t>(emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1)));
+    e2e::QuitByMenu();
+  });
+}
+
 
 // The names of the project's materials, one finding each.
 void NoteMaterials() {
@@ -286,6 +297,10 @@ TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelOrTheMaterialsAsQZLText) {
     e2e::RunOptions atHome;
     atHome.home = e2e::NewHome(std::string("model-export-") + c.name);
     ASSERT_FALSE(atHome.home.empty());
+    // A first start sets the value that shows the Special menu.
+    const e2e::RunResult first = Run(SetTheValue, atHome);
+    ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    atHome.home = first.home;
     const std::string here = std::filesystem::canonical(atHome.home).string();
     const std::string path = here + "/" + c.name + ".mve";
     // An older file of the name is replaced only by the whole new text.
@@ -324,12 +339,16 @@ TEST_F(ModelFilesProgram, SpecialItem6WithoutA3DWindowBeeps) {
   e2e::RunOptions atHome;
   atHome.home = e2e::NewHome("model-export-none");
   ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult first = Run(SetTheValue, atHome);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  atHome.home = first.home;
   const std::string here = std::filesystem::canonical(atHome.home).string();
   const e2e::RunResult r = Run(
       [] {
-        placed_door_steps::DrawWallsAndASlab([] {
+        Then([] {
           tb::ResetSysBeepCount();
           if (!e2e::ScriptMenuChoice(kSpecialMenu, kExportItem)) Finding("no export item", "");
+          e2e::Pause(2);
           Then([] {
             e2e::NoteModals();
             Finding("beeps", tb::GetSysBeepCount());
