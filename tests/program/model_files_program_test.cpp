@@ -234,6 +234,7 @@ TEST_F(ModelFilesProgram, QZLTextOfTheModelHoldsEveryBody) {
 }
 
 constexpr int16_t kSpecialMenu = 144, kExportItem = 6;
+constexpr int16_t kReplaceDlg = 158, kReplaceYes = 6;
 // The program's registry value that shows the Special menu from the next start on.
 constexpr uint32_t kSpecialMenuValue = 32001;
 
@@ -264,6 +265,8 @@ void ExportThenQuit(const std::string& row, const std::string& name) {
             NoteModel();
             NoteMaterials();
             tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+            // The older file of the name: Yes, replace it.
+            tb::AnswerModal(kReplaceDlg, {tb::ClickItem(kReplaceYes)});
             if (!e2e::ScriptMenuChoice(kSpecialMenu, kExportItem)) Finding("no export item", "");
             e2e::AfterModal(kSaveDlg, 0, [name] {
               e2e::NoteModals();
