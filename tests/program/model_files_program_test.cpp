@@ -6,9 +6,10 @@
 // for every edge, each line ending in CR LF, in text that reads as Windows-1252; as a library part
 // ("Part from a window"), a part file whose 3D script places its binary 3D data, and that data holds
 // the model's bodies. Special > Export Model as QZL Text (item 6) writes the model in its first form
-// (a BODY, polygon and EDGE line for each of the model's) and the project's materials (a DEFINE
-// MATERIAL line for each material, by its name), each replacing an older file of its name; without
-// a 3D window the item beeps and asks for nothing.
+// (a BODY, polygon and EDGE line for each of the model's), the project's materials (a DEFINE
+// MATERIAL line for each material, by its name) and its fills (a DEFINE FILL line for each, by its
+// name), line types and pens, each replacing an older file of its name; without a 3D window the
+// item beeps and asks for nothing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -254,6 +255,11 @@ void NoteMaterials() {
     char name[32] = "";
     if (CheckAttrInd(kAttrMaterial, i) == 0 && GetAttrName(kAttrMaterial, i, name) == 0) Finding("material", name);
   }
+  GetAttrMaxInd(kAttrFill, &last);
+  for (int16_t i = 1; i <= last; ++i) {
+    char name[32] = "";
+    if (CheckAttrInd(kAttrFill, i) == 0 && GetAttrName(kAttrFill, i, name) == 0) Finding("fill", name);
+  }
 }
 
 // Special > item 6 with the 3D window in front: the export's Save dialog, the form's row and the name.
@@ -283,17 +289,21 @@ void ExportThenQuit(const std::string& row, const std::string& name) {
 
 void ExportModel() { ExportThenQuit("QZL model (*.mve)", "model"); }
 void ExportMaterials() { ExportThenQuit("QZL materials (*.mve)", "materials"); }
+void ExportFills() { ExportThenQuit("QZL fills, line types and pens (*.mve)", "fills"); }
+
+enum class ExportForm { kModel, kMaterials, kFills };
 
 struct ExportCase {
   e2e::Scenario scenario;
   const char* name;
-  bool model;  // the model's form, else the materials
+  ExportForm form;
 };
 
-TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelOrTheMaterialsAsQZLText) {
+TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelAndTheAttributesAsQZLText) {
   const ExportCase cases[] = {
-      {ExportModel, "model", true},
-      {ExportMaterials, "materials", false},
+      {ExportModel, "model", ExportForm::kModel},
+      {ExportMaterials, "materials", ExportForm::kMaterials},
+      {ExportFills, "fills", ExportForm::kFills},
   };
   for (const ExportCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -320,11 +330,21 @@ TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelOrTheMaterialsAsQZLText) {
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     const std::vector<std::string> materials = r.All("material");
     ASSERT_FALSE(materials.empty()) << r.Describe();
-    if (c.model) {
+    if (c.form == ExportForm::kModel) {
       EXPECT_EQ(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
       EXPECT_EQ(CountLinesStarting(text, "PGON\t") + CountLinesStarting(text, "PIPG\t"), r.Int("polygons"));
       EXPECT_EQ(CountLinesStarting(text, "EDGE\t"), r.Int("edges"));
       EXPECT_GT(r.Int("bodies"), 0);
+    } else if (c.form == ExportForm::kFills) {
+      // Every fill by its name, line types and pens; neither materials nor the model.
+      const std::vector<std::string> fills = r.All("fill");
+      ASSERT_FALSE(fills.empty()) << r.Describe();
+      EXPECT_EQ(CountLinesStarting(text, "DEFINE FILL\t"), static_cast<int32_t>(fills.size())) << text.substr(0, 2000);
+      for (const std::string& f : fills) EXPECT_NE(text.find("DEFINE FILL\t\"" + f + "\""), std::string::npos) << f;
+      EXPECT_GT(CountLinesStarting(text, "DEFINE LINE_TYPE\t"), 0);
+      EXPECT_GT(CountLinesStarting(text, "PEN \t"), 0);
+      EXPECT_EQ(CountLinesStarting(text, "DEFINE MATERIAL\t"), 0);
+      EXPECT_EQ(CountLinesStarting(text, "BODY\t"), 0);
     } else {
       // Every material by its name, and no model.
       EXPECT_EQ(CountLinesStarting(text, "DEFINE MATERIAL\t"), static_cast<int32_t>(materials.size())) << text.substr(0, 2000);
