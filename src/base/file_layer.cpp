@@ -1579,22 +1579,18 @@ bool DetectLineEnd(const char* text, uint8_t* kind, uint8_t* character, uint8_t*
   return found;
 }
 
-int32_t ReadTextLine(const char* text, int32_t end, int32_t* pos, char* buf, int32_t size, uint8_t lineEndChar,
-                     uint8_t lineEndLen) {
+int32_t ReadTextLine(const char* text, int32_t end, int32_t* pos, char* buf, int32_t size) {
   if (text == nullptr || pos == nullptr || buf == nullptr || size < 1) return -1;
   if (*pos >= end) return -1010;
-  int32_t start = *pos < 0 ? 0 : *pos;
-  const void* hit = std::memchr(text + start, lineEndChar, static_cast<size_t>(end - start));
-  int32_t len;
-  if (hit != nullptr) {
-    int32_t q = static_cast<int32_t>(static_cast<const char*>(hit) - text);
-    // The line end is left out; a line end at the very start of the line leaves an empty line.
-    len = q - lineEndLen + 1 - start;
-    if (len < 0) len = 0;
-    *pos = q + 1;
-  } else {
-    len = end - start;
+  const int32_t start = *pos < 0 ? 0 : *pos;
+  int32_t q = start;
+  while (q < end && text[q] != 13 && text[q] != 10) ++q;
+  // The line end is left out; a line end at the very start of the line leaves an empty line.
+  int32_t len = q - start;
+  if (q >= end) {
     *pos = end + 1;
+  } else {
+    *pos = text[q] == 13 && q + 1 < end && text[q + 1] == 10 ? q + 2 : q + 1;
   }
   if (len > size - 1) len = size - 1;
   std::memcpy(buf, text + start, static_cast<size_t>(len));

@@ -180,10 +180,9 @@ void PNameToC(char* out, const unsigned char* name);
 int16_t GetWDDirID(int16_t wdRef, int16_t* volume, int32_t* folderId);
 bool DetectLineEnd(const char* text, uint8_t* kind, uint8_t* character, uint8_t* length);
 void LineEndText(int16_t kind, char* text);
-// The next line of text[0..end) from *pos, without its line end (lineEndLen bytes ending in
-// lineEndChar), cut to size - 1 bytes and terminated; *pos moves past the line end. Its length, or
-// -1010 at the end of the text.
-int32_t ReadTextLine(const char* text, int32_t end, int32_t* pos, char* buf, int32_t size, uint8_t lineEndChar,
-                     uint8_t lineEndLen);
+// The next line of text[0..end) from *pos, without its line end, cut to size - 1 bytes and
+// terminated; *pos moves past the line end. Each CR, LF and CR LF ends a line, so a text whose lines
+// end in different ways reads line by line. Its length, or -1010 at the end of the text.
+int32_t ReadTextLine(const char* text, int32_t end, int32_t* pos, char* buf, int32_t size);
 void GetTempBaseName(tb::StringPtr text);
 void GetTempSaveName(tb::StringPtr text);

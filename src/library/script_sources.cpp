@@ -54,6 +54,7 @@ struct Reader {
   int32_t end = 0;      // file offset where the source ends
   int32_t filePos = 0;  // file offset of the next read
   bool lastShort = false;
+  bool afterCR = false;  // the last line read ended with a CR: an LF next is the rest of its line end
 };
 Reader gReader;
 
@@ -226,6 +227,7 @@ int16_t OpenScriptSource(const tb::FSSpec* location, int32_t* lengthOut, int16_t
   gReader.filePos = start;
   gReader.end = start + length;
   gReader.lastShort = false;
+  gReader.afterCR = false;
   if (lengthOut != nullptr) *lengthOut = length;
   if (kindOut != nullptr) *kindOut = kind;
   return 0;
@@ -234,11 +236,26 @@ int16_t OpenScriptSource(const tb::FSSpec* location, int32_t* lengthOut, int16_t
 int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode) {
   Reader& r = gReader;
   if (buffer == nullptr || size < 1) return kFail;
+  const bool anyEnd = mode == kAnyLineEnd;
   if (r.pos >= r.fill) {
     const int16_t err = FillSourceBuffer(0);
     if (err != 0) return err;
   }
+  // The LF of a CR LF whose CR ended the last line, also when the CR was the last byte of a block.
+  if (r.afterCR) {
+    r.afterCR = false;
+    if (r.buffer[r.pos] == '\n' && ++r.pos >= r.fill) {
+      const int16_t err = FillSourceBuffer(0);
+      if (err != 0) return err;
+    }
+  }
   auto findEnd = [&]() -> int32_t {
+    if (anyEnd) {
+      for (int32_t i = r.pos; i < r.fill; ++i) {
+        if (r.buffer[i] == '\r' || r.buffer[i] == '\n') return i;
+      }
+      return -1;
+    }
     const void* at = std::memchr(r.buffer + r.pos, endChar, static_cast<size_t>(r.fill - r.pos));
     return at == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(at) - r.buffer);
   };
@@ -260,6 +277,7 @@ int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode
   std::memcpy(buffer, r.buffer + r.pos, static_cast<size_t>(stored));
   buffer[stored] = '\0';
   r.pos = endAt < 0 ? r.fill : endAt + 1;
+  r.afterCR = anyEnd && endAt >= 0 && r.buffer[endAt] == '\r';
   return stored;
 }
 
@@ -278,7 +296,7 @@ bool SourceHasWord(const tb::FSSpec* location, const char* word) {
     int16_t sourceKind = 0;
     if (OpenScriptSource(location, nullptr, &sourceKind, row.kind, nullptr) != 0) continue;
     for (;;) {
-      const int32_t n = ReadSourceLine(line.data(), kSourceBufferSize, '\n', 0);
+      const int32_t n = ReadSourceLine(line.data(), kSourceBufferSize, '\n', kAnyLineEnd);
       if (n < 0) break;
       if (lineHas(line.data(), n)) {
         found = true;
@@ -297,6 +315,7 @@ void CloseScriptSource() {
   gReader.refNum = 0;
   gReader.fill = gReader.pos = kSourceBufferSize;
   gReader.end = gReader.filePos = 0;
+  gReader.afterCR = false;
 }
 
 int16_t GetFileModDate(const tb::FSSpec* location, uint32_t* dateOut) {

@@ -33,13 +33,14 @@ int16_t FindScriptSection(int16_t refNum, int16_t scriptKind, int32_t* lengthOut
 int16_t OpenScriptSource(const tb::FSSpec* location, int32_t* lengthOut, int16_t* kindOut, int16_t scriptKind,
                          char* first);
 // The next line: at most size - 1 characters stored and terminated, the rest of a longer line
-// skipped; mode 2 drops the character before the end character (the return of a "\r\n"). Its length,
-// -1010 at the end of the source, -1111 on a read error.
+// skipped; mode 2 drops the character before the end character (the return of a "\r\n"), and
+// kAnyLineEnd ends the line at a CR, an LF or a CR LF (endChar unused). Its length, -1010 at the end
+// of the source, -1111 on a read error.
 int32_t ReadSourceLine(char* buffer, int32_t size, uint8_t endChar, int16_t mode);
 void CloseScriptSource();
 // True when a script of the file (a plain text source, or any of the five script sections of a part
 // file) holds word, letters compared without regard to case; false for an empty word or a file whose
-// scripts cannot be read. Lines are read up to their line feed; the part of a line beyond
+// scripts cannot be read. Lines end at a CR, an LF or a CR LF; the part of a line beyond
 // kSourceBufferSize - 1 characters is not searched. Closes the open source.
 bool SourceHasWord(const tb::FSSpec* location, const char* word);
 

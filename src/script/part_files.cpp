@@ -59,9 +59,9 @@ int16_t OpenPartScript(const tb::FSSpec* source, int32_t* length, int16_t* kind,
   return 0;
 }
 
-int32_t ReadPartScriptLine(char* buffer, int32_t size, uint8_t lineEndChar, uint8_t lineEndLen) {
+int32_t ReadPartScriptLine(char* buffer, int32_t size) {
   if (!gOpen || gHost.readLine == nullptr) return -1010;
-  return gHost.readLine(buffer, size, lineEndChar, lineEndLen == 2 ? 2 : 1);
+  return gHost.readLine(buffer, size, '\n', kAnyLineEnd);
 }
 
 void ClosePartScript() {

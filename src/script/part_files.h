@@ -13,6 +13,8 @@
 
 struct PartFileHost {
   int16_t (*openSource)(const tb::FSSpec* source, int32_t* length, int16_t* kind, int16_t scriptKind, char* first);
+  // The next line of the open source up to endChar (mode 0 or 1), also dropping the byte before it
+  // (mode 2), or ended by any of CR, LF and CR LF (kAnyLineEnd, the mode the engine reads with).
   int32_t (*readLine)(char* buffer, int32_t size, uint8_t lineEndChar, int16_t mode);
   void (*closeSource)();
   int16_t (*readCode)(const tb::FSSpec* source, tb::Handle* code, int16_t scriptKind);
@@ -50,8 +52,10 @@ bool FindPartSource(const char* name, tb::FSSpec* source, bool asMacro = true, i
 // kind, and the first min(length, 255) bytes into buffer (256 bytes). 0, or -1111 when the part, its
 // type or its script cannot be had.
 int16_t OpenPartScript(const tb::FSSpec* source, int32_t* length, int16_t* kind, int16_t scriptKind, char* buffer);
-// The next line of the open script: its length, -1010 at the end.
-int32_t ReadPartScriptLine(char* buffer, int32_t size, uint8_t lineEndChar, uint8_t lineEndLen);
+// The next line of the open script, ended by CR, LF or CR LF whatever its other lines use: its
+// length, -1010 at the end.
+constexpr int16_t kAnyLineEnd = 3;
+int32_t ReadPartScriptLine(char* buffer, int32_t size);
 void ClosePartScript();
 
 // Stored compiled code of a script kind: a new handle, or nil and -192 (no code stored), -1111 when

@@ -61,9 +61,6 @@ struct RunBlock {
   uint8_t srcInMemory;
   int16_t srcKind;
   tb::Handle srcHandle;
-  uint8_t lineEndKind;
-  uint8_t lineEndChar;
-  uint8_t lineEndLen;
   int32_t srcLength;
   int32_t srcPos;
   int32_t srcEnd;

@@ -38,7 +38,6 @@ void GetRunSource(tb::Handle* text, int16_t* kind) {
 int16_t OpenScriptSource(const QZLSource* source, int32_t* length, int16_t* kind) {
   RunBlock* b = GetRunBlock();
   if (b == nullptr) return -1;
-  char sample[kSampleSize] = {};
   if (b->srcInMemory) {
     if (b->srcKind == 0 || b->srcKind == 6 || b->srcLength < 0 || b->srcHandle == nullptr ||
         *b->srcHandle == nullptr) {
@@ -46,28 +45,27 @@ int16_t OpenScriptSource(const QZLSource* source, int32_t* length, int16_t* kind
     }
     if (kind != nullptr) *kind = b->srcKind;
     if (length != nullptr) *length = b->srcLength;
-    int32_t n = b->srcLength < kSampleSize - 1 ? b->srcLength : kSampleSize - 1;
-    std::memcpy(sample, *b->srcHandle, static_cast<size_t>(n));
-    sample[n] = 0;
     b->srcPos = 0;
     b->srcEnd = b->srcLength;
-  } else if (OpenPartScript(source, length, kind, b->env.ScriptKind, sample) < 0) {
-    return -1;
+  } else {
+    // The host hands the first bytes of the script; the reader needs none of them, since any line
+    // end is read as one.
+    char first[kSampleSize] = {};
+    if (OpenPartScript(source, length, kind, b->env.ScriptKind, first) < 0) return -1;
   }
-  DetectLineEnd(sample, &b->lineEndKind, &b->lineEndChar, &b->lineEndLen);
   return 0;
 }
 
 int32_t ReadScriptLine(char* buffer, int32_t size) {
   RunBlock* b = GetRunBlock();
   if (b == nullptr || buffer == nullptr || size < 1) return -1;
-  if (!b->srcInMemory) return ReadPartScriptLine(buffer, size, b->lineEndChar, b->lineEndLen);
+  if (!b->srcInMemory) return ReadPartScriptLine(buffer, size);
   if (b->srcHandle == nullptr || *b->srcHandle == nullptr) return kEndOfText;
   // The text's size may have changed since it was handed in; never read past its block.
   int32_t end = b->srcEnd;
   int32_t have = GetHdlSize(b->srcHandle);
   if (end > have) end = have;
-  return ReadTextLine(*b->srcHandle, end, &b->srcPos, buffer, size, b->lineEndChar, b->lineEndLen);
+  return ReadTextLine(*b->srcHandle, end, &b->srcPos, buffer, size);
 }
 
 int16_t CloseScriptSource() {

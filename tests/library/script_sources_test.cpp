@@ -2,6 +2,7 @@
 #include <fstream>
 #include <string>
 #include <utime.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "library/par_lists.h"
 #include "library/script_sources.h"
 #include "platform/toolbox/files.h"
+#include "script/part_files.h"
 #include "shell/appl_interface.h"
 #include "support/alert_rig.h"
 #include "windows/text_win_doc.h"
@@ -124,6 +126,42 @@ TEST_F(ScriptSources, APartSourceIsItsScriptSectionAndAnAddOnPartReadsAsItsHeade
   EXPECT_EQ(OpenScriptSource(&esym, &length, &kind, 9, first), -1111);
 }
 
+TEST_F(ScriptSources, EveryCrLfAndCrLfEndsALineWhereverTheBlocksEnd) {
+  // Text files from other systems mix their line ends; a CR LF is one line end, also when its CR is
+  // the last byte of a block read and its LF the first of the next.
+  const std::string fill(kSourceBufferSize - 1, 'f');
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"all LF", "a\nbb\nc\n", {"a", "bb", "c"}},
+      {"all CR", "a\rbb\rc", {"a", "bb", "c"}},
+      {"all CR LF", "a\r\nbb\r\nc\r\n", {"a", "bb", "c"}},
+      {"CR LF then LF", "a\r\nbb\r\nc\nd\n", {"a", "bb", "c", "d"}},
+      {"LF then CR LF", "a\nbb\r\nc", {"a", "bb", "c"}},
+      {"CR then LF and blank lines", "a\r\rb\n\nc\n\rd", {"a", "", "b", "", "c", "", "d"}},
+      {"CR LF across the blocks", fill + "\r\nnext\r\nlast", {fill, "next", "last"}},
+      {"CR ending the first block, LF alone after", fill + "\r\n\nx", {fill, "", "x"}},
+      {"CR at a block end, then a line", fill + "\rnext", {fill, "next"}},
+      {"LF at a block end", fill + "\nnext", {fill, "next"}},
+      {"CR LF at the end of the file", "a\r\n", {"a"}},
+  };
+  std::vector<char> line(kSourceBufferSize + 1);
+  for (const auto& c : kCases) {
+    const tb::FSSpec spec = File("mixed.txt", "TEXT", c.text);
+    ASSERT_EQ(OpenScriptSource(&spec, nullptr, nullptr, 3, nullptr), 0) << c.name;
+    for (const std::string& want : c.lines) {
+      ASSERT_EQ(ReadSourceLine(line.data(), kSourceBufferSize + 1, '\n', kAnyLineEnd),
+                static_cast<int32_t>(want.size()))
+          << c.name << ": " << want.substr(0, 8);
+      EXPECT_EQ(std::string(line.data()), want) << c.name;
+    }
+    EXPECT_EQ(ReadSourceLine(line.data(), kSourceBufferSize + 1, '\n', kAnyLineEnd), kSourceEnd) << c.name;
+    CloseScriptSource();
+  }
+}
+
 TEST_F(ScriptSources, AWordIsFoundInAnyScriptOfAPartOrInATextWithoutRegardToCase) {
   ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
   const std::string pn = std::string(1, '\x0f') + "Test Window.mpw";
@@ -131,6 +169,9 @@ TEST_F(ScriptSources, AWordIsFoundInAnyScriptOfAPartOrInATextWithoutRegardToCase
   ASSERT_EQ(tb::FSMakeFSSpec(vol_, dir_, reinterpret_cast<const unsigned char*>(pn.c_str()), &part), tb::noErr);
   const tb::FSSpec text = File("words.txt", "TEXT", "first line\r\nA = Frame_Width * 2\r\n");
   const tb::FSSpec pict = File("p.pct", "PICT", "Frame_Width");
+  std::string crLines;
+  for (int i = 0; i < 2000; ++i) crLines += "LINE " + std::to_string(i) + "\r";
+  const tb::FSSpec crText = File("cr.txt", "TEXT", crLines + "B = Far_Word\r");
   const struct {
     const tb::FSSpec* file;
     const char* word;
@@ -144,6 +185,8 @@ TEST_F(ScriptSources, AWordIsFoundInAnyScriptOfAPartOrInATextWithoutRegardToCase
       {&text, "Width * 2", true},
       {&text, "Frame_Widths", false},
       {&pict, "Frame_Width", false},  // a picture has no scripts
+      // Lines ended by CR alone, the word far behind the first block read.
+      {&crText, "Far_Word", true},
   };
   for (const auto& c : cases) EXPECT_EQ(SourceHasWord(c.file, c.word), c.found) << c.word;
   EXPECT_FALSE(SourceHasWord(&text, nullptr));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -454,6 +455,48 @@ TEST_F(Compiler, EveryCompiledBlockPassesTheVerifier) {
     }
   }
   EXPECT_GT(accepted, 0);
+}
+
+// The script's lines joined with line ends taken in turn from ends (the last one repeats).
+std::string Joined(const std::vector<std::string>& lines, const std::vector<std::string>& ends) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + ends[std::min(i, ends.size() - 1)];
+  return text;
+}
+
+TEST_F(Compiler, AnyMixOfLineEndsReadsAsLineEnds) {
+  // CR LF first and LF alone later is how a text edited on two systems comes; a CR LF counts as one
+  // line end wherever it is, and an LF followed by a CR as two.
+  const struct {
+    const char* name;
+    std::vector<std::string> ends;
+  } kMixes[] = {
+      {"all LF", {"\n"}},
+      {"all CR", {"\r"}},
+      {"all CR LF", {"\r\n"}},
+      {"CR LF then LF", {"\r\n", "\r\n", "\r\n", "\n"}},
+      {"LF then CR LF", {"\n", "\n", "\r\n"}},
+      {"CR then LF", {"\r", "\r", "\r", "\n"}},
+      {"CR LF then CR", {"\r\n", "\r\n", "\r"}},
+      {"each in turn", {"\r\n", "\n", "\r", "\r\n", "\r", "\n", "\r\n", "\n"}},
+  };
+  // Statements, a blank line, a statement continued after a comma and a string continued over a
+  // backslash: the code is the same whatever the line ends, line records included.
+  const std::vector<std::string> kLines = {"X = 1", "Y = 2", "", "ADD X,", "Y, 0", "S = \"ab\\", "cd\"",
+                                           "! a comment", "T = S"};
+  ASSERT_EQ(Compile(Joined(kLines, {"\n"})), 0) << GetCompileError()->code << " line " << GetCompileError()->firstLine;
+  const std::vector<uint8_t> want = Exec();
+  // An error on the tenth line is reported there.
+  std::vector<std::string> bad = kLines;
+  bad.push_back("ENDWHILE");
+  bad.push_back("W = 1");
+  for (const auto& m : kMixes) {
+    EXPECT_EQ(Compile(Joined(kLines, m.ends)), 0) << m.name;
+    EXPECT_EQ(Exec(), want) << m.name;
+    EXPECT_EQ(Compile(Joined(bad, m.ends)), -1111) << m.name;
+    EXPECT_EQ(GetCompileError()->code, -96) << m.name;
+    EXPECT_EQ(GetCompileError()->firstLine, 10) << m.name;
+  }
 }
 
 }  // namespace

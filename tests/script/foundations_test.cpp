@@ -277,8 +277,14 @@ TEST_F(ScriptFoundations, InMemorySourceLines) {
       {"x\ny\n", {"x", "y"}},
       {"p\rq", {"p", "q"}},
       {"\r\n\r\nz", {"", "", "z"}},
-      // The line end is found in the first 255 bytes; a longer line is cut and the next read goes on
-      // with the following line.
+      // Every CR, LF and CR LF ends a line, whichever of them the first bytes hold.
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\nbb\ncc\n", {"a", "bb", "cc"}},
+      {"a\rb\nc\r\n", {"a", "b", "c"}},
+      {"a\nb\r\nc\rd", {"a", "b", "c", "d"}},
+      {"a\n\rb\r\r\nc", {"a", "", "b", "", "c"}},
+      {"\r", {""}},
+      // A line longer than the buffer is cut and the next read goes on with the following line.
       {"a\n" + std::string(300, 'w') + "\nnext", {"a", std::string(255, 'w'), "next"}},
   };
   for (const auto& c : kCases) {
