@@ -52,6 +52,8 @@
 #include "windows/info_box.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
+#include "windows/view_contexts.h"
+#include "windows/window_list.h"
 #include "base/core_hooks.h"
 #include "tools/line_services.h"
 #include "tools/tool_records.h"
@@ -1007,6 +1009,14 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   int16_t result = call->getExported(&funcs);
   if (result != 0) return result;
   call->setImported(HostAddOnServices());
+  // The services work on the plan's database whatever window is in front: the plan window's context
+  // is made current for the run and its port is where new elements are drawn. Without a plan window
+  // the add-on is not run.
+  tb::WindowPtr plan = FindWin(kServicePlanKind);
+  if (plan == nullptr || EnterPlanWinContext() != 0) return kUnsupported;
+  tb::GrafPtr savedPort = nullptr;
+  tb::GetPort(&savedPort);
+  tb::SetPort(plan);
   SetApiDataHandle(&call->data);
   // Tolerances the add-on sets for the polygon services are the program's own: they hold for its
   // run only.
@@ -1025,6 +1035,9 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   ApiEndChange();
   RestoreFigureTolerances();
   SetApiDataHandle(nullptr);
+  // The port is put back only when its window is still open (the add-on may have closed it).
+  if (savedPort != nullptr && GetWinListIndex(reinterpret_cast<tb::WindowPtr>(savedPort)) >= 0) tb::SetPort(savedPort);
+  LeavePlanWinContext();
   return result;
 }
 

@@ -28,6 +28,8 @@
 #include "tools/marquee_services.h"
 #include "views3d/view3d_state.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_updates.h"
 
 namespace addons_program_test {
 
@@ -463,6 +465,153 @@ void MarqueesAsSelection() {
   });
 }
 
+// ---- A service run while another window is in front ----
+
+constexpr int16_t kSectionTool = 25, kSectionWinKind = 22, kHierCmd = 0x1B;
+
+// 1 when the plan's section window is the current window.
+int IsSectionCurrent() { return CurWin() != nullptr && GetWinKind(CurWin()) == kSectionWinKind ? 1 : 0; }
+
+// The section's entry of the Window menu chosen (in the menu or its submenu); false without one.
+bool ChooseSectionEntry() {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e == nullptr || e->kind != kSectionWinKind || e->ref == 0 || e->item <= 0) continue;
+    if (e->menuId == kWindowMenuId) return e2e::ScriptMenuChoice(kWindowMenuId, e->item);
+    tb::MenuHandle menu = tb::GetMenuHandle(kWindowMenuId);
+    for (int16_t item = 1; menu != nullptr && item <= tb::CountMItems(menu); ++item) {
+      int16_t cmd = 0, mark = 0;
+      tb::GetItemCmd(menu, item, &cmd);
+      tb::GetItemMark(menu, item, &mark);
+      if (cmd == kHierCmd && mark == e->menuId) return e2e::ScriptSubmenuChoice(kWindowMenuId, item, e->menuId, e->item);
+    }
+  }
+  return false;
+}
+
+// The section's entry chosen until its window is in front (its build's report window may come to
+// the front after it), a few times at most; then next.
+void SectionToFront(int tries, std::function<void()> next) {
+  if (!ChooseSectionEntry()) {
+    Finding("no section window", "");
+    return e2e::QuitByMenu();
+  }
+  Then([tries, next] {
+    e2e::AfterUpdates([tries, next] {
+      if (tries > 0 && IsSectionCurrent() == 0) return SectionToFront(tries - 1, next);
+      Settled(next);
+    });
+  });
+}
+
+// A section marker drawn with the section tool along y = 3.5 (away from what the sample draws),
+// looking north; its window opened in front; then next.
+void OpenSectionInFront(std::function<void()> next) {
+  if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+  Then([next] {
+    for (Coord c : {Coord{-1, 3.5}, Coord{5, 3.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4.5}}) {
+      if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then([next] { SectionToFront(2, next); });
+  });
+}
+
+// The section window's pixels as the screen shows them, folded into one word: equal words before
+// and after a command mean the command drew nothing into it.
+std::string SectionPixels() {
+  tb::WindowPtr w = FindWin(kSectionWinKind);
+  if (w == nullptr) return "";
+  uint64_t h = 1469598103934665603ull;
+  for (int16_t v = w->portRect.top; v < w->portRect.bottom; ++v) {
+    for (int16_t c = w->portRect.left; c < w->portRect.right; ++c) {
+      h = (h ^ e2e::WindowPixel(w, tb::Point{v, c})) * 1099511628211ull;
+    }
+  }
+  return std::to_string(h);
+}
+
+// What the current window's database holds of the sample's kinds: lines, fills, texts.
+std::string LiveDrafting() {
+  return std::to_string(e2e::CountLiveElems(kLineType)) + " " + std::to_string(e2e::CountLiveElems(kHatchType)) + " " +
+         LiveTexts();
+}
+
+// A wall drawn and selected; a section window opened in front and everything in it selected too;
+// Add-On Commands > Sample Service; the section window's database and pixels before and after; then
+// the plan brought in front, its drawing noted, and the plan saved.
+constexpr const char* kUnderSectionPlan = "service under section";
+void ServiceWithSectionInFront() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Settled([] {
+        SelectAllThen([] {
+          NoteDrafting("before");
+          OpenSectionInFront([] {
+            SelectAllThen([] {
+              Finding("section before", IsSectionCurrent());
+              Finding("section drafting before", LiveDrafting());
+              Finding("section pixels before", SectionPixels());
+              RunSampleService([] {
+                Finding("section after", IsSectionCurrent());
+                Finding("section drafting after", LiveDrafting());
+                Finding("section pixels after", SectionPixels());
+                PlanToFront([] {
+                  NoteDrafting("plan");
+                  e2e::SavePlanAs(kUnderSectionPlan, [] { e2e::QuitByMenu(); });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// The saved plan opened: what it holds.
+void OpenUnderSectionPlan() {
+  e2e::OpenPlanFile(std::string(kUnderSectionPlan) + ".mvp", [] {
+    Settled([] {
+      NoteDrafting("opened");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// A box marquee drawn on the plan; a section window brought in front and Sample Marquee run; the
+// plan brought in front and Sample Marquee run again.
+void MarqueeWithSectionInFront() {
+  OpenSectionInFront([] {
+    PlanToFront([] {
+      if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickInfoBoxChoice(kMarqueeMethodRef, 2)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickPlan({1, 1}) || !e2e::ClickPlan({3, 2})) return e2e::QuitByMenu();
+          Settled([] {
+            Finding("box drawn", CurMarquee().area.empty == 0 ? 1 : 0);
+            SectionToFront(2, [] {
+              Finding("front", IsSectionCurrent());
+              RunNamedAddOn("Sample Marquee", [] {
+                PlanToFront([] {
+                  Finding("section texts", LiveTexts());
+                  RunNamedAddOn("Sample Marquee", [] {
+                    Finding("plan texts", LiveTexts());
+                    e2e::QuitByMenu();
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -654,6 +803,67 @@ TEST_F(AddOnsProgram, AServiceAddOnIsHandedTheMarqueeOfThePlan) {
   EXPECT_EQ(r.Get("box texts"), nothing + box) << r.Describe();
   EXPECT_EQ(r.Get("rotated texts"), nothing + box + rotated) << r.Describe();
   EXPECT_EQ(r.Get("polygon texts"), nothing + box + rotated + polygon) << r.Describe();
+}
+
+// Run while a section window (which keeps a database of its own) is in front, the sample service
+// still works on the plan: its line, fill and text are drawn in the plan once the plan is in front
+// and are in the file it saves; the section window's database and pixels are as they were, and it
+// stays in front.
+TEST_F(AddOnsProgram, AServiceAddOnRunWithASectionWindowInFrontMakesItsElementsInThePlan) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-under-section");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_service.so", folder, "Sample Service.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ServiceWithSectionInFront, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice") || r.Has("no section window")) << r.Describe();
+  EXPECT_EQ(r.Int("section before"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("section after"), 1) << "the section window stays in front\n" << r.Describe();
+  EXPECT_EQ(r.Get("section drafting after"), r.Get("section drafting before"))
+      << "nothing is made in the section's database\n" << r.Describe();
+  ASSERT_TRUE(r.Has("section pixels before")) << r.Describe();
+  EXPECT_EQ(r.Get("section pixels after"), r.Get("section pixels before"))
+      << "nothing is drawn into the section window\n" << r.Describe();
+  EXPECT_EQ(r.Int("before line ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before fill ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("plan lines"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("plan fills"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("plan texts"), "1|") << r.Describe();
+  EXPECT_GT(r.Int("plan line ink"), 0) << "the line is drawn in the plan\n" << r.Describe();
+  EXPECT_GT(r.Int("plan fill ink"), 0) << "the fill is drawn in the plan\n" << r.Describe();
+  EXPECT_GT(r.Int("plan first text ink"), 0) << "the text is drawn in the plan\n" << r.Describe();
+  ASSERT_TRUE(std::filesystem::exists(home + "/" + kUnderSectionPlan + ".mvp")) << r.Describe();
+
+  const e2e::RunResult again = Run(OpenUnderSectionPlan, options);
+  EXPECT_TRUE(again.exited && again.exitStatus == 0) << again.Describe();
+  EXPECT_EQ(again.Int("opened lines"), 1) << "the saved plan holds the line\n" << again.Describe();
+  EXPECT_EQ(again.Int("opened fills"), 1) << again.Describe();
+  EXPECT_EQ(again.Get("opened texts"), "1|") << again.Describe();
+  EXPECT_GT(again.Int("opened line ink"), 0) << again.Describe();
+}
+
+// The plan's marquee is an add-on's selection only while the plan is in front: with a section
+// window in front the kind is 0; with the plan in front again the same marquee gives kind 3.
+TEST_F(AddOnsProgram, TheMarqueeIsNoSelectionWhileThePlanIsNotInFront) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-marquee-section");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_marquee.so", folder, "Sample Marquee.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(MarqueeWithSectionInFront, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice") || r.Has("no section window")) << r.Describe();
+  EXPECT_EQ(r.Int("box drawn"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("front"), 1) << r.Describe();
+  const std::string none = "sel 0 kind 0|";
+  const std::string box = "sel 0 kind 3 1.00,1.00 3.00,2.00 turn 0.0000|";
+  EXPECT_EQ(r.Get("section texts"), none) << "the run in front of the section wrote its text into the plan\n" << r.Describe();
+  EXPECT_EQ(r.Get("plan texts"), none + box) << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {
