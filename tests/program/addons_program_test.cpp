@@ -29,6 +29,7 @@
 #include "views3d/view3d_state.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 
 namespace addons_program_test {
@@ -505,27 +506,31 @@ void SectionToFront(int tries, std::function<void()> next) {
 }
 
 // A section marker drawn with the section tool along y = 3.5 (away from what the sample draws),
-// looking north; its window opened in front; then next.
-void OpenSectionInFront(std::function<void()> next) {
+// looking north; then next.
+void DrawSectionMarker(std::function<void()> next) {
   if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
   Then([next] {
     for (Coord c : {Coord{-1, 3.5}, Coord{5, 3.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4.5}}) {
       if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
     }
-    Then([next] { SectionToFront(2, next); });
+    Settled(next);
   });
 }
 
-// The section window's pixels as the screen shows them, folded into one word: equal words before
+// The marker drawn and its window opened in front; then next.
+void OpenSectionInFront(std::function<void()> next) {
+  DrawSectionMarker([next] { SectionToFront(2, next); });
+}
+
+// The section window's drawing area as the screen shows it, folded into one word: equal words before
 // and after a command mean the command drew nothing into it.
 std::string SectionPixels() {
   tb::WindowPtr w = FindWin(kSectionWinKind);
   if (w == nullptr) return "";
+  const tb::Rect r = GetWinDrawRect(w, kSectionWinKind);
   uint64_t h = 1469598103934665603ull;
-  for (int16_t v = w->portRect.top; v < w->portRect.bottom; ++v) {
-    for (int16_t c = w->portRect.left; c < w->portRect.right; ++c) {
-      h = (h ^ e2e::WindowPixel(w, tb::Point{v, c})) * 1099511628211ull;
-    }
+  for (int16_t v = r.top; v < r.bottom; ++v) {
+    for (int16_t c = r.left; c < r.right; ++c) h = (h ^ e2e::WindowPixel(w, tb::Point{v, c})) * 1099511628211ull;
   }
   return std::to_string(h);
 }
@@ -547,20 +552,29 @@ void ServiceWithSectionInFront() {
     Then([] {
       if (!e2e::ClickPlan({0, 0}) || !e2e::ClickPlan({5, 0})) return e2e::QuitByMenu();
       Settled([] {
-        SelectAllThen([] {
-          NoteDrafting("before");
-          OpenSectionInFront([] {
-            SelectAllThen([] {
-              Finding("section before", IsSectionCurrent());
-              Finding("section drafting before", LiveDrafting());
-              Finding("section pixels before", SectionPixels());
-              RunSampleService([] {
-                Finding("section after", IsSectionCurrent());
-                Finding("section drafting after", LiveDrafting());
-                Finding("section pixels after", SectionPixels());
-                PlanToFront([] {
-                  NoteDrafting("plan");
-                  e2e::SavePlanAs(kUnderSectionPlan, [] { e2e::QuitByMenu(); });
+        // The marker is drawn before the selection: the section tool's clicks would drop it.
+        DrawSectionMarker([] {
+          SelectAllThen([] {
+            NoteDrafting("before");
+            SectionToFront(2, [] {
+              SelectAllThen([] {
+                Finding("section before", IsSectionCurrent());
+                Finding("section drafting before", LiveDrafting());
+                Finding("section pixels before", SectionPixels());
+                RunSampleService([] {
+                  // Once the update the add-on's report alert left is drawn.
+                  e2e::AfterUpdates([] {
+                    Finding("section after", IsSectionCurrent());
+                    Finding("section drafting after", LiveDrafting());
+                    Finding("section pixels after", SectionPixels());
+                    PlanToFront([] {
+                      NoteDrafting("plan");
+                      // The save reports a section window left out of the file (alert 693, noted by
+                      // the rig); its OK goes on with the save.
+                      tb::AnswerModal(693, {tb::ClickItem(1)});
+                      e2e::SavePlanAs(kUnderSectionPlan, [] { e2e::QuitByMenu(); });
+                    });
+                  });
                 });
               });
             });
