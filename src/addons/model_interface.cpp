@@ -738,17 +738,51 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiTexture = NoTexture;
 }
 
+namespace {
+
+// Reading into the library part editor: the add-on opens the document by its path in mode 3, gives
+// its options and reads. The body builders of the reading table are not served yet, so an add-on
+// that builds bodies gets -1111 from them.
+int16_t ReadDocument(Writer& w) {
+  char path[1024] = "", name[64] = "";
+  tb::FSSpec spec{};
+  FileRefToSpec(w.call->document, &spec);
+  std::string host;
+  if (spec.name[0] != 0 && tb::DirIDToHostPath(spec.vRefNum, spec.parID, spec.name, &host) == tb::noErr) {
+    std::snprintf(path, sizeof path, "%s", host.c_str());
+  }
+  GetFileRefName(w.call->document, name);
+  name[63] = '\0';
+  int16_t err = Call(w.f.AddOnOpen, static_cast<const char*>(path), static_cast<const char*>(name), int16_t{3});
+  if (err != 0) return Call(w.f.AddOnClose, err);
+  int16_t item = 1;
+  err = Call(w.f.AddOnOptions, static_cast<const FileAddOnCall*>(w.call), &w.options, &item,
+             static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
+  w.options = NormaliseReadOptions(w.options);
+  if (err == 0) err = Call(w.f.AddOnRead);
+  const int16_t closed = Call(w.f.AddOnClose, err);
+  return err != 0 ? err : closed;
+}
+
+}  // namespace
+
 int16_t RunFileAddOn(FileAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kNotServed;
-  // Pictures along a camera path and reading into the library part editor are not served yet.
-  if (call->operation != 1) return kNotServed;
+  // Pictures along a camera path are not served yet.
+  if (call->operation != 1 && call->operation != 3) return kNotServed;
   Writer w{call, {}};
   int16_t err = call->getExported(&w.f);
   if (err != 0) return err;
   AddOnModelTable table;
-  FillAddOnModelTable(&table, true);
+  FillAddOnModelTable(&table, call->operation == 1);
   err = call->setImported(&table);
   if (err != 0) return err;
+  if (call->operation == 3) {
+    gRunCall = call;
+    err = ReadDocument(w);
+    gRunCall = nullptr;
+    return err;
+  }
   gRunCall = call;
   gCurBody = 0;
   err = WriteModel(w);

@@ -140,8 +140,16 @@ int16_t REndGroup() { Note("end group"); return 0; }
 int16_t REndPass() { Note("end pass"); return 0; }
 int16_t REndWrite() { Note("end write"); return 0; }
 int16_t RClose(int16_t result) { Note("close " + std::to_string(result)); return 0; }
+// Reading: the add-on starts a body through the host's builder and answers what it gave.
+int16_t RRead() {
+  uint8_t state[256] = {};
+  const int16_t built = gTable != nullptr && gTable->BeginApiBody != nullptr ? gTable->BeginApiBody(state) : 1;
+  Note("read " + std::to_string(built));
+  return built;
+}
 int16_t RExported(void* p) {
   auto* f = static_cast<FileAddOnFuncs*>(p);
+  f->AddOnRead = RRead;
   f->AddOnOpen = ROpen;
   f->AddOnOptions = ROptions;
   f->AddOnBeginWrite = RBeginWrite;
@@ -305,9 +313,17 @@ TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   EXPECT_EQ(Run(), -2222);
   EXPECT_EQ(gCalls.back(), "close -2222");
   gCalls.clear();
-  EXPECT_EQ(Run(3), -1111) << "reading is not served";
+  // Reading opens the document in mode 3 with a reading table; its body builder is not served yet,
+  // and that failure reaches the close and the caller.
+  EXPECT_EQ(Run(3), -1111);
+  ASSERT_GE(gCalls.size(), 4u) << Calls();
+  EXPECT_EQ(gCalls.front(), "table reading");
+  EXPECT_EQ(gCalls[1], "open 3");
+  EXPECT_EQ(gCalls[gCalls.size() - 2], "read -1111");
+  EXPECT_EQ(gCalls.back(), "close -1111");
+  gCalls.clear();
+  EXPECT_EQ(Run(2), -1111) << "pictures along a camera path are not served";
   EXPECT_TRUE(gCalls.empty());
-  EXPECT_EQ(Run(2), -1111) << "nor pictures along a camera path";
 }
 
 TEST_F(ModelInterface, TheOptionsWordIsNormalised) {

@@ -676,8 +676,10 @@ bool LoadFileIntoEditor(const tb::FSSpec* spec) {
     return true;
   }
   const LibEditHooks& hooks = GetLibEditHooks();
-  if (hooks.importIntoEditor == nullptr || !hooks.importIntoEditor(rec, spec, (*rec)->originKind)) {
-    gEdLoadResult = kEdLoadHandle;
+  const int16_t result = hooks.importIntoEditor != nullptr ? hooks.importIntoEditor(rec, spec, (*rec)->originKind)
+                                                           : static_cast<int16_t>(kEdLoadHandle);
+  if (result != kEdLoadOK) {
+    gEdLoadResult = result >= kEdLoadRead && result <= kEdLoadText ? static_cast<EdLoadResult>(result) : kEdLoadHandle;
     return false;
   }
   return true;
@@ -904,8 +906,18 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     haveFile = true;
   } else {
     static const int16_t kPartKinds[] = {22, 23, 24, 25, 26, 27, 28, 70, 71, 72, 73, 74};
+    const int16_t* kinds = kPartKinds;
+    int16_t kindCount = static_cast<int16_t>(sizeof kPartKinds / sizeof kPartKinds[0]);
+    const LibEditHooks& hooks = GetLibEditHooks();
+    const int16_t* listed = nullptr;
+    int16_t listedCount = 0;
+    if (hooks.openPartKinds != nullptr && hooks.openPartKinds(&listed, &listedCount) && listed != nullptr &&
+        listedCount > 0) {
+      kinds = listed;
+      kindCount = listedCount;
+    }
     int16_t ref = 0, kind = 0;
-    if (!GetFileDlg(static_cast<int16_t>(sizeof kPartKinds / sizeof kPartKinds[0]), kPartKinds, 1, &kind, &ref)) return;
+    if (!GetFileDlg(kindCount, kinds, 1, &kind, &ref)) return;
     FileRefToSpec(ref, &spec);
     FreeFileRef(&ref);
     haveFile = true;
@@ -929,6 +941,11 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     OpenPartAsText(haveFile ? &spec : nullptr, textKind);
     return;
   }
+  // A file of an add-on's kind is imported into a new object.
+  const LibEditHooks& importHooks = GetLibEditHooks();
+  const bool imported = haveFile && !IsLibPartKind(chosenKind) && importHooks.isAddOnFileKind != nullptr &&
+                        importHooks.isAddOnFileKind(chosenKind);
+  if (imported) chosenKind = 22;
   if (!IsLibPartKind(chosenKind)) {
     tb::SysBeep(1);
     return;
@@ -937,7 +954,7 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
   // A part file whose header names another part kind than the one chosen opens as that kind: its
   // own kind is the editor's origin.
   int16_t originKind = fileKind;
-  if (haveFile) {
+  if (haveFile && !imported) {
     LibPartFileHeader header{};
     if (ReadLibPartHeaderAt(spec.vRefNum, spec.parID, spec.name, &header) == 0) {
       const EdFileKindRow* own = RowOfPartKind(TypeCodeToLibKind(header.kindCode));

@@ -36,6 +36,7 @@
 #include "edit/resize_command.h"
 #include "edit/xform_commands.h"
 #include "edit/xform_selection.h"
+#include "addons/editor_import.h"
 #include "addons/elem_change_log.h"
 #include "dialogs/files/file_dlg_services.h"
 #include "dialogs/settings/preferences_dlg.h"
@@ -426,6 +427,7 @@ void InstallEditorHooks() {
   InstallEdSave();
   SetEdPartSavedProc(StopChangeLog);
   InstallEdTexts();
+  InstallEditorImport();
   InstallEdDebug();
   // The navigation palettes apply changed camera values through the settings code.
   PaletteSeams& palettes = PaletteSeamTable();

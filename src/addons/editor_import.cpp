@@ -1,0 +1,130 @@
+#include "addons/editor_import.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "M/store/bin_model.h"
+#include "addons/addon_manager.h"
+#include "base/file_layer.h"
+#include "library/editor/ed_texts.h"
+#include "library/out2d_collector.h"
+#include "library/sym2d_data.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "scripthost/output_levels.h"
+#include "scripthost/projection_2d.h"
+#include "windows/message_windows.h"
+
+namespace editor_import {
+namespace {
+
+constexpr int16_t kReadIntoEditor = 3;
+constexpr int16_t kImportFolderKind = 3;
+constexpr int16_t kCancelled = -2222;
+constexpr int16_t kLoadRead = 1;
+constexpr int16_t kLoadHandle = 3;
+constexpr int16_t kLoadText = 4;
+constexpr int16_t kReadingKindList = 3;
+
+bool IsAddOnFileKind(int16_t kind) {
+  const int16_t first = AddOnCodeFirst();
+  return first > 0 && kind >= first && kind <= AddOnCodeLast();
+}
+
+// The kinds of the Open Library Part dialog: kind list 3 without the kinds the editor cannot take
+// (the drawing exchange and tools): the part kinds and the file add-ons that read into the editor.
+std::vector<int16_t> gOpenKinds;
+
+bool OpenPartKinds(const int16_t** kinds, int16_t* count) {
+  int16_t n = 0;
+  const int16_t* list = GetAddOnList(kReadingKindList, &n);
+  if (list == nullptr || n <= 0) return false;
+  gOpenKinds.clear();
+  for (int16_t i = 0; i < n; ++i) {
+    const int16_t k = list[i];
+    if (IsAddOnFileKind(k)) {
+      const int16_t entry = FindAddOnByCode(k);
+      if (entry == 0 || GetAddOnType(entry) != 1) continue;
+    } else if (k == 60 || k == 61) {
+      continue;
+    }
+    gOpenKinds.push_back(k);
+  }
+  if (gOpenKinds.empty()) return false;
+  *kinds = gOpenKinds.data();
+  *count = static_cast<int16_t>(gOpenKinds.size());
+  return true;
+}
+
+// The current 3D model in binary form at the open file's position.
+int16_t WriteBinModelAt(int16_t refNum) {
+  std::vector<unsigned char> bytes;
+  const int16_t err = WriteBinModel(&bytes, true);
+  if (err != 0) return err;
+  int32_t n = static_cast<int32_t>(bytes.size());
+  const tb::OSErr written = tb::FSWrite(refNum, &n, bytes.data());
+  if (written != tb::noErr) return written;
+  return n == static_cast<int32_t>(bytes.size()) ? 0 : tb::ioErr;
+}
+
+int16_t ImportHook(LibEditHdl rec, const tb::FSSpec* source, int16_t kind) {
+  return ImportIntoEditor(rec, source, kind);
+}
+
+}  // namespace
+}  // namespace editor_import
+
+int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind) {
+  using namespace editor_import;
+  if (rec == nullptr || source == nullptr || (*rec)->symbolData == nullptr) return kLoadHandle;
+  // An empty symbol, an emptied scratch model to build into, a context collecting the drawing.
+  tb::SetHandleSize((*rec)->symbolData, 0);
+  if (NewSym2DData((*rec)->symbolData, false) != 0) return kLoadHandle;
+  if (SetProjection2D(3, 0, 270.0) != 0) return kLoadHandle;
+  char fileName[32] = "";
+  std::snprintf(fileName, sizeof fileName, "%.*s", static_cast<int>(source->name[0]),
+                reinterpret_cast<const char*>(source->name + 1));
+  int16_t err = PushOut2DContext(true, true, kind, fileName, kImportFolderKind);
+  if (err != 0) {
+    CloseScratchModel();
+    ReselectEnvModel3D();
+    return kLoadHandle;
+  }
+  const int16_t pushed = PushQZLOutputLevel(kQZLImportOutputMode);
+  int16_t ref = 0;
+  err = SpecToFileRef(source, &ref);
+  if (err == 0) {
+    err = DoAddOnMenuCmd(kind, ref, kReadIntoEditor, 0);
+    FreeFileRef(&ref);
+  }
+  if (pushed == 0) PopQZLOutputLevel();
+  int16_t result = 0;
+  if (err != 0) {
+    result = err == kCancelled ? kLoadRead : kLoadHandle;
+  } else {
+    tb::Handle drawn = TakeOut2DData(false);
+    if (drawn == nullptr || CloseSym2D(drawn) != 0) {
+      if (drawn != nullptr) tb::DisposeHandle(drawn);
+      result = kLoadHandle;
+    } else {
+      tb::DisposeHandle((*rec)->symbolData);
+      (*rec)->symbolData = drawn;
+    }
+  }
+  PopOut2DContext();
+  BeepIfWin43();
+  // The imported 3D body goes into the part's temporary file while the scratch model holds it.
+  if (result == 0 && !MakeTmpSymFile(rec, true)) result = kLoadText;
+  CloseScratchModel();
+  ReselectEnvModel3D();
+  return result;
+}
+
+void InstallEditorImport() {
+  LibEditHooks hooks = GetLibEditHooks();
+  hooks.importIntoEditor = editor_import::ImportHook;
+  hooks.isAddOnFileKind = editor_import::IsAddOnFileKind;
+  hooks.openPartKinds = editor_import::OpenPartKinds;
+  hooks.writeBinModel = editor_import::WriteBinModelAt;
+  SetLibEditHooks(hooks);
+}
