@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+#include "M/store/bin_model.h"
 #include "addons/elem_change_log.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
@@ -24,6 +25,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/file_dialogs.h"
+#include "program/part_editor_steps.h"
 #include "program/program_rig.h"
 #include "windows/doc_titles.h"
 #include "windows/window_list.h"
@@ -36,7 +38,7 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kFileMenu = 129, kOpenLibPartItem = 10, kSaveItem = 6, kSaveAsItem = 7;
-constexpr int16_t kOpenDlg = 172, kFileList = 1120, kPartSaveDlg = 176, kFileNameItem = 2003;
+constexpr int16_t kOpenDlg = 172, kFileList = 1120, kPartSaveDlg = 176, kFileNameItem = 2003, kBinaryBox = 2005;
 
 std::string gLibrary;
 
@@ -178,6 +180,68 @@ TEST_F(LibPartSaveAsProgram, SaveAsWritesANewPartFileThatTheEditorThenSaves) {
   const FileMark copy = MarkOf(gLibrary + "/Test Stool.mpo");
   EXPECT_NE(copy.inode, 0u);
   EXPECT_NE(static_cast<int64_t>(copy.inode), r.Int("copy inode")) << r.Describe();
+  std::filesystem::remove_all(gLibrary);
+}
+
+// The bodies of the binary model in a part file's 3DBN section of sub-index 1, read back through
+// the landed part and model readers; -1 when there is none or it does not read.
+int64_t BinaryBodiesOf(const std::string& fileName) {
+  tb::FSSpec spec{};
+  if (tb::HostPathToFSSpec(gLibrary + "/" + fileName, &spec) != tb::noErr) return -1;
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) return -1;
+  LibPartFileHeader header{};
+  tb::Handle dir = nullptr;
+  int64_t bodies = -1;
+  LibSectDirEntry e{};
+  if (ReadLibSectDirCopy(ref, &header, &dir) == 0 && FindLibSect(kSect3DBN, 1, dir, &e) &&
+      e.length > kLibSectHeadSize && tb::SetFPos(ref, tb::fsFromStart, e.offset + kLibSectHeadSize) == tb::noErr) {
+    BinModelData data;
+    if (ReadBinModel(ref, e.length - kLibSectHeadSize, 0, 1, &data) == 0) bodies = static_cast<int64_t>(data.bodies.size());
+  }
+  if (dir != nullptr) tb::DisposeHandle(dir);
+  tb::FSClose(ref);
+  return bodies;
+}
+
+// The table in the editor with its 3D view open: Save As offers the binary 3D body; with its box
+// ticked the new file holds the view's model in binary form.
+void OpenTableViewAndSaveAs() {
+  part_editor_steps::OpenPartFile(gLibrary, "Object (*.mpo)", "Test Table.mpo", [] {
+    part_editor_steps::PickSubWin("3D View");
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        Finding("3d view open", FindWinOfOwner(28, part_editor_steps::Editor()) != nullptr ? 1 : 0);
+        part_editor_steps::EditorToFront([] {
+          e2e::NoteModals();
+          Finding("save as begins", 1);
+          tb::AnswerModal(kPartSaveDlg, {tb::TypeIntoItem(kFileNameItem, "Test Bench"), tb::ClickItem(kBinaryBox),
+                                         tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+          e2e::AfterDialogs([] {
+            Finding("bench sections", SectionsOf("Test Bench.mpo"));
+            Finding("bench bodies", BinaryBodiesOf("Test Bench.mpo"));
+            e2e::NoteModals();
+            e2e::AfterDialogs(Quit);
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibPartSaveAsProgram, SaveAsWithTheThreeDViewOpenWritesTheViewsModelAsBinaryData) {
+  gLibrary = e2e::CopyTestLibrary("mxpartbinary");
+  ASSERT_FALSE(gLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(OpenTableViewAndSaveAs, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("3d view open"), 1) << r.Describe();
+  // The Save dialog and nothing else: no alert of a failed section write.
+  EXPECT_EQ(ModalsAfter(r, "save as begins", ""), "176 item 1; ") << r.Describe();
+  EXPECT_NE(r.Get("bench sections").find("3DBN/1"), std::string::npos) << r.Describe();
+  EXPECT_GE(r.Int("bench bodies"), 1) << "the table's box read back from the binary data: " << r.Describe();
   std::filesystem::remove_all(gLibrary);
 }
 
