@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "base/tools_typesets.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/stories.h"
@@ -30,6 +31,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
+#include "shell/loop_tool_state.h"
+#include "shell/menu_state.h"
 #include "shared/admin_file.h"
 #include "shared/cohortix_info.h"
 #include "shared/member_names.h"
@@ -40,9 +43,12 @@
 #include "shared/project_setup.h"
 #include "shared/reserve_conflicts.h"
 #include "shared/share_tables.h"
+#include "tools/marquee_services.h"
+#include "windows/info_box.h"
 #include "windows/palette_dispatch.h"
 #include "windows/palettes.h"
 #include "windows/shared_palette.h"
+#include "windows/toolbox_pal.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_seams.h"
@@ -89,6 +95,14 @@ struct CpState {
   int32_t fullIndex = 0;
   int16_t chosenIndex = -1;  // the member the sign-in page accepted
   int16_t loadedIndex = -1;  // the member whose reservation the lists show
+  // The marquee's area as the request takes it (method kPolyBox, kHorBox or kRotBox), and whether
+  // the area button (item 37) is on.
+  bool hasArea = false;
+  bool areaOn = false;
+  uint8_t method = 0;
+  Box box{};
+  double angle = 0.0;
+  std::vector<Coord> points;
 };
 CpState gCp;
 
@@ -258,6 +272,11 @@ void CpWriteSummary() {
     std::snprintf(line, sizeof line, "Stories: %zu\rLayers: %zu\rSections: %zu\rCamera paths: %zu", v.stories.size(),
                   v.layers.size(), v.cutPlanes.size(), v.camSets.size());
     text = line;
+    if (v.head.hasArea != 0) {
+      static const char* const kinds[3] = {"polygon", "box", "rotated box"};
+      std::snprintf(line, sizeof line, "\rArea: %s", v.head.method <= kRotBox ? kinds[v.head.method] : "?");
+      text += line;
+    }
   }
   SetDItemText(kCpSummary, text.c_str());
 }
@@ -339,9 +358,16 @@ void BuildRequest(bool* conflictSelected, bool* somethingSelected) {
   const std::vector<int32_t> cams = CpSelectedIds(gCp.lists[3]);
   ReserveRec head;
   std::memcpy(&head, *req, sizeof head);
-  head.hasArea = 0;
+  const bool area = gCp.hasArea && gCp.areaOn;
+  head.hasArea = area ? 1 : 0;
+  head.method = area ? gCp.method : 0;
+  head.box = area && gCp.method != kPolyBox ? gCp.box : Box{};
+  head.angle = area && gCp.method == kRotBox ? gCp.angle : 0.0;
   std::memcpy(*req, &head, sizeof head);
-  if (!LayOutRequest(req, {}, storiesUp, layers, sections, cams)) return;
+  static const std::vector<Coord> kNoPoints;
+  if (!LayOutRequest(req, area && gCp.method == kPolyBox ? gCp.points : kNoPoints, storiesUp, layers, sections, cams)) {
+    return;
+  }
   *somethingSelected = (!stories.empty() && !layers.empty()) || !sections.empty() || !cams.empty();
   ReserveView request;
   if (!ReadReserveView(*req, tb::GetHandleSize(req), &request)) return;
@@ -372,6 +398,38 @@ void BuildRequest(bool* conflictSelected, bool* somethingSelected) {
 
 namespace {
 
+
+// Takes the plan window's marquee as the palette's area: a polygon's points (at least three, within
+// its point handle), or a box with its turn. No marquee, or one that cannot be read, leaves no area.
+void CpCopyMarquee() {
+  const MarqueeRec& m = CurMarquee();
+  const AreaShape& a = m.area;
+  gCp.hasArea = false;
+  gCp.points.clear();
+  if (a.empty != 0 || a.kind > kRotBox) return;
+  if (a.kind == kPolyBox) {
+    const int32_t room = a.points != nullptr && *a.points != nullptr ? tb::GetHandleSize(a.points) : 0;
+    if (a.count < 3 || a.count > room / static_cast<int32_t>(sizeof(Coord))) return;
+    gCp.points.resize(static_cast<size_t>(a.count));
+    std::memcpy(gCp.points.data(), *a.points, gCp.points.size() * sizeof(Coord));
+  } else {
+    if (!(a.box.xMax > a.box.xMin) || !(a.box.yMax > a.box.yMin)) return;
+    gCp.box = a.box;
+    gCp.angle = a.kind == kRotBox ? a.angle : 0.0;
+  }
+  gCp.method = a.kind;
+  gCp.hasArea = true;
+}
+
+// The area buttons after the area changed: with an area its button is on, without one the no-area
+// button is on and the area's items are dimmed.
+void CpShowArea() {
+  gCp.areaOn = gCp.hasArea;
+  GrayDItem(kCpArea, !gCp.hasArea);
+  GrayDItem(kCpAreaLabel, !gCp.hasArea);
+  SetDItemValue(kCpNoArea, false, gCp.hasArea ? 0 : 1);
+  SetDItemValue(kCpArea, false, gCp.hasArea ? 1 : 0);
+}
 
 void CpClose(bool finished) {
   tb::WindowPtr w = gCp.win;
@@ -624,6 +682,30 @@ void GotoPalettePage(int16_t page) {
   UpdPaletteButtons(true);
 }
 
+void SelectMarqueeTool() {
+  if (ToolCode() == kMarqueeTool) return;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (tb::WindowPtr box = PaletteWin(kToolboxPaletteNumber)) tb::SetPort(box);
+  SwitchToolButton(kMarqueeTool);
+  if (port != nullptr) tb::SetPort(port);
+  SetupInfoBoxCtls(0, 0, false);
+  UpdInfoBox(0);
+  UpdMenusForWindow(false);
+}
+
+void UpdPaletteArea() {
+  if (!CpLive()) return;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  SelectDlgOfWin(gCp.win);
+  CpCopyMarquee();
+  CpShowArea();
+  UpdPaletteButtons(true);
+  if (gCp.page == 4) CpWriteSummary();
+  if (port != nullptr) tb::SetPort(port);
+}
+
 void LoadMemberReserve() {
   if (gCp.win == nullptr) return;
   for (tb::ListHandle l : gCp.lists) CpSelectAll(l, false);
@@ -868,6 +950,13 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
       }
       break;
     }
+    case kCpNoArea: case kCpArea:
+      if (item == kCpArea && !gCp.hasArea) break;
+      gCp.areaOn = item == kCpArea;
+      SetDItemValue(kCpNoArea, false, gCp.areaOn ? 0 : 1);
+      SetDItemValue(kCpArea, false, gCp.areaOn ? 1 : 0);
+      UpdPaletteButtons(true);
+      break;
     case kCpAllStories: CpSelectAll(gCp.lists[0], GetDItemValue(item) != 0); break;
     case kCpAllLayers: CpSelectAll(gCp.lists[1], GetDItemValue(item) != 0); break;
     case kCpAllSections: CpSelectAll(gCp.lists[2], GetDItemValue(item) != 0); break;
@@ -954,9 +1043,11 @@ tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t le
   }
   GrayDItem(anySignedIn ? kCpFullLabelFree : kCpFullLabelBusy, true);
   if (anySignedIn) GrayDItem(kCpFullAccess, true);
-  // The marquee's area and the local library folder are not offered by this palette yet.
+  // The local library folder is not offered by this palette yet; the area waits for a marquee.
   for (int16_t item : {kCpArea, kCpAreaLabel, kCpLocalLibs, kCpChooseLibs}) GrayDItem(item, true);
   SetDItemValue(kCpNoArea, false, 1);
+  CpCopyMarquee();
+  CpShowArea();
   SetDItemHiddenEntry(kCpPassword, true, '*');
   SetDItemHiddenEntry(kCpLeaderPassword, true, '*');
   const PagedDlgRec& p = s.paged;
@@ -966,6 +1057,8 @@ tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t le
   UpdAllChecks();
   tb::ShowWindow(w);
   BringPaletteForward(w, true);
+  // The area is drawn with the marquee, which the palette's toolbox choice makes ready.
+  SelectMarqueeTool();
   return w;
 }
 
@@ -986,4 +1079,5 @@ void InstallCohortixPalette() {
   PaletteSeams& seams = PaletteSeamTable();
   seams.sharedEvent = [](tb::WindowPtr window, const tb::EventRecord& event) { CohortixPaletteEvent(window, event); };
   seams.storePendingReservation = StoreRequestInReserves;
+  seams.sharedArea = UpdPaletteArea;
 }

@@ -43,6 +43,11 @@ void BuildRequest(bool* conflictSelected, bool* somethingSelected);
 int16_t AddMemberAtSignIn(const char* name, const char* password);
 // The name a conflict report gives an item of a kind (1 story, 2 layer, 3 section, 4 camera path).
 std::string GetReportItemName(int32_t kind, int32_t item);
+// The request takes the plan window's marquee as its area (or none without a marquee), its area
+// buttons follow and the marks are recomputed; the marquee tool and the marquee's removal call it.
+void UpdPaletteArea();
+// Makes the marquee tool current (toolbox, menus and Info box) unless it is.
+void SelectMarqueeTool();
 // Recomputes the request, the conflict marks and the buttons (dimmed while inactive).
 void UpdPaletteButtons(bool active);
 // The all and none boxes and the request's all-flags from the selected rows.

@@ -201,6 +201,8 @@ void MarqueeToolClick(Coord click) {
     DrawNewMarquee(click);
   }
   UpdElemListPalette();
+  // The sign-in palette's area request follows the new or moved marquee.
+  RefreshSharedPalette();
 }
 
 void InstallMarqueeTool() {

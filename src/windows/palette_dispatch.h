@@ -29,6 +29,9 @@ struct PaletteSeams {
   // the record or the list cannot take it.
   bool (*storePendingReservation)(tb::Handle pending, int16_t memberId) = nullptr;
   void (*signInSharedProject)(int16_t memberId, int16_t access, bool flagA, bool flagB) = nullptr;
+  // The palette's request follows the plan window's marquee (after the marquee was drawn, moved or
+  // removed).
+  void (*sharedArea)() = nullptr;
   // The changed slots (mask) applied to the selected cameras with undo.
   void (*applyCameraValues)(int32_t selCount, int32_t camIndex, uint32_t mask, const NavPaletteRec& rec) = nullptr;
   // The camera-set commands of the palettes: a new set of the kind made current (its name asked

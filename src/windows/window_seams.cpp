@@ -10,6 +10,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "windows/info_box.h"
+#include "windows/palette_dispatch.h"
 #include "windows/snap_grid.h"
 #include "windows/window_create.h"
 #include "windows/window_menu.h"
@@ -74,7 +75,9 @@ void RegisterOpeningSnap(Coord point, int16_t snapKind, int16_t key, bool removi
 }
 
 SharedProjectState& SharedProject() { return gShared; }
-void RefreshSharedPalette() {}
+void RefreshSharedPalette() {
+  if (PaletteSeams& seams = PaletteSeamTable(); seams.sharedArea != nullptr) seams.sharedArea();
+}
 
 
 namespace {

@@ -63,6 +63,7 @@
 #include "support/test_library.h"
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
+#include "base/tools_typesets.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
 #include "windows/palettes.h"
@@ -2060,6 +2061,150 @@ TEST_F(SharedProjectProgram, ALayerTheMemberMakesJoinsHisReservationAndHisSendSt
   const std::string extended = "1 " + std::to_string(layer) + " ";
   EXPECT_EQ(r.Get("layers after the dialog"), extended) << r.Describe();
   EXPECT_EQ(r.Get("layers in the file"), extended) << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+namespace {
+
+constexpr int16_t kMarqueeTool = 2;
+
+// A marquee polygon drawn by clicks on the plan, closed by a click on its start, one click a step.
+// The palette covers the toolbox and the Info box: it has made the marquee tool current itself, and
+// the tool's first method, the polygon, is the one it starts with.
+void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners) {
+  steps->push_back([] { Finding("tool with the palette up", ToolCode()); });
+  corners.push_back(corners.front());
+  for (const Coord& c : corners) {
+    steps->push_back([c] {
+      if (!ClickPlan(c)) Finding("marquee not drawn", "");
+    });
+  }
+}
+
+// Ann makes the project and, with the palette up, draws a marquee box around her first wall: the
+// palette's request takes it as her area. She signs in on story and layers; her copy is killed
+// while she is signed in, so that her area reservation stays active.
+void AnnReservesAnAreaRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeIntoPalette(kPalName, "Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
+    DrawMarqueePolygon(palette.get(), {{-1, -1}, {6, -1}, {6, 1}, {-1, 1}});
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the summary", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+    RunChain(palette, 0, [] {
+      Finding("palette after", CohortixPageDlgId());
+      Finding("member", CurMemberId());
+      const CohortixInfo& info = Cohortix();
+      const int32_t at = FindReserve(info.reserves, CurMemberId());
+      ReserveRec r{};
+      if (at >= 0 && GetHdlSize(info.reserves) - at >= static_cast<int32_t>(sizeof r)) {
+        std::memcpy(&r, *info.reserves + at, sizeof r);
+        Finding("area", static_cast<int64_t>(r.hasArea));
+        Finding("method", static_cast<int64_t>(r.method));
+        std::string points;
+        if (r.nPoints > 0 && r.nPoints < 100 && r.pointsOff >= 0 &&
+            r.pointsOff + r.nPoints * static_cast<int32_t>(sizeof(Coord)) <= GetHdlSize(info.reserves) - at) {
+          for (int32_t k = 0; k < r.nPoints; ++k) {
+            Coord c;
+            std::memcpy(&c, *info.reserves + at + r.pointsOff + k * sizeof(Coord), sizeof c);
+            char t[48];
+            std::snprintf(t, sizeof t, "(%.1f %.1f)", c.x + 0.0, c.y + 0.0);
+            points += t;
+          }
+        }
+        Finding("points", points);
+      }
+      Finding("walls", Walls());
+      e2e::NoteModals();
+      kill(getpid(), SIGKILL);
+    });
+  });
+  RunSteps(steps);
+}
+
+// Ben opens the project and chooses himself: without an area his story row collides with Ann's
+// area; a marquee away from her area frees the row, one across it marks it again; he cancels.
+void BenMovesHisAreaRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        TypeIntoPalette(kPalName, "Ben");
+        ClickPaletteItem(kPalNext);
+      });
+      palette->push_back([] {
+        Finding("page of the stories", CohortixPageDlgId());
+        Finding("marked without an area", RowMarked(kPalStories));
+      });
+      DrawMarqueePolygon(palette.get(), {{-1, 4}, {6, 4}, {6, 6}, {-1, 6}});
+      palette->push_back([] { Finding("marked with an area away from hers", RowMarked(kPalStories)); });
+      // A click outside his marquee draws a new one, across hers.
+      DrawMarqueePolygon(palette.get(), {{2, -2}, {3, -2}, {3, 2}, {2, 2}});
+      palette->push_back([] { Finding("marked with an area across hers", RowMarked(kPalStories)); });
+      palette->push_back([] { ClickPaletteItem(2); });  // cancel
+      palette->push_back([] {});
+      RunChain(palette, 0, [] {
+        Finding("palette after", CohortixPageDlgId());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWhoseAreasMeet) {
+  gFolder = e2e::NewHome("shared-palette-area");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnReservesAnAreaRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  for (const char* fault : {"no palette item", "marquee not drawn"}) {
+    EXPECT_FALSE(a.Has(fault)) << fault << a.Describe();
+  }
+  EXPECT_EQ(a.Int("page of the stories"), 1331) << a.Describe();
+  EXPECT_EQ(a.Int("tool with the palette up"), kMarqueeTool) << a.Describe();
+  EXPECT_EQ(a.Int("page of the summary"), 1333) << a.Describe();
+  EXPECT_EQ(a.Int("palette after"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_EQ(a.Int("area"), 1) << "the marquee drawn while the palette was up" << a.Describe();
+  EXPECT_EQ(a.Int("method"), kPolyBox) << a.Describe();
+  EXPECT_EQ(a.Get("points"), "(-1.0 -1.0)(6.0 -1.0)(6.0 1.0)(-1.0 1.0)") << a.Describe();
+  // The wall inside her area is hers.
+  EXPECT_EQ(a.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 ") << a.Describe();
+
+  const e2e::RunResult b = Run(BenMovesHisAreaRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  for (const char* fault : {"no palette item", "marquee not drawn"}) {
+    EXPECT_FALSE(b.Has(fault)) << fault << b.Describe();
+  }
+  EXPECT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
+  EXPECT_EQ(b.Int("marked without an area"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("marked with an area away from hers"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("marked with an area across hers"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
