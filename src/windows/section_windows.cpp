@@ -8,6 +8,7 @@
 #include "database/change_notify.h"
 #include "database/db_temp_files.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
 #include "database/plan_db.h"
 #include "database/sel_state.h"
 #include "database/selection.h"
@@ -82,7 +83,8 @@ WinRef NewPlanWin() {
   return w;
 }
 
-WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool) {
+WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool, int16_t* readErr) {
+  if (readErr != nullptr) *readErr = tb::fnfErr;
   (void)owner;
   if (kind != kSectionWinKind) return nullptr;
   WinRef cur = DbWinRef();
@@ -95,7 +97,9 @@ WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool) {
   // The section's database is filled from its temporary file while it is in use.
   StoreCurrent();
   LoadWinContext(w, true);
-  ReadDbTempFile(id, 1);
+  const int16_t err = ReadDbTempFile(id, 1);
+  if (readErr != nullptr) *readErr = err;
+  if (err == 0 && AnyGroupHasInfo()) SetSomeGroupHasInfo(true);
   char name[32];
   ElemHead* cut = FindCutPlaneOfWin(id, name);
   if (WinRec* rec = GetWinRec(w)) rec->ref = cut != nullptr ? cut->unId : 0;

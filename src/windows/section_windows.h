@@ -25,8 +25,9 @@
 // Makes the database in use (a floor plan) the floor plan window's and makes that window current.
 WinRef NewPlanWin();
 // Opens the section window with the id: a new section database filled from its temporary file (an
-// empty one when the file cannot be read). The window is not activated; the database in use stays.
-WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool flag);
+// empty one when the file cannot be read; *readErr, when given, receives the read's code). The window
+// is not activated; the database in use stays.
+WinRef OpenElemWin(WinRef owner, int16_t kind, int16_t id, bool flag, int16_t* readErr = nullptr);
 // Closes a section window: its database is made current, written to its temporary file when
 // writeBack, and disposed; the window that was current stays current (the plan when it was the one
 // closed).

@@ -342,14 +342,18 @@ void OpenSectWin(tb::WindowPtr window, int32_t markerId, tb::WindowPtr owner) {
   int16_t id = ValidSectId(marker.winId) ? marker.winId : 0;
   const bool stored = id != 0;
   if (!stored) NewSectionNumber(0, &id);
-  tb::WindowPtr w = OpenElemWin(owner, kSectWinKind, id, !stored);
+  // The new window's database is filled from the section's stored drawing, once: reading it again
+  // would hold every element of it twice.
+  int16_t readErr = -1;
+  tb::WindowPtr w = OpenElemWin(owner, kSectWinKind, id, !stored, &readErr);
   if (w == nullptr) {
     tb::SysBeep(1);
     return;
   }
   if (WinRec* rec = GetWinRec(w)) rec->ref = markerId;
   if (SectWinState* st = GetSectWinState(w)) *st = SectWinState{};
-  if (stored && ReadSectionDb(w, id) == 0) {
+  if (stored && readErr == 0) {
+    SetWinChanged(w, false);
     ActivateWin(w, true);
     if (SectWinState* st = GetSectWinState(w)) st->flags = frozen ? SectFrozen : 0;
     RedrawWinContents(w);
