@@ -43,10 +43,12 @@
 #include "platform/emulation/paths.h"
 #include "settings/plan_settings.h"
 #include "shared/share_services.h"
+#include "windows/cut_plane_windows.h"
 #include "windows/doc_titles.h"
 #include "windows/window_frames.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/view_contexts.h"
 #include "windows/window_seams.h"
 #include "database/window_services.h"
 
@@ -541,16 +543,11 @@ int16_t CheckDbBeforeSave() {
   return item == 1 || item == 3 ? 3 : 2;
 }
 
-bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,
-                    int16_t fileKind, bool noRedraw) {
-  (void)noRedraw;
-  gLastSaveError = 0;
-  if (window == nullptr) window = FindWin(kPlanWinKind);
-  if (window == nullptr || GetWinKind(window) != kPlanWinKind || fileName == nullptr || fileName[0] == 0 ||
-      fileName[0] > 31) {
-    tb::SysBeep(1);
-    return false;
-  }
+namespace {
+
+// Writes the plan with the floor plan's database current.
+bool SavePlanFileInPlanContext(tb::WindowPtr window, int16_t volume, int32_t folderId,
+                               const unsigned char* fileName, int16_t fileKind) {
   ResetUndoLog();  // saving discards every undo step
   const char docShare = static_cast<char>(ShareMode());
 
@@ -640,6 +637,42 @@ bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, cons
     }
   }
   return true;
+}
+
+// The section windows that are open: each one's database written to its temporary file, from which
+// the save takes the window's block, so that the file holds what the window shows.
+void WriteOpenSectWindows() {
+  std::vector<tb::WindowPtr> open;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) == kSectionWinKind && GetWinSectionId(w) >= kFirstSectionKey) open.push_back(w);
+  }
+  for (tb::WindowPtr w : open) WriteSectionDb(w, GetWinSectionId(w), false);
+}
+
+}  // namespace
+
+bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,
+                    int16_t fileKind, bool noRedraw) {
+  (void)noRedraw;
+  gLastSaveError = 0;
+  if (window == nullptr) window = FindWin(kPlanWinKind);
+  if (window == nullptr || GetWinKind(window) != kPlanWinKind || fileName == nullptr || fileName[0] == 0 ||
+      fileName[0] > 31) {
+    tb::SysBeep(1);
+    return false;
+  }
+  // A save chosen while a section window is in front (or from a command working in one) writes the
+  // floor plan's database, not the section's, and the section windows as they are on the screen:
+  // their databases go to their files first, and the plan's context is current for the save.
+  WriteOpenSectWindows();
+  if (EnterPlanWinContext() != 0) {
+    tb::SysBeep(1);
+    return false;
+  }
+  const bool saved = SavePlanFileInPlanContext(window, volume, folderId, fileName, fileKind);
+  LeavePlanWinContext();
+  return saved;
 }
 
 bool SaveListPlanDataIn(int16_t volume, int32_t folderId, const unsigned char* fileName, int16_t fileKind) {

@@ -27,6 +27,7 @@
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
 #include "windows/doc_titles.h"
+#include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -150,6 +151,8 @@ bool SaveAsSharedProjectIn(const std::string& folder, const char* planName, tb::
   int16_t volume = 0;
   int32_t dir = 0;
   if (tb::HostPathToDirID(folder, &volume, &dir) != tb::noErr) return false;
+  // The plan's elements are the ones made free, even when a section window is in front.
+  if (EnterPlanWinContext() != 0) return false;
   // The project starts with every element free and unlocked.
   EachElem([](ElemTypeCode, ElemHead* h) {
     if (h->ownerId == 0 && h->shareId == 0) return;
@@ -157,6 +160,7 @@ bool SaveAsSharedProjectIn(const std::string& folder, const char* planName, tb::
     h->shareId = 0;
     UpdElemCheckSum(h, false);
   });
+  LeavePlanWinContext();
   unsigned char pname[64] = {};
   pname[0] = static_cast<unsigned char>(std::strlen(planName));
   std::memcpy(pname + 1, planName, pname[0]);

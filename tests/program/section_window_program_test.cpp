@@ -16,6 +16,8 @@
 #include <regex>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -29,6 +31,7 @@
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/share_services.h"
+#include "shell/run_state.h"
 #include "support/test_output.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -626,10 +629,10 @@ void LineThenSignIn() {
     Then([] {
       Finding("owners drawn", SectionLineOwners());
       if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
-      // The section window closed: its drawing is kept in its file for the plan's save.
-      e2e::CommandKey('w');
+      // The section window stays in front while the plan becomes a shared project.
       Then([] {
       e2e::AfterDialogs([] {
+        Finding("front kind at sharing", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
         MemberRec recs[2] = {};
         recs[0].memberId = 1;
         std::strcpy(recs[0].name, "Cut");
@@ -658,6 +661,112 @@ void LineThenSignIn() {
       });
     });
   });
+}
+
+// ---- Saving while the section window is in front ----
+
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7, kPlanSaveDlg = 175, kSaveNameItem = 2003;
+constexpr char kPlainFile[] = "cut.mvp";
+constexpr int16_t kSectionsMissingAlert = 693;
+
+// The plan saved as a plain plan (File > Save As) or made a shared project; set before the run.
+bool gSaveShared = false;
+
+// The drafting lines of the section window in front (its lines that stand for no wall).
+int32_t SectionDraftLines() {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    n += l != nullptr && l->head.state > 0 && gWalls.count(static_cast<int32_t>(l->word104)) == 0 ? 1 : 0;
+  }
+  return n;
+}
+
+void NoteAfterSave() {
+  e2e::NoteModals();
+  Finding("front kind after save", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+  Finding("lines after save", SectionDraftLines());
+  // Closed and chosen again, the window shows its drawing once.
+  e2e::CommandKey('w');
+  e2e::AfterDialogs([] {
+    ChooseAndNote("again", [] {
+      Finding("again lines", SectionDraftLines());
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// In the section window a drafting line is drawn; with the window still in front the plan is saved:
+// by File > Save As as "cut", or made a shared project in the project folder.
+void LineThenSave() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+  }
+  if (symbol == nullptr) return e2e::QuitByMenu();
+  const double cx = (symbol->box3D.xMin + symbol->box3D.xMax) / 2;
+  const double h = symbol->box3D.yMax - symbol->box3D.yMin;
+  gLineBeg = Coord{cx, symbol->box3D.yMin + 0.25 * h};
+  gLineEnd = Coord{cx, symbol->box3D.yMin + 0.75 * h};
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan(gLineBeg) || !e2e::ClickPlan(gLineEnd)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        Finding("front kind at save", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+        Finding("lines drawn", SectionDraftLines());
+        if (!gSaveShared) {
+          tb::AnswerModal(kPlanSaveDlg, {tb::TypeIntoItem(kSaveNameItem, "cut"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+          return e2e::AfterDialogs(NoteAfterSave);
+        }
+        MemberRec recs[2] = {};
+        recs[0].memberId = 1;
+        std::strcpy(recs[0].name, "Cut");
+        recs[1].memberId = 2;
+        std::strcpy(recs[1].name, "Ann");
+        tb::Handle members = tb::NewHandle(sizeof recs);
+        std::memcpy(*members, recs, sizeof recs);
+        AdminFileHeader header{};
+        Finding("made", SaveAsSharedProjectIn(gProjectFolder, kPlanName, members, &header) ? 1 : 0);
+        tb::DisposeHandle(members);
+        e2e::AfterDialogs(NoteAfterSave);
+      });
+    });
+  });
+}
+
+// A new start on the saved file: the plain plan named on the command line, the project opened from
+// its folder. The plan's wall and marker are there, and the section window chosen from the Window
+// menu holds the drafting line.
+// The plan names no library folders: the list the start asks for is confirmed as it is.
+constexpr int16_t kLibListPanel = 170;
+
+void LookAtTheSavedPlan() {
+  tb::AnswerModal(kLibListPanel, {tb::ClickItem(1)});
+  static std::function<void()> step;
+  static int tries = 0;
+  step = [] {
+    // The start ends when its document is open.
+    if (StartupRunning() && ++tries < 500) {
+      e2e::Pause(1);
+      return Then(step);
+    }
+    if (gSaveShared) Finding("reopened project", OpenSharedProjectIn(gProjectFolder, kPlanName));
+    e2e::AfterDialogs([] {
+      NoteWalls();
+      Finding("reopened markers", e2e::CountLiveElems(kCutPlaneType));
+      ChooseAndNote("reopened", [] {
+        Finding("reopened lines", SectionDraftLines());
+        e2e::QuitByMenu();
+      });
+    });
+  };
+  Then(step);
 }
 
 class SectionWindowProgram : public e2e::ProgramTest {};
@@ -784,6 +893,48 @@ TEST_F(SectionWindowProgram, TheWallsStandInTheOrderTheViewerSeesThem) {
   }
 }
 
+// A plan saved with its section window in front, as a plain plan and as a shared project's plan:
+// no alert says a section window's database could not be read, the window keeps its drawing, and a
+// new start on the saved file has the plan's wall and marker and the section's drafting line.
+TEST_F(SectionWindowProgram, APlanSavedWithItsSectionWindowInFrontKeepsPlanAndSection) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared project" : "plain plan");
+    gSaveShared = shared;
+    gProjectFolder = TestOutputPath("section-save-XXXXXX");
+    ASSERT_NE(mkdtemp(gProjectFolder.data()), nullptr);
+    gCutNext = LineThenSave;
+    const e2e::RunResult first = Run(DrawOneWall);
+    gCutNext = NoteCutFace;
+    EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    ASSERT_EQ(first.Int("front kind at save"), kSectionWin) << first.Describe();
+    ASSERT_EQ(first.Int("lines drawn"), 1) << first.Describe();
+    if (shared) EXPECT_EQ(first.Int("made"), 1) << first.Describe();
+    for (const std::string& m : first.All("modal")) {
+      EXPECT_NE(m.find(" " + std::to_string(kSectionsMissingAlert) + " item"), 1u) << m << "\n" << first.Describe();
+    }
+    EXPECT_EQ(first.Int("front kind after save"), kSectionWin) << first.Describe();
+    EXPECT_EQ(first.Int("lines after save"), 1) << first.Describe();
+    ASSERT_EQ(first.Int("again front kind"), kSectionWin) << first.Describe();
+    EXPECT_EQ(first.Int("again lines"), 1) << "the stored drawing is read once\n" << first.Describe();
+    const std::string file = shared ? gProjectFolder + "/" + kPlanName : first.home + "/" + kPlainFile;
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file << "\n" << first.Describe();
+
+    e2e::RunOptions options;
+    options.home = first.home;
+    if (!shared) options.arguments = {file};
+    const e2e::RunResult second = Run(LookAtTheSavedPlan, options);
+    EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+    if (shared) EXPECT_EQ(second.Int("reopened project"), 0) << second.Describe();
+    EXPECT_EQ(second.Int("walls"), 1) << second.Describe();
+    EXPECT_EQ(second.Int("reopened markers"), 1) << second.Describe();
+    ASSERT_EQ(second.Int("reopened front kind"), kSectionWin) << second.Describe();
+    EXPECT_EQ(second.Int("reopened wall symbols"), 1) << second.Describe();
+    EXPECT_EQ(second.Int("reopened lines"), 1) << "the section's drafting line was saved\n" << second.Describe();
+    std::filesystem::remove_all(gProjectFolder);
+  }
+}
+
 TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInItsWindow) {
   gProjectFolder = TestOutputPath("section-share-XXXXXX");
   ASSERT_NE(mkdtemp(gProjectFolder.data()), nullptr);
@@ -792,6 +943,8 @@ TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInIt
   gCutNext = NoteCutFace;
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("owners drawn"), "0 ") << r.Describe();
+  EXPECT_EQ(r.Int("front kind at sharing"), kSectionWin) << r.Describe();
+  EXPECT_EQ(r.Int("made"), 1) << r.Describe();
   ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
   EXPECT_EQ(r.Int("markers held"), 1) << r.Describe();
   ASSERT_EQ(r.Int("held front kind"), kSectionWin) << r.Describe();
