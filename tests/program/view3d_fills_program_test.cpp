@@ -26,6 +26,7 @@
 #include "program/program_rig.h"
 #include "windows/view3d_state.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace view3d_fills_program_test {
 

@@ -26,6 +26,7 @@
 #include "views3d/view_xforms.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace view3d_plan_lines_program_test {
 
