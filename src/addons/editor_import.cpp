@@ -19,8 +19,8 @@ namespace editor_import {
 namespace {
 
 constexpr int16_t kReadIntoEditor = 3;
-constexpr int16_t kImportFolderKind = 3;
-constexpr int16_t kCancelled = -2222;
+constexpr int16_t kEdImportFolderKind = 3;
+constexpr int16_t kEdImportCancelled = -2222;
 constexpr int16_t kLoadRead = 1;
 constexpr int16_t kLoadHandle = 3;
 constexpr int16_t kLoadText = 4;
@@ -58,7 +58,7 @@ int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind)
   char fileName[32] = "";
   std::snprintf(fileName, sizeof fileName, "%.*s", static_cast<int>(source->name[0]),
                 reinterpret_cast<const char*>(source->name + 1));
-  int16_t err = PushOut2DContext(true, true, kind, fileName, kImportFolderKind);
+  int16_t err = PushOut2DContext(true, true, kind, fileName, kEdImportFolderKind);
   if (err != 0) {
     CloseScratchModel();
     ReselectEnvModel3D();
@@ -74,7 +74,7 @@ int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind)
   if (pushed == 0) PopQZLOutputLevel();
   int16_t result = 0;
   if (err != 0) {
-    result = err == kCancelled ? kLoadRead : kLoadHandle;
+    result = err == kEdImportCancelled ? kLoadRead : kLoadHandle;
   } else {
     tb::Handle drawn = TakeOut2DData(false);
     if (drawn == nullptr || CloseSym2D(drawn) != 0) {
