@@ -635,6 +635,9 @@ void LeavePlanWinContext() {
   --gPlanContextDepth;
   if (!gPlanContextSwitched[gPlanContextDepth]) return;
   tb::WindowPtr plan = FindWin(kWinKindPlan);
+  // The work brought the plan window in front (an add-on that has the user place an element): its
+  // context stays the current one.
+  if (plan != nullptr && DbWinRef() == plan && CurWin() == plan) return;
   if (plan != nullptr && DbWinRef() == plan) StoreWinContext(plan);
   tb::WindowPtr previous = gPlanContextPrev[gPlanContextDepth];
   // The window may have been closed meanwhile: only a listed window is loaded again.

@@ -124,7 +124,8 @@ void LoadWinContext(tb::WindowPtr window, bool quiet);
 // Calls nest; each successful one is paired with LeavePlanWinContext.
 int16_t EnterPlanWinContext();
 // Undoes the latest successful EnterPlanWinContext: when it switched, the plan's context is stored
-// and the window that was current before is loaded again.
+// and the window that was current before is loaded again, unless the plan window has meanwhile
+// become the current window (then its context stays).
 void LeavePlanWinContext();
 bool LoadImageWinContext(int16_t kind, tb::WindowPtr window, bool quiet);
 void LoadDefaultViewBlocks();

@@ -626,6 +626,26 @@ void MarqueeWithSectionInFront() {
   });
 }
 
+// A section window in front; Add-On Commands > Sample Place: the plan comes in front for the point,
+// and the click at (3, 3) places the hotspot there.
+void PlaceWithSectionInFront() {
+  OpenSectionInFront([] {
+    Finding("section before", IsSectionCurrent());
+    Finding("section hotspots before", e2e::CountLiveElems(kHotType));
+    RunNamedAddOn("Sample Place", [] {
+      Finding("plan asking", CurWin() != nullptr && CurWin() == FindWin(kFloorPlanKind) ? 1 : 0);
+      Finding("asking tool", ToolCode());
+      if (!e2e::ClickPlan({3, 3})) Finding("no click", "");
+      Settled([] {
+        Finding("plan after", CurWin() != nullptr && CurWin() == FindWin(kFloorPlanKind) ? 1 : 0);
+        Finding("placed hotspots", e2e::CountLiveElems(kHotType));
+        Finding("placed hotspot ink", e2e::InkIn(Coord{2.8, 2.8}, Coord{3.2, 3.2}));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class AddOnsProgram : public e2e::ProgramTest {};
 
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
@@ -878,6 +898,29 @@ TEST_F(AddOnsProgram, TheMarqueeIsNoSelectionWhileThePlanIsNotInFront) {
   const std::string box = "sel 0 kind 3 1.00,1.00 3.00,2.00 turn 0.0000|";
   EXPECT_EQ(r.Get("section texts"), none) << "the run in front of the section wrote its text into the plan\n" << r.Describe();
   EXPECT_EQ(r.Get("plan texts"), none + box) << r.Describe();
+}
+
+// An add-on run in front of a section window that has the user place an element: the plan comes in
+// front with the hotspot tool, stays in front with its own context after the run, and the click
+// makes the hotspot in the plan, drawn where it was clicked.
+TEST_F(AddOnsProgram, AnAddOnPlacingAnElementFromASectionWindowPlacesItInThePlan) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-place-section");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_place.so", folder, "Sample Place.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(PlaceWithSectionInFront, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no choice") || r.Has("no section window")) << r.Describe();
+  EXPECT_EQ(r.Int("section before"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("section hotspots before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("plan asking"), 1) << "the plan is brought in front for the point\n" << r.Describe();
+  EXPECT_EQ(r.Int("asking tool"), kHotspotTool) << r.Describe();
+  EXPECT_EQ(r.Int("plan after"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("placed hotspots"), 1) << r.Describe();
+  EXPECT_GT(r.Int("placed hotspot ink"), 0) << "the hotspot is drawn in the plan\n" << r.Describe();
 }
 
 TEST_F(AddOnsProgram, WithoutServiceAddOnsTheOptionsMenuHasNoAddOnItem) {
