@@ -1011,12 +1011,13 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   call->setImported(HostAddOnServices());
   // The services work on the plan's database whatever window is in front: the plan window's context
   // is made current for the run and its port is where new elements are drawn. Without a plan window
-  // the add-on is not run.
+  // (the services used below the program) the run works on the live database as it stands.
   tb::WindowPtr plan = FindWin(kServicePlanKind);
-  if (plan == nullptr || EnterPlanWinContext() != 0) return kUnsupported;
+  const bool entered = plan != nullptr && EnterPlanWinContext() == 0;
+  if (plan != nullptr && !entered) return kUnsupported;
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
-  tb::SetPort(plan);
+  if (entered) tb::SetPort(plan);
   SetApiDataHandle(&call->data);
   // Tolerances the add-on sets for the polygon services are the program's own: they hold for its
   // run only.
@@ -1036,8 +1037,10 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   RestoreFigureTolerances();
   SetApiDataHandle(nullptr);
   // The port is put back only when its window is still open (the add-on may have closed it).
-  if (savedPort != nullptr && GetWinListIndex(reinterpret_cast<tb::WindowPtr>(savedPort)) >= 0) tb::SetPort(savedPort);
-  LeavePlanWinContext();
+  if (entered && savedPort != nullptr && GetWinListIndex(reinterpret_cast<tb::WindowPtr>(savedPort)) >= 0) {
+    tb::SetPort(savedPort);
+  }
+  if (entered) LeavePlanWinContext();
   return result;
 }
 
