@@ -542,6 +542,9 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   const int16_t id = GetPaletteDlgId(window);
   tb::GrafPtr old = nullptr;
   tb::GetPort(&old);
+  // A window whose port was current may be closed by the handler (the shared project's cancel
+  // opens a new plan in place of the old one): its port is not put back then.
+  const bool oldWasWindow = old != nullptr && GetWinListIndex(old) >= 0;
   // Noted before the palette's handler runs: a click may close the palette.
   if (id == 1301 || id == 1914 || id == kSharedProjectPalette) NoteTypingClick(window, event);
   switch (id) {
@@ -563,6 +566,7 @@ void DispatchPaletteEvent(tb::WindowPtr window, const tb::EventRecord& event) {
       DispatchToolPaletteEvent(window, event);
       return;  // the tool palettes keep their own port and colours
   }
+  if (oldWasWindow && GetWinListIndex(old) < 0) old = nullptr;
   // A handler that closed its palette (the shared project's finish) leaves none of its port current.
   if (GetWinListIndex(window) < 0) {
     tb::WindowPtr cur = CurWin();

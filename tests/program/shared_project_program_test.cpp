@@ -63,6 +63,7 @@
 #include "support/test_library.h"
 #include "support/test_output.h"
 #include "tools/loop_tools.h"
+#include "tools/marquee_services.h"
 #include "base/tools_typesets.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
@@ -2074,11 +2075,11 @@ constexpr int16_t kMarqueeTool = 2;
 void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners) {
   steps->push_back([] { Finding("tool with the palette up", ToolCode()); });
   corners.push_back(corners.front());
-  for (const Coord& c : corners) {
-    steps->push_back([c] {
+  steps->push_back([corners] {
+    for (const Coord& c : corners) {
       if (!ClickPlan(c)) Finding("marquee not drawn", "");
-    });
-  }
+    }
+  });
 }
 
 // Ann makes the project and, with the palette up, draws a marquee box around her first wall: the
@@ -2133,7 +2134,8 @@ void AnnReservesAnAreaRun() {
 }
 
 // Ben opens the project and chooses himself: without an area his story row collides with Ann's
-// area; a marquee away from her area frees the row, one across it marks it again; he cancels.
+// area; so does a marquee across her area; one away from it frees the row, one across it marks it
+// again; he cancels.
 void BenMovesHisAreaRun() {
   tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
   if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
@@ -2155,11 +2157,13 @@ void BenMovesHisAreaRun() {
         Finding("page of the stories", CohortixPageDlgId());
         Finding("marked without an area", RowMarked(kPalStories));
       });
-      DrawMarqueePolygon(palette.get(), {{-1, 4}, {6, 4}, {6, 6}, {-1, 6}});
-      palette->push_back([] { Finding("marked with an area away from hers", RowMarked(kPalStories)); });
-      // A click outside his marquee draws a new one, across hers.
       DrawMarqueePolygon(palette.get(), {{2, -2}, {3, -2}, {3, 2}, {2, 2}});
       palette->push_back([] { Finding("marked with an area across hers", RowMarked(kPalStories)); });
+      // A click outside his marquee draws a new one, away from hers, then one across hers again.
+      DrawMarqueePolygon(palette.get(), {{-1, 2.5}, {6, 2.5}, {6, 3.5}, {-1, 3.5}});
+      palette->push_back([] { Finding("marked with an area away from hers", RowMarked(kPalStories)); });
+      DrawMarqueePolygon(palette.get(), {{4, -2}, {5, -2}, {5, 2}, {4, 2}});
+      palette->push_back([] { Finding("marked across hers again", RowMarked(kPalStories)); });
       palette->push_back([] { ClickPaletteItem(2); });  // cancel
       palette->push_back([] {});
       RunChain(palette, 0, [] {
@@ -2204,8 +2208,9 @@ TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWho
   EXPECT_EQ(b.Int("marked without an area"), 1) << b.Describe();
   EXPECT_EQ(b.Int("marked with an area away from hers"), 0) << b.Describe();
   EXPECT_EQ(b.Int("marked with an area across hers"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("marked across hers again"), 1) << b.Describe();
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
-  std::filesystem::remove_all(gFolder);
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
 }  // namespace shared_project_program_test
