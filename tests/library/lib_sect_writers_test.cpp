@@ -364,9 +364,15 @@ TEST_F(LibSectWriters, Binary3DSubIndicesZeroAndThreeGiveOneAndThree) {
   tb::FSRead(in, &n, body);
   tb::FSClose(in);
   EXPECT_EQ(std::string(body, 9), "main-body");
-  // Without a model writer, asking for the current model fails and writes no section.
+  // Without a model writer, asking for the current model fails and writes no section (the
+  // program installs one at start-up; the case takes it out for the call).
   NewRec(22, 22);
+  const LibEditHooks installed = GetLibEditHooks();
+  LibEditHooks noWriter = installed;
+  noWriter.writeBinModel = nullptr;
+  SetLibEditHooks(noWriter);
   EXPECT_EQ(WriteAllSects("NoModel.mpo", true), 1);
+  SetLibEditHooks(installed);
 }
 
 // ---- The parameter rows ----
