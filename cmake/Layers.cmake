@@ -164,7 +164,9 @@ function(mx_unity_batches var layer)
     # Each source is a main file of its own in the per-file build: a class of a named namespace
     # defined in it may hold a type of its unnamed namespace, which the compiler warns of only when
     # the class lies in an included file, as every source of a batch does.
-    set_source_files_properties(${out} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set_source_files_properties(${out} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    endif()
     list(APPEND kept ${out})
   endforeach()
   set(${var} ${kept} PARENT_SCOPE)

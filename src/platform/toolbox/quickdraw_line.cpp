@@ -316,6 +316,15 @@ constexpr size_t kHoldMax = 65536;
 // order drawn.
 constexpr int64_t kBandBytes = 256 * 1024;
 
+// A held line or rectangle as the banded write keeps it in the list of each band it reaches: the
+// item with the pattern and pixels of a rectangle beside it, so that a band's list is read straight
+// through.
+struct BandItem {
+  HeldLine item;
+  HeldRect rect;  // a rectangle's (item.penW 0)
+};
+static_assert(sizeof(BandItem) <= 40);
+
 struct LineHold {
   int32_t open = 0;         // batches open
   uint64_t generation = 0;  // the port target the held lines were drawn through
@@ -325,7 +334,7 @@ struct LineHold {
   std::vector<HeldRect> rects;
   // The banded write's lists, kept for their room.
   std::vector<int32_t> bandStarts, bandSpans, bandFill;
-  std::vector<struct BandItem> bandItems;
+  std::vector<BandItem> bandItems;
 };
 LineHold gHold;
 
@@ -380,14 +389,6 @@ void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
   StoreAlong<4>(w, v, k0, k1, bytes);
 }
 
-// A held line or rectangle as the banded write keeps it in the list of each band it reaches: the
-// item with the pattern and pixels of a rectangle beside it, so that a band's list is read straight
-// through.
-struct BandItem {
-  HeldLine item;
-  HeldRect rect;  // a rectangle's (item.penW 0)
-};
-static_assert(sizeof(BandItem) <= 40);
 
 // Writes one held line or rectangle: the part of it inside r (which lies inside the map).
 inline void WriteBandItemIn(const PixView& v, const IRect& r, const BandItem& it) {
