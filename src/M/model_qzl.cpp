@@ -335,28 +335,31 @@ int16_t WriteLineTypeQZL(int16_t fileRef, const char* rec, int32_t length) {
   return w.Empty();
 }
 
-int16_t WriteAttrLineTypeQZL(int16_t fileRef, int32_t ind) {
+namespace {
+
+// Writes attribute ind through its record writer: the attribute's block is fetched, written and
+// freed; an index out of range or an attribute without a block writes nothing.
+int16_t WriteAttrBlockQZL(int16_t fileRef, int32_t ind, void (*fetch)(int16_t, tb::Ptr*, int32_t*),
+                          int16_t (*write)(int16_t, const char*, int32_t)) {
   if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
   if (ind < 1 || ind > INT16_MAX) return 0;
   tb::Ptr block = nullptr;
   int32_t length = 0;
-  m3d::GetLineTypeAttr(static_cast<int16_t>(ind), &block, &length);
+  fetch(static_cast<int16_t>(ind), &block, &length);
   if (block == nullptr) return 0;
-  const int16_t err = WriteLineTypeQZL(fileRef, block, length);
+  const int16_t err = write(fileRef, block, length);
   tb::DisposePtr(block);
   return err;
 }
 
+}  // namespace
+
+int16_t WriteAttrLineTypeQZL(int16_t fileRef, int32_t ind) {
+  return WriteAttrBlockQZL(fileRef, ind, m3d::GetLineTypeAttr, WriteLineTypeQZL);
+}
+
 int16_t WriteAttrFillQZL(int16_t fileRef, int32_t ind) {
-  if (int16_t err = GetFileRefErr(fileRef, false); err != 0) return err;
-  if (ind < 1 || ind > INT16_MAX) return 0;
-  tb::Ptr block = nullptr;
-  int32_t length = 0;
-  m3d::GetFillAttr(static_cast<int16_t>(ind), &block, &length);
-  if (block == nullptr) return 0;
-  const int16_t err = WriteFillQZL(fileRef, block, length);
-  tb::DisposePtr(block);
-  return err;
+  return WriteAttrBlockQZL(fileRef, ind, m3d::GetFillAttr, WriteFillQZL);
 }
 
 int16_t WriteAttrMatsQZL(int16_t fileRef) {
