@@ -1,5 +1,6 @@
 #include "geom/cut_chains.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -69,6 +70,37 @@ int SortCrossY(const void* a, const void* b) {
 
 namespace {
 
+int CompareSegs(const CutSegment2D* p, const CutSegment2D* q, int (*pt)(const Coord*, const Coord*)) {
+  int c = pt(&p->first, &q->first);
+  if (c != 0) return c;
+  c = pt(&q->second, &p->second);
+  if (c != 0) return c;
+  return (p->entry < q->entry) - (p->entry > q->entry);
+}
+
+}  // namespace
+
+int CompareCutSeg2DX(const void* a, const void* b) {
+  return CompareSegs(static_cast<const CutSegment2D*>(a), static_cast<const CutSegment2D*>(b), ComparePt2DX);
+}
+
+int CompareCutSeg2DY(const void* a, const void* b) {
+  return CompareSegs(static_cast<const CutSegment2D*>(a), static_cast<const CutSegment2D*>(b), ComparePt2DY);
+}
+
+int16_t SwapCutLinks2D(int32_t n, const int32_t* list, int32_t* succ, int32_t posA, int32_t posB) {
+  if (posA < 1 || posA > n || posB < 1 || posB > n || list[posA] >= 0 || list[posB] >= 0) {
+    ReportError(1, 134);
+    return -1;
+  }
+  const int32_t t = succ[posA];
+  succ[posA] = succ[posB];
+  succ[posB] = t;
+  return 0;
+}
+
+namespace {
+
 // Pairs the sorted crossings two by two, each pair holding one exit and one entry, the exit first
 // when exitFirst is set. Inside a run of coinciding crossings the kinds may be reordered to make the
 // pairs fit. Returns the number of pairs that could not be made.
@@ -102,7 +134,7 @@ int32_t PairCrossings(CutCrossing* xs, int32_t n, bool exitFirst, CrossComparePr
 
 int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
                       int32_t nExits, int32_t /*nEnds*/, uint8_t* flag, CrossCompareProc compare,
-                      CrossSortProc sortCompare) {
+                      CrossSortProc sortCompare, CrossSortProc segCompare) {
   const int32_t n = *count;
   int32_t* list = *links;
   if (n < 1 || nExits < 1) return 0;
@@ -114,14 +146,17 @@ int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, co
   auto* pairSucc = reinterpret_cast<int32_t*>(NewBlock(bytes));
   auto* seen = reinterpret_cast<uint8_t*>(NewBlockClear(n + 2));
   auto* xs = reinterpret_cast<CutCrossing*>(NewBlock((2 * nExits + 2) * static_cast<int32_t>(sizeof(CutCrossing))));
+  auto* segs = reinterpret_cast<CutSegment2D*>(NewBlock((nExits + 1) * static_cast<int32_t>(sizeof(CutSegment2D))));
   auto* fresh = reinterpret_cast<int32_t*>(NewBlockClear(capacity * static_cast<int32_t>(sizeof(int32_t))));
   auto release = [&]() {
     for (tb::Ptr p : {reinterpret_cast<tb::Ptr>(succ), reinterpret_cast<tb::Ptr>(pairSucc),
-                      reinterpret_cast<tb::Ptr>(seen), reinterpret_cast<tb::Ptr>(xs)}) {
+                      reinterpret_cast<tb::Ptr>(seen), reinterpret_cast<tb::Ptr>(xs),
+                      reinterpret_cast<tb::Ptr>(segs)}) {
       if (p != nullptr) DisposeBlock(p);
     }
   };
-  if (succ == nullptr || pairSucc == nullptr || seen == nullptr || xs == nullptr || fresh == nullptr) {
+  if (succ == nullptr || pairSucc == nullptr || seen == nullptr || xs == nullptr || segs == nullptr ||
+      fresh == nullptr) {
     release();
     if (fresh != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(fresh));
     return kNilHandleCode;
@@ -168,6 +203,56 @@ int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, co
     }
   }
 
+  // The pairing becomes exchanges between cut segments, taken in their order along the line: each
+  // segment whose exit does not yet lead where the pairing wants takes over the successor of the
+  // segment that holds it. pairSucc keeps the wanted successors; succ is brought to them. at[] finds
+  // an exit's list position from its point number, holder[] the exit that leads to a position.
+  int32_t maxPt = 0;
+  for (int32_t p = 1; p <= n; p++) maxPt = std::max(maxPt, list[p] < 0 ? -list[p] : list[p]);
+  auto* at = reinterpret_cast<int32_t*>(NewBlockClear((maxPt + 1) * static_cast<int32_t>(sizeof(int32_t))));
+  auto* holder = reinterpret_cast<int32_t*>(NewBlockClear(bytes));
+  if (at == nullptr || holder == nullptr) {
+    if (at != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(at));
+    if (holder != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(holder));
+    release();
+    DisposeBlock(reinterpret_cast<tb::Ptr>(fresh));
+    return kNilHandleCode;
+  }
+  int32_t ns = 0;
+  for (int32_t p = 1; p <= n && ns < nExits + 1; p++) {
+    if (list[p] >= 0) continue;
+    const int32_t e = succ[p];
+    const Coord a = points[-list[p]];
+    const Coord b = e != 0 ? points[list[e] < 0 ? -list[e] : list[e]] : a;
+    const bool exitFirst = compare(&a, &b) <= 0;
+    segs[ns++] = CutSegment2D{static_cast<int16_t>(exitFirst ? 1 : 0), 0, list[p], exitFirst ? a : b,
+                              exitFirst ? b : a};
+    at[-list[p]] = p;
+    if (e != 0) holder[e] = p;
+  }
+  std::qsort(segs, ns, sizeof(CutSegment2D), segCompare);
+  bool swapped = true;
+  for (int32_t k = 0; k < ns && swapped; k++) {
+    const int32_t p = at[-segs[k].entry];
+    const int32_t want = pairSucc[p];
+    if (succ[p] == want) continue;
+    const int32_t q = want > 0 ? holder[want] : 0;
+    swapped = q != 0 && SwapCutLinks2D(n, list, succ, p, q) == 0;
+    if (swapped) {
+      holder[succ[p]] = p;
+      holder[succ[q]] = q;
+    }
+  }
+  DisposeBlock(reinterpret_cast<tb::Ptr>(at));
+  DisposeBlock(reinterpret_cast<tb::Ptr>(holder));
+  if (!swapped) {
+    *flag = 1;
+    ReportChainError(114);
+    release();
+    DisposeBlock(reinterpret_cast<tb::Ptr>(fresh));
+    return 0;
+  }
+
   // Trace the new cycles, starting with the chain that holds the first point of the list.
   int32_t out = 0;
   for (int32_t s = 1; s <= n; s++) {
@@ -176,7 +261,7 @@ int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, co
     do {
       seen[p] = 1;
       fresh[++out] = list[p];
-      p = pairSucc[p];
+      p = succ[p];
     } while (p != s && p > 0 && !seen[p] && ++steps <= n && out + 1 < capacity);
     if (p != s || out + 1 >= capacity) {
       *flag = 1;

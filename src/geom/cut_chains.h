@@ -31,17 +31,39 @@ using CrossCompareProc = int (*)(const Coord* a, const Coord* b);
 // Sort comparator over CutCrossing records.
 using CrossSortProc = int (*)(const void* a, const void* b);
 
+// A cut segment: the edge from an exit crossing to the list position that follows it in its chain
+// (an entry crossing when the chains hold together), which runs along the cut line.
+struct CutSegment2D {
+  int16_t orient;  // 1 when the exit crossing comes first along the line
+  int16_t kind;    // 0
+  int32_t entry;   // the exit's list entry (negative)
+  Coord first;     // the segment's end that comes first along the line
+  Coord second;
+};
+static_assert(sizeof(CutSegment2D) == 40);
+
 int ComparePt2DX(const Coord* a, const Coord* b);
 int ComparePt2DY(const Coord* a, const Coord* b);
 int SortCrossX(const void* a, const void* b);
 int SortCrossY(const void* a, const void* b);
+// Sort comparators over CutSegment2D records: by first point, then by second point in reverse (of
+// two segments that start together, the longer one first).
+int CompareCutSeg2DX(const void* a, const void* b);
+int CompareCutSeg2DY(const void* a, const void* b);
+
+// Makes the exit crossings at list positions posA and posB take over each other's successor in the
+// successor table (each cut segment then leads into the other's chain). Both positions must hold
+// exit crossings of list[1..n]; otherwise error (1, 134) is reported and -1 returned, nothing changed.
+int16_t SwapCutLinks2D(int32_t n, const int32_t* list, int32_t* succ, int32_t posA, int32_t posB);
 
 // Reconnects the chains so that each chain, on reaching an exit crossing, goes on at the entry
 // crossing that comes next along the cut line in the direction the kept boundary runs there. The list
+// The new pairing is applied as exchanges of successors between cut segments (SwapCutLinks2D),
+// taken in the segments' order along the line (segCompare). The list
 // is rebuilt in a new block of capacity entries, the old block released (DisposeBlock) and count
 // updated. flag is set when crossings coincide or cannot be paired; when they cannot be paired the
 // chains are left as they were (and a message reported). Returns 0, or -1111 when memory is short (the
 // list is then unchanged).
 int16_t RepairConcaveCut2D(int32_t capacity, int32_t* count, int32_t** links, const Coord* points,
                       int32_t nExits, int32_t nEnds, uint8_t* flag, CrossCompareProc compare,
-                      CrossSortProc sortCompare);
+                      CrossSortProc sortCompare, CrossSortProc segCompare);

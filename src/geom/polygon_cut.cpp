@@ -436,7 +436,8 @@ int16_t CutPolyByLine(const double* line, const PolyOut* in, PolyOut* out, const
     bool byX = std::fabs(ln.a) <= std::fabs(ln.b);
     // With room for the list, the join fails only for memory.
     if (RepairConcaveCut2D(cap, &listCount, &w.chain, w.co, nExits, nEnds, &flag,
-                      byX ? ComparePt2DX : ComparePt2DY, byX ? SortCrossX : SortCrossY) != 0) {
+                      byX ? ComparePt2DX : ComparePt2DY, byX ? SortCrossX : SortCrossY,
+                      byX ? CompareCutSeg2DX : CompareCutSeg2DY) != 0) {
       failure = kMemoryShort;
     }
   }
