@@ -103,6 +103,13 @@ struct CpState {
   Box box{};
   double angle = 0.0;
   std::vector<Coord> points;
+  // The layout after size changes: the window height each page (and the palette's own buttons) was
+  // last laid out at, the rows each page last gave its two lists (page 4: the summary's lines), and
+  // the rows the lists and the summary have in the dialogs.
+  int16_t laidHeight[5] = {};
+  int16_t laidRows[5][2] = {};
+  int16_t minRows[4] = {};
+  int16_t minLines = 0;
 };
 CpState gCp;
 
@@ -297,6 +304,8 @@ bool CpFillLists() {
   for (int i = 0; i < 4; ++i) {
     NewDItemList(kCpListItems[i], 0, kCpListDef, kCpRowHeight, false, false, false, &gCp.lists[i]);
     if (gCp.lists[i] == nullptr) return false;
+    const tb::Rect view = (**gCp.lists[i]).rView;
+    gCp.minRows[i] = static_cast<int16_t>(std::max(1, (view.bottom - view.top) / kCpRowHeight));
   }
   const StoryInfo& stories = PlanStoryInfo();
   for (int16_t s = stories.last; s >= stories.first; --s) {
@@ -340,6 +349,82 @@ bool CpFillLists() {
     CpAddRow(gCp.lists[3], h->unId, text);
   }
   return true;
+}
+
+// The height of one line of the summary of page 4.
+int16_t CpSummaryLine() {
+  const DlgItemRec* rec = DItemRec(kCpSummary);
+  if (rec != nullptr && rec->teHandle != nullptr && (**rec->teHandle).lineHeight > 0) return (**rec->teHandle).lineHeight;
+  return kCpRowHeight;
+}
+
+int16_t CpWinHeight() { return static_cast<int16_t>(gCp.win->portRect.bottom - gCp.win->portRect.top); }
+
+// The layout's starting point: every page laid out at the window's height with the dialogs' rows.
+void CpStartLayout() {
+  const int16_t h = CpWinHeight();
+  for (int16_t& laid : gCp.laidHeight) laid = h;
+  gCp.laidRows[2][0] = gCp.minRows[0];
+  gCp.laidRows[2][1] = gCp.minRows[1];
+  gCp.laidRows[3][0] = gCp.minRows[2];
+  gCp.laidRows[3][1] = gCp.minRows[3];
+  const tb::Rect r = DItemRectOf(gCp.win, kCpSummary);
+  gCp.minLines = static_cast<int16_t>(std::max(1, (r.bottom - r.top) / CpSummaryLine()));
+  gCp.laidRows[4][0] = gCp.minLines;
+}
+
+// Page 2's and page 3's two lists share the rows the window's extra height gives, in proportion to
+// their numbers of rows, neither below the rows it has in the dialog.
+void CpShareRows(int16_t page, int32_t extra) {
+  const int li = page == 2 ? 0 : 2;
+  const int32_t min1 = gCp.minRows[li], min2 = gCp.minRows[li + 1];
+  const int32_t avail = min1 + min2 + std::max<int32_t>(0, extra) / kCpRowHeight;
+  const int32_t n1 = CpRows(gCp.lists[li]), n2 = CpRows(gCp.lists[li + 1]);
+  int32_t r1 = n1 + n2 > 0 ? avail * n1 / (n1 + n2) : min1;
+  int32_t r2 = avail - r1;
+  if (r1 < min1) {
+    r1 = min1;
+    r2 = avail - r1;
+  }
+  if (r2 < min2) {
+    r2 = min2;
+    r1 = avail - r2;
+  }
+  const int16_t d1 = static_cast<int16_t>(r1 - gCp.laidRows[page][0]);
+  const int16_t d2 = static_cast<int16_t>(r2 - gCp.laidRows[page][1]);
+  if (d1 != 0) {
+    static constexpr int16_t kBelow2[4] = {30, 34, 35, kCpLayers};
+    static constexpr int16_t kBelow3[4] = {48, 51, 52, kCpCamPaths};
+    for (int16_t item : page == 2 ? kBelow2 : kBelow3) MoveDItem(item, 0, static_cast<int16_t>(d1 * kCpRowHeight));
+    SizeDItem(kCpListItems[li], 0, static_cast<int16_t>(d1 * kCpRowHeight));
+  }
+  if (d2 != 0) SizeDItem(kCpListItems[li + 1], 0, static_cast<int16_t>(d2 * kCpRowHeight));
+  gCp.laidRows[page][0] = static_cast<int16_t>(r1);
+  gCp.laidRows[page][1] = static_cast<int16_t>(r2);
+}
+
+// One page laid out for the window's height: its bottom items follow the window's bottom and its
+// lists (page 4: the summary) take the extra height.
+void CpLayoutPage(int16_t page) {
+  const PagedDlgRec& p = SharedPalette().paged;
+  const int16_t height = CpWinHeight();
+  const int32_t extra = height - p.pageHeight[page];
+  const int16_t dv = static_cast<int16_t>(height - gCp.laidHeight[page]);
+  if (dv != 0) {
+    static const std::vector<int16_t> kBottom[5] = {
+        {}, {}, {31, 36, 37, 38, 39, 43, 40}, {56, 53}, {58, 59, 60, 61, 64, 65, 66}};
+    for (int16_t item : kBottom[page]) MoveDItem(item, 0, dv);
+    gCp.laidHeight[page] = height;
+  }
+  if (page == 2 || page == 3) {
+    CpShareRows(page, extra);
+  } else if (page == 4) {
+    const int16_t line = CpSummaryLine();
+    const int32_t lines = gCp.minLines + std::max<int32_t>(0, extra) / line;
+    const int16_t d = static_cast<int16_t>(lines - gCp.laidRows[4][0]);
+    if (d != 0) SizeDItem(kCpSummary, 0, static_cast<int16_t>(d * line));
+    gCp.laidRows[4][0] = static_cast<int16_t>(lines);
+  }
 }
 
 }  // namespace
@@ -680,6 +765,20 @@ void GotoPalettePage(int16_t page) {
   if (page == 4) CpWriteSummary();
   CpTitleNext();
   UpdPaletteButtons(true);
+}
+
+void GrowCohortixPalette(tb::WindowPtr palette, bool thisPage, bool otherPages) {
+  if (!CpLive() || palette != gCp.win || !SelectDlgOfWin(palette)) return;
+  // The palette's own buttons stay at the window's bottom.
+  const int16_t dv = static_cast<int16_t>(CpWinHeight() - gCp.laidHeight[0]);
+  if (dv != 0) {
+    for (int16_t item : {kCpNext, kCpCancel, kCpBack}) MoveDItem(item, 0, dv);
+    gCp.laidHeight[0] = CpWinHeight();
+  }
+  for (int16_t page = 1; page <= 4; ++page) {
+    if (page == gCp.page ? thisPage : otherPages) CpLayoutPage(page);
+  }
+  tb::InvalRect(&palette->portRect);
 }
 
 void SelectMarqueeTool() {
@@ -1053,6 +1152,7 @@ tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t le
   const PagedDlgRec& p = s.paged;
   for (int16_t page = 1; page < p.pageCount; ++page) CpShowPage(page, false);
   gCp.page = 1;
+  CpStartLayout();
   GotoPalettePage(1);
   UpdAllChecks();
   tb::ShowWindow(w);
@@ -1080,4 +1180,5 @@ void InstallCohortixPalette() {
   seams.sharedEvent = [](tb::WindowPtr window, const tb::EventRecord& event) { CohortixPaletteEvent(window, event); };
   seams.storePendingReservation = StoreRequestInReserves;
   seams.sharedArea = UpdPaletteArea;
+  seams.sharedGrow = GrowCohortixPalette;
 }

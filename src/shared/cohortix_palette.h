@@ -53,6 +53,11 @@ void UpdPaletteButtons(bool active);
 // The all and none boxes and the request's all-flags from the selected rows.
 void UpdAllChecks();
 void GotoPalettePage(int16_t page);
+// Lays the pages out again after the palette's window changed size (the current page when thisPage
+// is set, the others when otherPages is): each page's bottom items follow the window's bottom, the
+// two lists of pages 2 and 3 share the extra rows in proportion to their numbers of rows (neither
+// below its rows in the dialog), page 4's summary takes the extra lines.
+void GrowCohortixPalette(tb::WindowPtr palette, bool thisPage, bool otherPages);
 // The current member's reservation selected in the lists (his current story and every layer when he
 // holds none).
 void LoadMemberReserve();

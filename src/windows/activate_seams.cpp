@@ -7,6 +7,7 @@
 #include "shell/editor_hooks.h"
 #include "windows/window_updates.h"
 #include "windows/window_list.h"
+#include "windows/palette_dispatch.h"
 #include "windows/pic_viewer.h"
 #include "windows/window_records.h"
 #include "windows/window_create.h"
@@ -59,8 +60,8 @@ void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind) {
   if (GetLibEditorWinHooks().checkScript != nullptr) GetLibEditorWinHooks().checkScript(window, scriptKind);
   else tb::SysBeep(1);
 }
-void LayoutSharedPalette(tb::WindowPtr window) {
-  RecordStandInCall("LayoutSharedPalette", KindOf(window));
+void LayoutSharedPalette(tb::WindowPtr window, bool thisPage, bool otherPages) {
+  if (PaletteSeamTable().sharedGrow != nullptr) PaletteSeamTable().sharedGrow(window, thisPage, otherPages);
 }
 void ShowSectionWin(tb::WindowPtr window) {
   RecordStandInCall("ShowSectionWin", KindOf(window));

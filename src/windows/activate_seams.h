@@ -37,8 +37,9 @@ void ShowLibPartDrawWin(tb::WindowPtr window);
 // The library part editor checks the script of one of its script windows (script kind 1-5).
 void CheckLibPartScript(tb::WindowPtr window, int16_t scriptKind);
 
-// Palette dialogs: the shared-project palette (1329) laid out again.
-void LayoutSharedPalette(tb::WindowPtr window);
+// Palette dialogs: the shared-project palette (1329) laid out again after its window changed size
+// (its current page when thisPage is set, the others when otherPages is).
+void LayoutSharedPalette(tb::WindowPtr window, bool thisPage, bool otherPages);
 
 // After a drag: the section window and the 3D window brought up to date.
 void ShowSectionWin(tb::WindowPtr window);

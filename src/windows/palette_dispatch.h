@@ -32,6 +32,9 @@ struct PaletteSeams {
   // The palette's request follows the plan window's marquee (after the marquee was drawn, moved or
   // removed).
   void (*sharedArea)() = nullptr;
+  // The palette's pages laid out again after its window changed size: the current page when
+  // thisPage is set, the other pages when otherPages is.
+  void (*sharedGrow)(tb::WindowPtr window, bool thisPage, bool otherPages) = nullptr;
   // The changed slots (mask) applied to the selected cameras with undo.
   void (*applyCameraValues)(int32_t selCount, int32_t camIndex, uint32_t mask, const NavPaletteRec& rec) = nullptr;
   // The camera-set commands of the palettes: a new set of the kind made current (its name asked

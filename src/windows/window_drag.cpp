@@ -329,7 +329,7 @@ void GrowZoomWin(tb::WindowPtr window, int16_t part, tb::Point where) {
   ClipToContent(window);
   if (window == CurWin()) CurDrawRect() = GetWinDrawRect(window, kind);
   if (kind == 10) {
-    if (dlg == kSharedPaletteDlg) LayoutSharedPalette(window);
+    if (dlg == kSharedPaletteDlg) LayoutSharedPalette(window, true, true);
     if (fullRedraw && dlg == kWatchPaletteDlg) FitWatchPaletteList(window);
   } else if (kind == 14) {
     if (fullRedraw) DrawQuickViewsPalette(window);

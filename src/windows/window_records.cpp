@@ -12,6 +12,7 @@
 #include "platform/win32/system_info.h"
 #include "platform/emulation/ui_settings.h"
 #include "windows/doc_titles.h"
+#include "windows/shared_palette.h"
 #include "windows/view_contexts.h"
 #include "windows/window_seams.h"
 #include "windows/window_updates.h"
@@ -24,6 +25,7 @@ void ClearPlanDbChanged(tb::WindowPtr window);
 
 namespace {
 
+constexpr int16_t kSharedPaletteDialog = 1329;
 constexpr WinKind kPlanKind = 20;
 constexpr WinKind kSectionKind = 22;
 
@@ -594,7 +596,15 @@ void GetWinSizeLimits(WinKind kind, tb::WindowPtr window, tb::Rect* out) {
   const tb::Rect port = window->portRect;
   const int16_t portW = static_cast<int16_t>(port.right - port.left);
   switch (kind) {
-    case 10: *out = tb::Rect{static_cast<int16_t>(port.bottom - port.top), portW, static_cast<int16_t>(port.bottom - port.top + 1000), static_cast<int16_t>(portW + 1)}; break;
+    case 10: {
+      // Palettes grow in height only. The shared project's palette may come back to its dialog's
+      // height; the others keep the height they have as their least.
+      int16_t least = static_cast<int16_t>(port.bottom - port.top);
+      const int16_t dialogHeight = SharedPalette().paged.pageHeight[0];
+      if (GetPaletteDlgId(window) == kSharedPaletteDialog && dialogHeight > 0) least = std::min(least, dialogHeight);
+      *out = tb::Rect{least, portW, static_cast<int16_t>(port.bottom - port.top + 1000), static_cast<int16_t>(portW + 1)};
+      break;
+    }
     case 30:
     case 31: {
       tb::Rect v = GetWinDrawRect(window, kind);

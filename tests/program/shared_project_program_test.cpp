@@ -69,6 +69,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace shared_project_program_test {
 
@@ -606,6 +607,96 @@ void AnnSignsInRun() {
   RunSteps(steps);
 }
 
+// The palette's item rectangle (local), or an empty one.
+tb::Rect PaletteItemRect(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  tb::Rect r{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  if (w != nullptr) tb::GetDialogItem(w, item, &type, &h, &r);
+  return r;
+}
+
+// The dark pixels the palette shows inside a local rectangle.
+int64_t PaletteInk(tb::Rect r) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  int64_t ink = 0;
+  for (int16_t y = r.top; w != nullptr && y < r.bottom; ++y) {
+    for (int16_t x = r.left; x < r.right; ++x) {
+      const uint32_t px = e2e::WindowPixel(w, tb::Point{y, x});
+      if (((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF) < 3 * 96) ++ink;
+    }
+  }
+  return ink;
+}
+
+// The palette made taller by a drag of its grow box on the page of the stories: its buttons and the
+// page's bottom items follow the window's bottom and the two lists share the extra rows; the next
+// page was laid out for the new height as well. Cancel, clicked where it went, closes the palette.
+void PaletteGrowsRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeIntoPalette(kPalName, "Ann");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      tb::WindowPtr w = FindPaletteWin(kPalette);
+      tb::Rect g{};
+      if (w != nullptr) GetWinGlobalRect(w, &g);
+      Finding("height before", g.bottom - g.top);
+      const tb::Rect conflicts = PaletteItemRect(kPalConflicts);
+      Finding("conflicts top before", conflicts.top);
+      Finding("conflicts ink before", PaletteInk(conflicts));
+      Finding("stories rows before", (PaletteItemRect(kPalStories).bottom - PaletteItemRect(kPalStories).top) / 16);
+      Finding("layers top before", PaletteItemRect(kPalStories + 1).top);
+      Finding("layers height before", PaletteItemRect(kPalStories + 1).bottom - PaletteItemRect(kPalStories + 1).top);
+      const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+      tb::WindowPtr hit = nullptr;
+      if (w == nullptr || tb::FindWindow(grow, &hit) != tb::inGrow || hit != w) {
+        Finding("no grow box", "");
+        return;
+      }
+      tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(grow.v + 96), grow.h}, 8);
+    });
+    palette->push_back([] {
+      tb::WindowPtr w = FindPaletteWin(kPalette);
+      tb::Rect g{};
+      if (w != nullptr) GetWinGlobalRect(w, &g);
+      Finding("height after", g.bottom - g.top);
+      const tb::Rect conflicts = PaletteItemRect(kPalConflicts);
+      Finding("conflicts top after", conflicts.top);
+      Finding("conflicts ink after", PaletteInk(conflicts));
+      // Where the button was, the taller layer list shows its empty rows.
+      tb::Rect old = conflicts;
+      tb::OffsetRect(&old, 0, -96);
+      Finding("ink where the button was", PaletteInk(old));
+      Finding("stories rows after", (PaletteItemRect(kPalStories).bottom - PaletteItemRect(kPalStories).top) / 16);
+      Finding("layers top after", PaletteItemRect(kPalStories + 1).top);
+      Finding("layers height after", PaletteItemRect(kPalStories + 1).bottom - PaletteItemRect(kPalStories + 1).top);
+      Finding("next top after", PaletteItemRect(kPalNext).top);
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page of the sections", CohortixPageDlgId());
+      Finding("section conflicts top", PaletteItemRect(53).top);
+      Finding("section conflicts ink", PaletteInk(PaletteItemRect(53)));
+      ClickPaletteItem(2);  // cancel, at the window's new bottom
+    });
+    palette->push_back([] {});
+    RunChain(palette, 0, [] {
+      Finding("palette after", CohortixPageDlgId());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
 // Ben opens the project while Ann is signed in: an unknown name asks to join (declined); as Ben his
 // page of stories marks the story and layers Ann holds; with nothing selected the marks go; Cancel
 // leaves an empty new plan.
@@ -1047,6 +1138,36 @@ TEST_F(SharedProjectProgram, ASetUpThatNobodyMayJoinNeedsAMember) {
   EXPECT_FALSE(asked) << "the refused OK asks no password" << r.Describe();
   EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + kPlanName));
   EXPECT_FALSE(ReadAdminInChild(false).admExists);
+}
+
+TEST_F(SharedProjectProgram, ThePaletteGrownTallerGivesItsListsTheRowsAndKeepsItsButtonsAtTheBottom) {
+  gFolder = e2e::NewHome("shared-palette-grow");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(PaletteGrowsRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no grow box")) << r.Describe();
+  EXPECT_EQ(r.Int("page of the stories"), 1331) << r.Describe();
+  EXPECT_EQ(r.Int("height after") - r.Int("height before"), 96) << r.Describe();
+  EXPECT_EQ(r.Int("conflicts top after") - r.Int("conflicts top before"), 96) << r.Describe();
+  EXPECT_GT(r.Int("conflicts ink before"), 20) << r.Describe();
+  EXPECT_GT(r.Int("conflicts ink after"), 20) << "the button is drawn where it went" << r.Describe();
+  EXPECT_EQ(r.Int("ink where the button was"), 0) << r.Describe();
+  // The lists share their 3 + 6 rows and the 6 rows of the extra height by their numbers of rows:
+  // one story against the new plan's dozen layers leaves the story list at its 3 rows, and the
+  // layer list, which stays in place, takes all 6.
+  EXPECT_EQ(r.Int("stories rows before"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("stories rows after"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("layers top after"), r.Int("layers top before")) << r.Describe();
+  EXPECT_EQ(r.Int("layers height after") - r.Int("layers height before"), 6 * 16) << r.Describe();
+  EXPECT_EQ(r.Int("next top after"), 292 + 96) << r.Describe();
+  EXPECT_EQ(r.Int("page of the sections"), 1332) << r.Describe();
+  EXPECT_EQ(r.Int("section conflicts top"), 264 + 96) << "the other pages were laid out too" << r.Describe();
+  EXPECT_GT(r.Int("section conflicts ink"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("palette after"), 0) << "Cancel was clicked where it went" << r.Describe();
 }
 
 TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold) {
