@@ -43,7 +43,9 @@
 #include "shared/project_setup.h"
 #include "shared/reserve_conflicts.h"
 #include "shared/share_tables.h"
+#include "tools/input_feedback.h"
 #include "tools/marquee_services.h"
+#include "tools/marquee_tool.h"
 #include "windows/info_box.h"
 #include "windows/palette_dispatch.h"
 #include "windows/palettes.h"
@@ -516,6 +518,26 @@ void CpShowArea() {
   SetDItemValue(kCpArea, false, gCp.hasArea ? 1 : 0);
 }
 
+// The member's stored area (the reservation record at offset in the reserve list) becomes the
+// plan's marquee again, with the marquee tool current, and the request takes it.
+void CpRestoreArea(int32_t offset) {
+  AreaShape shape{};
+  tb::Handle list = Cohortix().reserves;
+  if (list == nullptr || !ReserveToAreaShape(*list + offset, &shape, nullptr)) return;
+  SelectMarqueeTool();
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (tb::WindowPtr plan = CurWin(); plan != nullptr) tb::SetPort(plan);
+  HideMarquee();
+  const bool set = SetMarqueeArea(shape);
+  if (shape.points != nullptr) tb::DisposeHandle(shape.points);
+  if (set) ShowMarquee();
+  if (port != nullptr) tb::SetPort(port);
+  SelectDlgOfWin(gCp.win);
+  CpCopyMarquee();
+  CpShowArea();
+}
+
 void CpClose(bool finished) {
   tb::WindowPtr w = gCp.win;
   if (finished) SharedPalette().listCount = 0;
@@ -816,9 +838,11 @@ void LoadMemberReserve() {
     if (size == 0) break;
     ReserveView v;
     if (!ReadReserveView(*list + offset, size, &v)) break;
+    const int32_t recAt = offset;
     offset += size;
     if (v.head.owner != me && v.head.owner != -me) continue;
     found = true;
+    if (v.head.hasArea != 0) CpRestoreArea(recAt);
     const std::vector<int32_t>* ids[4] = {&v.stories, &v.layers, &v.cutPlanes, &v.camSets};
     for (int i = 0; i < 4; ++i) {
       const bool every = (v.head.flags14 & (1 << i)) != 0;

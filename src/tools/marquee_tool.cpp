@@ -205,6 +205,31 @@ void MarqueeToolClick(Coord click) {
   RefreshSharedPalette();
 }
 
+bool SetMarqueeArea(const AreaShape& area) {
+  AreaShape& m = Marquee();
+  EmptyMarquee();
+  if (area.kind == 0) {
+    const int32_t room = area.points != nullptr && *area.points != nullptr ? tb::GetHandleSize(area.points) : 0;
+    if (area.count < 3 || area.count > room / static_cast<int32_t>(sizeof(Coord))) return false;
+    m.kind = 0;
+    if (!SetMarqueePoints(reinterpret_cast<const Coord*>(*area.points), area.count)) return false;
+  } else if (area.kind == 1 || area.kind == 2) {
+    if (!(area.box.xMax > area.box.xMin) || !(area.box.yMax > area.box.yMin)) return false;
+    m.kind = area.kind;
+    m.box = area.box;
+    m.angle = area.kind == 2 ? area.angle : 0.0;
+    m.count = 4;
+    Coord corners[4];
+    GetAreaShapeCoords(corners, &m);
+    if (!SetMarqueePoints(corners, 4)) return false;
+  } else {
+    return false;
+  }
+  m.empty = 0;
+  EnableMarquee(true);
+  return true;
+}
+
 void InstallMarqueeTool() {
   ToolRoutines().marquee = MarqueeToolClick;
   // A window's view keeping marquee kind 2 brings back the thick (all-stories) marquee.

@@ -4,6 +4,7 @@
 // dragged, moved, or taken as the whole window by a double click.
 #pragma once
 
+#include "geom/elem_edges.h"
 #include "geom/geom_types.h"
 
 // The tool routine (tool 2, and every click of the windows that know only the marquee).
@@ -16,5 +17,9 @@ void MarqueeIn3DWin(Coord click);
 // (the top of the zoom history) in the area calculation and part drawing windows (kinds 23, 24), the
 // window's drawing area in 3D and picture windows.
 void MarqueeWholeArea();
+// The marquee becomes a copy of the area (a polygon's points, a box's or rotated box's corners);
+// false, the marquee left empty, when the area is not a sound one or memory is short. The caller
+// hides the marquee before and shows it after.
+bool SetMarqueeArea(const AreaShape& area);
 
 void InstallMarqueeTool();

@@ -2296,6 +2296,58 @@ void BenMovesHisAreaRun() {
   });
 }
 
+// Whether a radio button or check box of the palette is on; -1 when it is missing.
+int64_t RadioOn(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  tb::Rect r{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  if (w == nullptr) return -1;
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  if (h == nullptr) return -1;
+  return tb::GetControlValue(reinterpret_cast<tb::ControlHandle>(h)) != 0 ? 1 : 0;
+}
+
+// Ann opens the project again after her copy was killed and chooses herself: her stored area comes
+// back as the plan's marquee, with the marquee tool current and the area button on; she cancels.
+void AnnFindsHerAreaAgainRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        Finding("marquee ink before", e2e::InkIn(Coord{0.5, -1.15}, Coord{5.5, -0.85}));
+        tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+        TypeIntoPalette(kPalName, "Ann");
+        ClickPaletteItem(kPalNext);
+      });
+      palette->push_back([] {
+        Finding("page of the stories", CohortixPageDlgId());
+        Finding("tool", ToolCode());
+        // The marquee's edges on the screen, and none beside them.
+        Finding("marquee ink", e2e::InkIn(Coord{0.5, -1.15}, Coord{5.5, -0.85}));
+        Finding("ink beside", e2e::InkIn(Coord{0.5, -2.15}, Coord{5.5, -1.85}));
+        Finding("area button", RadioOn(37));
+      });
+      palette->push_back([] { ClickPaletteItem(2); });  // cancel
+      palette->push_back([] {});
+      RunChain(palette, 0, [] {
+        Finding("palette after", CohortixPageDlgId());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 }  // namespace
 
 TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWhoseAreasMeet) {
@@ -2331,6 +2383,17 @@ TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWho
   EXPECT_EQ(b.Int("marked with an area across hers"), 1) << b.Describe();
   EXPECT_EQ(b.Int("marked across hers again"), 1) << b.Describe();
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+
+  const e2e::RunResult c = Run(AnnFindsHerAreaAgainRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  EXPECT_FALSE(c.Has("no palette item")) << c.Describe();
+  EXPECT_EQ(c.Int("page of the stories"), 1331) << c.Describe();
+  EXPECT_EQ(c.Int("marquee ink before"), 0) << "no marquee before she chose herself" << c.Describe();
+  EXPECT_EQ(c.Int("tool"), kMarqueeTool) << c.Describe();
+  EXPECT_GT(c.Int("marquee ink"), 10) << "her area is the plan's marquee again" << c.Describe();
+  EXPECT_EQ(c.Int("ink beside"), 0) << c.Describe();
+  EXPECT_EQ(c.Int("area button"), 1) << c.Describe();
+  EXPECT_EQ(c.Int("palette after"), 0) << c.Describe();
   if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
