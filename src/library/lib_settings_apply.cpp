@@ -215,6 +215,17 @@ void WriteOpeningFields(Wind* r, const OpeningChange& c) {
   if ((m & 0x40) != 0) ef::Write<uint8_t>(r, ef::kOpeningPenUse, c.set.penMode);
   if ((m & 0x80) != 0) r->material = c.set.value7;
   if ((m & 0x100) != 0) CopyIdField(r->idText, c.set.id);
+  // The three flag bits the dialog carries; the others of the word stay.
+  if ((m & 0x200) != 0) r->rsv80 = (r->rsv80 & ~0x7) | (c.set.flags & 0x7);
+  // A shaped inset is the opening's reveal: chosen now, it takes the three values the dialog showed;
+  // else each shape value the user changed becomes its depth.
+  if ((m & 0x10000) != 0) {
+    PutOpeningReveal(r, c.set.insetShaped != 0, c.set.insetV1, c.set.insetV2, c.set.insetH);
+  } else if (ef::Read<uint8_t>(r, ef::kOpeningReveal) != 0) {
+    if ((m & 0x40000) != 0) r->rsv144[0] = c.set.insetV1;
+    if ((m & 0x80000) != 0) r->rsv144[1] = c.set.insetV2;
+    if ((m & 0x100000) != 0) r->jambStep = c.set.insetH;
+  }
   if (c.turn) {
     for (int at : {ef::kOpeningMirror, ef::kOpeningSide}) ef::Write<uint8_t>(r, at, ef::Read<uint8_t>(r, at) == 0 ? 1 : 0);
   }
@@ -279,6 +290,8 @@ void SetWindDoorFromDefaults(Wind* rec, int32_t part, const OpeningSettings& def
   rec->sillHeight = def.sill;
   rec->height = def.height;
   rec->revealDepth = def.insetMode == 0 ? 0.0 : def.insetDepth;
+  PutOpeningReveal(rec, def.insetMode == 2, def.insetV1, def.insetV2, def.insetH);
+  rec->rsv80 = static_cast<uint16_t>(def.flags);
   rec->libInd = part;
   rec->head.state = static_cast<int8_t>(def.pen);
   ef::Write<uint8_t>(rec, ef::kOpeningPenUse, def.penMode);
@@ -404,6 +417,8 @@ bool ChWindDoor_Elem(int16_t kind, int32_t mode, int32_t editable, int32_t prime
   c.set.height = primeRec.height;
   c.set.sill = primeRec.sillHeight;
   c.set.insetDepth = primeRec.revealDepth;
+  TakeOpeningReveal(primeRec, &c.set.insetShaped, &c.set.insetV1, &c.set.insetV2, &c.set.insetH);
+  c.set.flags = static_cast<int16_t>(primeRec.rsv80 & 0x7);
   c.set.value7 = primeRec.material;
   c.set.penMode = ef::Read<uint8_t>(&primeRec, ef::kOpeningPenUse);
   CopyIdField(c.set.id, primeRec.idText);

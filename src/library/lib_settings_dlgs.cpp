@@ -710,7 +710,9 @@ struct OpeningDlg {
   int32_t chosen = 0;
   bool partChosen = false;
   bool heightEdited = false, sillEdited = false, headEdited = false;
-  uint16_t partFlags = 0;
+  // Bit 0 of the flags: the opening's outline flag (its outline drawn, its hole a plain cut). An
+  // opening without a part always has it; with a part it keeps the value it came with.
+  uint16_t partFlags = 0, givenFlags = 0;
   // The inset: its mode (0 none, 1 plain, 2 shaped), the last depth that was not 0, the three shape
   // values and what the shape dialog changed.
   int16_t insetMode = 0, shownMode = 0;  // now and at opening
@@ -777,6 +779,7 @@ bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, 
   if (!CheckLibPartUsable(part, initial)) return false;
   if (!initial) FreeLibPreviewCache(&d->state);
   BuildParList(&d->state, part, initial, kind, elemPars);
+  d->partFlags = static_cast<uint16_t>(part == 0 ? d->givenFlags | 1 : d->givenFlags);
   if (initial) {
     SetDItemValue(kOWidth, false, s.width);
     SetDItemValue(kOHeight, false, s.height <= kSame ? 0.8 : s.height);
@@ -822,6 +825,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   d->kind = kind;
   const OpeningSettings in = *settings;
   d->mirror = in.mirror != 0;
+  d->givenFlags = static_cast<uint16_t>(in.flags & 1);
   SetDItemNumText(dlg, kOCount, selCount, editCount);
   ShowKindName(kOKindName, kind);
   SetDItemValue(kOValue7, false, in.value7);
@@ -988,14 +992,16 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
     if (IsDItemChanged(kOPenOwn) || IsDItemChanged(kOPenOne)) m |= 0x40;
     if (IsDItemChanged(kOValue7)) m |= 0x80;
     if (IsDItemChanged(kOId)) m |= 0x100;
-    if (IsDItemChanged(kOFlagBoth) || IsDItemChanged(kOFlagOne) || IsDItemChanged(kOFlagNone)) m |= 0x200;
+    if (IsDItemChanged(kOFlagBoth) || IsDItemChanged(kOFlagOne) || IsDItemChanged(kOFlagNone) ||
+        (d->partFlags & 1) != (s.flags & 1))
+      m |= 0x200;
     s.pen = GetPenPopup(kOPenPop);
     s.penMode = GetDItemValue(kOPenOne) != 0 ? 1 : 0;
     s.value7 = GetDItemShort(kOValue7);
     char text[256] = "";
     GetDItemText(kOId, text);
     StoreIdText(text, s.id);
-    int16_t flags = static_cast<int16_t>(s.flags & 1);
+    int16_t flags = static_cast<int16_t>(d->partFlags & 1);
     if (GetDItemValue(kOFlagBoth) != 0) flags |= 6;
     else if (GetDItemValue(kOFlagOne) != 0) flags |= 2;
     s.flags = flags;

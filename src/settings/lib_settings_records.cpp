@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "database/record_layouts.h"
+#include "geom/elem_record_fields.h"
 #include "platform/toolbox/memory.h"
 
 namespace {
@@ -51,3 +53,18 @@ int16_t GetParEditItem() { return gCur != nullptr ? gCur->editItem : 0; }
 int16_t GetParSelRow() { return gCur != nullptr ? gCur->selRow : -1; }
 int16_t& SymbPreviewMode() { return gSymbPreviewMode; }
 int16_t& OpeningPreviewMode() { return gOpeningPreviewMode; }
+
+void PutOpeningReveal(Wind* rec, bool shaped, double upper, double lower, double side) {
+  elemfields::Write<uint8_t>(rec, elemfields::kOpeningReveal, shaped ? 1 : 0);
+  if (!shaped) return;
+  rec->rsv144[0] = upper;
+  rec->rsv144[1] = lower;
+  rec->jambStep = side;
+}
+
+void TakeOpeningReveal(const Wind& rec, uint8_t* shaped, double* upper, double* lower, double* side) {
+  *shaped = elemfields::Read<uint8_t>(&rec, elemfields::kOpeningReveal) != 0 ? 1 : 0;
+  *upper = rec.rsv144[0];
+  *lower = rec.rsv144[1];
+  *side = rec.jambStep;
+}

@@ -119,6 +119,15 @@ static_assert(offsetof(OpeningSettings, width) == 8 && offsetof(OpeningSettings,
               offsetof(OpeningSettings, penMode) == 84 && offsetof(OpeningSettings, insetShaped) == 85 &&
               offsetof(OpeningSettings, mirror) == 86 && offsetof(OpeningSettings, jambStep) == 96);
 
+struct Wind;
+// A shaped inset is the opening's reveal: the record's reveal byte is set and the inset's upper,
+// lower and side values become the reveal's top, bottom and side depths (the side depth is also the
+// width of the plan's reveal notch). Any other inset leaves the opening without a reveal and its
+// depths as they were.
+void PutOpeningReveal(Wind* rec, bool shaped, double upper, double lower, double side);
+// The other way: shaped when the record's reveal byte is set, with its three depths.
+void TakeOpeningReveal(const Wind& rec, uint8_t* shaped, double* upper, double* lower, double* side);
+
 // The settings of a door's or window's dimension marker (72 bytes).
 struct OpeningMarkerSettings {
   int16_t pen;

@@ -333,7 +333,9 @@ void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool wi
   rec.jambStep = def.jambStep;
   ef::Write<uint8_t>(&rec, ef::kOpeningMirror, def.mirror);
   ef::Write<uint8_t>(&rec, ef::kOpeningSide, def.side);
-  ef::Write<uint8_t>(&rec, ef::kOpeningReveal, def.reveal);
+  // The tool's shaped inset is the new opening's reveal; the flag word carries the outline flag.
+  PutOpeningReveal(&rec, def.insetMode == 2, def.insetV1, def.insetV2, def.insetH);
+  rec.rsv80 = static_cast<uint16_t>(def.flags);
   // The side the user chose while placing is kept when the record is filled again.
   if (withId) ef::Write<uint8_t>(&rec, ef::kOpeningRevealSide, def.revealSide);
   static_assert(sizeof def.id <= sizeof rec.idText);

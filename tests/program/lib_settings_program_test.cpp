@@ -38,6 +38,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
 #include "settings/lib_default_recs.h"
@@ -878,19 +879,7 @@ TEST_F(LibSettingsProgram, AWindowWiderThanItsWallAsksAndCancelKeepsIt) {
 // A double click on the window tool's button opens its default settings, answered by steps; next
 // runs once its nth showing has ended.
 void WindowToolDialog(const std::vector<tb::ModalStep>& steps, int nth, void (*next)()) {
-  static void (*gNext)() = nullptr;
-  gNext = next;
-  tb::AnswerModal(kWindowDlg, steps);
-  tb::Point p{};
-  if (!e2e::ToolButtonPoint(kWindowTool, &p)) {
-    Finding("missing tool button", kWindowTool);
-    return e2e::QuitByMenu();
-  }
-  e2e::MoveTo(p);
-  e2e::ClickAt(p);
-  e2e::ClickAt(p);
-  e2e::Pause(tb::GetDblTime() + 1);
-  e2e::AfterModal(kWindowDlg, nth, [] { gNext(); });
+  placed_door_steps::ToolDialog(kWindowTool, kWindowDlg, steps, nth, next);
 }
 
 // The window tool's dialog: the window part drawn in its preview box (item 15), Cancel; again with
@@ -1022,31 +1011,7 @@ void NoteWindowTool(const std::string& key) {
   FindingReal(key + " lower", def.insetV2);
 }
 
-// Once the nth showing of the inner dialog has ended, a click on an item of the outer dialog, which
-// is in front again (its own answer steps were all played before the inner one came up, so it
-// waits meanwhile).
-void ClickOuterItemAfter(int16_t inner, int nth, int16_t outer, int16_t item, int tries = 0) {
-  Then([=] {
-    int ended = 0;
-    for (const tb::ModalRecord& m : tb::GetModalLog()) ended += m.id == inner && m.item > 0 ? 1 : 0;
-    tb::WindowPtr front = tb::FrontWindow();
-    const bool outerUp = front != nullptr && tb::IsDialog(front) &&
-                         reinterpret_cast<tb::DialogPeek>(front)->resID == outer;
-    tb::Rect r{};
-    if (ended > nth && outerUp && tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), item, &r)) {
-      tb::SetModalWaits(false);
-      e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
-      return;
-    }
-    if (tries > 400) {
-      tb::SetModalWaits(false);
-      Finding("outer dialog never back", outer);
-      return;
-    }
-    e2e::Pause(1);
-    ClickOuterItemAfter(inner, nth, outer, item, tries + 1);
-  });
-}
+using placed_door_steps::ClickOuterItemAfter;
 
 // The window tool's defaults: the shaped inset chosen and its shape dialog answered with a depth
 // and an upper value, OK twice; then "No inset" with OK: no inset, the depth kept for the next one.

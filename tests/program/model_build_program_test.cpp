@@ -3,7 +3,9 @@
 // the Special menu's body dump (its filter dialog confirmed) lists a body for the wall, whose
 // polygons go round the window's hole, and the window's body from its 3D script. Two alike tables
 // placed with the object tool run the table's 3D script once: the second one's body is placed from
-// the instance cache, the same shape 3 m along.
+// the instance cache, the same shape 3 m along. A window placed with the window tool set to a shaped
+// inset in its settings dialog has a reveal: the 3D window's wireframe draws the reveal's edge along
+// the wall's face above the hole's bottom by the inset's lower value, where a plain inset draws none.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,10 +26,13 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
 #include "program/placed_door_steps.h"
+#include "platform/toolbox/windows.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
 #include "program/program_rig.h"
+#include "settings/lib_default_recs.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace model_build_program_test {
 
@@ -179,6 +184,112 @@ void PlaceTwoWindows() {
   Then([steps] { placed_door_steps::RunSteps(steps); });
 }
 
+constexpr int16_t kWindowDlg = 1202, kInsetDlg = 1255;
+constexpr int16_t kInsetModeItem = 52, kInsetShapeItem = 50;
+constexpr int16_t k3DMenu = 132, kWireframeItem = 9;
+// The control run: the shaped inset set as in the reveal run, then made plain before the window is
+// placed.
+bool gMakePlain = false;
+
+// The ink of the 3 x 3 pixels around a model point as the 3D window draws it; -1 when it cannot be
+// placed.
+int64_t InkAtModel(tb::WindowPtr w, double x, double y, double z) {
+  tb::Point p{};
+  if (!e2e::Model3DPixel(w, x, y, z, &p)) return -1;
+  const tb::Rect around{static_cast<int16_t>(p.v - 1), static_cast<int16_t>(p.h - 1), static_cast<int16_t>(p.v + 2),
+                        static_cast<int16_t>(p.h + 2)};
+  return e2e::InkInWindow(w, around);
+}
+
+template <typename Rec>
+bool FirstLive(ElemTypeCode type, Rec* out) {
+  for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
+    const ElemHead* h = GetElemRec(type, i);
+    if (h == nullptr || h->state <= 0) continue;
+    std::memcpy(out, h, sizeof *out);
+    return true;
+  }
+  return false;
+}
+
+// In the wireframe: on each of the wall's two faces, at the window's middle, the ink at the hole's
+// bottom edge and at the height of the reveal's lower edge (the tool's lower inset value above it).
+void NoteRevealEdges() {
+  tb::WindowPtr w = FindWin(27);
+  Finding("3D window current", w != nullptr && CurWin() == w ? 1 : 0);
+  OpeningSettings def{};
+  GetLibDefault(2, nullptr, nullptr, &def);
+  Finding("tool inset mode", def.insetMode);
+  e2e::FindingReal("tool upper", def.insetV1);
+  e2e::FindingReal("tool lower", def.insetV2);
+  e2e::FindingReal("tool side", def.insetH);
+  Wind op{};
+  Wall wall{};
+  if (!FirstLive(kWindType, &op) || !FirstLive(kWallType, &wall)) {
+    Finding("no window or wall", 1);
+    return e2e::QuitByMenu();
+  }
+  Finding("window reveal", op.byte98);
+  e2e::FindingReal("window top reveal", op.rsv144[0]);
+  e2e::FindingReal("window bottom reveal", op.rsv144[1]);
+  e2e::FindingReal("window side reveal", op.jambStep);
+  e2e::FindingReal("window depth", op.revealDepth);
+  Finding("bodies", GetBodyNum());
+  // The wall runs along x from the origin: the window's middle is at its position along the wall.
+  const double x = op.pos, sill = wall.bottom + op.sillHeight;
+  for (int k : {0, 2}) {
+    const Coord a = wall.polyCorners[k], b = wall.polyCorners[k + 1];
+    const double t = std::fabs(b.x - a.x) > 1e-9 ? (x - a.x) / (b.x - a.x) : 0.0;
+    const double y = a.y + (b.y - a.y) * t;
+    const std::string face = "face " + std::to_string(k);
+    Finding(face + " hole bottom", InkAtModel(w, x, y, sill));
+    Finding(face + " reveal edge", InkAtModel(w, x, y, sill + def.insetV2));
+  }
+  e2e::QuitByMenu();
+}
+
+void ChooseWireframeForReveal() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kWireframeItem)) return e2e::QuitByMenu();
+  Then([] {
+    Then([] {
+      // A build's report may have come forward: the 3D window is chosen again.
+      if (CurWin() == FindWin(27)) return NoteRevealEdges();
+      if (!e2e::Open3DWindowInFront(NoteRevealEdges)) e2e::QuitByMenu();
+    });
+  });
+}
+
+void PlaceWindowAndLook() {
+  e2e::PlaceOpeningInWall(kWindowTool, [] {
+    Finding("windows", e2e::CountLiveElems(kWindType));
+    if (!e2e::Open3DWindowInFront(ChooseWireframeForReveal)) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+// The window tool's dialog: the shaped inset chosen and its shape dialog answered with a depth and
+// the side, upper and lower values, OK twice (the control run then opens the dialog once more and
+// makes the inset plain); then a window placed in a 5 m wall and the 3D window drawn as wireframe.
+void WindowToolWithInset() {
+  if (!e2e::ClickTool(kWindowTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kInsetDlg, {tb::TypeIntoItem(6, "0.1"), tb::TypeIntoItem(7, "0.3"), tb::TypeIntoItem(8, "0.4"),
+                                tb::TypeIntoItem(9, "0.5"), tb::ClickItem(1)});
+    tb::SetModalWaits(true);
+    placed_door_steps::ClickOuterItemAfter(kInsetDlg, 0, kWindowDlg, 1);
+    placed_door_steps::ToolDialog(kWindowTool, kWindowDlg,
+                                  {tb::PickPopupEntry(kInsetModeItem, 3), tb::ClickItem(kInsetShapeItem)}, 0, [] {
+                                    if (!gMakePlain) return PlaceWindowAndLook();
+                                    placed_door_steps::ToolDialog(
+                                        kWindowTool, kWindowDlg,
+                                        {tb::PickPopupEntry(kInsetModeItem, 2), tb::ClickItem(1)}, 1,
+                                        PlaceWindowAndLook);
+                                  });
+  });
+}
+
 // The bodies of a dump: for each "BODY #n" its vertex and polygon counts.
 struct DumpedBody {
   int verts = 0, pgons = 0;
@@ -322,6 +433,38 @@ TEST_F(ModelBuildProgram, TwoAlikeWindowsInAWallRunTheirScriptOnce) {
   EXPECT_NEAR(r.Real("window body 2 width"), r.Real("window body 1 width"), 1e-4) << r.Describe();
   EXPECT_NEAR(std::fabs(r.Real("window body 2 x") - r.Real("window body 1 x")), 2.0, 1e-4) << r.Describe();
   EXPECT_NEAR(r.Real("window body 2 y"), r.Real("window body 1 y"), 1e-4) << r.Describe();
+}
+
+// The reveal run and the control run (the same inset values, made plain): the window's record gets
+// the reveal and its three depths only from the shaped inset, and only then does the wireframe show
+// the reveal's edge on a face of the wall; both show the hole's bottom edge.
+TEST_F(ModelBuildProgram, AWindowToolsShapedInsetGivesThePlacedWindowARevealIn3D) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  gMakePlain = false;
+  const e2e::RunResult r = Run(WindowToolWithInset, options);
+  gMakePlain = true;
+  const e2e::RunResult plain = Run(WindowToolWithInset, options);
+  for (const e2e::RunResult* run : {&r, &plain}) {
+    EXPECT_TRUE(run->exited && run->exitStatus == 0) << run->Describe();
+    ASSERT_FALSE(run->Has("outer dialog never back")) << run->Describe();
+    ASSERT_EQ(run->Int("windows"), 1) << run->Describe();
+    ASSERT_FALSE(run->Has("no window or wall")) << run->Describe();
+    ASSERT_EQ(run->Int("3D window current"), 1) << run->Describe();
+    EXPECT_GT(run->Int("face 0 hole bottom") + run->Int("face 2 hole bottom"), 0) << run->Describe();
+    EXPECT_GT(run->Real("tool lower"), 0.05) << run->Describe();
+  }
+  EXPECT_EQ(r.Int("tool inset mode"), 2) << r.Describe();
+  EXPECT_EQ(plain.Int("tool inset mode"), 1) << plain.Describe();
+  // The shaped inset's values are the reveal's depths.
+  EXPECT_EQ(r.Int("window reveal"), 1) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("window top reveal"), r.Real("tool upper"));
+  EXPECT_DOUBLE_EQ(r.Real("window bottom reveal"), r.Real("tool lower"));
+  EXPECT_DOUBLE_EQ(r.Real("window side reveal"), r.Real("tool side"));
+  EXPECT_GT(r.Real("window depth"), 0.0) << r.Describe();
+  EXPECT_EQ(plain.Int("window reveal"), 0) << plain.Describe();
+  EXPECT_GT(r.Int("face 0 reveal edge") + r.Int("face 2 reveal edge"), 0) << r.Describe();
+  EXPECT_EQ(plain.Int("face 0 reveal edge") + plain.Int("face 2 reveal edge"), 0) << plain.Describe();
 }
 
 }  // namespace

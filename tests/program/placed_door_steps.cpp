@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "windows/text_win_doc.h"
@@ -26,6 +28,45 @@ void RunSteps(std::shared_ptr<std::vector<Step>> steps, size_t i) {
   e2e::Then([steps, i] {
     (*steps)[i]();
     RunSteps(steps, i + 1);
+  });
+}
+
+void ToolDialog(int16_t tool, int16_t dlg, const std::vector<tb::ModalStep>& steps, int nth, void (*next)()) {
+  static void (*gNext)() = nullptr;
+  gNext = next;
+  tb::AnswerModal(dlg, steps);
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(tool, &p)) {
+    e2e::Finding("missing tool button", tool);
+    return e2e::QuitByMenu();
+  }
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(dlg, nth, [] { gNext(); });
+}
+
+void ClickOuterItemAfter(int16_t inner, int nth, int16_t outer, int16_t item, int tries) {
+  e2e::Then([=] {
+    int ended = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) ended += m.id == inner && m.item > 0 ? 1 : 0;
+    tb::WindowPtr front = tb::FrontWindow();
+    const bool outerUp = front != nullptr && tb::IsDialog(front) &&
+                         reinterpret_cast<tb::DialogPeek>(front)->resID == outer;
+    tb::Rect r{};
+    if (ended > nth && outerUp && tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), item, &r)) {
+      tb::SetModalWaits(false);
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+      return;
+    }
+    if (tries > 400) {
+      tb::SetModalWaits(false);
+      e2e::Finding("outer dialog never back", outer);
+      return;
+    }
+    e2e::Pause(1);
+    ClickOuterItemAfter(inner, nth, outer, item, tries + 1);
   });
 }
 

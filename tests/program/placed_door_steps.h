@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geom/geom_types.h"
+#include "platform/backend/headless.h"
 #include "windows/window_list.h"
 
 namespace placed_door_steps {
@@ -33,6 +34,15 @@ std::string TestLibraryWithDoorScript(const std::string& prefix, const std::stri
 void DrawWallsAndASlab(Step next);
 // The item of the Window menu that brings the window of the kind forward (0 when there is none).
 int16_t WindowMenuItemOf(WinKind kind);
+// A double click on the tool's button opens its settings dialog (id dlg), answered with the steps;
+// once its nth showing has ended, next (one pending next at a time). Notes "missing tool button" and
+// quits when the toolbox has no such tool.
+void ToolDialog(int16_t tool, int16_t dlg, const std::vector<tb::ModalStep>& steps, int nth, void (*next)());
+// Once the nth showing of the inner dialog has ended, a click on an item of the outer dialog, which
+// is in front again (its own answer steps were all played before the inner one came up, so it
+// waits meanwhile: the caller sets the modal waits). Notes "outer dialog never back" when it does not
+// come back.
+void ClickOuterItemAfter(int16_t inner, int nth, int16_t outer, int16_t item, int tries = 0);
 // The text of the report window ("" when it is not open).
 std::string ReportWindowText();
 

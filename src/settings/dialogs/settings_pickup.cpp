@@ -342,6 +342,8 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
     def.mirror = ef::Read<uint8_t>(&op, ef::kOpeningMirror);
     def.side = ef::Read<uint8_t>(&op, ef::kOpeningSide);
     def.reveal = ef::Read<uint8_t>(&op, ef::kOpeningReveal);
+    // A reveal is the tool's shaped inset with the reveal's three depths.
+    TakeOpeningReveal(op, &def.insetShaped, &def.insetV1, &def.insetV2, &def.insetH);
     def.revealSide = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide);
     static_assert(sizeof def.id <= sizeof op.idText);
     std::memcpy(def.id, op.idText, sizeof def.id);
@@ -355,6 +357,8 @@ int16_t PickUpLibPartSettings(int16_t partKind, int32_t index, int16_t sub) {
       placement = ef::Read<uint8_t>(&op, ef::kOpeningRevealSide) != 0 ? 2 : 1;
       def.insetDepth = op.revealDepth;
     }
+    if (def.insetShaped != 0) def.insetMode = 2;
+    else if (def.insetMode == 2) def.insetMode = std::fabs(op.revealDepth) < 0.0001 ? 0 : 1;
     TakeLayer(&def.layer, op.head.layer);
     SetLibDefault(partKind, nullptr, &part, &def);
     PickUpOpeningDimSettings(op.winDim);

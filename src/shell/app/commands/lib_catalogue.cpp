@@ -199,6 +199,8 @@ void FillOpeningFromDefaults(Wind* rec, const OpeningSettings& defaults, int32_t
     rec->revealDepth = defaults.insetDepth;
     if (defaults.insetMode == 2 && std::fabs(defaults.insetDepth) >= kCatEps) rec->depthFlag = 1;
   }
+  // The tool's shaped inset is the opening's reveal.
+  PutOpeningReveal(rec, defaults.insetMode == 2, defaults.insetV1, defaults.insetV2, defaults.insetH);
 }
 
 int32_t NewWallWithNodes(Wall* rec, Coord begin, Coord end) { return NewWallRec(rec, &begin, &end); }
