@@ -13,6 +13,7 @@
 #include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/shell_services.h"
 #include "database/table_reads.h"
 #include "geom/angles_arcs.h"
 #include "geom/wall_geometry.h"
@@ -158,7 +159,7 @@ int16_t GetLayerNameOrEmpty(int16_t index, char* name) {
   return GetAttrName(kAttrLayer, index, name);
 }
 
-int16_t GetModelOptionBits() { return static_cast<int16_t>(Get3DModelOptions() & 0x3); }
+int16_t GetModelOptionBits() { return static_cast<int16_t>(ParamSettings().modelOptionBits & 0x3); }
 
 void FormatElemIdText(int32_t elemInd, int16_t category, int32_t a, int32_t b, char* text) {
   text[0] = 0;

@@ -19,6 +19,7 @@ constexpr ParamSettingsRec kDefaultSettings = {
     0,
     0,
     0.0f,   // every opening is deducted from room wall surfaces
+    0,      // no 3D model options
 };
 ParamSettingsRec gSettings = kDefaultSettings;
 TempFolderRec gTempFolder = {0, 0};

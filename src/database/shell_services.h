@@ -26,6 +26,8 @@ struct ParamSettingsRec {
   uint8_t camSetByte97;         // the byte at 97,
   int16_t camSetValue98;        // and the 16-bit value at 98
   float minDeductArea;          // openings of a smaller surface are not deducted from room walls
+  int16_t modelOptionBits;      // the 3D model's option word: bit 0 gives a wall's end faces its first
+                                // material, bit 1 marks wall bodies with their body option (value 2)
 };
 
 // The current preference values (a reference that tests and the preference reader fill).

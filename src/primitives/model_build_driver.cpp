@@ -17,6 +17,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
+#include "database/shell_services.h"
 #include "dialogs/alerts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/error_alerts.h"
@@ -80,7 +81,6 @@ BodyBuildState* gSt = nullptr;
 int32_t gRefusedBegins = 0;
 bool gOwnReadBuffer = false;
 bool gAlertAtBegin = false;
-int16_t gModelOptions = 0;
 Prim3DCounts gCounts{};
 
 BodyBuildState* State() {
@@ -282,7 +282,8 @@ void BuildWall(int16_t matA, int16_t matB, int16_t mat3D, int16_t matEdge, doubl
                               cutCount > 0 ? reinterpret_cast<double*>(*cuts) : nullptr, CurTransf(), st);
   if (r != 0) return BuildFailed();
   ++gCounts.walls;
-  if ((gModelOptions & kWallOptionBit) != 0) st->bodyExtra |= kWallOptionBit;
+  // The settings' 3D model option word (the first settings text, kept in the preferences).
+  if ((ParamSettings().modelOptionBits & kWallOptionBit) != 0) st->bodyExtra |= kWallOptionBit;
 }
 
 void SlotWall(int16_t matA, int16_t matB, int16_t mat3D, int16_t matEdge, double height, double x1, double x2,
@@ -774,8 +775,6 @@ bool Get3DBuildStep(int32_t i, int16_t* code, double* value) {
 
 const Transf* Get3DBuildTransf() { return CurTransf(); }
 
-void Set3DModelOptions(int16_t options) { gModelOptions = options; }
-int16_t Get3DModelOptions() { return gModelOptions; }
 
 tb::WindowPtr Build3DModelPrims(int16_t varValue, int32_t extraLevels) {
   InstallDriver(Make3DBuildDriver());

@@ -34,9 +34,6 @@ void ResetPrimState();
 // The 3D build's table (slots 0-22, 24-31).
 PrimDriver Make3DBuildDriver();
 
-// The settings option word the wall slots read (bit value 2 marks wall bodies).
-void Set3DModelOptions(int16_t options);
-int16_t Get3DModelOptions();
 
 // A report line: item of string list listId (listId 0: the 'STR ' resource of that id), with text
 // appended as " (text)" when given; as a note alert with asAlert, else to the report channel.

@@ -604,7 +604,13 @@ void BeginPrimTarget(int16_t flags) {
   }
 }
 
-void EndPrimTarget(int16_t) {
+void DisposeSelMarks() {
+  for (std::vector<uint8_t>& m : gMarks.marks) std::vector<uint8_t>().swap(m);
+  gMarks.filtered = false;
+}
+
+void EndPrimTarget(int16_t flags) {
+  if ((flags & 1) != 0) DisposeSelMarks();
   gDrawTarget() = gSavedTarget;
   RestoreSelFlags(gSavedSelFlags);
   gMarksDetached = false;

@@ -142,6 +142,9 @@ void ResetPrimSession();
 // pass starts without marks. EndPrimTarget puts both back.
 void BeginPrimTarget(int16_t flags);
 void EndPrimTarget(int16_t flags);
+// Frees the pass's mark tables (one per marked element type, as long as the plan's tables) and
+// leaves the pass unmarked; EndPrimTarget calls it when its flags have bit 0 (a filtered pass).
+void DisposeSelMarks();
 
 // The statistics report of a pass: written when option is positive or the pass took 60 s or more.
 void ReportBuildStats(int16_t option, int32_t startTime, bool interrupted, const PrimBuildStats& stats,

@@ -17,6 +17,7 @@
 #include "library/lib_part_data.h"
 #include "library/part_eval.h"
 #include "platform/toolbox/memory.h"
+#include "database/shell_services.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
 #include "primitives/opening_conversion.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int16_t kHiddenLayerFlag = 1;
 constexpr int16_t kPlainCut = 255;
+constexpr int16_t kEndFacesFirstMaterial = 1;  // bit 0 of the 3D model option word
 constexpr int16_t kMemoryItem = 4;
 constexpr int16_t kBuildAlertList = 708;
 constexpr int16_t kCurvedLineBody = 3600, kStraightLineBody = 3500;
@@ -482,7 +484,9 @@ bool ConvWall(int32_t index) {
   int16_t matA = 0, matB = 0;
   WallFaceMaterials(wall, &matA, &matB);
   const int16_t matEdge = wall.material3;
-  const int16_t mat3D = matEdge;
+  // The end faces take the edge material, or the wall's first material when the settings' 3D model
+  // option word asks for it.
+  const int16_t mat3D = (ParamSettings().modelOptionBits & kEndFacesFirstMaterial) != 0 ? wall.material1 : matEdge;
   Coord outline[5] = {};
   if (!CalcWallCorners4(index, outline)) return true;
   const bool curved = std::fabs(wall.arcAngle) >= kWallArcEps;

@@ -56,6 +56,7 @@ struct ParamText0 {
   int16_t camSetValue98;
   int16_t windowLayer;
   int16_t doorLayer;
+  int16_t modelOptionBits;
   WorkPrefsRec work;
   SnapDirSettings snap;
   PolyEditOptionsRec poly;
@@ -153,6 +154,7 @@ const ParamRosterEntry kRoster0[] = {
     P0("Fitting: segment count", kInt16, contour.segCount, 0),
     P0("Fitting: chord tolerance", kLength, contour.chordTol, 0),
     P0("Fitting: segment length", kLength, contour.segLength, 0),
+    P0("3D model options", kInt16, modelOptionBits, 0),
 };
 
 const ParamRosterEntry kRoster1[] = {
@@ -219,6 +221,7 @@ void LoadText0(ParamText0* r) {
   r->camSetValue80 = p.camSetValue80;
   r->camSetByte97 = p.camSetByte97;
   r->camSetValue98 = p.camSetValue98;
+  r->modelOptionBits = p.modelOptionBits;
   r->windowLayer = LibDefaultLayer(kLibDefaultWindow);
   r->doorLayer = LibDefaultLayer(kLibDefaultDoor);
   r->work = WorkPrefs();
@@ -255,6 +258,7 @@ void StoreText0(const ParamText0& r) {
   p.camSetValue80 = r.camSetValue80;
   p.camSetByte97 = r.camSetByte97;
   p.camSetValue98 = r.camSetValue98;
+  p.modelOptionBits = r.modelOptionBits;
   SetLibDefaultLayer(kLibDefaultWindow, r.windowLayer);
   SetLibDefaultLayer(kLibDefaultDoor, r.doorLayer);
   WorkPrefs() = r.work;

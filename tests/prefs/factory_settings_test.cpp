@@ -274,6 +274,19 @@ TEST_F(FactorySettings, PolygonEditingAndDisplayOptionsComeBackFromTheText) {
   ResetWorkPrefs();
 }
 
+// The 3D model option word is a value of the first text: written as a number and read back.
+TEST_F(FactorySettings, TheModelOptionWordComesBackFromTheText) {
+  ResetParamSettings();
+  ParamSettings().modelOptionBits = 3;
+  const std::vector<std::string> text = RenderedText0();
+  EXPECT_EQ(text[static_cast<size_t>(RosterIndex("3D model options"))], "3");
+  ResetParamSettings();
+  ASSERT_EQ(ParamSettings().modelOptionBits, 0);
+  ParseText0(text);
+  EXPECT_EQ(ParamSettings().modelOptionBits, 3);
+  ResetParamSettings();
+}
+
 // A preferences file of an earlier version ends before the values added since: what it holds is
 // read, and the newer values keep what they were. A factory text that ends early is still refused.
 TEST_F(FactorySettings, AnOlderPreferencesTextKeepsItsValuesAndLeavesTheNewerOnes) {

@@ -22,6 +22,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "database/shell_services.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "primitives/model_build_driver.h"
@@ -71,6 +72,12 @@ void RWall(int16_t, int16_t, int16_t, int16_t, double h, double x1, double x2, d
       std::to_string(holes) + (hh == nullptr ? " nil" : "") + " cuts " + std::to_string(cuts) +
       (ch == nullptr ? " nil" : ""));
   KeepHoles(holes, hh, hf);
+}
+// The four materials of the last straight wall: its faces, its 3D edge material, its edge material.
+std::vector<int16_t> gWallMats;
+void RWallMats(int16_t matA, int16_t matB, int16_t mat3D, int16_t matEdge, double, double, double, double, double,
+               double, int32_t, tb::Handle, tb::Handle, int32_t, tb::Handle) {
+  gWallMats = {matA, matB, mat3D, matEdge};
 }
 std::vector<double> gArc;  // x1..x4 and the radius of the last curved wall
 // Every curved wall sent: its two face materials, x1..x4, the radius, then its holes (four values each).
@@ -270,6 +277,32 @@ TEST_F(ConversionTest, AWallWithoutOpeningsSendsItsFrameAndAnEmptyHoleList) {
                                " | info 1 " + std::to_string(w) +
                                " 0 | open | wall h3 0 5 5 0 t0.3 holes 0 nil cuts 0 nil | close | end";
   EXPECT_EQ(Joined(gLog), expected);
+}
+
+// The settings' 3D model option word: with bit 0 the wall's 3D edge material (its end faces) is its
+// first material, else its edge material; bit 1 does not touch the materials.
+TEST_F(ConversionTest, TheModelOptionWordGivesAWallsEndFacesItsFirstMaterial) {
+  const int32_t w = Wall({0, 0}, {5, 0});
+  R<::Wall>(kWallType, w)->material1 = 11;
+  R<::Wall>(kWallType, w)->material2 = 12;
+  R<::Wall>(kWallType, w)->material3 = 13;
+  PrimDriver d{};
+  d.PrimWall = RWallMats;
+  InstallPrimDriver(d, nullptr);
+  struct Case {
+    int16_t bits, mat3D;
+  };
+  for (const Case c : {Case{0, 13}, Case{2, 13}, Case{1, 11}, Case{3, 11}}) {
+    ParamSettings().modelOptionBits = c.bits;
+    gWallMats.clear();
+    Convert();
+    ASSERT_EQ(gWallMats.size(), 4u) << c.bits;
+    EXPECT_EQ(gWallMats[2], c.mat3D) << c.bits;
+    EXPECT_EQ(gWallMats[3], 13) << c.bits;
+    EXPECT_EQ(std::min(gWallMats[0], gWallMats[1]), 11) << c.bits;
+    EXPECT_EQ(std::max(gWallMats[0], gWallMats[1]), 12) << c.bits;
+  }
+  ParamSettings().modelOptionBits = 0;
 }
 
 // A wall on a hidden layer sends nothing at all, not even the transformation drop.
