@@ -849,6 +849,57 @@ TEST_F(LibSettingsProgram, NoPartLeavesTheWindowWithoutPartOrParameters) {
   EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
 }
 
+void NoteReveal(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kWindType);
+  if (ind <= 0) return;
+  Wind w;
+  std::memcpy(&w, GetElemRec(kWindType, ind), sizeof w);
+  Finding(key + " reveal", ef::Read<uint8_t>(&w, ef::kOpeningReveal));
+  FindingReal(key + " top", w.rsv144[0]);
+  FindingReal(key + " bottom", w.rsv144[1]);
+  FindingReal(key + " side depth", w.jambStep);
+  FindingReal(key + " depth", w.revealDepth);
+}
+
+// The selected window's dialog: the shaped inset chosen and its shape dialog answered with a depth,
+// side, upper and lower values, OK twice: the window gets the reveal and its three depths; Undo
+// takes them back.
+void ShapedInsetOfTheSelectedWindow() {
+  NoteReveal("before");
+  tb::AnswerModal(kInsetDlg, {tb::TypeIntoItem(6, "0.25"), tb::TypeIntoItem(7, "0.3"), tb::TypeIntoItem(8, "0.4"),
+                              tb::TypeIntoItem(9, "0.5"), tb::ClickItem(1)});
+  tb::SetModalWaits(true);
+  placed_door_steps::ClickOuterItemAfter(kInsetDlg, 0, kWindowDlg, 1);
+  tb::AnswerModal(kWindowDlg, {tb::PickPopupEntry(52, 3), tb::ClickItem(50)});
+  if (!OpenSettings()) return e2e::QuitByMenu();
+  e2e::AfterModal(kWindowDlg, 0, [] {
+    NoteWindow("after");
+    NoteReveal("after");
+    if (!e2e::ScriptMenuChoice(kEditMenu, 1)) Finding("no undo item", "");
+    Then([] {
+      NoteWindow("undone");
+      NoteReveal("undone");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibSettingsProgram, AShapedInsetGivesTheSelectedWindowARevealInOneUndoStep) {
+  const e2e::RunResult r = Run([] { PlaceAndSelectWindow(ShapedInsetOfTheSelectedWindow); }, WithLibrary());
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before windows"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("outer dialog never back")) << r.Describe();
+  EXPECT_EQ(r.Int("before reveal"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("after reveal"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("after depth"), 0.25 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("after side depth"), 0.3 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("after top"), 0.4 * kFoot, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("after bottom"), 0.5 * kFoot, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Get("after steps"), r.Get("before steps") + "505 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone bytes"), r.Get("before bytes")) << r.Describe();
+  EXPECT_EQ(r.Int("undone reveal"), 0) << r.Describe();
+}
+
 TEST_F(LibSettingsProgram, AHeadHeightMovesTheSillOfTheSelectedWindow) {
   const e2e::RunResult r = Run([] { PlaceAndSelectWindow(HeadHeightOnly); }, WithLibrary());
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
