@@ -14,6 +14,7 @@
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
 #include "M/store/view_data.h"
+#include "M/view_cut.h"
 #include "M/view_method_hooks.h"
 #include "base/date_texts.h"
 #include "base/report_lines.h"
@@ -329,6 +330,7 @@ int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
   }
   if (GetModelSlot(3) == kSlotAbsent) SetBodyStart(1);
   if (GetBodyStart() <= 1) DisposeSecondary(false);
+  const int32_t start = GetTime();
   if (const int16_t rc = ClipModelToView(width, height); rc != 0) return rc;
   LongOpNextPhase(kPhaseProject, GetCurBodyNum());
   SetSlotRun(3, kRunning);
@@ -336,6 +338,8 @@ int16_t ProjectModel3D(bool fitView, uint8_t fitArg, bool useEnvImageSize) {
   ClearViewSlots();
   SetModelSlot(3, rc == 0 ? kSlotComplete : kSlotAbsent);
   SetSlotRun(3, rc == 0 ? kRunIdle : kRunFailed);
+  // The pass's report lines (by the report level, or when it took a minute or more).
+  ReportViewPass(start, GetTime());
   if (rc != 0) return rc;
   // The image mapping fitted to the projected model (a perspective with its frame when the view's
   // perspective option is on); kept when within the tolerance of the current one.
@@ -405,13 +409,16 @@ int16_t ProjectAndDrawModel(uint8_t flag, bool timed) {
   SetModelSlot(3, rc == 0 ? kSlotComplete : kSlotAbsent);
   SetSlotRun(3, rc == 0 ? kRunIdle : kRunFailed);
   if (timed) {
-    // The pass's line: the report's title and the projection's name, then the time it took.
+    // The pass's line: the report's title and the projection's name, then the time it took; written
+    // quietly, as the drawing runs while the user works in the 3D window.
+    BeginQuietReport();
     char line[256] = "", name[256] = "";
     GetIndStr(line, kProjReportList, 1);
     GetIndStr(name, kProjNameList, CurViewProj()->kind);
     std::strncat(line, name, sizeof line - std::strlen(line) - 1);
     if (line[0] != '\0') PutReportLine(line);
     ReportElapsed(GetEnvOption(), start, GetTime(), false, rc == kBreak);
+    EndQuietReport();
   }
   BeginInterruptible(true);
   ViewMethods().setProgressState(8);

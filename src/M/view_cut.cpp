@@ -249,9 +249,10 @@ int16_t LightViewPass(int32_t light, int16_t* width, int16_t* height) {
 void ReportViewPass(int32_t start, int32_t end) {
   const Env3DRec* env = CurEnv3D();
   int32_t level = env != nullptr ? env->reportOption : 0;
-  if (FramesReportOpen()) --level;
+  if (FramesReportOpen() || ReportWinClosed()) --level;
   const int32_t took = end - start;
   if (level < 1 && took < kLongPassSeconds) return;
+  BeginQuietReport();
   const ViewProj* proj = CurViewProj();
   const int16_t kind = proj != nullptr ? proj->kind : 0;
   if (kind == kProjPersp && (level > 2 || took > kLongPassSeconds)) {
@@ -284,4 +285,5 @@ void ReportViewPass(int32_t start, int32_t end) {
   ReportElapsed(static_cast<int16_t>(level), start, GetTime(), false, false);
   GetIndStr(line, kRunTextList, 7);
   PutReportLine(line);
+  EndQuietReport();
 }

@@ -60,6 +60,9 @@ int16_t ViewCutPass(bool whole);
 // the pass reset) or the processing's code.
 int16_t LightViewPass(int32_t light, int16_t* width, int16_t* height);
 
-// The report lines of a processing pass from start to end (GetTime seconds): nothing below report
-// level 1 for a pass shorter than 60 seconds.
+// The report lines of a processing pass from start to end (GetTime seconds): the projection, the
+// view's frame values by level and the time. The level is the environment's report option, one less
+// while the user has the report window closed or a frame report is open; nothing below level 1 for a
+// pass shorter than 60 seconds. The lines are written quietly: the passes run while the user works
+// in a 3D window, which keeps the front.
 void ReportViewPass(int32_t start, int32_t end);

@@ -23,6 +23,8 @@ int32_t gRunMsgs = 0;
 int32_t gTotalMsgs = 0;
 int32_t gMessageCount = 0;  // error messages and report lines since the last reset
 bool gFramesOpen = false;
+int32_t gQuietDepth = 0;  // nesting of BeginQuietReport
+ReportWinClosedProc gReportWinClosed = nullptr;
 
 // The most values one format takes.
 constexpr size_t kMaxValues = 8;
@@ -361,6 +363,14 @@ void ReportFramesEnd(int32_t first, int32_t last, int32_t done, const char* extr
 
 bool FramesReportOpen() { return gFramesOpen; }
 
+void BeginQuietReport() { ++gQuietDepth; }
+void EndQuietReport() {
+  if (gQuietDepth > 0) --gQuietDepth;
+}
+bool ReportIsQuiet() { return gQuietDepth > 0; }
+void SetReportWinClosedProc(ReportWinClosedProc proc) { gReportWinClosed = proc; }
+bool ReportWinClosed() { return gReportWinClosed != nullptr && gReportWinClosed(); }
+
 void ResetScriptMsgs() { gRunMsgs = 0; }
 
 void PutScriptMsg(const unsigned char* name, int32_t number1, int32_t number2) {
@@ -394,4 +404,6 @@ void ResetReportLines() {
   gTotalMsgs = 0;
   gMessageCount = 0;
   gFramesOpen = false;
+  gQuietDepth = 0;
+  gReportWinClosed = nullptr;
 }

@@ -85,6 +85,19 @@ void ReportFramesBegin(int32_t addOnKey, const char* title, int32_t first, int32
 void ReportFramesEnd(int32_t first, int32_t last, int32_t done, const char* text, int32_t start);
 bool FramesReportOpen();
 
+// Quiet report lines: lines written between BeginQuietReport and EndQuietReport go where every
+// report line goes, but do not signal that the report was written, so the report window takes them
+// without coming to the front (the lines of the passes that run while the user works in a 3D
+// window). The calls nest; error messages are never quiet.
+void BeginQuietReport();
+void EndQuietReport();
+bool ReportIsQuiet();
+// Whether the user has the report window closed (or hidden), asked through a hook the window layer
+// installs; false while none is installed (the lines then go wherever the report procedures send them).
+using ReportWinClosedProc = bool (*)();
+void SetReportWinClosedProc(ReportWinClosedProc proc);
+bool ReportWinClosed();
+
 // Script messages: the name is length-prefixed (at most 31 characters are used).
 void ResetScriptMsgs();
 void PutScriptMsg(const unsigned char* name, int32_t number1, int32_t number2);
@@ -92,5 +105,5 @@ int16_t PutScriptMsgArg(const unsigned char* name, int32_t number1, int32_t numb
 void ClearMsgTotal();
 int32_t GetMsgTotal();
 
-// No procedures, no open frame report, message counts 0.
+// No procedures, no open frame report, message counts 0, not quiet, no report-window hook.
 void ResetReportLines();

@@ -121,9 +121,10 @@ void ReportLine(const char* text) {
 void PutReportWinLine(const char* text) {
   char line[kLineMax + 1];
   std::snprintf(line, sizeof line, "%s%s", gIndent ? "    " : "", text != nullptr ? text : "");
-  // A line placed in the report window is signalled (BeepOnReport brings the window forward).
+  // A line placed in the report window is signalled (BeepOnReport brings the window forward), unless
+  // it is written quietly.
   if (AppendToReportWin(line)) {
-    gReportWritten = 1;
+    if (!ReportIsQuiet()) gReportWritten = 1;
     return;
   }
   char debug[kLineMax + 3];

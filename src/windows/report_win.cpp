@@ -103,6 +103,11 @@ bool AppendReportWinLine(const char* line) {
   return true;
 }
 
+bool ReportWinClosedNow() {
+  tb::WindowPtr report = FindWin(kReportWinKind);
+  return report == nullptr || reinterpret_cast<tb::WindowPeek>(report)->visible == 0;
+}
+
 void ResetReportWin() {
   gPendingReport.clear();
   gPendingReport.shrink_to_fit();

@@ -18,6 +18,9 @@ void ShowReportWin();
 // The report procedures' line appender: the line goes into the report window; without one, in modes
 // 2 and 3, it is kept for the window that BeepOnReport opens. False when the line went nowhere.
 bool AppendReportWinLine(const char* line);
+// The user has no report window in sight: none is open, or it is hidden (closed while a 3D window
+// runs). The report procedures ask it through their hook.
+bool ReportWinClosedNow();
 // Drops the kept lines.
 void ResetReportWin();
 // The main loop's hook: after a report line was written (modes 2 and 3), kept lines open the report

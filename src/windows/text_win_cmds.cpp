@@ -9,6 +9,7 @@
 
 #include "base/cursors.h"
 #include "base/date_texts.h"
+#include "base/report_lines.h"
 #include "dialogs/error_alerts.h"
 #include "base/file_layer.h"
 #include "dialogs/text_win_dialogs.h"
@@ -267,6 +268,7 @@ void InitTextWins() {
   InitTextFontTable();
   WindowCursors().textWindow = TextCursorKind;
   SetReportWinProc(AppendReportWinLine);
+  SetReportWinClosedProc(ReportWinClosedNow);
   ClearReportLog();
 }
 

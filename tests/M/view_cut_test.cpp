@@ -15,6 +15,8 @@
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
 #include "base/report_lines.h"
+#include "base/string_lists.h"
+#include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 
 namespace view_cut_test {
@@ -203,6 +205,47 @@ TEST_F(ViewCut, TheReportWritesNothingBelowLevelOneForAShortPass) {
   CurEnv3D()->reportOption = 1;
   ReportViewPass(1000, 1001);
   EXPECT_FALSE(gLines.empty());
+}
+
+bool gReportClosed = false;
+bool gAllQuiet = true;
+
+// The level is one less while the user has the report window closed: the default level then writes
+// nothing for a short pass, a higher level or a long pass still does; the lines never signal.
+TEST_F(ViewCut, TheReportIsOneLevelLowerWhileTheReportWindowIsClosed) {
+  SetReportWinClosedProc([] { return gReportClosed; });
+  SetReportProcs(nullptr, nullptr,
+                 [](const char* t) {
+                   gLines.emplace_back(t);
+                   gAllQuiet = gAllQuiet && ReportIsQuiet();
+                 },
+                 nullptr);
+  char title[256] = "", name[256] = "";
+  GetIndStr(title, 2017, 1);
+  GetIndStr(name, 2020, CurViewProj()->kind);
+  struct Case {
+    bool closed;
+    int16_t level;
+    int32_t took;
+    bool written;
+  } cases[] = {
+      {false, 1, 1, true}, {true, 1, 1, false}, {true, 2, 1, true}, {true, 1, 61, true}, {true, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "closed " << c.closed << " level " << c.level << " took " << c.took);
+    gLines.clear();
+    gAllQuiet = true;
+    gReportClosed = c.closed;
+    CurEnv3D()->reportOption = c.level;
+    ReportViewPass(1000, 1000 + c.took);
+    EXPECT_EQ(!gLines.empty(), c.written);
+    if (c.written) {
+      EXPECT_EQ(gLines[0], std::string(title) + name) << "the projection's line first";
+      EXPECT_TRUE(gAllQuiet) << "every line written quietly";
+    }
+    EXPECT_FALSE(ReportIsQuiet()) << "quiet only while the pass writes";
+  }
+  SetReportWinClosedProc(nullptr);
 }
 
 }  // namespace

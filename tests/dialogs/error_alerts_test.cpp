@@ -157,6 +157,30 @@ TEST_F(ErrorAlerts, ReportLinesAreIndentedAndBounded) {
   EXPECT_TRUE(ReportContinue("go on?"));
 }
 
+// Quiet lines reach the report window without the signal that brings it forward; the lines around
+// them, and error messages written while quiet, still signal.
+TEST_F(ErrorAlerts, QuietReportLinesAreWrittenWithoutTheSignal) {
+  InstallReportProcs();
+  gHasReportWin = true;
+  SetReportMode(kReportBoth);
+  BeginQuietReport();
+  BeginQuietReport();
+  PutReportLine("first");
+  EndQuietReport();
+  PutReportLine("second");
+  EXPECT_EQ(ReportWrittenFlag(), 0) << "still quiet: the calls nest";
+  ReportMessage("an error");
+  EXPECT_EQ(ReportWrittenFlag(), 1) << "error messages are never quiet";
+  ClearReportWrittenFlag();
+  EndQuietReport();
+  EndQuietReport();  // one end too many changes nothing
+  EXPECT_FALSE(ReportIsQuiet());
+  PutReportLine("third");
+  EXPECT_EQ(ReportWrittenFlag(), 1);
+  const std::vector<std::string> want = {"first", "second", "an error", "third"};
+  EXPECT_EQ(gWinLines, want);
+}
+
 TEST_F(ErrorAlerts, InstalledProceduresCarryTheBuildersMessages) {
   InstallReportProcs();
   gHasReportWin = true;

@@ -3,7 +3,9 @@
 // mark set), Window > 3D Window and View > Rebuild: the Special menu's body dump lists the wall's
 // body, the table's body and one line body (vertices and edges, no polygons) whose eight edges
 // outline the table where it passes the wall's two faces; a second Rebuild without a change leaves
-// one line body. Without the switch the dump has no line body.
+// one line body. Without the switch the dump has no line body. Two walls drawn across each other
+// give one line body too: the four vertical seams at the corners of the crossing, and nothing else
+// but edges along the walls' foot or top.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -46,24 +49,76 @@ void FirstStart() {
   });
 }
 
-// The model's live line bodies, and how many of their vertices lie off the wall's two faces (the
-// wall runs from (0, 0) to (5, 0) with its faces at y -0.3 and 0).
+// The second scene: a wall from (2.5, -2) to (2.5, 2) drawn across the first one, its faces at x 2.5
+// and 2.8 (the wall tool puts a wall's body on the right of the line drawn, as the first wall's faces
+// at y -0.3 and 0 show).
+bool gCrossingWalls = false;
+
+bool OnFirstWallsFace(const ModelVert& p) { return std::fabs(p.y + 0.3) <= 1e-9 || std::fabs(p.y) <= 1e-9; }
+bool OnSecondWallsFace(const ModelVert& p) { return std::fabs(p.x - 2.5) <= 1e-9 || std::fabs(p.x - 2.8) <= 1e-9; }
+
+// The edges of the live line bodies of two crossing walls: the seams where the faces of the one pass
+// the faces of the other are the four vertical lines at the corners of the crossing, each the walls'
+// whole height; any other edge must lie along the walls' foot or top (where their faces meet in
+// one plane, on the walls' own edges).
+void NoteCrossingSeams(const std::string& key) {
+  int corners = 0, alongFootOrTop = 0, other = 0;
+  bool seen[2][2] = {};
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    if (b->type != m3d::kTypeLines || (b->status & kBodyDeleted) != 0) continue;
+    for (int32_t e = b->edgeFirst; e >= 1 && e <= b->edgeLast; ++e) {
+      ModelEdge* ep = nullptr;
+      GetEdge(&ep, e);
+      ModelVert *p = nullptr, *q = nullptr;
+      GetVert(&p, b->vertFirst + ep->v1);
+      GetVert(&q, b->vertFirst + ep->v2);
+      const bool vertical = std::fabs(p->x - q->x) <= 1e-9 && std::fabs(p->y - q->y) <= 1e-9;
+      const bool fullHeight = std::fabs(std::fabs(p->z - q->z) - 2.7) <= 1e-9;
+      if (vertical && fullHeight && OnFirstWallsFace(*p) && OnSecondWallsFace(*p)) {
+        ++corners;
+        seen[std::fabs(p->x - 2.5) <= 1e-9 ? 0 : 1][std::fabs(p->y) <= 1e-9 ? 0 : 1] = true;
+      } else if (std::fabs(p->z - q->z) <= 1e-9 && (std::fabs(p->z) <= 1e-9 || std::fabs(p->z - 2.7) <= 1e-9)) {
+        ++alongFootOrTop;
+      } else {
+        ++other;
+      }
+    }
+  }
+  Finding(key + " corner seams", corners);
+  Finding(key + " corners seen", int{seen[0][0]} + seen[0][1] + seen[1][0] + seen[1][1]);
+  Finding(key + " edges along the foot or top", alongFootOrTop);
+  Finding(key + " other edges", other);
+}
+
+// The model's live line bodies, and how many of their vertices lie off the faces where the seams
+// must run: with the block, on the wall's two faces (the wall runs from (0, 0) to (5, 0)) across the
+// block (x 2 to 3); with two crossing walls, on a face of each wall and within the wall's height.
 void NoteLineBodies(const std::string& key) {
-  int lines = 0, off = 0;
+  int lines = 0, off = 0, edges = 0;
   for (int32_t i = 1; i <= GetBodyNum(); ++i) {
     ModelBody* b = nullptr;
     GetBody(&b, i);
     if (b->type != m3d::kTypeLines || (b->status & kBodyDeleted) != 0) continue;
     ++lines;
+    edges += b->edgeLast >= b->edgeFirst ? b->edgeLast - b->edgeFirst + 1 : 0;
     for (int32_t v = b->vertFirst; v >= 1 && v <= b->vertLast; ++v) {
       ModelVert* p = nullptr;
       GetVert(&p, v);
-      if (std::fabs(p->y + 0.3) > 1e-9 && std::fabs(p->y) > 1e-9) ++off;
-      if (p->x < 2.0 - 1e-9 || p->x > 3.0 + 1e-9) ++off;
+      if (gCrossingWalls) {
+        if (!OnFirstWallsFace(*p) || !OnSecondWallsFace(*p)) ++off;
+        if (p->z < -1e-9 || p->z > 2.7 + 1e-9) ++off;
+      } else {
+        if (!OnFirstWallsFace(*p)) ++off;
+        if (p->x < 2.0 - 1e-9 || p->x > 3.0 + 1e-9) ++off;
+      }
     }
   }
   Finding(key + " line bodies", lines);
+  Finding(key + " line edges", edges);
   Finding(key + " off the faces", off);
+  if (gCrossingWalls) NoteCrossingSeams(key);
 }
 
 void Dump(const std::string& key, std::function<void()> next) {
@@ -137,8 +192,18 @@ void DrawTheWall() {
     Then([] {
       if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{5, 0})) return e2e::QuitByMenu();
       e2e::AfterUpdates([] {
-        Finding("walls", e2e::CountLiveElems(kWallType));
-        TurnTheSwitchOn();
+        if (!gCrossingWalls) {
+          Finding("walls", e2e::CountLiveElems(kWallType));
+          return TurnTheSwitchOn();
+        }
+        // The second wall, across the first, with the same tool and method (after a pause, so that its
+        // first click is no double click with the last one).
+        e2e::Pause(tb::GetDblTime() + 1);
+        if (!e2e::ClickPlan(Coord{2.5, -2}) || !e2e::ClickPlan(Coord{2.5, 2})) return e2e::QuitByMenu();
+        e2e::AfterUpdates([] {
+          Finding("walls", e2e::CountLiveElems(kWallType));
+          TurnTheSwitchOn();
+        });
       });
     });
   });
@@ -170,8 +235,20 @@ std::vector<DumpedBody> BodiesOf(const std::string& dump) {
 
 class SeamLinesProgram : public e2e::ProgramTest {
  protected:
+  e2e::RunResult RunCrossingWalls() {
+    gSwitchOn = true;
+    gCrossingWalls = true;
+    const e2e::RunResult first = Run(FirstStart);
+    EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+    e2e::RunOptions again;
+    again.home = first.home;
+    e2e::RunResult r = Run(DrawTheWall, again);
+    gCrossingWalls = false;
+    return r;
+  }
   e2e::RunResult RunWithSwitch(bool on) {
     gSwitchOn = on;
+    gCrossingWalls = false;
     const e2e::RunResult first = Run(FirstStart);
     EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
     e2e::RunOptions again;
@@ -211,6 +288,31 @@ TEST_F(SeamLinesProgram, ABlockThroughAWallGetsOneLineBodyOutliningWhereItPasses
     EXPECT_EQ(lines.verts, 16) << r.Get(key);
     EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Describe();
     EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << "every vertex on a face of the wall, across the table";
+  }
+}
+
+// Two walls drawn across each other: both bodies stand whole in the model, the second passing through
+// the first, and the seam switch gives one line body whose edges run where the faces of the one pass
+// the faces of the other (the four corners of the crossing, the walls' whole height); a second
+// Rebuild keeps one.
+TEST_F(SeamLinesProgram, TwoCrossingWallsGetOneLineBodyOnTheirFaces) {
+  const e2e::RunResult r = RunCrossingWalls();
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("3D window open"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("seam mark"), 1) << r.Describe();
+  for (const char* key : {"first dump", "second dump"}) {
+    SCOPED_TRACE(key);
+    const std::vector<DumpedBody> bodies = BodiesOf(r.Get(key));
+    ASSERT_GE(bodies.size(), 3u) << r.Get(key);
+    EXPECT_EQ(bodies[0].pgons, 6) << "the first wall's box";
+    EXPECT_EQ(bodies[1].pgons, 6) << "the second wall's box";
+    EXPECT_EQ(bodies.back().pgons, 0) << "lines only";
+    EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Get(key);
+    EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << r.Get(key);
+    EXPECT_EQ(r.Int(std::string(key) + " corner seams"), 4) << r.Describe();
+    EXPECT_EQ(r.Int(std::string(key) + " corners seen"), 4) << "one at each corner of the crossing";
+    EXPECT_EQ(r.Int(std::string(key) + " other edges"), 0) << r.Describe();
   }
 }
 
