@@ -2,7 +2,8 @@
 // four walls and a slab drawn with their tools, Window > 3D Window, then 3D > Projection with a new
 // view angle, twice. Each time the model is projected anew and the pass writes its line
 // ("Projection: parallel" and the time) into the report window, which stays behind: the 3D window
-// keeps the front, and the second 3D > Projection acts on it without choosing it again. With the
+// keeps the front, and the second 3D > Projection acts on it without choosing it again. 3D > Hidden
+// Lines then runs the hidden-line pass, whose line stays behind the 3D window too. With the
 // report window closed (File > Close hides it while a 3D window runs) the next projection writes no
 // line at that level.
 #include <gtest/gtest.h>
@@ -22,11 +23,12 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t k3DMenu = 132, kProjectionItem = 1;
+constexpr int16_t k3DMenu = 132, kProjectionItem = 1, kHiddenLinesItem = 10;
 constexpr int16_t kFileMenu = 129, kCloseItem = 4, kWindowMenu = 134;
 constexpr int16_t kParallelDlg = 30300, kViewAngleItem = 4;
 constexpr WinKind k3DWinKind = 27, kReportWinKind = 42;
 constexpr const char* kProjLine = "Projection: parallel";
+constexpr const char* kHiddenLine = "Hidden line view";
 
 int gDialogs = 0;  // showings of the parallel projection dialog so far
 size_t gShown = 0;  // the length of the report's text before the latest projection
@@ -45,6 +47,7 @@ void Note(const std::string& key) {
   const std::string text = placed_door_steps::ReportWindowText();
   const std::string added = text.size() >= gShown ? text.substr(gShown) : text;
   Finding(key + " projection lines", Count(added, kProjLine));
+  Finding(key + " hidden-line lines", Count(added, kHiddenLine));
   Finding(key + " report added", added);
   tb::WindowPtr report = FindWin(kReportWinKind);
   Finding(key + " report shown", report != nullptr && reinterpret_cast<tb::WindowPeek>(report)->visible != 0 ? 1 : 0);
@@ -67,6 +70,23 @@ void ChangeTheView(const std::string& key, const char* angle, std::function<void
           Note(key);
           next();
         });
+      });
+    });
+  });
+}
+
+// 3D > Hidden Lines: the hidden-line pass runs and writes its own report line; key's notes as above.
+void ChooseHiddenLines(const std::string& key, std::function<void()> next) {
+  gShown = placed_door_steps::ReportWindowText().size();
+  if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) {
+    Finding("no hidden lines item", key);
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([key, next] {
+    Then([key, next] {
+      Then([key, next] {
+        Note(key);
+        next();
       });
     });
   });
@@ -100,7 +120,9 @@ void Start() {
             Note("opened");
             ChangeTheView("first", "30", [] {
               ChangeTheView("second", "60", [] {
-                CloseTheReport([] { ChangeTheView("closed", "45", e2e::QuitByMenu); });
+                ChooseHiddenLines("hidden", [] {
+                  CloseTheReport([] { ChangeTheView("closed", "45", e2e::QuitByMenu); });
+                });
               });
             });
           });
@@ -126,6 +148,11 @@ TEST_F(ProjectionReportProgram, TheProjectionsLineGoesIntoTheReportBehindThe3DWi
     EXPECT_EQ(r.Int(key + " 3D window current"), 1) << r.Describe();
     EXPECT_EQ(r.Int(key + " 3D window in front"), 1) << r.Describe();
   }
+  // The hidden-line pass's own line goes behind the 3D window as well.
+  ASSERT_FALSE(r.Has("no hidden lines item")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden hidden-line lines"), 1) << r.Get("hidden report added");
+  EXPECT_EQ(r.Int("hidden 3D window current"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("hidden 3D window in front"), 1) << r.Describe();
   EXPECT_EQ(r.Int("report hidden"), 1) << r.Describe();
   EXPECT_EQ(r.Int("closed report shown"), 0) << r.Describe();
   EXPECT_EQ(r.Int("closed projection lines"), 0) << r.Get("closed report added");

@@ -103,6 +103,8 @@ void ReportViewTime(int32_t start, int16_t item) {
   const int32_t now = GetTime();
   const int16_t level = GetEnvOption();
   if (level < 1 && now - start < 60) return;
+  // Written quietly: the passes run while the user works in the 3D window, which keeps the front.
+  BeginQuietReport();
   char text[256];
   if (item >= 2 && item <= 4) {
     FormatIndStr(text, kViewPassTexts, item, "d", static_cast<int32_t>(GetHiddenLineParam()));
@@ -118,6 +120,7 @@ void ReportViewTime(int32_t start, int16_t item) {
   ReportElapsed(level, start, now, true, IsInterrupted());
   FormatIndStr(text, kRunTextList, 7, "");
   PutReportLine(text);
+  EndQuietReport();
 }
 
 int16_t RunViewPasses(int16_t code, int16_t bands, bool flag, bool withShadows, bool report) {

@@ -23,7 +23,8 @@ int16_t RunViewPasses(int16_t code, int16_t bands, bool flag, bool withShadows, 
 // it.
 bool CollectChangedBodies(DynArr* list);
 
-// The elapsed-time report of a run started at start (GetTime seconds), with item of the pass texts.
+// The elapsed-time report of a run started at start (GetTime seconds), with item of the pass texts:
+// written quietly, so the report window takes it without coming in front of the 3D window.
 void ReportViewTime(int32_t start, int16_t item);
 
 // The passes of the polygon methods (visible and merged polygons) are made by a later part of the
