@@ -17,6 +17,7 @@
 #include "M/dump_filter_dlg.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
@@ -117,6 +118,16 @@ void NoteLineBodies(const std::string& key) {
   }
   Finding(key + " line bodies", lines);
   Finding(key + " line edges", edges);
+  // The processing projected every live body, the line body among them.
+  int unprojected = 0;
+  for (int32_t i = 1; i <= GetCurBodyNum(); ++i) {
+    ModelBody* b = nullptr;
+    GetCurBody(&b, i);
+    if ((b->status & kBodyDeleted) != 0) continue;
+    m3d::UBodyRec* u = nullptr;
+    if (i > m3d::GetUBodyNum() || (m3d::GetUBody(&u, i)->status & m3d::kUBodyNoView) != 0) ++unprojected;
+  }
+  Finding(key + " bodies not projected", unprojected);
   Finding(key + " off the faces", off);
   if (gCrossingWalls) NoteCrossingSeams(key);
 }
@@ -288,6 +299,7 @@ TEST_F(SeamLinesProgram, ABlockThroughAWallGetsOneLineBodyOutliningWhereItPasses
     EXPECT_EQ(lines.verts, 16) << r.Get(key);
     EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Describe();
     EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << "every vertex on a face of the wall, across the table";
+    EXPECT_EQ(r.Int(std::string(key) + " bodies not projected"), 0) << r.Describe();
   }
 }
 
@@ -310,6 +322,7 @@ TEST_F(SeamLinesProgram, TwoCrossingWallsGetOneLineBodyOnTheirFaces) {
     EXPECT_EQ(bodies.back().pgons, 0) << "lines only";
     EXPECT_EQ(r.Int(std::string(key) + " line bodies"), 1) << r.Get(key);
     EXPECT_EQ(r.Int(std::string(key) + " off the faces"), 0) << r.Get(key);
+    EXPECT_EQ(r.Int(std::string(key) + " bodies not projected"), 0) << r.Describe();
     EXPECT_EQ(r.Int(std::string(key) + " corner seams"), 4) << r.Describe();
     EXPECT_EQ(r.Int(std::string(key) + " corners seen"), 4) << "one at each corner of the crossing";
     EXPECT_EQ(r.Int(std::string(key) + " other edges"), 0) << r.Describe();
