@@ -13,11 +13,14 @@
 #include "base/screen_mapping.h"
 #include "base/standin_calls.h"
 #include "base/text_measure.h"
+#include "M/store/vect_out_opts.h"
+#include "M/store/view3d_access.h"
 #include "database/plan_db.h"
 #include "output/print_dialog.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/plan_redraw.h"
+#include "plandraw/plot_passes.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -25,6 +28,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "shell/run_state.h"
+#include "views3d/output/vect_out.h"
 #include "windows/extent_services.h"
 #include "windows/text_win_doc.h"
 #include "windows/view_contexts.h"
@@ -45,6 +49,9 @@ Box gViewBox{};  // the view's area when the job started
 double gFirstLeft = 0, gFirstBottom = 0;
 double gOffsetX = 0, gOffsetY = 0;
 tb::GrafPtr gPlanWin = nullptr;
+// A 3D window's job: the vector-output options it replaced, put back when it ends.
+bool gVectOutSaved = false;
+VectOutSettings gSavedVectOut{};
 
 constexpr double kInch = 0.0254;
 constexpr int16_t kTextLeftInset = 30;
@@ -68,6 +75,11 @@ void SetDrawScale(int32_t scale) {
 }
 
 Box ExtentOfJob() {
+  if (gLayout.mode == 1) {
+    Box b{};
+    GetView3DPrintExtent(gOpts.wholeDrawing, &b);
+    return b;
+  }
   if (gOpts.wholeDrawing) {
     Box b{};
     GetDrawingExtent(false, &b);
@@ -94,13 +106,15 @@ void EndDrawingJob(bool printed, const PrintOptions& before, const DrawScaleRec&
   gPrinting() = 0;
   gPixLimit = kScreenPixLimit;
   SetDispReplaySkipped(0);
+  if (gVectOutSaved) SetVectOut3D(gSavedVectOut);
+  gVectOutSaved = false;
   CurDrawScale() = scale;
   ScreenMapping() = mapping;
   ShownRect() = shown;
   if (!printed) gOpts = before;
   tb::PrClose();
   tb::SetPort(port);
-  if (gPlanWin != nullptr) {
+  if (gPlanWin != nullptr && gLayout.mode != 1) {
     const tb::Rect r = GetWinDrawRect(gPlanWin, 0);
     SetWindowTransform(&r, nullptr, gPlanWin);
     // The lists were recorded for the pages: the window records its own again.
@@ -108,6 +122,41 @@ void EndDrawingJob(bool printed, const PrintOptions& before, const DrawScaleRec&
   }
   gPlanWin = nullptr;
   PopCursor();
+}
+
+// The clip of a page clipped to the page already: when only the view's area prints, the outer pages
+// end at that area, inside the centring margin.
+void ClipPageOfJob(int32_t col, int32_t row) {
+  if (gOpts.wholeDrawing) return;
+  tb::Rect clip = gPage;
+  const double pxPerUnit = gPage.right / gLayout.pageW;
+  const auto ox = static_cast<int16_t>(std::lround(gOffsetX * pxPerUnit));
+  const auto oy = static_cast<int16_t>(std::lround(gOffsetY * pxPerUnit));
+  if (col == 0) clip.left = static_cast<int16_t>(clip.left + ox);
+  if (col == gLayout.across - 1) clip.right = static_cast<int16_t>(clip.right - ox);
+  if (row == 0) clip.bottom = static_cast<int16_t>(clip.bottom - oy);
+  if (row == gLayout.down - 1) clip.top = static_cast<int16_t>(clip.top + oy);
+  tb::ClipRect(&clip);
+}
+
+// One page of a 3D window: the view drawn anew into each copy's page with the page's part of the
+// drawing plane mapped onto it. A failed drawing closes the page and ends the job.
+bool Print3DTile(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row, bool multi, int16_t copies) {
+  const int16_t title = GetVectOutFlag() ? 46 : 45;
+  for (int16_t c = 0; c < copies && gPrinting() != 0; ++c) {
+    tb::PrOpenPage(prPort, nullptr);
+    if (tb::PrError() != tb::noErr) return false;
+    ClipToPage();
+    if (multi) DrawCornerMarks(gPage);
+    ClipPageOfJob(col, row);
+    const bool failed = PrintView3DPage(title, gPage, tile);
+    tb::PrClosePage(prPort);
+    if (failed) {
+      tb::PrSetError(tb::iPrAbort);
+      return false;
+    }
+  }
+  return gPrinting() != 0;
 }
 
 // One page of the drawing: the page's part of the plan recorded into the display lists (drawn into a
@@ -118,6 +167,7 @@ bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_
   if (pageNo < rec.prJob.iFstPage || pageNo > rec.prJob.iLstPage) return true;
   const Box tile{gFirstLeft + col * gLayout.pageW, gFirstBottom + row * gLayout.pageH,
                  gFirstLeft + (col + 1) * gLayout.pageW, gFirstBottom + (row + 1) * gLayout.pageH};
+  if (gLayout.mode == 1) return Print3DTile(prPort, tile, col, row, multi, copies);
 
   tb::CGrafPort quiet{};
   tb::OpenCPort(&quiet);
@@ -151,18 +201,7 @@ bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_
     if (tb::PrError() != tb::noErr) return false;
     ClipToPage();
     if (multi) DrawCornerMarks(gPage);
-    if (!gOpts.wholeDrawing) {
-      // The outer pages end at the view's area, inside the centring margin.
-      tb::Rect clip = gPage;
-      const double pxPerUnit = gPage.right / gLayout.pageW;
-      const auto ox = static_cast<int16_t>(std::lround(gOffsetX * pxPerUnit));
-      const auto oy = static_cast<int16_t>(std::lround(gOffsetY * pxPerUnit));
-      if (col == 0) clip.left = static_cast<int16_t>(clip.left + ox);
-      if (col == gLayout.across - 1) clip.right = static_cast<int16_t>(clip.right - ox);
-      if (row == 0) clip.bottom = static_cast<int16_t>(clip.bottom - oy);
-      if (row == gLayout.down - 1) clip.top = static_cast<int16_t>(clip.top + oy);
-      tb::ClipRect(&clip);
-    }
+    ClipPageOfJob(col, row);
     const int16_t err = PrintDisplayLists();
     tb::PrClosePage(prPort);
     if (err != 0) {
@@ -335,7 +374,8 @@ void PrintIdleProc() {
 bool PrintDrawing() {
   tb::WindowPtr front = reinterpret_cast<tb::WindowPtr>(CurWin());
   const WinKind kind = GetWinKind(front);
-  if (kind < 20 || kind > 24 || !printjobs::RecordUsable()) {
+  const bool view3D = kind == 27 || kind == 28;
+  if (((kind < 20 || kind > 24) && !view3D) || !printjobs::RecordUsable()) {
     tb::SysBeep(1);
     return false;
   }
@@ -345,8 +385,15 @@ bool PrintDrawing() {
     return false;
   }
   printjobs::gLayout = PrintLayout{};
-  printjobs::gLayout.mode = 0;
+  printjobs::gLayout.mode = view3D ? 1 : 0;
   printjobs::gPlanWin = front;
+  if (view3D) {
+    // The 3D window prints through the vector output with the options its method asks for (a
+    // rendered image with all six at 1).
+    GetVectOut3D(&printjobs::gSavedVectOut);
+    printjobs::gVectOutSaved = true;
+    SetVectOut3D(IsShadedMethod() ? VectOutSettings{1, 1, 1, 1, 1, 1} : View3DOutputOptions(true));
+  }
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
   const PrintOptions before = printjobs::gOpts;
@@ -592,6 +639,15 @@ void DoPrint(tb::WindowPtr window) {
     PrintTextWindow(window, nullptr);
     return;
   }
-  // 3D windows and the list window print through their own outputs, which are not built yet.
-  if (kind == 27 || kind == 28 || kind == 57) RecordStandInCall("DoPrint", kind);
+  if (kind == 27 || kind == 28) {
+    // A rendered image prints as a picture; the other methods as a drawing of the view's vectors.
+    if (IsShadedMethod()) {
+      PrintPicture(GetWinImage(reinterpret_cast<tb::GrafPtr>(window)));
+    } else {
+      PrintDrawing();
+    }
+    return;
+  }
+  // The list window prints through its own output, which is not built yet.
+  if (kind == 57) RecordStandInCall("DoPrint", kind);
 }

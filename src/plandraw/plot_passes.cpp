@@ -84,6 +84,15 @@ std::string MakePlotName(const std::string& fileName, const std::string& storyNa
   return joined.size() <= kPlotNameMax ? joined : fileName;
 }
 
+VectOutSettings View3DOutputOptions(bool fillsAreas) {
+  int16_t kind = 4;
+  if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineParam() == 2) kind = 3;
+  if (!fillsAreas) kind = 2;
+  const uint16_t flags = GetView3DFlags();
+  return VectOutSettings{kind, static_cast<int16_t>((flags & 0x80) != 0 ? kind : 1),
+                         static_cast<int16_t>((flags & 0x40) != 0 ? 2 : 1), 2, 2, 3};
+}
+
 void AssignPensToCarousel() {
   const int16_t n = GetPlotSinks().carouselPenCount(1);
   if (n > 0) GetPlotSinks().assignPlotPens(n);  // no carousel: the pens keep their own places
@@ -147,12 +156,7 @@ void Plot3DWindow() {
 
   VectOutSettings saved{};
   GetVectOut3D(&saved);
-  int16_t kind = 4;
-  if (GetView3DMethod() == kMethodHiddenLine && GetHiddenLineParam() == 2) kind = 3;
-  if (!GetPlotSinks().pltOptions(kAreaFillOption)) kind = 2;
-  const uint16_t flags = GetView3DFlags();
-  SetVectOut3D(VectOutSettings{kind, static_cast<int16_t>((flags & 0x80) != 0 ? kind : 1),
-                               static_cast<int16_t>((flags & 0x40) != 0 ? 2 : 1), 2, 2, 3});
+  SetVectOut3D(View3DOutputOptions(GetPlotSinks().pltOptions(kAreaFillOption)));
   StartProgress(GetVectOutFlag() ? 48 : 47, 100, 600);
 
   RunPenPasses(name, [] {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "M/store/vect_out_opts.h"
 #include "platform/toolbox/quickdraw_types.h"
 
 // The plot's name: the file name, then "-" and the story's name when the whole stays within 31
@@ -15,6 +16,11 @@ std::string MakePlotName(const std::string& fileName, const std::string& storyNa
 void PlotPlanWindow(int16_t gridPen);
 // Plots the front 3D window through the vector output; refused for the pixel-image method.
 void Plot3DWindow();
+// The vector-output options a plot or print of the 3D window runs with, from the view's method and
+// option bits: hidden-line polygons (fill mode 3) for method 16 with parameter 2, else lines and
+// polygons (4), or lines only (2) when the output cannot fill areas; contours like the fills with
+// view flag 0x80, shades by material with 0x40; lines drawn, no hatch, line mode 3.
+VectOutSettings View3DOutputOptions(bool fillsAreas);
 // Pens 1 to 99 go to carousel 1, on the physical pens 1 to n in turn (n: the carousel's pen count),
 // for the running plot only: the plan's pens and the document stay as they are. With n 0 the pens
 // keep their own carousels and places.

@@ -135,6 +135,11 @@ int16_t ViewStackDepth() {
 
 ViewXform TopViewXform() { return Top(); }
 
+void SetTopViewXform(const ViewXform& xform) {
+  Top() = xform;
+  SetMappingFromTopXform();
+}
+
 void SetMappingFromTopXform() {
   ViewXform& top = Top();
   if (!Usable(top)) {

@@ -26,6 +26,9 @@ bool Has3DViewHistory();
 int16_t ViewStackDepth();
 // The top entry (the identity when the entry has no stack).
 ViewXform TopViewXform();
+// The top entry replaced (a print page's mapping, and the entry put back after it); the drawing
+// layer's screen mapping follows it.
+void SetTopViewXform(const ViewXform& xform);
 // The drawing layer's screen mapping from the top entry. A top entry of a zero or non-finite scale
 // (a damaged stored transform) is first replaced by the mapping fitted to the model.
 void SetMappingFromTopXform();

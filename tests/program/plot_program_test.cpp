@@ -6,11 +6,6 @@
 // segments drawn, with which pen).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,10 +17,9 @@
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "support/test_output.h"
-
-extern char** environ;
 
 namespace plot_program_test {
 
@@ -35,6 +29,10 @@ using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
+using output_readers::PenDownSegments;
+using output_readers::ReadFile;
+using output_readers::RunTool;
+using output_readers::Segment;
 
 constexpr int16_t kLineTool = 21;
 constexpr int16_t kArrowTool = 1;
@@ -100,62 +98,6 @@ void DrawAndPlot() {
       });
     });
   });
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs a program with its arguments, its output into a file; the exit status (-1 when it could not
-// run).
-int RunTool(const std::vector<std::string>& args, const std::string& outPath) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (err != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-struct Segment {
-  int pen, x1, y1, x2, y2;
-};
-
-// The segments an HP-GL text draws with the pen down (absolute moves only, as the driver writes).
-std::vector<Segment> PenDownSegments(const std::string& text) {
-  std::vector<Segment> out;
-  int pen = 0, x = 0, y = 0;
-  bool down = false;
-  std::string cmd;
-  for (char c : text) {
-    if (c == '\n') continue;
-    if (c != ';') {
-      cmd += c;
-      continue;
-    }
-    int a = 0, b = 0;
-    if (cmd == "PU") down = false;
-    if (cmd == "PD") down = true;
-    if (std::sscanf(cmd.c_str(), "SP%d", &a) == 1) pen = a;
-    if (std::sscanf(cmd.c_str(), "PA%d,%d", &a, &b) == 2) {
-      if (down) out.push_back(Segment{pen, x, y, a, b});
-      x = a;
-      y = b;
-    }
-    cmd.clear();
-  }
-  return out;
 }
 
 class PlotProgram : public e2e::ProgramTest {};

@@ -6,11 +6,6 @@
 // the tabs (pdftotext reads them back).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +17,12 @@
 #include "database/element_tables.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 #include "support/test_output.h"
-
-extern char** environ;
 
 namespace print_program_test {
 
@@ -38,6 +32,12 @@ using e2e::ClickPlan;
 using e2e::ClickTool;
 using e2e::Finding;
 using e2e::Then;
+using output_readers::Grey;
+using output_readers::Pages;
+using output_readers::PdfInfo;
+using output_readers::ReadFile;
+using output_readers::RenderPage;
+using output_readers::RunTool;
 
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
@@ -135,86 +135,6 @@ std::string Squeezed(const std::string& s) {
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs a program with its arguments, its output into a file; the exit status (-1 when it could not
-// run).
-int RunTool(const std::vector<std::string>& args, const std::string& outPath) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, 1, 2);
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (err != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-// A grey map read from pdftoppm's PGM output.
-struct Grey {
-  int w = 0, h = 0;
-  std::string px;
-  int At(int x, int y) const { return static_cast<unsigned char>(px[static_cast<size_t>(y) * w + x]); }
-  // Pixels darker than mid-grey in the rectangle (clamped to the map).
-  int Ink(int x0, int y0, int x1, int y1, int below = 128) const {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(h, y1); ++y) {
-      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += At(x, y) < below ? 1 : 0;
-    }
-    return n;
-  }
-};
-
-Grey ReadPgm(const std::string& path) {
-  Grey g;
-  const std::string data = ReadFile(path);
-  std::istringstream in(data);
-  std::string magic;
-  int maxv = 0;
-  in >> magic >> g.w >> g.h >> maxv;
-  in.get();
-  if (magic != "P5" || g.w <= 0 || g.h <= 0 || maxv != 255) return Grey{};
-  const auto at = static_cast<size_t>(in.tellg());
-  if (data.size() < at + static_cast<size_t>(g.w) * g.h) return Grey{};
-  g.px = data.substr(at, static_cast<size_t>(g.w) * g.h);
-  return g;
-}
-
-// Renders page `page` of a PDF at a resolution into a grey map.
-Grey RenderPage(const std::string& pdf, int page, int dpi, const std::string& stem) {
-  const std::string out = TestOutputPath(stem);
-  const std::string log = TestOutputPath(stem + ".log");
-  const std::string p = std::to_string(page);
-  if (RunTool({"pdftoppm", "-r", std::to_string(dpi), "-gray", "-f", p, "-l", p, "-singlefile", pdf, out}, log) != 0) {
-    return Grey{};
-  }
-  return ReadPgm(out + ".pgm");
-}
-
-std::string PdfInfo(const std::string& pdf) {
-  const std::string out = TestOutputPath("print_program_pdfinfo.txt");
-  if (RunTool({"pdfinfo", pdf}, out) != 0) return {};
-  return ReadFile(out);
-}
-
-int Pages(const std::string& info) {
-  int n = -1;
-  const size_t at = info.find("Pages:");
-  if (at != std::string::npos) std::sscanf(info.c_str() + at, "Pages: %d", &n);
-  return n;
 }
 
 class PrintProgram : public e2e::ProgramTest {};

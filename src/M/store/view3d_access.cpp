@@ -124,6 +124,13 @@ void GetView3DImageSize(int16_t* w, int16_t* h) {
   if (w != nullptr) *w = static_cast<int16_t>(r[3] - r[1]);
   if (h != nullptr) *h = static_cast<int16_t>(r[2] - r[0]);
 }
+void GetView3DImageRect(int16_t* top, int16_t* left, int16_t* bottom, int16_t* right) {
+  const int16_t* r = V().imageRect;
+  *top = r[0];
+  *left = r[1];
+  *bottom = r[2];
+  *right = r[3];
+}
 void SetRenderImageSize(int16_t w, int16_t h) {
   E().render.picWidth = w;
   E().render.picHeight = h;

@@ -47,6 +47,7 @@ bool GetViewAuxFlag();
 void SetView3DImageSize(int16_t w, int16_t h);
 void SetView3DImageRect(int16_t top, int16_t left, int16_t bottom, int16_t right);
 void GetView3DImageSize(int16_t* w, int16_t* h);
+void GetView3DImageRect(int16_t* top, int16_t* left, int16_t* bottom, int16_t* right);
 void SetRenderImageSize(int16_t w, int16_t h);
 void GetRenderImageSize(int16_t* w, int16_t* h);
 // The background colour; the setter also gives palette entry 2 the colour.

@@ -520,6 +520,50 @@ bool PrintView3D(int16_t titleIndex, const Box* clipBox) {
   return result < 0;
 }
 
+bool PrintView3DPage(int16_t titleIndex, const tb::Rect& page, const Box& tile) {
+  const double tileW = tile.xMax - tile.xMin, tileH = tile.yMax - tile.yMin;
+  if (page.right <= page.left || page.bottom <= page.top || page.left < 0 || page.top < 0 || !(tileW > 0) ||
+      !(tileH > 0) || !std::isfinite(tileW) || !std::isfinite(tileH)) {
+    return true;
+  }
+  int16_t top = 0, left = 0, bottom = 0, right = 0;
+  GetView3DImageRect(&top, &left, &bottom, &right);
+  tb::Rect pane0{}, whole{};
+  GetImagePane(0, &pane0);
+  GetImagePane(4, &whole);
+  const bool single = pane0.top == whole.top && pane0.left == whole.left && pane0.bottom == whole.bottom &&
+                      pane0.right == whole.right;
+  const ViewXform saved = TopViewXform();
+
+  // The image reaches the page's far edges, so the drawing's clip to the image keeps the whole page.
+  SetView3DImageRect(0, 0, page.bottom, page.right);
+  SetSingleImagePane(page.right, page.bottom);
+  const double sx = (page.right - page.left) / tileW, sy = (page.bottom - page.top) / tileH;
+  // h = x sx + ox puts tile.xMin on the page's left edge; v = -(y sy + oy) puts tile.yMax on its top.
+  SetTopViewXform(ViewXform{static_cast<float>(sx), static_cast<float>(sy),
+                            static_cast<float>(page.left - tile.xMin * sx),
+                            static_cast<float>(-page.top - tile.yMax * sy)});
+  const bool failed = PrintView3D(titleIndex, nullptr);
+
+  SetView3DImageRect(top, left, bottom, right);
+  if (single) {
+    SetSingleImagePane(static_cast<int16_t>(right - left), static_cast<int16_t>(bottom - top));
+  } else {
+    SetQuadImagePanes(static_cast<int16_t>(right - left), static_cast<int16_t>(bottom - top));
+  }
+  SetTopViewXform(saved);
+  return failed;
+}
+
+void GetView3DPrintExtent(bool whole, Box* box) {
+  if (box == nullptr) return;
+  if (whole) {
+    GetFitModelBox(box);
+  } else {
+    GetPaneModelBox(box);
+  }
+}
+
 // ---- The line output (the plan file of lines) ----
 
 int16_t PlanFileLine3D(void*, Line* rec, double x1, double y1, double x2, double y2) {

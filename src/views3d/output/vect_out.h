@@ -84,6 +84,13 @@ bool PutView3DToSectionElem(int16_t titleIndex, int32_t elemId, bool pieces, boo
 // The plot of the view, its origin at the model's lower-left corner: the pass's result (0 or negative).
 int16_t PlotView3D(bool pieces);
 bool PrintView3D(int16_t titleIndex, const Box* clipBox);
+// One page of a printed 3D window: the drawing plane's box tile mapped onto the page rectangle of
+// the printing port (the view's image and its top transform for the run, both put back after it),
+// then PrintView3D. True on failure, also for an empty page or tile.
+bool PrintView3DPage(int16_t titleIndex, const tb::Rect& page, const Box& tile);
+// What a printed 3D window covers of the drawing plane: the whole view (the model's projected box
+// with the fitting margin) or the part the window shows now.
+void GetView3DPrintExtent(bool whole, Box* box);
 // The current view through the line output by code: 35 and 36 hand each line (36: each visible
 // piece of an edge) as a line record to the plan drawing layer's line output, whose target the
 // caller has set (the plan file of lines), and stop at the plan file's first write error; no
