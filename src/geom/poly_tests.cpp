@@ -239,21 +239,32 @@ int16_t SplitPolyByPlane(const PolySource& poly, double a, double b, double c, d
     if (s < 0.0) anyBelow = true;
     if (s > 0.0) anyAbove = true;
   };
+  // Marks the last vertex of a part: the edge that starts there in the part runs along the plane.
+  auto markLast = [](SplitPart* p) {
+    if (p->arr != nullptr && !p->failed && p->arr->count >= p->contourStart) {
+      PartVertex(*p, p->arr->count)->flags |= kPolyVertOnPlane;
+    }
+  };
+  // Where the outline leaves a part's side (at a crossing, or from a vertex on the plane), the part
+  // goes on along the plane to where the outline comes back: that edge is the cut, not an edge of
+  // the source, and is marked as lying on the plane.
   auto edgeTo = [&](const PolyVertex& v0, double s0, const PolyVertex& v1, double s1) {
     if ((s0 < 0.0 && s1 > 0.0) || (s0 > 0.0 && s1 < 0.0)) {
       const PolyVertex x = PlaneCrossing(v0, v1, s0, s1, a, b, c, d);
       PartAppend(&below, x);
       PartAppend(&above, x);
+      markLast(s0 < 0.0 ? &below : &above);
+    } else if (s0 == 0.0 && s1 > 0.0) {
+      markLast(&below);
+    } else if (s0 == 0.0 && s1 < 0.0) {
+      markLast(&above);
     }
   };
   // Marks the previous vertex of both parts when it and the current one lie on the plane.
   auto markOnPlane = [&](double s0, double s1) {
     if (s0 != 0.0 || s1 != 0.0) return;
-    for (SplitPart* p : {&below, &above}) {
-      if (p->arr != nullptr && !p->failed && p->arr->count >= p->contourStart) {
-        PartVertex(*p, p->arr->count)->flags |= kPolyVertOnPlane;
-      }
-    }
+    markLast(&below);
+    markLast(&above);
   };
   WalkVertices(poly, [&](const PolyVertex& v, int32_t contour, bool end) {
     const double s = a * v.x + b * v.y + c * v.z - d;

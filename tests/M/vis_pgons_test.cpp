@@ -37,6 +37,11 @@
 #include "views3d/shaded_pgons.h"
 #include "views3d/view_methods.h"
 #include "M/view_method_hooks.h"
+#include "plandraw/draw_procs.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+#include "views3d/view_xforms.h"
 
 namespace vis_pgons_test {
 
@@ -844,6 +849,204 @@ TEST(ShadedPgons, EdgePensLeaveOutSeamsAndShadowPieces) {
   EXPECT_EQ(PgonEdgePen(0, 5, true, false), 5);
   EXPECT_EQ(PgonEdgePen(hline::kVisVertHiddenEdge, 5, true, false), 0);
   EXPECT_EQ(PgonEdgePen(hline::kVisVertOnCut, 5, true, false), 0);
+}
+
+
+// ---- The shaded painter into an image ----
+
+// The painter draws into the current port when the window has no image world of its own: here an
+// offscreen image of kW x kH as the view's image.
+class ShadedWindow : public VisPgons {
+ public:
+  static constexpr int16_t kW = 300, kH = 200;
+  void SetUp() override {
+    VisPgons::SetUp();
+    ASSERT_TRUE(tb::StartScreen(320, 240));
+    tb::InitGraf(nullptr);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    const tb::Rect bounds{0, 0, kH, kW};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+    tb::SetGWorld(world_, nullptr);
+    tb::EraseRect(&bounds);
+    InitDrawProcs();
+    SetView3DImageRect(0, 0, kH, kW);
+  }
+  void TearDown() override {
+    tb::SetGWorld(savedPort_, savedDevice_);
+    if (world_ != nullptr) tb::DisposeGWorld(world_);
+    tb::StopScreen();
+    VisPgons::TearDown();
+  }
+  // The pixel's red, green and blue bytes as one number; -1 outside the image.
+  int32_t Colour(int h, int v) const {
+    if (h < 0 || v < 0 || h >= kW || v >= kH) return -1;
+    const tb::PixMap& pm = **tb::GetGWorldPixMap(world_);
+    const auto* row = reinterpret_cast<const uint8_t*>(pm.baseAddr) + static_cast<size_t>(v) * (pm.rowBytes & 0x3FFF);
+    return (row[4 * h + 1] << 16) | (row[4 * h + 2] << 8) | row[4 * h + 3];
+  }
+  static constexpr int32_t kWhite = 0xFFFFFF;
+  // A view-plane point in pixels by the top transform, unrounded and unclamped.
+  static void PlaneToPix(double x, double y, double* h, double* v) {
+    const ViewXform t = TopViewXform();
+    *h = x * t.hScale + t.hOffset;
+    *v = -(y * t.vScale + t.vOffset);
+  }
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+// A triangle seen from above, zoomed so far that its corners lie some 100000 pixels outside the
+// image while its long side crosses the image's middle: clipped to the image before it is painted,
+// it fills exactly the image's side of that line (corners clamped to the pixel range would move the
+// line and fill the whole image).
+TEST_F(ShadedWindow, AFaceReachingFarOutsideTheImageIsClippedBeforeItIsPainted) {
+  Mesh m;
+  m.status = 0;
+  m.verts = {{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}};
+  AddFace(&m, {{0, 1, 2}}, Coord3D{0, 0, 1});
+  AddMesh(m);
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  ASSERT_EQ(m3d::GetOHPgonNum(), 1);
+  m3d::UseOHPgons();
+  // 1000 pixels a unit, the view plane's origin at the image's middle.
+  SetTopViewXform(ViewXform{1000.0f, 1000.0f, kW / 2.0f, -kH / 2.0f});
+  ASSERT_EQ(FillHPgonsWindow(false, true, nullptr), 0);
+
+  // The long side from the first corner to the third, in pixels; the triangle on the second
+  // corner's side of it.
+  double p[3][2];
+  for (int k = 0; k < 3; ++k) {
+    double x = m.verts[static_cast<size_t>(k)].x, y = m.verts[static_cast<size_t>(k)].y, z = 0;
+    ASSERT_TRUE(ProjCoord3DVis(&x, &y, &z));
+    PlaneToPix(x, y, &p[k][0], &p[k][1]);
+    EXPECT_GT(std::fabs(p[k][0]) + std::fabs(p[k][1]), 50000) << "corner " << k << " lies far outside";
+  }
+  auto side = [&](double h, double v) {
+    return (p[2][0] - p[0][0]) * (v - p[0][1]) - (p[2][1] - p[0][1]) * (h - p[0][0]);
+  };
+  const double inside = side(p[1][0], p[1][1]) > 0 ? 1 : -1;
+  const double length = std::hypot(p[2][0] - p[0][0], p[2][1] - p[0][1]);
+  int32_t filled = 0, white = 0, wrong = 0;
+  for (int v = 2; v < kH; v += 6) {
+    for (int h = 2; h < kW; h += 6) {
+      const double d = inside * side(h, v) / length;
+      if (std::fabs(d) < 3) continue;  // the line's own pixels
+      const bool ink = Colour(h, v) != kWhite;
+      (d > 0 ? filled : white) += 1;
+      wrong += ink != (d > 0) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(filled, 100);
+  EXPECT_GT(white, 100);
+  EXPECT_EQ(wrong, 0) << "pixels on the wrong side of the long edge";
+}
+
+// The 450-cornered top of a prism in an orange material, seen from above, comes out in pieces;
+// painted with their edges, the pieces' inner edges (hidden edges of the split) are not drawn, so the
+// face shows as one in its fill colour, while its outline is drawn in its pen. Moved wholly outside
+// the image, the face is dropped and leaves the image as it was.
+TEST_F(ShadedWindow, ThePiecesOfALargeFaceShowAsOneFaceInsideItsDrawnOutline) {
+  std::vector<std::array<double, 2>> outline;
+  for (int i = 0; i < 450; ++i) {
+    const double a = 2 * M_PI * i / 450;
+    outline.push_back({3 * std::cos(a), 2 * std::sin(a)});
+  }
+  m3d::UmatRec mat{};
+  std::strcpy(mat.name, "orange");
+  mat.red = 0xF000, mat.green = 0x9000, mat.blue = 0x2000;
+  mat.ka = 50, mat.kd = 50;
+  const int16_t material = m3d::AddUMAT(&mat);
+  ASSERT_GT(material, 0);
+  Mesh prism = ExtrudedMesh(outline, 0, 1, 0);
+  for (Face& face : prism.faces) face.material = material;
+  AddMesh(prism);
+  // Lit from straight above: the top takes the brightest shade of its material.
+  View3DState* view = CurView3DState();
+  ASSERT_NE(view, nullptr);
+  view->lightDir[0] = 0, view->lightDir[1] = 0, view->lightDir[2] = 1;
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  m3d::UseOHPgons();
+  SetUpModelView(kW, kH, true, false, false);
+  const std::vector<OutPgon> out = Written();
+  ASSERT_GE(out.size(), 3u);
+
+  // Away from the image: nothing is painted.
+  const ViewXform fitted = TopViewXform();
+  SetTopViewXform(ViewXform{fitted.hScale, fitted.vScale, fitted.hOffset + 5000.0f, fitted.vOffset});
+  ASSERT_EQ(FillHPgonsWindow(true, true, nullptr), 0);
+  int32_t painted = 0;
+  for (int v = 0; v < kH; v += 2) {
+    for (int h = 0; h < kW; h += 2) painted += Colour(h, v) != kWhite ? 1 : 0;
+  }
+  EXPECT_EQ(painted, 0) << "a face wholly outside the image is dropped";
+
+  SetTopViewXform(fitted);
+  ASSERT_EQ(FillHPgonsWindow(true, true, nullptr), 0);
+  // The fill colour: the colour inside the top, away from where its pieces meet.
+  double cx = 1.3, cy = 0.6, cz = 1;
+  ASSERT_TRUE(ProjCoord3DVis(&cx, &cy, &cz));
+  double ch = 0, cv = 0;
+  PlaneToPix(cx, cy, &ch, &cv);
+  const int32_t fill = Colour(static_cast<int>(std::lround(ch)), static_cast<int>(std::lround(cv)));
+  ASSERT_NE(fill, kWhite);
+  ASSERT_NE(fill, -1);
+  EXPECT_GT((fill >> 16) & 0xFF, fill & 0xFF) << "the material's orange shade, not black: " << std::hex << fill;
+
+  // The pieces' inner edges (flagged hidden or on a cut) at least 3 pixels inside the outline.
+  std::vector<std::array<double, 2>> ring;
+  for (const auto& o : outline) {
+    double x = o[0], y = o[1], z = 1;
+    ProjCoord3DVis(&x, &y, &z);
+    double h = 0, v = 0;
+    PlaneToPix(x, y, &h, &v);
+    ring.push_back({h, v});
+  }
+  auto toOutline = [&](double h, double v) {
+    double best = 1e300;
+    for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+      const double dx = ring[i][0] - ring[j][0], dy = ring[i][1] - ring[j][1], l2 = dx * dx + dy * dy;
+      const double t = l2 > 0 ? std::clamp(((h - ring[j][0]) * dx + (v - ring[j][1]) * dy) / l2, 0.0, 1.0) : 0.0;
+      best = std::min(best, std::hypot(h - (ring[j][0] + t * dx), v - (ring[j][1] + t * dy)));
+    }
+    return best;
+  };
+  int32_t seamSamples = 0, seamsInFill = 0;
+  for (const OutPgon& pg : out) {
+    for (const auto& c : pg.contours) {
+      for (size_t k = 0; k < c.size(); ++k) {
+        if ((c[k].flags & (hline::kVisVertHiddenEdge | hline::kVisVertOnCut)) == 0) continue;
+        const auto& b = c[(k + 1) % c.size()];
+        for (double t : {0.3, 0.5, 0.7}) {
+          double h = 0, v = 0;
+          PlaneToPix(c[k].x + t * (b.x - c[k].x), c[k].y + t * (b.y - c[k].y), &h, &v);
+          if (toOutline(h, v) < 3) continue;
+          ++seamSamples;
+          seamsInFill += Colour(static_cast<int>(std::lround(h)), static_cast<int>(std::lround(v))) == fill ? 1 : 0;
+        }
+      }
+    }
+  }
+  EXPECT_GT(seamSamples, 0) << "the pieces meet inside the outline";
+  EXPECT_EQ(seamsInFill, seamSamples) << "no inner edge drawn over the face";
+  // The outline itself is drawn in its pen, not in the fill colour.
+  int32_t outlineSamples = 0, outlineInPen = 0;
+  for (size_t i = 0; i < ring.size(); i += 15) {
+    ++outlineSamples;
+    bool pen = false;
+    for (int dv = -1; dv <= 1 && !pen; ++dv) {
+      for (int dh = -1; dh <= 1 && !pen; ++dh) {
+        const int32_t c = Colour(static_cast<int>(std::lround(ring[i][0])) + dh, static_cast<int>(std::lround(ring[i][1])) + dv);
+        pen = c != fill && c != kWhite && c != -1;
+      }
+    }
+    outlineInPen += pen ? 1 : 0;
+  }
+  EXPECT_EQ(outlineInPen, outlineSamples);
 }
 
 }  // namespace

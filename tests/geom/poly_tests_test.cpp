@@ -177,6 +177,40 @@ TEST_F(PolyTests, SplitByPlane) {
   }
 }
 
+// Each part's edge along the cut (from where the outline leaves the part's side to where it comes
+// back) carries bit 3, whether the outline crosses the plane or leaves it from a vertex on it; the
+// outline's own edges do not.
+TEST_F(PolyTests, SplitMarksTheCutEdgeOfEachPart) {
+  struct Case {
+    const char* what;
+    std::vector<Coord> outline;
+    double a, b, d;  // the vertical plane a x + b y = d
+  };
+  const Case cases[] = {
+      {"square across x = 1", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 1, 0, 1},
+      {"square across x = 1, starting above", {{2, 0}, {2, 2}, {0, 2}, {0, 0}}, 1, 0, 1},
+      {"square across its diagonal through two corners", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 1, -1, 0},
+      {"hexagon across y = 0.5", {{0, 0}, {1, -1}, {2, 0}, {2, 1}, {1, 2}, {0, 1}}, 0, 1, 0.5},
+  };
+  for (const Case& c : cases) {
+    Poly poly = MakePoly({c.outline});
+    Parts p;
+    ASSERT_EQ(Split(poly, c.a, c.b, 0, c.d, &p), 0) << c.what;
+    ASSERT_EQ(p.code, 4) << c.what;
+    for (const DynArr* part : {&p.below, &p.above}) {
+      int32_t marked = 0;
+      for (int32_t i = 1; i <= part->count; ++i) {
+        const PolyVertex& v = p.At(*part, i);
+        const PolyVertex& w = p.At(*part, i == part->count ? 1 : i + 1);
+        const bool onCut = std::fabs(c.a * v.x + c.b * v.y - c.d) < 1e-12 && std::fabs(c.a * w.x + c.b * w.y - c.d) < 1e-12;
+        EXPECT_EQ((v.flags & kPolyVertOnPlane) != 0, onCut) << c.what << ": vertex " << i << " at " << v.x << ", " << v.y;
+        marked += (v.flags & kPolyVertOnPlane) != 0 ? 1 : 0;
+      }
+      EXPECT_EQ(marked, 1) << c.what << ": one cut edge in each part";
+    }
+  }
+}
+
 TEST_F(PolyTests, CrossEdgesTable) {
   struct Case {
     const char* what;
