@@ -4,12 +4,23 @@
 //   face at 100k should stay within about three times that at 1k.
 // - BM_MergedPgons: the painter's-order pass and the merge pass after it (method 18), the same goal
 //   (the merge finds the farther polygons a polygon can cover through a grid of their boxes).
+// - BM_FillHPgonsWindow: the painter alone (the visible polygons of method 16 made once before),
+//   every polygon filled in its shade and its edges drawn into a 1600 x 1000 image: linear in the
+//   faces. A run that paints nothing fails.
 // A run that leaves no polygon fails. Run single-threaded: bench_shaded_pgons_bench
 // --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+
+#include "base/user_break.h"
+#include "plandraw/draw_procs.h"
+#include "platform/backend/framebuffer.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+#include "views3d/shaded_pgons.h"
+#include "views3d/view_xforms.h"
 
 #include "M/store/hidden_line_arrays.h"
 #include "building_rows.h"
@@ -57,7 +68,65 @@ void RunCase(benchmark::State& state, int16_t method) {
 void BM_VisiblePgons(benchmark::State& state) { RunCase(state, 16); }
 void BM_MergedPgons(benchmark::State& state) { RunCase(state, 18); }
 
+constexpr int16_t kFillW = 1600, kFillH = 1000;
+
+// The pixels of every fourth row that are not white.
+int64_t ImageInk(tb::GWorldPtr world) {
+  const tb::PixMap& pm = **tb::GetGWorldPixMap(world);
+  int64_t n = 0;
+  for (int v = 0; v < kFillH; v += 4) {
+    const auto* row = reinterpret_cast<const uint8_t*>(pm.baseAddr) + static_cast<size_t>(v) * (pm.rowBytes & 0x3FFF);
+    for (int h = 0; h < kFillW; ++h) n += row[4 * h + 1] != 0xFF || row[4 * h + 2] != 0xFF || row[4 * h + 3] != 0xFF;
+  }
+  return n;
+}
+
+void BM_FillHPgonsWindow(benchmark::State& state) {
+  if (!MakeRows(state.range(0)) || !RunMethod(16)) {
+    state.SkipWithError("the model or its visible polygons could not be made");
+    hline::SetPgonPassProcs(nullptr);
+    Stop();
+    return;
+  }
+  SetView3DImageRect(0, 0, kFillH, kFillW);
+  SetUpModelView(kFillW, kFillH, true, false, false);
+  UseOHPgons();
+  tb::StartScreen(320, 240);
+  tb::InitGraf(nullptr);
+  tb::CGrafPtr saved = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&saved, &device);
+  const tb::Rect bounds{0, 0, kFillH, kFillW};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) != tb::noErr) world = nullptr;
+  if (world != nullptr) {
+    // Without an image world of the window's the painter draws into the current port.
+    tb::SetGWorld(world, nullptr);
+    InitDrawProcs();
+    ClearInterrupted();
+    for (auto _ : state) {
+      state.PauseTiming();
+      tb::EraseRect(&bounds);
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(FillHPgonsWindow(true, true, nullptr));
+    }
+    if (ImageInk(world) == 0) state.SkipWithError("nothing was painted");
+    tb::SetGWorld(saved, device);
+    tb::DisposeGWorld(world);
+  } else {
+    state.SkipWithError("no offscreen image");
+  }
+  tb::StopScreen();
+  const double faces = static_cast<double>(GetPgonNum());
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(faces));
+  state.counters["faces"] = faces;
+  state.counters["polygons"] = GetOHPgonNum();
+  hline::SetPgonPassProcs(nullptr);
+  Stop();
+}
+
 BENCHMARK(BM_VisiblePgons)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MergedPgons)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FillHPgonsWindow)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
