@@ -24,6 +24,9 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
 #include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
+#include "base/memory_blocks.h"
+#include "M/store/attr_bridge.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "base/user_break.h"
@@ -808,6 +811,71 @@ TEST_F(PgonOutput, ByFacingHatchesOnlyTheFacesSeenAtAnAngle) {
   run(&angled);
   EXPECT_TRUE(angled.areas.empty());
   EXPECT_GE(angled.lines.size(), 3u);
+}
+
+// Shade mode 3 (material fills as areas) with fill mode 3 (shade-colour areas): the front face of a
+// box whose material has a fill (an attribute fill of hatch lines) goes out only as that fill's
+// area, the front face of a box whose material has none as its shade-colour area; no edges are asked
+// for and none come.
+TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
+  ASSERT_EQ(InitAttrManager(), 0);
+  tb::Handle empty = NewHdl(0);
+  ASSERT_EQ(InstallAttrBlock(kAttrFill, 0, &empty), 0);
+  std::vector<char> rec(sizeof(FillRec) + sizeof(HatchLine), 0);
+  FillRec f{};
+  f.head.length = static_cast<int32_t>(rec.size());
+  std::strcpy(f.head.name, "lines");
+  f.head.version = 2;
+  f.hSpac = 0.25;
+  f.hLineNumb = 1;
+  HatchLine line{};
+  line.lFreq = 1.0;
+  std::memcpy(rec.data(), &f, sizeof f);
+  std::memcpy(rec.data() + sizeof f, &line, sizeof line);
+  // The store takes records in memory blocks of their own.
+  tb::Ptr block = tb::NewPtr(static_cast<tb::Size>(rec.size()));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, rec.data(), rec.size());
+  const int16_t added = AddOrReplaceAttr(kAttrFill, block);
+  tb::DisposePtr(block);
+  ASSERT_EQ(added, 0);
+  int16_t fillIndex = 0;
+  ASSERT_EQ(FindAttrByName(kAttrFill, "lines", &fillIndex), 0);
+  ASSERT_GT(fillIndex, 0);
+  // The engine's attribute table, as the engine start fills it.
+  const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
+                                   FindAttrByName,  GetAttrName, LineItemSize};
+  m3d::RegisterAttrAccess(&procs);
+
+  m3d::UmatRec filled{};
+  std::strcpy(filled.name, "filled");
+  filled.fill = fillIndex;
+  filled.fillPen = 5;
+  m3d::UmatRec plain{};
+  std::strcpy(plain.name, "plain");
+  plain.red = 0x8000, plain.green = 0x8000, plain.blue = 0x8000;
+  const int16_t filledMat = m3d::AddUMAT(&filled), plainMat = m3d::AddUMAT(&plain);
+  ASSERT_GT(filledMat, 0);
+  ASSERT_GT(plainMat, 0);
+  Mesh a = BoxMesh(0, 0, 0, 2, 1, 2), b = BoxMesh(4, 0, 0, 6, 1, 2);
+  for (Face& face : a.faces) face.material = filledMat;
+  for (Face& face : b.faces) face.material = plainMat;
+  AddMesh(a);
+  AddMesh(b);
+  SetVectOut3D(3, 1, 3, 2, 2, 3);
+  ViewFrom({3, -100, 1}, {3, 0, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  const Received r = Output(nullptr, false, true, 0, 0, 1);
+  m3d::RegisterAttrAccess(nullptr);
+  InitAttrManager();
+  ASSERT_EQ(r.areas.size(), 2u) << "one area for each front face";
+  std::vector<int16_t> fills;
+  for (const Received::Area& area : r.areas) fills.push_back(area.fillInd);
+  std::sort(fills.begin(), fills.end());
+  EXPECT_EQ(fills[0], 0) << "the plain box's face in its shade colour";
+  EXPECT_EQ(fills[1], fillIndex) << "the filled box's face as its material's fill, without a shade area";
+  EXPECT_TRUE(r.lines.empty());
 }
 
 // ---- Shades ----
