@@ -630,6 +630,10 @@ class PgonOutput : public VisPgons {
     VisPgons::SetUp();
     ResetVectOut3D();  // fill and contour mode 4: edges and shade-colour areas
   }
+  void TearDown() override {
+    m3d::RegisterAttrAccess(nullptr);  // a case that stopped before it emptied the table
+    VisPgons::TearDown();
+  }
   static Received Output(const Box* clip, bool edges, bool fills, double xOff, double yOff, int32_t firstBody,
                          bool withLine = true, bool withPoly = true) {
     Received r;
@@ -813,14 +817,12 @@ TEST_F(PgonOutput, ByFacingHatchesOnlyTheFacesSeenAtAnAngle) {
   EXPECT_GE(angled.lines.size(), 3u);
 }
 
-// Shade mode 3 (material fills as areas) with fill mode 3 (shade-colour areas): the front face of a
-// box whose material has a fill (an attribute fill of hatch lines) goes out only as that fill's
-// area, the front face of a box whose material has none as its shade-colour area; no edges are asked
-// for and none come.
-TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
-  ASSERT_EQ(InitAttrManager(), 0);
+// An attribute fill of one family of hatch lines, "lines", in the attribute store, and the engine's
+// attribute table filled as the engine start fills it; its index. The caller empties the table.
+int16_t AttributeLinesFill() {
+  if (InitAttrManager() != 0) return 0;
   tb::Handle empty = NewHdl(0);
-  ASSERT_EQ(InstallAttrBlock(kAttrFill, 0, &empty), 0);
+  if (InstallAttrBlock(kAttrFill, 0, &empty) != 0) return 0;
   std::vector<char> rec(sizeof(FillRec) + sizeof(HatchLine), 0);
   FillRec f{};
   f.head.length = static_cast<int32_t>(rec.size());
@@ -834,19 +836,30 @@ TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
   std::memcpy(rec.data() + sizeof f, &line, sizeof line);
   // The store takes records in memory blocks of their own.
   tb::Ptr block = tb::NewPtr(static_cast<tb::Size>(rec.size()));
-  ASSERT_NE(block, nullptr);
+  if (block == nullptr) return 0;
   std::memcpy(block, rec.data(), rec.size());
   const int16_t added = AddOrReplaceAttr(kAttrFill, block);
   tb::DisposePtr(block);
-  ASSERT_EQ(added, 0);
-  int16_t fillIndex = 0;
-  ASSERT_EQ(FindAttrByName(kAttrFill, "lines", &fillIndex), 0);
-  ASSERT_GT(fillIndex, 0);
-  // The engine's attribute table, as the engine start fills it.
+  int16_t index = 0;
+  if (added != 0 || FindAttrByName(kAttrFill, "lines", &index) != 0) return 0;
   const m3d::AttrAccessProcs procs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
                                    FindAttrByName,  GetAttrName, LineItemSize};
   m3d::RegisterAttrAccess(&procs);
+  return index;
+}
 
+void DropAttributeFills() {
+  m3d::RegisterAttrAccess(nullptr);
+  InitAttrManager();
+}
+
+// Shade mode 3 (material fills as areas) with fill mode 3 (shade-colour areas): the front face of a
+// box whose material has a fill (an attribute fill of hatch lines) goes out only as that fill's
+// area, the front face of a box whose material has none as its shade-colour area; no edges are asked
+// for and none come.
+TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
+  const int16_t fillIndex = AttributeLinesFill();
+  ASSERT_GT(fillIndex, 0);
   m3d::UmatRec filled{};
   std::strcpy(filled.name, "filled");
   filled.fill = fillIndex;
@@ -867,8 +880,7 @@ TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
   Project();
   ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
   const Received r = Output(nullptr, false, true, 0, 0, 1);
-  m3d::RegisterAttrAccess(nullptr);
-  InitAttrManager();
+  DropAttributeFills();
   ASSERT_EQ(r.areas.size(), 2u) << "one area for each front face";
   std::vector<int16_t> fills;
   for (const Received::Area& area : r.areas) fills.push_back(area.fillInd);
@@ -876,6 +888,50 @@ TEST_F(PgonOutput, ShadeMode3GivesTheMaterialsFillAreaOrElseTheShadeArea) {
   EXPECT_EQ(fills[0], 0) << "the plain box's face in its shade colour";
   EXPECT_EQ(fills[1], fillIndex) << "the filled box's face as its material's fill, without a shade area";
   EXPECT_TRUE(r.lines.empty());
+}
+
+// By facing, with a material of an attribute fill: the front face seen square on (its view vector
+// along the view) goes out as the fill's area through the polygon callback, and no line; seen a
+// thousandth off square it is hatched with the fill's lines instead, and no area.
+TEST_F(PgonOutput, ByFacingFillsTheFaceSeenSquareOnAndHatchesItSeenOffSquare) {
+  const int16_t fillIndex = AttributeLinesFill();
+  ASSERT_GT(fillIndex, 0);
+  m3d::UmatRec filled{};
+  std::strcpy(filled.name, "filled");
+  filled.fill = fillIndex;
+  filled.fillPen = 5;
+  const int16_t material = m3d::AddUMAT(&filled);
+  ASSERT_GT(material, 0);
+  Mesh m;
+  m.status = 0;
+  m.verts = {{0, 0, 0}, {2, 0, 0}, {2, 0, 2}, {0, 0, 2}};
+  AddFace(&m, {{0, 1, 2, 3}}, Coord3D{0, -1, 0});
+  for (Face& face : m.faces) face.material = material;
+  AddMesh(m);
+  // Fill mode 1: no shade areas of their own, only what facing decides (the hatch asked for, as the
+  // hidden-line window asks, so that the first polygon is looked at).
+  SetVectOut3D(1, 1, 2, 2, 2, 3);
+  auto run = [](Received* r) {
+    const View3DSink sink{RecordLine, nullptr, RecordArea, r};
+    m3d::UseOHPgons();
+    EXPECT_EQ(HPgonsToProcs(nullptr, false, 0, 0, true, true, false, 0, sink, true, false, 1), 0);
+  };
+  ViewFrom({1, -100, 1}, {1, 0, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  Received square;
+  run(&square);
+  ViewFrom({1.1, -100, 1}, {1, 0, 1});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  Received off;
+  run(&off);
+  DropAttributeFills();
+  ASSERT_EQ(square.areas.size(), 1u);
+  EXPECT_EQ(square.areas[0].fillInd, fillIndex);
+  EXPECT_TRUE(square.lines.empty());
+  EXPECT_TRUE(off.areas.empty());
+  EXPECT_GE(off.lines.size(), 5u) << "the fill's lines 0.25 apart across a face 2 high";
 }
 
 // ---- Shades ----
