@@ -1173,6 +1173,77 @@ TEST_F(ShadedWindow, ThePiecesOfALargeFaceShowAsOneFaceInsideItsDrawnOutline) {
   EXPECT_EQ(outlineInPen, outlineSamples);
 }
 
+// A panel seen from below is reversed in the view and normalised on output (flag 0x8). Its edges
+// drawn in their pen when they are outline edges; when they are hidden edges of the model, they are
+// seams of the normalised outline and are drawn in the fill colour, so that the face reaches its
+// edges on every side (the fill alone leaves its right and bottom edges unpainted).
+TEST_F(ShadedWindow, SeamsOfANormalisedFaceAreDrawnInItsFillColour) {
+  m3d::UmatRec mat{};
+  std::strcpy(mat.name, "orange");
+  mat.red = 0xF000, mat.green = 0x9000, mat.blue = 0x2000;
+  mat.ka = 50, mat.kd = 50;
+  const int16_t material = m3d::AddUMAT(&mat);
+  ASSERT_GT(material, 0);
+  const std::vector<Coord3D> corners{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
+  Mesh panel = Panel(corners);
+  for (Face& face : panel.faces) face.material = material;
+  const int32_t body = AddMesh(panel);
+  View3DState* view = CurView3DState();
+  ASSERT_NE(view, nullptr);
+  view->lightDir[0] = 0, view->lightDir[1] = 0, view->lightDir[2] = -1;
+
+  struct Seen {
+    int32_t fill = -1, samples = 0, inFill = 0, inPen = 0;
+  };
+  auto paint = [&](bool hidden) {
+    ModelBody* bp = nullptr;
+    const ModelBody b = *GetBody(&bp, body);
+    for (int32_t e = b.edgeFirst; e <= b.edgeLast; ++e) {
+      ModelEdge* ep = nullptr;
+      ModelEdge* edge = GetEdge(&ep, e);
+      edge->status = static_cast<uint16_t>(hidden ? (edge->status | 1) : (edge->status & ~1));
+    }
+    ViewFrom({1, 0.5, -100}, {1, 0.5, 0});
+    Project();
+    Seen seen;
+    if (hline::RunVisiblePgonPass(12, false) != 0) return seen;
+    const std::vector<OutPgon> out = Written();
+    if (out.size() != 1 || (out[0].rec.flags & hline::kVisPgonNormalised) == 0) return seen;
+    m3d::UseOHPgons();
+    SetUpModelView(kW, kH, true, false, false);
+    const tb::Rect bounds{0, 0, kH, kW};
+    tb::EraseRect(&bounds);
+    if (FillHPgonsWindow(true, true, nullptr) != 0) return seen;
+    double mx = 1, my = 0.5, mz = 0, mh = 0, mv = 0;
+    ProjCoord3DVis(&mx, &my, &mz);
+    PlaneToPix(mx, my, &mh, &mv);
+    seen.fill = Colour(static_cast<int>(std::lround(mh)), static_cast<int>(std::lround(mv)));
+    for (size_t k = 0; k < corners.size(); ++k) {
+      const Coord3D& a = corners[k];
+      const Coord3D& c = corners[(k + 1) % corners.size()];
+      for (double t : {0.25, 0.5, 0.75}) {
+        double x = a.x + t * (c.x - a.x), y = a.y + t * (c.y - a.y), z = 0, h = 0, v = 0;
+        ProjCoord3DVis(&x, &y, &z);
+        PlaneToPix(x, y, &h, &v);
+        const int32_t colour = Colour(static_cast<int>(std::lround(h)), static_cast<int>(std::lround(v)));
+        ++seen.samples;
+        seen.inFill += colour == seen.fill ? 1 : 0;
+        seen.inPen += colour != seen.fill && colour != kWhite && colour != -1 ? 1 : 0;
+      }
+    }
+    return seen;
+  };
+  const Seen outline = paint(false);
+  ASSERT_EQ(outline.samples, 12) << "one normalised face";
+  ASSERT_NE(outline.fill, kWhite);
+  ASSERT_NE(outline.fill, 0) << "the fill is the material's shade, not the pen's black";
+  EXPECT_EQ(outline.inPen, outline.samples) << "outline edges in their pen";
+  const Seen seams = paint(true);
+  ASSERT_EQ(seams.samples, 12);
+  EXPECT_EQ(seams.fill, outline.fill);
+  EXPECT_EQ(seams.inFill, seams.samples) << "every seam in the fill colour, on every side";
+}
+
 }  // namespace
 
 }  // namespace vis_pgons_test
