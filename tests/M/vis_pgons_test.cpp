@@ -45,6 +45,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/view_xforms.h"
+#include "windows/view3d_state.h"
 
 namespace vis_pgons_test {
 
@@ -935,6 +936,28 @@ TEST_F(PgonOutput, ByFacingFillsTheFaceSeenSquareOnAndHatchesItSeenOffSquare) {
 }
 
 // ---- Shades ----
+
+// The standard patterns from black (0) through the greys to white (4), each darker than the next;
+// an index outside 0..4 copies black.
+TEST(ShadedPgons, StandardPatternsOutsideTheFiveAreBlack) {
+  auto bits = [](int16_t index) {
+    tb::Pattern pat{};
+    std::memset(&pat, 0x5A, sizeof pat);
+    GetStdPattern(&pat, index);
+    int n = 0;
+    for (size_t i = 0; i < sizeof pat; ++i) n += __builtin_popcount(reinterpret_cast<const uint8_t*>(&pat)[i]);
+    return n;
+  };
+  EXPECT_EQ(bits(0), 64);
+  EXPECT_EQ(bits(4), 0);
+  for (int16_t k = 0; k < 4; ++k) EXPECT_GT(bits(k), bits(static_cast<int16_t>(k + 1))) << "pattern " << k;
+  for (int16_t outside : {-1, 5, 7, 32767}) {
+    tb::Pattern got{}, black{};
+    GetStdPattern(&got, outside);
+    GetStdPattern(&black, 0);
+    EXPECT_EQ(std::memcmp(&got, &black, sizeof got), 0) << "pattern " << outside;
+  }
+}
 
 TEST(ShadedPgons, PackedNormalsUnpackAndDim) {
   double x = 0, y = 0, z = 0;
