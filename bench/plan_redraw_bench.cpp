@@ -25,6 +25,7 @@
 #include "plandraw/text_draw.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "windows/snap_grid.h"
 #include "tools/tool_startup.h"
 #include "windows/view_contexts.h"
@@ -202,11 +203,12 @@ void BM_PlanRedrawFull(benchmark::State& state) {
   // The view on the world's half of the plan (the program installed the drawers).
   SetShownRect(Box{0.0, -1080.0, 1920.0, 0.0});
   // What a redraw of code 6 does around the drawers: the snap grid and the drawn box start empty,
-  // the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
+  // a line batch is opened, the drawing area is erased, the pens are resolved once, and the lists are cleared and rebuilt
   // (DrwPlanElems clears them while recording on the screen target).
   auto frame = [&world] {
     ResetSnapGrid(&kWorld);
     ResetDrawnBox();
+    tb::qdraw::LineBatch batch;  // RedrawWindow's, around the erase and the drawers
     tb::EraseRect(&kWorld);
     PenTableScope pens;
     gRecording() = 1;
@@ -291,6 +293,7 @@ class OneKindPlan {
   void Redraw() {
     ResetSnapGrid(&kWorld);
     ResetDrawnBox();
+    tb::qdraw::LineBatch batch;  // RedrawWindow's, around the erase and the drawers
     tb::EraseRect(&kWorld);
     PenTableScope pens;
     gRecording() = 1;

@@ -33,6 +33,7 @@
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/quickdraw_batch.h"
 #include "platform/toolbox/windows.h"
 #include "scripthost/model_build.h"
 #include "tools/coord_input.h"
@@ -412,12 +413,18 @@ bool RedrawWindow(int16_t code, tb::GrafPtr window) {
       const uint8_t savedValid = DrawnBoxValid();
       ResetDrawnBox();
       UpdQuickViewsRect(window, kind, GetCurStory());
-      EraseDrawArea(window);
       // The drawing records the window's lists anew when it draws to the screen (as DrwPlanElems
       // decides); they then show the plan at this change number, or only part of it when broken off.
       const uint32_t serial = PlanChangeSerial();
       const bool recording = gRecording() != 0 && screen && gDrawToPicture() == 0;
-      DrwPlanElems(window);
+      {
+        // The erase is held with the rectangles and lines the drawers hold (a plan's fills): each
+        // band of the map's rows is then erased and drawn over while it stays in the cache, instead
+        // of the whole map being erased first and read back band by band.
+        tb::qdraw::LineBatch batch;
+        EraseDrawArea(window);
+        DrwPlanElems(window);
+      }
       complete = gDrawInterrupted() == 0 && !gUserBreak();
       if (recording) SetWinListsState(window, complete ? kWinListsWhole : kWinListsBroken, serial);
       SetWinRebuild(window, 0);
