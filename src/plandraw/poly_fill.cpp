@@ -421,6 +421,9 @@ struct FillRecord {
   tb::Handle segs = nullptr;
   int32_t nSegs = 0;
   bool keptSegs = false;  // segs is the kept handle below, handed back instead of disposed
+  // The contour's pixel segments (pairs of points read as 32-bit values), which follow the hatch's
+  // segs in the record: kept by the contour drawing until the group is closed.
+  const std::vector<int32_t>* contourPairs = nullptr;
 };
 
 // One handle for the pixel segments of the fill being recorded, kept from fill to fill of one redraw
@@ -650,10 +653,9 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
     }
   }
   }
-  if (record && !pairs.empty() &&
-      AddPairsToHdl(&r->segs, &r->nSegs, pairs.data(), static_cast<int32_t>(pairs.size() / 2)) != tb::noErr) {
-    r->on = false;
-  }
+  // The segments go to the record when its group is closed, from this vector (nothing draws another
+  // fill's contour before then).
+  if (record && !pairs.empty()) r->contourPairs = &pairs;
   PenPatBlack();
 }
 
@@ -950,7 +952,8 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     record.on = AddDispRec(record.list, &rec, sizeof rec, true) == 0;
     if (record.on) {
       record.offset = record.list->openGroup;
-      TakeFillSegs(&record);
+      // Only a hatch writes its segments into a handle.
+      if (mode == Mode::kHatch) TakeFillSegs(&record);
     }
   }
 
@@ -987,6 +990,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     }
   }
   const int32_t hatchSegs = record.nSegs;
+  record.contourPairs = nullptr;
   // 15. The contour.
   if (contour) {
     if (dxf) {
@@ -1035,8 +1039,18 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     if (record.segs != nullptr && record.nSegs > 0) {
       if (AddDispData(record.list, record.segs, 0, record.nSegs * 8) != 0) record.nSegs = 0;
     }
-    record.rec.firstCount = hatchSegs;
-    record.rec.secondCount = record.nSegs - hatchSegs;
+    int32_t contourSegs = 0;
+    if (record.contourPairs != nullptr && record.nSegs == hatchSegs) {
+      const std::vector<int32_t>& pairs = *record.contourPairs;
+      // More pairs than a record can hold are left out, as a full memory leaves them.
+      const int64_t bytes = static_cast<int64_t>(pairs.size()) * 4;
+      if (bytes <= 0x7FFFFFFF - record.list->used &&
+          AddDispRec(record.list, pairs.data(), static_cast<int32_t>(bytes), false) == 0) {
+        contourSegs = static_cast<int32_t>(pairs.size() / 2);
+      }
+    }
+    record.rec.firstCount = record.nSegs;
+    record.rec.secondCount = contourSegs;
     CloseDispGroup(record.list, &record.rec, sizeof record.rec, record.offset);
   }
   ReleaseFillSegs(&record);
