@@ -296,7 +296,7 @@ namespace {
 // ---- Lines and rectangles held back by a batch ----
 
 // A held line, or a held rectangle (penW 0, which no held line has): its ends are then the rectangle
-// (top, left, bottom, right) already cut to the clip, and word the index of its pattern and pixels.
+// (top, left, bottom, right) already cut to the clip, its pattern and pixels beside it (BandItem).
 struct HeldLine {
   int16_t ha, va, hb, vb;  // the ends, as given
   int16_t penW, penH;      // the pen
@@ -330,11 +330,14 @@ struct LineHold {
   uint64_t generation = 0;  // the port target the held lines were drawn through
   PixView view{};           // its map
   IRect clip{};             // and its clip
+  size_t count = 0;         // lines and rectangles held
+  // Lines only are held in the order drawn. Once a rectangle is held, every item held goes straight
+  // into the list of each band of rows it reaches (in the order drawn there), and the lists are
+  // written band by band; they keep their room for the next hold.
   std::vector<HeldLine> lines;
-  std::vector<HeldRect> rects;
-  // The banded write's lists, kept for their room.
-  std::vector<int32_t> bandStarts, bandSpans, bandFill;
-  std::vector<BandItem> bandItems;
+  bool banded = false;
+  int32_t bandRows = 0, nBands = 0;
+  std::vector<std::vector<BandItem>> bands;
 };
 LineHold gHold;
 
@@ -412,56 +415,40 @@ inline void HeldRows(const HeldLine& l, int32_t* top, int32_t* bottom) {
   *bottom = std::max(l.va, l.vb) + l.penH;
 }
 
-// Writes the held lines and rectangles band by band of rows, each band getting every item that
-// reaches it in the order drawn: every pixel gets the writes it gets one item after the other, in
-// the same order, while the band's rows stay in the cache (the rectangles of a plan's fills cover
-// the map several times over).
+// Puts a held item into the list of every band it reaches; one beside the clip's rows is dropped
+// (it writes nothing).
+inline void AddToBands(LineHold& h, const BandItem& it) {
+  int32_t top = 0, bottom = 0;
+  HeldRows(it.item, &top, &bottom);
+  top = std::max(top, h.clip.top);
+  bottom = std::min(bottom, h.clip.bottom);
+  if (top >= bottom) return;
+  const int32_t b0 = (top - h.clip.top) / h.bandRows;
+  const int32_t b1 = (bottom - 1 - h.clip.top) / h.bandRows;
+  for (int32_t b = b0; b <= b1; ++b) h.bands[static_cast<size_t>(b)].push_back(it);
+}
+
+// From the first rectangle held on, items go into the bands of rows of the map: a band stays in
+// the cache of one processor while every held line and rectangle reaching it is written into it, in
+// the order drawn (the rectangles of a plan's fills cover the map several times over). The lines
+// held before it go first.
+[[gnu::noinline]] void StartBands(LineHold& h) {
+  const int64_t rowBytes = std::max<int64_t>(std::abs(int64_t{h.view.rowBytes}), 1);
+  h.bandRows = static_cast<int32_t>(std::max<int64_t>(8, kBandBytes / rowBytes));
+  const int32_t rows = h.clip.bottom - h.clip.top;
+  h.nBands = rows > 0 ? (rows + h.bandRows - 1) / h.bandRows : 0;
+  if (h.bands.size() < static_cast<size_t>(h.nBands)) h.bands.resize(static_cast<size_t>(h.nBands));
+  h.banded = true;
+  for (const HeldLine& l : h.lines) AddToBands(h, BandItem{l, HeldRect{}});
+  h.lines.clear();
+}
+
+// Writes the bands one after the other. While a band is written, the rows that the next band's
+// rectangles cover are asked for, a few rectangles per item written, so that the map's memory
+// arrives while the work goes on rather than at each rectangle's first write (rows nothing covers
+// are not asked for).
 void WriteBanded(LineHold& h) {
   const IRect clip = h.clip;
-  const int64_t rowBytes = std::max<int64_t>(std::abs(int64_t{h.view.rowBytes}), 1);
-  const int32_t bandRows = static_cast<int32_t>(std::max<int64_t>(8, kBandBytes / rowBytes));
-  const int32_t rows = clip.bottom - clip.top;
-  const int32_t nBands = rows > 0 ? (rows + bandRows - 1) / bandRows : 0;
-  if (nBands <= 1) {
-    for (const HeldLine& l : h.lines) {
-      const BandItem it{l, l.penW == 0 ? h.rects[l.word] : HeldRect{}};
-      WriteBandItemIn(h.view, clip, it);
-    }
-    return;
-  }
-  // Each item's first and last band, then the items of each band by a count and a pass that places
-  // them in the order drawn.
-  std::vector<int32_t>& starts = h.bandStarts;
-  std::vector<int32_t>& spans = h.bandSpans;
-  std::vector<BandItem>& items = h.bandItems;
-  starts.assign(static_cast<size_t>(nBands) + 1, 0);
-  spans.resize(2 * h.lines.size());
-  for (size_t i = 0; i < h.lines.size(); ++i) {
-    int32_t top = 0, bottom = 0;
-    HeldRows(h.lines[i], &top, &bottom);
-    top = std::max(top, clip.top);
-    bottom = std::min(bottom, clip.bottom);
-    int32_t b0 = 0, b1 = -1;
-    if (top < bottom) {
-      b0 = (top - clip.top) / bandRows;
-      b1 = (bottom - 1 - clip.top) / bandRows;
-    }
-    spans[2 * i] = b0;
-    spans[2 * i + 1] = b1;
-    for (int32_t b = b0; b <= b1; ++b) ++starts[static_cast<size_t>(b) + 1];
-  }
-  for (int32_t b = 0; b < nBands; ++b) starts[static_cast<size_t>(b) + 1] += starts[static_cast<size_t>(b)];
-  items.resize(static_cast<size_t>(starts[static_cast<size_t>(nBands)]));
-  std::vector<int32_t>& at = h.bandFill;
-  at.assign(starts.begin(), starts.end() - 1);
-  for (size_t i = 0; i < h.lines.size(); ++i) {
-    const HeldLine& l = h.lines[i];
-    const BandItem it{l, l.penW == 0 ? h.rects[l.word] : HeldRect{}};
-    for (int32_t b = spans[2 * i]; b <= spans[2 * i + 1]; ++b) items[static_cast<size_t>(at[static_cast<size_t>(b)]++)] = it;
-  }
-  // While a band is written, the rows that the next band's rectangles cover are asked for, a few
-  // rectangles per item written, so that the map's memory arrives while the work goes on rather
-  // than at each rectangle's first write (rows nothing covers are not asked for).
   const PixView& v = h.view;
   auto prefetchRect = [&v](const BandItem& next, const IRect& band) {
     if (next.item.penW != 0) return;
@@ -474,14 +461,16 @@ void WriteBanded(LineHold& h) {
       for (ptrdiff_t x = first & ~ptrdiff_t{63}; x <= last; x += 64) __builtin_prefetch(row + x, 1, 3);
     }
   };
-  for (int32_t b = 0; b < nBands; ++b) {
-    const int32_t top = clip.top + b * bandRows;
-    const IRect band{top, clip.left, std::min(top + bandRows, clip.bottom), clip.right};
-    const BandItem* it = items.data() + starts[static_cast<size_t>(b)];
-    const BandItem* end = items.data() + starts[static_cast<size_t>(b) + 1];
-    const BandItem* next = end;
-    const BandItem* nextEnd = b + 1 < nBands ? items.data() + starts[static_cast<size_t>(b) + 2] : end;
-    const IRect nextBand{band.bottom, clip.left, std::min(band.bottom + bandRows, clip.bottom), clip.right};
+  for (int32_t b = 0; b < h.nBands; ++b) {
+    const int32_t top = clip.top + b * h.bandRows;
+    const IRect band{top, clip.left, std::min(top + h.bandRows, clip.bottom), clip.right};
+    const std::vector<BandItem>& list = h.bands[static_cast<size_t>(b)];
+    const BandItem* it = list.data();
+    const BandItem* end = it + list.size();
+    const std::vector<BandItem>* nextList = b + 1 < h.nBands ? &h.bands[static_cast<size_t>(b) + 1] : nullptr;
+    const BandItem* next = nextList != nullptr ? nextList->data() : end;
+    const BandItem* nextEnd = nextList != nullptr ? next + nextList->size() : end;
+    const IRect nextBand{band.bottom, clip.left, std::min(band.bottom + h.bandRows, clip.bottom), clip.right};
     const int64_t n = std::max<int64_t>(end - it, 1);
     const int64_t each = (nextEnd - next + n - 1) / n;
     for (; it != end; ++it) {
@@ -494,13 +483,15 @@ void WriteBanded(LineHold& h) {
 // Writes the held lines and rectangles in the order they were drawn.
 void WriteHeld() {
   LineHold& h = gHold;
-  if (h.rects.empty()) {
-    for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
-  } else {
+  if (h.banded) {
     WriteBanded(h);
+    for (int32_t b = 0; b < h.nBands; ++b) h.bands[static_cast<size_t>(b)].clear();
+    h.banded = false;
+  } else {
+    for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
   }
   h.lines.clear();
-  h.rects.clear();
+  h.count = 0;
 }
 
 // Writes what is held and starts holding lines drawn through the target.
@@ -518,8 +509,14 @@ void WriteHeld() {
 // made anew whenever any of them changes.
 inline void HoldLine(const PortTarget& t, Point from, Point to, Point pen, uint32_t word) {
   LineHold& h = gHold;
-  if (h.lines.empty() || h.generation != t.generation || h.lines.size() >= kHoldMax) [[unlikely]] StartHold(t);
-  h.lines.push_back(HeldLine{from.h, from.v, to.h, to.v, pen.h, pen.v, word});
+  if (h.count == 0 || h.generation != t.generation || h.count >= kHoldMax) [[unlikely]] StartHold(t);
+  ++h.count;
+  const HeldLine l{from.h, from.v, to.h, to.v, pen.h, pen.v, word};
+  if (h.banded) {
+    AddToBands(h, BandItem{l, HeldRect{}});
+  } else {
+    h.lines.push_back(l);
+  }
 }
 
 }  // namespace
@@ -529,11 +526,12 @@ bool HoldRectPixels(const PortTarget& t, const IRect& area, int16_t mode, const 
   LineHold& h = gHold;
   if (h.open <= 0 || t.view.depth != 32 || area.Empty()) return false;
   // The rectangle lies inside the clip, whose sides are 16-bit values.
-  if (h.lines.empty() || h.generation != t.generation || h.lines.size() >= kHoldMax) [[unlikely]] StartHold(t);
-  h.lines.push_back(HeldLine{static_cast<int16_t>(area.top), static_cast<int16_t>(area.left),
-                             static_cast<int16_t>(area.bottom), static_cast<int16_t>(area.right), 0, 0,
-                             static_cast<uint32_t>(h.rects.size())});
-  h.rects.push_back(HeldRect{pat, fore, back, mode});
+  if (h.count == 0 || h.generation != t.generation || h.count >= kHoldMax) [[unlikely]] StartHold(t);
+  if (!h.banded) [[unlikely]] StartBands(h);
+  ++h.count;
+  AddToBands(h, BandItem{HeldLine{static_cast<int16_t>(area.top), static_cast<int16_t>(area.left),
+                                  static_cast<int16_t>(area.bottom), static_cast<int16_t>(area.right), 0, 0, 0},
+                         HeldRect{pat, fore, back, mode}});
   return true;
 }
 
@@ -547,11 +545,11 @@ LineBatch::~LineBatch() {
 }
 
 void WriteHeldLines() {
-  if (!gHold.lines.empty()) WriteHeld();
+  if (gHold.count != 0) WriteHeld();
 }
 
 void WriteHeldLinesOver(const void* base, int64_t bytes) {
-  if (gHold.lines.empty()) return;
+  if (gHold.count == 0) return;
   const PixView& v = gHold.view;
   const auto* held = v.base;
   const int64_t heldBytes = int64_t{v.rowBytes} * (int64_t{v.bounds.bottom} - v.bounds.top);
@@ -563,7 +561,7 @@ void WriteHeldLinesOver(const void* base, int64_t bytes) {
   }
 }
 
-int32_t HeldLineCount() { return static_cast<int32_t>(gHold.lines.size()); }
+int32_t HeldLineCount() { return static_cast<int32_t>(gHold.count); }
 bool LineBatchOpen() { return gHold.open > 0; }
 
 namespace {
