@@ -266,12 +266,19 @@ void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Patter
     // stores them), without working the mode out again row by row.
     const uint32_t nFore = Native32(fore), nBack = Native32(back);
     const uint8_t invert = (op & 4) != 0 ? 0xFF : 0x00;
-    for (int32_t y = r.top; y < r.bottom; ++y) {
-      const int32_t py = y - v.bounds.top;
+    // The eight words from x0 on of each pattern row the rectangle meets, looked up once for all
+    // its rows and copied here (a later look-up may take over the shared entry).
+    const int32_t py0 = r.top - v.bounds.top;
+    const int32_t nRows = r.bottom - r.top;
+    uint32_t rowWords[8][8];
+    for (int32_t k = 0; k < std::min(nRows, 8); ++k) {
+      const int32_t py = py0 + k;
       const auto bits = static_cast<uint8_t>(pat.pat[py & 7] ^ invert);
-      CopyRow32(v.base + static_cast<size_t>(py) * v.rowBytes + 4 * static_cast<size_t>(x0), x1 - x0,
-                CopyRowWords(bits, nFore, nBack) + (x0 & 7));
+      std::memcpy(rowWords[py & 7], CopyRowWords(bits, nFore, nBack) + (x0 & 7), sizeof rowWords[0]);
     }
+    const int32_t n = x1 - x0;
+    uint8_t* p = v.base + static_cast<ptrdiff_t>(py0) * v.rowBytes + 4 * static_cast<ptrdiff_t>(x0);
+    for (int32_t k = 0; k < nRows; ++k, p += v.rowBytes) CopyRow32(p, n, rowWords[(py0 + k) & 7]);
     return;
   }
   for (int32_t y = r.top; y < r.bottom; ++y) {
