@@ -296,7 +296,7 @@ namespace {
 // ---- Lines and rectangles held back by a batch ----
 
 // A held line, or a held rectangle (penW 0, which no held line has): its ends are then the rectangle
-// (top, left, bottom, right) already cut to the clip, its pattern and pixels beside it (BandItem).
+// (top, left, bottom, right) already cut to the clip, and word the index of its pattern and pixels.
 struct HeldLine {
   int16_t ha, va, hb, vb;  // the ends, as given
   int16_t penW, penH;      // the pen
@@ -316,14 +316,12 @@ constexpr size_t kHoldMax = 65536;
 // order drawn.
 constexpr int64_t kBandBytes = 256 * 1024;
 
-// A held line or rectangle as the banded write keeps it in the list of each band it reaches: the
-// item with the pattern and pixels of a rectangle beside it, so that a band's list is read straight
-// through.
+// A held line or rectangle as the banded write keeps it in the list of each band it reaches (a
+// rectangle's pattern and pixels stay in the hold's list of rectangles: the bands' lists are small).
 struct BandItem {
   HeldLine item;
-  HeldRect rect;  // a rectangle's (item.penW 0)
 };
-static_assert(sizeof(BandItem) <= 40);
+static_assert(sizeof(BandItem) == 16);
 
 struct LineHold {
   int32_t open = 0;         // batches open
@@ -335,8 +333,13 @@ struct LineHold {
   // into the list of each band of rows it reaches (in the order drawn there), and the lists are
   // written band by band; they keep their room for the next hold.
   std::vector<HeldLine> lines;
+  std::vector<HeldRect> rects;
   bool banded = false;
   int32_t bandRows = 0, nBands = 0;
+  // 2^32 / bandRows rounded up: the band of a row's offset from the clip's top is
+  // (offset * bandStep) >> 32, exact while offset * bandRows stays below 2^32 (both below 2^16),
+  // without a division for every item held.
+  uint64_t bandStep = 0;
   std::vector<std::vector<BandItem>> bands;
 };
 LineHold gHold;
@@ -393,15 +396,17 @@ void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
 }
 
 
-// Writes one held line or rectangle: the part of it inside r (which lies inside the map).
-inline void WriteBandItemIn(const PixView& v, const IRect& r, const BandItem& it) {
+// Writes one held line or rectangle (of the rectangles rects): the part of it inside r (which lies
+// inside the map).
+inline void WriteBandItemIn(const PixView& v, const IRect& r, const BandItem& it, const HeldRect* rects) {
   const HeldLine& l = it.item;
   if (l.penW != 0) {
     WriteHeldIn(v, r, l);
     return;
   }
   const IRect area = SectIRect(IRect{l.ha, l.va, l.hb, l.vb}, r);
-  if (!area.Empty()) FillRectPixels(v, area, it.rect.mode, it.rect.pat, it.rect.fore, it.rect.back);
+  const HeldRect& rect = rects[l.word];
+  if (!area.Empty()) FillRectPixels(v, area, rect.mode, rect.pat, rect.fore, rect.back);
 }
 
 // The rows a held line or rectangle writes into: top .. bottom - 1.
@@ -423,8 +428,8 @@ inline void AddToBands(LineHold& h, const BandItem& it) {
   top = std::max(top, h.clip.top);
   bottom = std::min(bottom, h.clip.bottom);
   if (top >= bottom) return;
-  const int32_t b0 = (top - h.clip.top) / h.bandRows;
-  const int32_t b1 = (bottom - 1 - h.clip.top) / h.bandRows;
+  const auto b0 = static_cast<int32_t>((static_cast<uint64_t>(top - h.clip.top) * h.bandStep) >> 32);
+  const auto b1 = static_cast<int32_t>((static_cast<uint64_t>(bottom - 1 - h.clip.top) * h.bandStep) >> 32);
   for (int32_t b = b0; b <= b1; ++b) h.bands[static_cast<size_t>(b)].push_back(it);
 }
 
@@ -434,12 +439,14 @@ inline void AddToBands(LineHold& h, const BandItem& it) {
 // held before it go first.
 [[gnu::noinline]] void StartBands(LineHold& h) {
   const int64_t rowBytes = std::max<int64_t>(std::abs(int64_t{h.view.rowBytes}), 1);
-  h.bandRows = static_cast<int32_t>(std::max<int64_t>(8, kBandBytes / rowBytes));
+  // At most 65535 rows, so that a row's offset times the rows of a band stays below 2^32.
+  h.bandRows = static_cast<int32_t>(std::clamp<int64_t>(kBandBytes / rowBytes, 8, 65535));
   const int32_t rows = h.clip.bottom - h.clip.top;
   h.nBands = rows > 0 ? (rows + h.bandRows - 1) / h.bandRows : 0;
+  h.bandStep = ((uint64_t{1} << 32) + static_cast<uint64_t>(h.bandRows) - 1) / static_cast<uint64_t>(h.bandRows);
   if (h.bands.size() < static_cast<size_t>(h.nBands)) h.bands.resize(static_cast<size_t>(h.nBands));
   h.banded = true;
-  for (const HeldLine& l : h.lines) AddToBands(h, BandItem{l, HeldRect{}});
+  for (const HeldLine& l : h.lines) AddToBands(h, BandItem{l});
   h.lines.clear();
 }
 
@@ -475,7 +482,7 @@ void WriteBanded(LineHold& h) {
     const int64_t each = (nextEnd - next + n - 1) / n;
     for (; it != end; ++it) {
       for (int64_t k = 0; k < each && next != nextEnd; ++k, ++next) prefetchRect(*next, nextBand);
-      WriteBandItemIn(v, band, *it);
+      WriteBandItemIn(v, band, *it, h.rects.data());
     }
   }
 }
@@ -491,6 +498,7 @@ void WriteHeld() {
     for (const HeldLine& l : h.lines) WriteHeldIn(h.view, h.clip, l);
   }
   h.lines.clear();
+  h.rects.clear();
   h.count = 0;
 }
 
@@ -513,7 +521,7 @@ inline void HoldLine(const PortTarget& t, Point from, Point to, Point pen, uint3
   ++h.count;
   const HeldLine l{from.h, from.v, to.h, to.v, pen.h, pen.v, word};
   if (h.banded) {
-    AddToBands(h, BandItem{l, HeldRect{}});
+    AddToBands(h, BandItem{l});
   } else {
     h.lines.push_back(l);
   }
@@ -530,8 +538,9 @@ bool HoldRectPixels(const PortTarget& t, const IRect& area, int16_t mode, const 
   if (!h.banded) [[unlikely]] StartBands(h);
   ++h.count;
   AddToBands(h, BandItem{HeldLine{static_cast<int16_t>(area.top), static_cast<int16_t>(area.left),
-                                  static_cast<int16_t>(area.bottom), static_cast<int16_t>(area.right), 0, 0, 0},
-                         HeldRect{pat, fore, back, mode}});
+                                  static_cast<int16_t>(area.bottom), static_cast<int16_t>(area.right), 0, 0,
+                                  static_cast<uint32_t>(h.rects.size())}});
+  h.rects.push_back(HeldRect{pat, fore, back, mode});
   return true;
 }
 
