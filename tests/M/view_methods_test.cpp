@@ -5,10 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "M/store/env_record.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/render_mats.h"
+#include "M/store/view3d_access.h"
+#include "attributes/attr_layouts.h"
 
 namespace view_methods_test {
 
@@ -99,6 +106,54 @@ TEST_F(ViewMethods, EachMethodPlansItsPassesUnlessDone) {
   int16_t pass = 0, result = 0, text = 0, report = 0;
   PlanViewPasses(18, false, &pass, &result, &text, &report);
   EXPECT_EQ(m3d::GetSlotRun(8), 0);
+}
+
+// Vector hidden lines (14) with the polygon passes asked for: they are planned only when a material
+// of the model has a hatched fill; the auxiliary pass flag adds the merge pass to the visible one.
+TEST_F(ViewMethods, HatchedMaterialsBringThePolygonPassesOfVectorHiddenLines) {
+  using R = std::array<int16_t, 5>;  // requests of slots 7, 8, 9, 10, 11
+  int16_t pass = -1, result = -1, text = -1, report = -1;
+  Done({});
+  PlanViewPasses(14, true, &pass, &result, &text, &report);
+  EXPECT_EQ(Requests(), (R{0, 2, 0, 0, 0})) << "no material: the vector hidden lines only";
+  // A material whose fill is a model fill of one hatch line 50 apart.
+  std::vector<char> fill(sizeof(FillRec) + sizeof(HatchLine), 0);
+  FillRec f{};
+  f.head.length = static_cast<int32_t>(fill.size());
+  f.hSpac = 50;
+  f.hLineNumb = 1;
+  std::memcpy(fill.data(), &f, sizeof f);
+  m3d::UfilRec u{};
+  u.dataLength = static_cast<int32_t>(fill.size());
+  const int16_t hatch = m3d::FindOrAddUFILDesc(u, fill.data());
+  ASSERT_GT(hatch, 0);
+  m3d::UmatRec m{};
+  m.fill = static_cast<int16_t>(-hatch);
+  ASSERT_GT(m3d::AddUMAT(&m), 0);
+  ASSERT_TRUE(m3d::NeedsPgonPasses());
+  const struct {
+    const char* what;
+    bool aux, flag;
+    std::initializer_list<int16_t> done;
+    R requests;
+  } cases[] = {
+      {"auxiliary flag: visible and merge", true, true, {}, {0, 2, 0, 2, 2}},
+      {"auxiliary flag, visible done: merge", true, true, {10}, {0, 2, 0, 0, 2}},
+      {"auxiliary flag, merge done: nothing more", true, true, {11}, {0, 2, 0, 0, 0}},
+      {"no auxiliary flag: visible only", false, true, {}, {0, 2, 0, 2, 0}},
+      {"no auxiliary flag, merge done: nothing more", false, true, {11}, {0, 2, 0, 0, 0}},
+      {"passes not asked for", true, false, {}, {0, 2, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Done(c.done);
+    SetViewAuxFlag(c.aux);
+    PlanViewPasses(14, c.flag, &pass, &result, &text, &report);
+    EXPECT_EQ(pass, 14);
+    EXPECT_EQ(result, 14);
+    EXPECT_EQ(Requests(), c.requests);
+  }
+  SetViewAuxFlag(false);
 }
 
 TEST_F(ViewMethods, PassStepsFollowThePassCode) {

@@ -7,10 +7,12 @@
 
 #include <cmath>
 
+#include "M/store/body_build.h"
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
+#include "store/cut_test_bodies.h"
 #include "views3d/view_methods.h"
 #include "windows/view3d_state.h"
 
@@ -124,6 +126,65 @@ TEST_F(ViewXforms, ZoomingIntoARectangleAndOutOfItGivesTheViewBack) {
   PanView3D(7, -3);
   EXPECT_NEAR(TopViewXform().hOffset, now.hOffset + 7, 1e-4);
   EXPECT_NEAR(TopViewXform().vOffset, now.vOffset - 3, 1e-4);
+}
+
+// The display scale 1:100 maps a metre to 2834.6456692913 / 100 pixels and keeps the model point
+// under the image's centre there.
+TEST_F(ViewXforms, AScaleViewKeepsTheModelPointAtTheImageCentre) {
+  SetTop(ViewXform{10, 12, 20, -150});
+  // The model point at pixel (150, 100), the middle of the 300 x 200 image.
+  const double cx = (150 - 20) / 10.0, cy = (-100 + 150) / 12.0;
+  ASSERT_TRUE(PushScaleView(100));
+  EXPECT_EQ(ViewStackDepth(), 1);
+  const ViewXform t = TopViewXform();
+  EXPECT_NEAR(t.hScale, 28.346456692913, 28.346456692913 * 1e-6);
+  EXPECT_NEAR(t.vScale, 28.346456692913, 28.346456692913 * 1e-6);
+  EXPECT_NEAR(cx * t.hScale + t.hOffset, 150, 1e-3);
+  EXPECT_NEAR(-(cy * t.vScale + t.vOffset), 100, 1e-3);
+  EXPECT_FALSE(PushScaleView(100)) << "the same scale again is within the tolerance";
+  EXPECT_EQ(ViewStackDepth(), 1);
+  EXPECT_FALSE(PushScaleView(0));
+  EXPECT_FALSE(PushScaleView(std::nan("")));
+  EXPECT_EQ(ViewStackDepth(), 1);
+}
+
+// The three orthographic views of a 10 x 4 x 3 box: each pane (1 the side, y and z; 2 the front, x
+// and z; 3 the top, x and y) shows its two extents centred and whole, all at one scale.
+TEST_F(ViewXforms, ThreeViewsCentreEachExtentInItsPane) {
+  // The body's box taken into the model's box as the model builder does.
+  m3d::RecalcBodyBox(cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 10, 4, 3)));
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0, z0 = 0, z1 = 0;
+  m3d::GetModelBox(&x0, &x1, &y0, &y1, &z0, &z1);
+  ASSERT_EQ(x1 - x0, 10);
+  ASSERT_EQ(y1 - y0, 4);
+  ASSERT_EQ(z1 - z0, 3);
+  SetUpThreeViews();
+  const struct {
+    int16_t pane;
+    double aMin, aMax, bMin, bMax;
+  } panes[] = {{1, 0, 4, 0, 3}, {2, 0, 10, 0, 3}, {3, 0, 10, 0, 4}};
+  double scale = 0;
+  for (const auto& p : panes) {
+    SCOPED_TRACE(p.pane);
+    tb::Rect r{};
+    GetImagePane(p.pane, &r);
+    ASSERT_GT(r.right - r.left, 0);
+    int16_t h = 0, v = 0;
+    ModelToPanePix(p.pane, &h, &v, (p.aMin + p.aMax) / 2, (p.bMin + p.bMax) / 2);
+    EXPECT_LE(std::abs(h - (r.left + r.right) / 2), 1);
+    EXPECT_LE(std::abs(v - (r.top + r.bottom) / 2), 1);
+    int16_t hA = 0, vA = 0, hB = 0, vB = 0;
+    ModelToPanePix(p.pane, &hA, &vA, p.aMin, p.bMax);
+    ModelToPanePix(p.pane, &hB, &vB, p.aMax, p.bMin);
+    EXPECT_GE(hA, r.left);
+    EXPECT_LE(hB, r.right);
+    EXPECT_GE(vA, r.top);
+    EXPECT_LE(vB, r.bottom);
+    const double s = static_cast<double>(hB - hA) / (p.aMax - p.aMin);
+    if (scale == 0) scale = s;
+    EXPECT_NEAR(s, scale, 1.0) << "one scale in every pane";
+  }
+  EXPECT_GT(scale, 0);
 }
 
 TEST_F(ViewXforms, PointsFarOutsideThePictureKeepTheirSide) {
