@@ -47,15 +47,6 @@ int32_t BandRowBytes(tb::PixMapHandle band) { return (*band)->rowBytes & 0x3fff;
 
 tb::RGBColor ToRGB(const uint16_t c[3]) { return tb::RGBColor{c[0], c[1], c[2]}; }
 
-// The flag byte of every pixel of the first rows cleared: the background is not rendered.
-void ClearFlagBytes(tb::PixMapHandle map, int32_t rows, int32_t width) {
-  uint8_t* base = reinterpret_cast<uint8_t*>((*map)->baseAddr);
-  const int32_t rowBytes = BandRowBytes(map);
-  for (int32_t y = 0; y < rows; ++y) {
-    for (int32_t x = 0; x < width; ++x) base[int64_t{y} * rowBytes + int64_t{x} * 4] = 0;
-  }
-}
-
 int16_t OpenImage(int16_t permission, RenderImageHeader* h) {
   if (gOut.imageRef == 0) return -1111;
   int16_t err = OpenFileRef(gOut.imageRef, permission);
@@ -434,7 +425,7 @@ int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, b
   if (!drawn) *bkgFailed = true;
   bool filed = false;
   if (drawn) {
-    ClearFlagBytes(image, height, width);
+    ClearPixMapAlpha(image);  // the pad bytes 0: no pixel of the background is a rendered one
     filed = CreateRenderImage(width, gOut.bandRows, height, exposure, image) == 0;
   }
   ShowRenderBand(width, height, image);
@@ -525,7 +516,7 @@ int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour
     const int32_t rows = std::min<int32_t>(gOut.bandRows, height - top);
     if (plain) FillPixMap32(gOut.renderBand, gOut.bandRows, &plainRGB);
     else FillPixMapSplit(gOut.renderBand, &sky, a, b, c + b * top, &ground, r.oversample);
-    ClearFlagBytes(gOut.renderBand, gOut.bandRows, width);
+    ClearPixMapAlpha(gOut.renderBand);  // the pad bytes 0: nothing rendered yet
     err = WriteImageRows(top, rows, gOut.renderBand);
     (*gOut.renderBand)->bounds.top = static_cast<int16_t>(top);
     (*gOut.renderBand)->bounds.bottom = static_cast<int16_t>(top + gOut.bandRows);

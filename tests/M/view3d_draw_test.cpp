@@ -30,6 +30,7 @@
 #include "platform/backend/framebuffer.h"
 #include "store/cut_test_bodies.h"
 #include "views3d/body_edges.h"
+#include "views3d/view3d_projection.h"
 #include "views3d/view_methods.h"
 #include "views3d/view_pass_links.h"
 #include "views3d/view_xforms.h"
@@ -287,6 +288,49 @@ TEST_F(View3DDraw, TheWireframePassOutputsEachEdgeOnceWithTheBodysPen) {
   ProjCoord3DVis(&x, &y, &z);
   ProjCoord3DVis(&fx, &fy, &fz);
   for (const SinkLine& l : gLines) EXPECT_LT(std::hypot(l.x1 - x, l.y1 - y), std::hypot(l.x1 - fx, l.y1 - fy));
+}
+
+// A perspective with the view frame asked for (view flag 0x2): with no bodies the pass outputs the
+// frame's four sides in pen 1 and answers 0; a pen filter other than 0 or 1 leaves the frame out, and
+// so does the view flag cleared.
+TEST_F(View3DDraw, ThePerspectivesFrameIsDrawnAloneWithoutBodiesAndNotForAnotherPen) {
+  View3DProjection persp{};
+  persp.code = kPerspViewCode;
+  persp.eye[0] = 10;
+  persp.eye[1] = -10;
+  persp.eye[2] = 1.6;
+  persp.direction = 315;
+  persp.persp[0] = 60;
+  SetView3DProjection(persp);
+  ASSERT_EQ(CurView3DState()->proj.kind, kProjPersp);
+  SetViewOpt02(true);
+  Project();
+  double fx = 0, fy = 0;
+  CalcViewFrameSize(&CurView3DState()->proj, kW, kH, &fx, &fy);
+  ASSERT_GT(fx, 0);
+  ASSERT_GT(fy, 0);
+  for (int16_t filter : {0, 1}) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(Pass(filter), 0);
+    ASSERT_EQ(gLines.size(), 4u);
+    for (const SinkLine& l : gLines) {
+      EXPECT_EQ(l.pen, 1);
+      // Each side runs along the frame's border: one coordinate stays at its half size.
+      const bool vertical = l.x1 == l.x2;
+      if (vertical) {
+        EXPECT_DOUBLE_EQ(std::fabs(l.x1), fx);
+        EXPECT_DOUBLE_EQ(std::fabs(l.y1 - l.y2), 2 * fy);
+      } else {
+        EXPECT_DOUBLE_EQ(std::fabs(l.y1), fy);
+        EXPECT_DOUBLE_EQ(std::fabs(l.x1 - l.x2), 2 * fx);
+      }
+    }
+  }
+  ASSERT_EQ(Pass(2), 0);
+  EXPECT_EQ(gLines.size(), 0u) << "pen filter 2: no frame";
+  SetViewOpt02(false);
+  ASSERT_EQ(Pass(), 0);
+  EXPECT_EQ(gLines.size(), 0u) << "no frame asked for";
 }
 
 TEST_F(View3DDraw, HiddenAndShadowBodiesAreLeftOutAsTheirStatusAndTypeSay) {

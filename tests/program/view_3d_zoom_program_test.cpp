@@ -13,11 +13,13 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "M/store/view3d_access.h"
 #include "geom/view_projections.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
+#include "views3d/view_xforms.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -72,6 +74,12 @@ void NoteView(const std::string& key) {
   tb::MenuHandle view = GetSlotMenu(MenuSlotOf(kViewMenu));
   if (view != nullptr) enabled = tb::IsMenuItemEnabled(view, kPreviousViewItem) ? 1 : 0;
   Finding(key + " previous enabled", enabled);
+  // The view's scale (pixels per view-plane metre) and its image's size.
+  e2e::FindingReal(key + " scale", TopViewXform().hScale);
+  int16_t iw = 0, ih = 0;
+  GetView3DImageSize(&iw, &ih);
+  Finding(key + " image w", iw);
+  Finding(key + " image h", ih);
 }
 
 void Stage4Previous() {
@@ -209,6 +217,13 @@ TEST_F(View3DZoomProgram, ZoomInToARectangleOfTwoClicksAndBack) {
   // where the view maps it.
   EXPECT_GT(r.Real("zoomed span"), 1.5 * r.Real("before zoom span")) << r.Describe();
   EXPECT_GT(r.Int("zoomed edge ink"), 0) << r.Describe();
+  // The 120 x 80 pixel rectangle is widened to the image's proportions and then fills the image: the
+  // scale grows by the image's width over the widened rectangle's.
+  const double iw = r.Int("before zoom image w"), ih = r.Int("before zoom image h");
+  ASSERT_GT(iw * ih, 0) << r.Describe();
+  const double factor = iw / std::fmax(120.0, 80.0 * iw / ih);
+  EXPECT_NEAR(r.Real("zoomed scale") / r.Real("before zoom scale"), factor, factor * 1e-3) << r.Describe();
+  EXPECT_NEAR(r.Real("unzoomed scale"), r.Real("before zoom scale"), r.Real("before zoom scale") * 1e-6) << r.Describe();
   EXPECT_EQ(r.Int("before zoom previous enabled"), 0) << r.Describe();
   EXPECT_EQ(r.Int("zoomed previous enabled"), 1) << r.Describe();
   // The rectangle was centred on the middle of the wall's top edge: the zoomed view draws that point
