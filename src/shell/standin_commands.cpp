@@ -14,12 +14,13 @@ constexpr StandInCommand kStandIns[] = {
     {130, 21, 21, false},              // and the element commands but Resize, Split, Adjust and Trim
     {130, 30, kToLastItem, false},     // and their submenus (22 to 29, the transforms, are built)
     {133, 13, 13, false},              // View: Full Screen (the drawing scale, 15, is built)
-    {144, 14, 19, false},              // Special: the 3D engine's and the renderer's switches (the
+    {144, 17, 19, false},              // Special: the shadow mode and the display switches (the
                                        // model reports, 1 to 4, the model export, 6, the display
                                        // counts, 7, the build options, 10, the seam
-                                       // switch, 12, the hidden edges, 13, and the renderer's
-                                       // picture-in-memory and background switches, 20 and 22,
-                                       // are built; so are 24 to 32 and 34)
+                                       // switch, 12, the hidden edges, 13, the 3D view's three
+                                       // switches, 14 to 16, and the renderer's picture-in-memory
+                                       // and background switches, 20 and 22, are built; so are 24
+                                       // to 32 and 34)
 };
 }  // namespace
 

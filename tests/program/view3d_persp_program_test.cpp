@@ -9,6 +9,9 @@
 // picture), the edges in front of it are drawn where the camera puts them. 3D > Hidden Lines in the
 // first camera's view draws the edges in sight and leaves out those the near wall covers; 3D >
 // Shading paints the near wall's face and leaves the sky above the room to the background.
+// Special > Perspective Frame (the Special menu on from an earlier start) with the first camera and
+// View > Zoom Out draws the view cone's frame where the view maps it; turned off, the next drawing
+// has none.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,13 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
+#include "M/store/view3d_access.h"
 #include "database/record_layouts.h"
+#include "geom/view_projections.h"
+#include "platform/emulation/prog_registry.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
 #include "platform/toolbox/windows.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "shell/menu_bar.h"
 #include "views3d/view3d_state.h"
 #include "views3d/view_xforms.h"
 #include "windows/window_list.h"
@@ -348,6 +357,116 @@ void Wireframe() {
                     Outside);
 }
 
+// ---- The perspective's view frame (Special > Perspective Frame) ----
+
+constexpr int16_t kSpecialMenu = 144, kFrameItem = 16;
+constexpr uint32_t kSpecialMenuValue = 32001;
+
+// The first start turns the Special menu on for the next ones.
+void SpecialMenuOn() {
+  Then([] {
+    emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+    e2e::QuitByMenu();
+  });
+}
+
+void NoteFrameMark(const std::string& key) {
+  int16_t mark = 0;
+  if (tb::MenuHandle m = GetSlotMenu(MenuSlotOf(kSpecialMenu)); m != nullptr) tb::GetItemMark(m, kFrameItem, &mark);
+  Finding(key + " mark", mark != 0 ? 1 : 0);
+}
+
+// Points along the four sides of the view frame (the view cone's rectangle on the picture plane,
+// half sizes from the view's projection and image) where the window's view transform puts them;
+// how many lie in the window's own drawing and how many of those are inked.
+void NoteFrame(const std::string& key) {
+  tb::WindowPtr win = FindWin(k3DWinKind);
+  if (win == nullptr) return Finding(key + " no window", 1);
+  int16_t iw = 0, ih = 0;
+  GetView3DImageSize(&iw, &ih);
+  double fx = 0, fy = 0;
+  CalcViewFrameSize(&CurView3DState()->proj, iw, ih, &fx, &fy);
+  e2e::FindingReal(key + " half width", fx);
+  const ViewXform t = TopViewXform();
+  const tb::Rect r = GetWinDrawRect(win, k3DWinKind);
+  const double corners[5][2] = {{-fx, -fy}, {fx, -fy}, {fx, fy}, {-fx, fy}, {-fx, -fy}};
+  int64_t samples = 0, inked = 0;
+  for (int side = 0; side < 4; ++side) {
+    for (int step = 1; step < 20; ++step) {
+      const double k = step / 20.0;
+      const double x = corners[side][0] + (corners[side + 1][0] - corners[side][0]) * k;
+      const double y = corners[side][1] + (corners[side + 1][1] - corners[side][1]) * k;
+      const int16_t ph = static_cast<int16_t>(std::lround(x * t.hScale + t.hOffset + win->portRect.left));
+      const int16_t pv = static_cast<int16_t>(std::lround(-(y * t.vScale + t.vOffset) + win->portRect.top));
+      if (!OwnPixel(win, r, ph, pv)) continue;
+      ++samples;
+      bool any = false;
+      for (int dv = -1; dv <= 1 && !any; ++dv) {
+        for (int dh = -1; dh <= 1 && !any; ++dh) any = Inked(win, static_cast<int16_t>(ph + dh), static_cast<int16_t>(pv + dv));
+      }
+      inked += any ? 1 : 0;
+    }
+  }
+  Finding(key + " frame samples", samples);
+  Finding(key + " frame inked", inked);
+  Finding(key + " frame switch", GetViewOpt02() ? 1 : 0);
+  NoteFrameMark(key);
+}
+
+void FrameOff() {
+  NoteFrame("off");
+  NoteView("off");
+  e2e::QuitByMenu();
+}
+
+void FrameOn() {
+  NoteFrame("on");
+  NoteView("on");
+  // The switch turned off again: the hidden-line drawing that follows has no frame.
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kFrameItem)) return e2e::QuitByMenu();
+  Then([] { ChooseThen(k3DMenu, kHiddenLinesItem, FrameOff); });
+}
+
+// View > Zoom Out into the middle third of the picture: the view cone's frame, wider than the
+// fitted model, comes inside the window.
+constexpr int16_t kViewMenu = 133, kZoomOutItem = 7;
+void ZoomOutThenFrameOn() {
+  tb::WindowPtr w = FindWin(k3DWinKind);
+  if (w == nullptr) return e2e::QuitByMenu();
+  const tb::Rect pic = GetWinDrawRect(w, k3DWinKind);
+  const int16_t ch = static_cast<int16_t>((pic.left + pic.right) / 2), cv = static_cast<int16_t>((pic.top + pic.bottom) / 2);
+  const int16_t dh = static_cast<int16_t>((pic.right - pic.left) / 6), dv = static_cast<int16_t>((pic.bottom - pic.top) / 6);
+  const tb::Point a = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv - dv), static_cast<int16_t>(ch - dh)});
+  const tb::Point b = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv + dv), static_cast<int16_t>(ch + dh)});
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomOutItem)) return e2e::QuitByMenu();
+  Then([a, b] {
+    e2e::ClickAt(a);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(b);
+    e2e::Pause(2);
+    Then([b] {
+      e2e::ClickAt(b);
+      e2e::Pause(tb::GetDblTime() + 2);
+      Then([] { e2e::AfterUpdates(FrameOn); });
+    });
+  });
+}
+
+void FramePerspective() {
+  PerspectiveDialog(true, {tb::TypeIntoItem(kCamZItem, "1.7"), tb::TypeIntoItem(kTgtZItem, "1.2"),
+                           tb::TypeIntoItem(kConeItem, "70")},
+                    ZoomOutThenFrameOn);
+}
+
+void FrameSwitchOn() {
+  NoteFrame("before");
+  tb::MenuHandle m = GetSlotMenu(MenuSlotOf(kSpecialMenu));
+  Finding("special menu", m != nullptr ? 1 : 0);
+  Finding("frame item enabled", m != nullptr && tb::IsMenuItemEnabled(m, kFrameItem) ? 1 : 0);
+  if (!e2e::ScriptMenuChoice(kSpecialMenu, kFrameItem)) return e2e::QuitByMenu();
+  Then([] { ChooseThen(k3DMenu, kWireframeItem, FramePerspective); });
+}
+
 class View3DPerspProgram : public e2e::ProgramTest {};
 
 TEST_F(View3DPerspProgram, TheWindowDrawsWhatTheCameraSeesAndNothingBehindTheEye) {
@@ -390,6 +509,39 @@ TEST_F(View3DPerspProgram, TheWindowDrawsWhatTheCameraSeesAndNothingBehindTheEye
   EXPECT_EQ(r.Int("shaded sky is background"), 1) << r.Describe();
   EXPECT_EQ(r.Int("shaded face painted"), 1) << r.Describe();
   EXPECT_EQ(r.Int("shaded face is the face's colour"), 1) << r.Describe();
+}
+
+// Special > Perspective Frame with a perspective view: the window draws the view frame's four sides
+// where the view maps them, besides the model's edges; turned off, the next drawing has none.
+TEST_F(View3DPerspProgram, ThePerspectiveFrameSwitchDrawsTheViewFrame) {
+  const e2e::RunResult first = Run(SpecialMenuOn);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(
+      [] {
+        placed_door_steps::DrawWallsAndASlab([] {
+          if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates(FrameSwitchOn); })) e2e::QuitByMenu();
+        });
+      },
+      again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("frame item enabled"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("before mark"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before frame switch"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("on frame switch"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("off frame switch"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("on mark"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("off mark"), 0) << r.Describe();
+  ASSERT_GT(r.Real("on half width"), 0) << r.Describe();
+  ASSERT_GE(r.Int("on frame samples"), 20) << r.Describe();
+  EXPECT_EQ(r.Int("on frame inked"), r.Int("on frame samples")) << r.Describe();
+  // The model is drawn where the camera puts it either way.
+  EXPECT_EQ(r.Int("on samples inked"), r.Int("on samples")) << r.Describe();
+  EXPECT_GT(r.Int("on samples"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("off frame samples"), r.Int("on frame samples")) << r.Describe();
+  EXPECT_EQ(r.Int("off frame inked"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("off stray ink"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -188,6 +188,28 @@ void ToggleHiddenEdgesCmd() {
   Show3DWin(true);
 }
 
+// The switches are view flags 0x10 (item 14), 0x08 (15) and 0x02 (16). The first two are drawn at
+// the 3D window's next update, the frame with the window's next drawing.
+void FlipViewSwitchCmd(int16_t item) {
+  bool on = false;
+  switch (item) {
+    case 14:
+      on = !GetViewOpt10();
+      SetViewOpt10(on);
+      break;
+    case 15:
+      on = !GetViewOpt08();
+      SetViewOpt08(on);
+      break;
+    default:
+      on = !GetViewOpt02();
+      SetViewOpt02(on);
+      break;
+  }
+  MarkMenuItem(kSpecialMenuId, item, on);
+  if (item != 16) View3DWin().view3DPending = 1;
+}
+
 // Item 20: the renderer keeps the whole picture in memory (no image file while rendering) or not.
 void ToggleRenderAuxCmd() {
   uint8_t aux = 0;
@@ -247,6 +269,9 @@ void DoSpecialMenu(int16_t item) {
     case 9: CutAlongSectionMarkers(); break;
     case 12: SeamSwitchCmd(); break;
     case 13: ToggleHiddenEdgesCmd(); break;
+    case 14:
+    case 15:
+    case 16: FlipViewSwitchCmd(item); break;
     case 20: ToggleRenderAuxCmd(); break;
     case 22: ToggleRenderBkgBitCmd(); break;
     case 24: PlaceAllLibObjects(); break;

@@ -33,6 +33,10 @@ void DoSpecialMenu(int16_t item);
 // drawn) turned over, its check mark set to match, and the 3D window brought up to date.
 void SeamSwitchCmd();
 
+// Items 14 to 16: one of the 3D view's three switches (soft edges, every line in pen 1, the frame of
+// a perspective view) turned over and its check mark set to match.
+void FlipViewSwitchCmd(int16_t item);
+
 // Item 34: a folder chosen or named in the folder browser (in the parent of the wall properties'
 // folder) becomes the folder of the five properties parts (file kinds 70-74), made when it is not
 // there, and the parts are written into it from the criteria files. Nothing on Cancel.
