@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -291,8 +292,9 @@ TEST_F(View3DDraw, TheWireframePassOutputsEachEdgeOnceWithTheBodysPen) {
 }
 
 // A perspective with the view frame asked for (view flag 0x2): with no bodies the pass outputs the
-// frame's four sides in pen 1 and answers 0; a pen filter other than 0 or 1 leaves the frame out, and
-// so does the view flag cleared.
+// frame's four sides in pen 1 and answers 0; with a body the frame comes besides its edges, also in
+// pieces mode without the pieces callback (which draws no edge); a pen filter other than 0 or 1
+// leaves the frame out, and so does the view flag cleared.
 TEST_F(View3DDraw, ThePerspectivesFrameIsDrawnAloneWithoutBodiesAndNotForAnotherPen) {
   View3DProjection persp{};
   persp.code = kPerspViewCode;
@@ -328,9 +330,29 @@ TEST_F(View3DDraw, ThePerspectivesFrameIsDrawnAloneWithoutBodiesAndNotForAnother
   }
   ASSERT_EQ(Pass(2), 0);
   EXPECT_EQ(gLines.size(), 0u) << "pen filter 2: no frame";
+  // A cube in pen 3 in the view: its twelve edges beside the frame; in pieces mode without the
+  // pieces callback only the frame; with pen filter 3 only the cube.
+  Mesh cube = BoxMesh(0, 0, 0, 1, 1, 1);
+  cube.colour = 3;
+  AddMesh(cube);
+  Project();
+  const auto count = [](int16_t pen) {
+    return std::count_if(gLines.begin(), gLines.end(), [pen](const SinkLine& l) { return l.pen == pen; });
+  };
+  ASSERT_EQ(Pass(), 0);
+  EXPECT_EQ(count(1), 4);
+  EXPECT_EQ(count(3), 12);
+  EXPECT_EQ(gLines.size(), 16u);
+  ASSERT_EQ(Pass(0, nullptr, 0, 0, true), 0);
+  EXPECT_EQ(count(1), 4) << "the frame still";
+  EXPECT_EQ(gLines.size(), 4u) << "no edges without the pieces callback";
+  ASSERT_EQ(Pass(3), 0);
+  EXPECT_EQ(count(3), 12);
+  EXPECT_EQ(gLines.size(), 12u);
   SetViewOpt02(false);
   ASSERT_EQ(Pass(), 0);
-  EXPECT_EQ(gLines.size(), 0u) << "no frame asked for";
+  EXPECT_EQ(count(1), 0) << "no frame asked for";
+  EXPECT_EQ(gLines.size(), 12u);
 }
 
 TEST_F(View3DDraw, HiddenAndShadowBodiesAreLeftOutAsTheirStatusAndTypeSay) {
