@@ -15,6 +15,7 @@
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
+#include "windows/window_updates.h"
 
 namespace projection_report_program_test {
 

@@ -18,6 +18,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/view_projections.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
