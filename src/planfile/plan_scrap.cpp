@@ -24,7 +24,11 @@ constexpr int16_t kSectionKind = 22;
 constexpr int16_t kCopyDone = 100;
 constexpr int16_t kCopyFailed = 50;
 
+SectCopyHooks gSectCopy{};
+
 }  // namespace
+
+void SetSectCopyHooks(const SectCopyHooks& hooks) { gSectCopy = hooks; }
 
 int16_t ScrapSourceKind(int16_t winKind) {
   switch (winKind) {
@@ -117,9 +121,16 @@ bool CopiesAllStories() {
 int16_t CopySelAsPlan() {
   const int16_t kind = FrontWinKind();
   const bool withAttrs = kind == kFloorPlanKind || kind == kSectionKind;
+  const bool explode = kind == kSectionKind && gSectCopy.explodeSel != nullptr && gSectCopy.freeExploded != nullptr;
+  tb::Handle exploded = nullptr;
+  if (explode) gSectCopy.explodeSel(&exploded);
   SelExtraction extraction;
-  if (!ExtractSelection(&extraction, !CopiesAllStories())) return kCopyFailed;
-  const int16_t result = CopySelAsPlanData(withAttrs);
-  EndSelExtraction(&extraction);
+  int16_t result = kCopyFailed;
+  if (ExtractSelection(&extraction, !CopiesAllStories())) {
+    result = CopySelAsPlanData(withAttrs);
+    EndSelExtraction(&extraction);
+  }
+  // The placed image items lived for the copy alone.
+  if (explode) gSectCopy.freeExploded(&exploded);
   return result;
 }

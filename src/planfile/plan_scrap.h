@@ -34,6 +34,16 @@ bool CopiesAllStories();
 // cover the current story alone, or every story when CopiesAllStories. 100 when the data reached the
 // clipboard, 50 otherwise; the plan, its selection and its attributes are as before in every case.
 int16_t CopySelAsPlan();
+
+// What a copy in a section window does with the selected virtual symbols: before the copy their
+// images' drawing items are placed as selected elements of their own (the symbols deselected), so
+// that the plan data carry plain lines and fills in the symbols' place; after it those elements are
+// freed again. The section windows fill the pair at start-up; without it a copy takes the symbols.
+struct SectCopyHooks {
+  void (*explodeSel)(tb::Handle* list);
+  void (*freeExploded)(tb::Handle* list);
+};
+void SetSectCopyHooks(const SectCopyHooks& hooks);
 // The write of CopySelAsPlan while the extraction of the selection is current: the attributes
 // trimmed (withAttrs), the data put on the clipboard, the attributes given back. 100 or 50.
 int16_t CopySelAsPlanData(bool withAttrs);

@@ -769,6 +769,105 @@ void LookAtTheSavedPlan() {
   Then(step);
 }
 
+// ---- A copy out of the section window pasted into the plan ----
+
+constexpr int16_t kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
+
+// The live lines and fills of the window in front, and the box of its fills.
+void NotePlainDrawing(const std::string& key) {
+  int32_t lines = 0, fills = 0;
+  Box box{}, lineBox{};
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0) continue;
+    const Box b{std::min(l->beg.x, l->end.x), std::min(l->beg.y, l->end.y), std::max(l->beg.x, l->end.x),
+                std::max(l->beg.y, l->end.y)};
+    lineBox = lines++ == 0 ? b
+                           : Box{std::min(lineBox.xMin, b.xMin), std::min(lineBox.yMin, b.yMin),
+                                 std::max(lineBox.xMax, b.xMax), std::max(lineBox.yMax, b.yMax)};
+  }
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0) continue;
+    box = fills++ == 0 ? h->box
+                       : Box{std::min(box.xMin, h->box.xMin), std::min(box.yMin, h->box.yMin),
+                             std::max(box.xMax, h->box.xMax), std::max(box.yMax, h->box.yMax)};
+  }
+  Finding(key + " lines", lines);
+  Finding(key + " fills", fills);
+  Finding(key + " symbols", e2e::CountLiveElems(kVirtSyType));
+  if (lines > 0) {
+    e2e::FindingReal(key + " lines x min", lineBox.xMin);
+    e2e::FindingReal(key + " lines x max", lineBox.xMax);
+    e2e::FindingReal(key + " lines y min", lineBox.yMin);
+    e2e::FindingReal(key + " lines y max", lineBox.yMax);
+  }
+  if (fills > 0) {
+    e2e::FindingReal(key + " fill width", box.xMax - box.xMin);
+    e2e::FindingReal(key + " fill height", box.yMax - box.yMin);
+  }
+}
+
+void Settle(std::function<void()> fn) {
+  e2e::Pause(30);
+  Then([fn] {
+    e2e::Pause(30);
+    Then(fn);
+  });
+}
+
+// A wall along y at x 1 that the marker cuts and one along x at y 3 behind the marker's line, which the
+// section shows in view (lines, no cut fill).
+void DrawCutAndSeenWalls() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1, 0}) || !e2e::ClickPlan({1, 4})) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        if (!e2e::ClickPlan({2, 3}) || !e2e::ClickPlan({4, 3})) return e2e::QuitByMenu();
+        e2e::Pause(tb::GetDblTime() + 1);
+        Then(MarkerAcrossOneWall);
+      });
+    });
+  });
+}
+
+// In the section window of the walls: the arrow tool, Edit > Select All and Edit > Copy; then in
+// the plan Edit > Paste, placed where it was copied from.
+void CopyTheSectionIntoThePlan() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  NotePlainDrawing("section");
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) Finding("no select all item", "");
+    Settle([] {
+      tb::ResetSysBeepCount();
+      if (!e2e::ScriptMenuChoice(kEditMenu, kCopyItem)) Finding("no copy item", "");
+      Settle([] {
+        Finding("copy beeps", tb::GetSysBeepCount());
+        NotePlainDrawing("copied");
+        BackToPlan([] {
+          NotePlainDrawing("plan");
+          if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) Finding("no paste item", "");
+          Then([] {
+            if (!e2e::ClickPlan({0, 0})) return e2e::QuitByMenu();
+            Then([] {
+              if (!e2e::ClickPlan({0, 0})) return e2e::QuitByMenu();
+              Settle([] {
+                NotePlainDrawing("pasted");
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
 
 TEST_F(SectionWindowProgram, ADraftingLineTurnsInTheSectionWindowWithoutABeep) {
@@ -953,6 +1052,35 @@ TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInIt
   std::filesystem::remove_all(gProjectFolder);
 }
 
+// The section of a cut wall and a wall seen behind the marker, all selected and copied, pasted into
+// the plan where it was copied from: the symbols' images arrive as plain lines and fills (the cut
+// wall's fill its thickness across and its height up, the seen wall's lines its length along and its
+// height up), no virtual symbol comes along, and the section window keeps its symbols and nothing of
+// the copy.
+TEST_F(SectionWindowProgram, ACopyOfTheSectionPastesItsImagesAsPlainElements) {
+  gCutNext = CopyTheSectionIntoThePlan;
+  const e2e::RunResult r = Run(DrawCutAndSeenWalls);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("section symbols"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("section lines") + r.Int("section fills"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("copy beeps"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("copied symbols"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("copied lines") + r.Int("copied fills"), 0) << "the exploded items are freed\n" << r.Describe();
+  ASSERT_EQ(r.Int("plan in front"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("plan lines") + r.Int("plan fills"), 0) << r.Describe();
+  // The wall behind the marker, 2 .. 4 along it, seen as lines up to its height.
+  ASSERT_GT(r.Int("pasted lines"), 0) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted lines x min"), 2.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted lines x max"), 4.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted lines y min"), 0.0, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted lines y max"), r.Real("wall height"), 1e-6) << r.Describe();
+  ASSERT_GT(r.Int("pasted fills"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("pasted symbols"), 0) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted fill width"), r.Real("wall thick"), 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted fill height"), r.Real("wall height"), 1e-6) << r.Describe();
+}
 
 }  // namespace
 

@@ -89,6 +89,7 @@
 #include "planfile/linked_view_sects.h"
 #include "planfile/plan_edit_seams.h"
 #include "planfile/plan_header.h"
+#include "planfile/plan_scrap.h"
 #include "planfile/plan_new.h"
 #include "planfile/plan_save.h"
 #include "shell/app/periodic_save.h"
@@ -140,6 +141,7 @@
 #include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_pick.h"
 #include "views3d/view_xforms.h"
+#include "views3d/sections/sect_images.h"
 #include "views3d/sections/sect_rebuild.h"
 #include "windows/cut_plane_windows.h"
 #include "views3d/view3d_seams.h"
@@ -266,6 +268,7 @@ void InstallEditorHooks() {
   hooks.periodicSaveTick = PeriodicSaveTick;
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
+  SetSectCopyHooks(SectCopyHooks{ExplodeSelVirtSy, FreeExplodedElems});
   SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; },
                                     [](int16_t item, const char* text) { LogEvent(text, item); }});
   SetLinkedViewSectHooks(LinkedViewSectHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
