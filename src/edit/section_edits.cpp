@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/handle_utils.h"
@@ -24,6 +25,7 @@
 #include "edit/elem_dup.h"
 #include "edit/wall_ends.h"
 #include "edit/xform_selection.h"
+#include "geom/elem_extents.h"
 #include "geom/wall_geometry.h"
 #include "plandraw/selection_marks.h"
 #include "platform/toolbox/misc.h"
@@ -98,24 +100,61 @@ void ClearDimElemMarks() {
 
 }  // namespace
 
-// The section cutter and the symbol images it makes are not built yet (the 3D engine does not cut
-// sections, and the library parts do not complete or re-fill symbol outlines): each call is noted
-// and fails, so that symbols keep (patched copies of) their old images.
-bool RecutSectionElems(int32_t count, const SectElemRef* elems) {
-  RecordStandInCall("RecutSectionElems", count > 0 && elems != nullptr ? elems[0].type * 100000 + elems[0].ind : 0);
-  return false;
+namespace {
+
+bool NoSectElemModel(int16_t, const int16_t*, const int32_t*) { return false; }
+tb::Handle NoSectElemImage(int32_t) { return nullptr; }
+int16_t NoSectModelToDrop() { return -1111; }
+bool NoImageOption(const ElemHead*, ElemTypeCode, int32_t) { return false; }
+int16_t NoImagePrep(tb::Handle, bool, Coord*, bool* usable) {
+  if (usable != nullptr) *usable = false;
+  return -1111;
+}
+SectImageHooks gSectImage{NoSectElemModel, NoSectElemImage, NoSectModelToDrop, NoImageOption, NoImagePrep};
+
+}  // namespace
+
+void SetSectImageHooks(const SectImageHooks& hooks) {
+  gSectImage.buildSectElemModel = hooks.buildSectElemModel != nullptr ? hooks.buildSectElemModel : NoSectElemModel;
+  gSectImage.makeSectElemImage = hooks.makeSectElemImage != nullptr ? hooks.makeSectElemImage : NoSectElemImage;
+  gSectImage.dropSectElemModel = hooks.dropSectElemModel != nullptr ? hooks.dropSectElemModel : NoSectModelToDrop;
+  gSectImage.elemImageOption = hooks.elemImageOption != nullptr ? hooks.elemImageOption : NoImageOption;
+  gSectImage.prepareSectImage = hooks.prepareSectImage != nullptr ? hooks.prepareSectImage : NoImagePrep;
 }
 
-bool MakeSectionSymbImage(int16_t type, int32_t ind, int32_t*) {
-  RecordStandInCall("MakeSectionSymbImage", type * 100000 + ind);
-  return false;
+const SectImageHooks& GetSectImageHooks() { return gSectImage; }
+
+bool BuildSectElemModelOf(int32_t count, const SectElemRef* elems) {
+  if (count < 1 || count > 0x7FFF || elems == nullptr) return false;
+  std::vector<int16_t> types(static_cast<size_t>(count));
+  std::vector<int32_t> indexes(static_cast<size_t>(count));
+  for (int32_t k = 0; k < count; ++k) {
+    types[static_cast<size_t>(k)] = elems[k].type;
+    indexes[static_cast<size_t>(k)] = elems[k].ind;
+  }
+  return gSectImage.buildSectElemModel(static_cast<int16_t>(count), types.data(), indexes.data());
 }
 
-void EndSectionRecut() { RecordStandInCall("EndSectionRecut"); }
-
-bool CompleteSymbImOutline(int32_t image, bool, double*) {
-  RecordStandInCall("CompleteSymbImOutline", image);
-  return false;
+bool TakeFreshSectImage(int16_t type, int32_t index, int32_t unId, int32_t* memo, Coord* pos) {
+  tb::Handle image = gSectImage.makeSectElemImage(unId);
+  if (image == nullptr) return false;
+  const bool option = gSectImage.elemImageOption(nullptr, static_cast<ElemTypeCode>(type), index);
+  Coord offset{};
+  bool usable = false;
+  if (gSectImage.prepareSectImage(image, option, &offset, &usable) != 0 || !usable) {
+    tb::DisposeHandle(image);
+    return false;
+  }
+  const int32_t ind = NewSymbImMemoInd();
+  // The memo block takes the handle over when it stores it.
+  if (ind < 1 || !PutSymbImMemo(ind, &image)) {
+    if (image != nullptr) tb::DisposeHandle(image);
+    return false;
+  }
+  *memo = ind;
+  // The image's corner lies at the origin: the symbol stands where the corner was.
+  *pos = Coord{-offset.x, -offset.y};
+  return true;
 }
 
 void RefillSymbImOutline(char*, int32_t, int16_t pen) { RecordStandInCall("RefillSymbImOutline", pen); }
@@ -596,7 +635,19 @@ bool UpdateWith3DEngine(int32_t virtSy) {
   const VirtSy vs = ReadSy(virtSy);
   int32_t planInd = 0;
   if (FindPlanElemByUnId(vs.vsTypeCode, vs.vsElemInd, &planInd) == nullptr) return false;
-  // Without a recut the symbol keeps its image and box.
+  // Without a fresh image the symbol keeps its image and box.
   const SectElemRef ref{vs.vsTypeCode, planInd};
-  return RecutSectionElems(1, &ref);
+  if (!BuildSectElemModelOf(1, &ref)) return false;
+  int32_t memo = 0;
+  Coord pos{};
+  const bool fresh = TakeFreshSectImage(vs.vsTypeCode, planInd, vs.vsElemInd, &memo, &pos);
+  gSectImage.dropSectElemModel();
+  if (!fresh) return false;
+  VirtSy renewed = vs;
+  renewed.symbImage = memo;
+  renewed.pos = pos;
+  renewed.sizeX = renewed.sizeY = 1.0;
+  PutSymbKindRec(virtSy, &renewed, 5);
+  UpdObjExtent(virtSy, nullptr, 5);
+  return true;
 }

@@ -100,20 +100,37 @@ void ResizeOpeningInPlan(const VirtSyResize& r);
 // when the section cannot be cut for it.
 bool UpdateWith3DEngine(int32_t virtSy);
 
-// The recut of a section window's section for a few plan elements (type code and index in the
-// floor plan), which renews what the section cutter knows of them; false when it could not. A
-// successful recut is ended with EndSectionRecut once the symbols took their images.
+// What the section windows do for the images of single plan elements, filled at start-up (the
+// section windows lie above the editing). Without them no model is built and symbols keep (patched
+// copies of) their old images.
+// - buildSectElemModel: the model of the listed floor-plan elements cut along the front section
+//   window's marker; false when it could not be made.
+// - makeSectElemImage: of that model, the section view of the element of a unique id as 2D symbol
+//   data the caller owns; nil when none was made.
+// - dropSectElemModel: the model released (once after a successful build).
+// - elemImageOption: the per-type option of an element's image (its extra reference points).
+// - prepareSectImage: the image's reference points added and its box's lower-left corner moved to
+//   the origin (*offset minus that corner; *usable: it has a box). 0 or an error.
+struct SectImageHooks {
+  bool (*buildSectElemModel)(int16_t count, const int16_t* types, const int32_t* indexes);
+  tb::Handle (*makeSectElemImage)(int32_t unId);
+  int16_t (*dropSectElemModel)();
+  bool (*elemImageOption)(const ElemHead* rec, ElemTypeCode type, int32_t index);
+  int16_t (*prepareSectImage)(tb::Handle image, bool option, Coord* offset, bool* usable);
+};
+void SetSectImageHooks(const SectImageHooks& hooks);  // a nil member keeps its default
+const SectImageHooks& GetSectImageHooks();
+
+// A plan element (type code and index in the floor plan) whose image is made again.
 struct SectElemRef {
   int16_t type;
   int32_t ind;
 };
-bool RecutSectionElems(int32_t count, const SectElemRef* elems);
-// The section picture of one recut plan element as a new symbol image (its record-heap index into
-// *image); false when none was made.
-bool MakeSectionSymbImage(int16_t type, int32_t ind, int32_t* image);
-void EndSectionRecut();
-// The element's outline added to a symbol image, with the image's box out (x min, y min, x max,
-// y max); false when no outline results.
-bool CompleteSymbImOutline(int32_t image, bool cut, double* box);
+// The model of the elements for their fresh images (buildSectElemModel over the list).
+bool BuildSectElemModelOf(int32_t count, const SectElemRef* elems);
+// The fresh image of floor-plan element (type, index) of unique id unId, from the model the build
+// left, prepared and stored in a new memo block: *memo its index, *pos the place of the symbol that
+// shows it at scale 1. False, with nothing stored, when no image was made.
+bool TakeFreshSectImage(int16_t type, int32_t index, int32_t unId, int32_t* memo, Coord* pos);
 // The fill records of a symbol image replaced by one fill of its outline segments in the pen.
 void RefillSymbImOutline(char* image, int32_t size, int16_t pen);

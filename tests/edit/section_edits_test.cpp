@@ -47,11 +47,20 @@ namespace {
 
 constexpr int16_t kSectionId = 15000;
 
+// The section windows' model of single elements, faked: every build is counted and fails, as a
+// section that cannot be cut for the elements does.
+int gModelBuilds = 0;
+bool CountedFailingBuild(int16_t, const int16_t*, const int32_t*) {
+  ++gModelBuilds;
+  return false;
+}
+
 class SectionEditsTest : public DbOpsFixture {
  protected:
   void SetUp() override {
     DbOpsFixture::SetUp();
     ResetMultiplySettings();
+    SetSectImageHooks(SectImageHooks{CountedFailingBuild, nullptr, nullptr, nullptr, nullptr});
   }
   void TearDown() override {
     if (sec_ != nullptr) {
@@ -59,6 +68,7 @@ class SectionEditsTest : public DbOpsFixture {
       CloseSectionWin(sec_, false);
     }
     InstallEditorHooks();
+    SetSectImageHooks(SectImageHooks{});
     window_.Close();
     ClearEditXform();
     DbOpsFixture::TearDown();
@@ -316,9 +326,9 @@ TEST_F(SectionEditsTest, AResizeThatIsAMoveOrOfAMirroredSymbolOrAcrossTheWallIsR
 TEST_F(SectionEditsTest, TheImageOfASymbolIsNotMadeAgainWhileTheSectionCannotBeRecut) {
   MakeScene();
   const Box3D before = R<VirtSy>(kVirtSyType, wallSy_)->box3D;
-  const int recuts = CountStandInCalls("RecutSectionElems");
+  const int recuts = gModelBuilds;
   EXPECT_FALSE(UpdateWith3DEngine(wallSy_));
-  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts + 1);
+  EXPECT_EQ(gModelBuilds, recuts + 1);
   EXPECT_EQ(std::memcmp(&R<VirtSy>(kVirtSyType, wallSy_)->box3D, &before, sizeof before), 0);
 }
 
@@ -363,7 +373,7 @@ TEST_F(SectionEditsTest, TheInfoBoxLayerOnTwoSymbolsOfOneWallChangesTheWallOnceA
     EXPECT_EQ(R<VirtSy>(kVirtSyType, s)->head.layer, layer);
   }
   EXPECT_EQ(renewed, 2);
-  EXPECT_GE(CountStandInCalls("RecutSectionElems"), 1) << "the recut was asked for and failed";
+  EXPECT_GE(gModelBuilds, 1) << "the recut was asked for and failed";
 }
 
 TEST_F(SectionEditsTest, APenAndLayerChangeOnAWallSymbolRenewsTheSymbolsOfItsOpeningsToo) {
@@ -441,7 +451,7 @@ TEST_F(SectionEditsTest, APenChangeOnAWallSymbolSubstitutesThePensInACopyOfItsIm
   R<VirtSy>(kVirtSyType, wallSy_)->symbImage = image;
   UpdElemCheckSum(GetElemRec(kVirtSyType, wallSy_), false);
   ASSERT_EQ(AppendSelElem(kVirtSyType, wallSy_, 1), 0);
-  const int recuts = CountStandInCalls("RecutSectionElems");
+  const int recuts = gModelBuilds;
   ApplyPenLayerChange(9, 0, false, false, kPenChanged);
   int32_t newPen = 0, newFillPen = 0;
   InPlan([&] {
@@ -451,7 +461,7 @@ TEST_F(SectionEditsTest, APenChangeOnAWallSymbolSubstitutesThePensInACopyOfItsIm
     newFillPen = R<Wall>(kWallType, walls[0])->fillPen;
   });
   EXPECT_EQ(newPen, 9);
-  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts) << "a pen and layer change cuts nothing";
+  EXPECT_EQ(gModelBuilds, recuts) << "a pen and layer change cuts nothing";
   EXPECT_LT(State(kVirtSyType, wallSy_), 0);
   int32_t size = 0;
   const char* old = GetSymbImMemoData(image, &size);
@@ -496,7 +506,7 @@ TEST_F(SectionEditsTest, ANewHeightAndBottomOfAWallScaleAndMoveItsSymbolAndItsWi
   ovr.top = level + oldBottom + 4.5;
   ovr.setBottom = true;
   ovr.bottom = level + oldBottom + 0.5;
-  const int recuts = CountStandInCalls("RecutSectionElems");
+  const int recuts = gModelBuilds;
   ApplySelSettings(kVirtSyChangeCode, 3, 1, 1, 1, &ovr);
   double height = 0.0, bottom = 0.0;
   InPlan([&] {
@@ -507,7 +517,7 @@ TEST_F(SectionEditsTest, ANewHeightAndBottomOfAWallScaleAndMoveItsSymbolAndItsWi
   });
   EXPECT_NEAR(bottom, oldBottom + 0.5, 1e-9);
   EXPECT_NEAR(height, 4.0, 1e-9);
-  EXPECT_EQ(CountStandInCalls("RecutSectionElems"), recuts + 1);
+  EXPECT_EQ(gModelBuilds, recuts + 1);
   EXPECT_LT(State(kVirtSyType, wallSy_), 0);
   EXPECT_LT(State(kVirtSyType, winSy_), 0) << "the window's symbol is renewed to move with its wall";
   int wallSymbols = 0, windowSymbols = 0;

@@ -21,6 +21,7 @@
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/selection.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -37,6 +38,7 @@
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
+#include "views3d/sections/sect_rebuild.h"
 
 namespace section_window_program_test {
 
@@ -769,6 +771,62 @@ void LookAtTheSavedPlan() {
   Then(step);
 }
 
+// ---- A symbol's settings changed in the section window ----
+
+constexpr int16_t kWallDlg = 1231, kWallThickItem = 33;
+
+// The wall's symbol in the window in front: its box's width and height, its scale across, and
+// whether the window was rebuilt (its record of the plan's change at its last rebuild).
+void NoteWallSymbol(const std::string& key) {
+  tb::WindowPtr w = CurWin();
+  Finding(key + " front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return;
+  int32_t symbols = 0;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v == nullptr || v->head.state <= 0 || v->kind != 5 || v->vsTypeCode != kWallType) continue;
+    ++symbols;
+    e2e::FindingReal(key + " width", v->box3D.xMax - v->box3D.xMin);
+    e2e::FindingReal(key + " height", v->box3D.yMax - v->box3D.yMin);
+    e2e::FindingReal(key + " scale x", v->sizeX);
+  }
+  Finding(key + " symbols", symbols);
+  if (const SectWinState* st = GetSectWinState(w)) Finding(key + " rebuilt at", st->rebuiltSerial);
+}
+
+// In the section window of the one wall: the wall's symbol selected (Select All), Options >
+// Settings of the Selection (Ctrl+T) and a thickness of 0.5 (working units) in the wall's settings.
+void ThickenTheWallInTheSection() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  NoteWallSymbol("before");
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+  }
+  if (symbol == nullptr) return e2e::QuitByMenu();
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    e2e::CommandKey('a');
+    Then([] {
+      Finding("selected", CountSelEntries(nullptr));
+      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.5"), tb::ClickItem(1)});
+      e2e::CommandKey('t');
+      e2e::AfterModal(kWallDlg, 0, [] {
+        e2e::AfterUpdates([] {
+          NoteWallSymbol("thicker");
+          BackToPlan([] {
+            const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(e2e::FirstLiveElem(kWallType)));
+            if (wall != nullptr) e2e::FindingReal("plan thick", wall->thick);
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 // ---- A copy out of the section window pasted into the plan ----
 
 constexpr int16_t kCopyItem = 6, kPasteItem = 7, kSelectAllItem = 9;
@@ -1050,6 +1108,26 @@ TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInIt
   // The drafting of the held section is hers (every line, none left free).
   EXPECT_TRUE(std::regex_match(r.Get("owners held"), std::regex("(2 )+"))) << r.Describe();
   std::filesystem::remove_all(gProjectFolder);
+}
+
+// The wall's thickness changed through the settings of its symbol in the section window: the plan's
+// wall takes it, and the symbol gets a fresh image of the wall's section (its cut fill the new
+// thickness across at scale 1, the height kept) without a rebuild of the window.
+TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild) {
+  gCutNext = ThickenTheWallInTheSection;
+  const e2e::RunResult r = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("before symbols"), 1) << r.Describe();
+  EXPECT_NEAR(r.Real("before width"), r.Real("wall thick"), 1e-6) << r.Describe();
+  ASSERT_EQ(r.Int("thicker front kind"), kSectionWin) << r.Describe();
+  ASSERT_EQ(r.Int("thicker symbols"), 1) << r.Describe();
+  // The value typed is in the plan's working units: the wall's new thickness is what the plan took.
+  ASSERT_GT(std::fabs(r.Real("plan thick") - r.Real("wall thick")), 0.01) << r.Describe();
+  EXPECT_NEAR(r.Real("thicker width"), r.Real("plan thick"), 1e-6) << "the symbol's cut fill takes the new width\n" << r.Describe();
+  EXPECT_NEAR(r.Real("thicker height"), r.Real("before height"), 1e-6) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("thicker scale x"), 1.0) << "a fresh image, not the old one stretched\n" << r.Describe();
+  EXPECT_EQ(r.Int("thicker rebuilt at"), r.Int("before rebuilt at")) << "not rebuilt\n" << r.Describe();
 }
 
 // The section of a cut wall and a wall seen behind the marker, all selected and copied, pasted into

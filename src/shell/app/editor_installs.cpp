@@ -141,6 +141,9 @@
 #include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_pick.h"
 #include "views3d/view_xforms.h"
+#include "edit/section_edits.h"
+#include "views3d/sections/sect_elem_model.h"
+#include "views3d/sections/sect_elems.h"
 #include "views3d/sections/sect_images.h"
 #include "views3d/sections/sect_rebuild.h"
 #include "windows/cut_plane_windows.h"
@@ -269,6 +272,8 @@ void InstallEditorHooks() {
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
   SetSectCopyHooks(SectCopyHooks{ExplodeSelVirtSy, FreeExplodedElems});
+  SetSectImageHooks(
+      SectImageHooks{BuildSectElemModel, MakeSectElemImage, DropSectElemModel, ElemImageOption, PrepareSectImage});
   SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; },
                                     [](int16_t item, const char* text) { LogEvent(text, item); }});
   SetLinkedViewSectHooks(LinkedViewSectHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,

@@ -366,7 +366,7 @@ void InstallLayerServices() {
   // section's model entry.
   static const SectRebuildProcs kSectRebuild{[](tb::WindowPtr owner, int32_t levels) {
     return BuildSectionModelPrims(owner, levels, nullptr, 1);
-  }};
+  }, BuildListModelPrims};
   SetSectRebuildProcs(&kSectRebuild);
   // The script host ends its model builds and goes back to the environment's model by the facades.
   static const ModelEnvHooks kModelEnv{[] { ReselectEnvModel(); },

@@ -58,7 +58,8 @@ struct SectWinEntry {
 std::vector<SectWinEntry> gSectWins;
 
 tb::WindowPtr NoSectModel(tb::WindowPtr, int32_t) { return nullptr; }
-SectRebuildProcs gProcs{NoSectModel};
+bool NoElemListModel(int32_t, const int16_t*, const int32_t*) { return false; }
+SectRebuildProcs gProcs{NoSectModel, NoElemListModel};
 
 uint32_t NowSeconds() {
   uint32_t t = 0;
@@ -143,9 +144,12 @@ void FinishRebuild(tb::WindowPtr window, int32_t markerInd, int16_t id, bool fro
 }  // namespace
 
 void SetSectRebuildProcs(const SectRebuildProcs* procs) {
-  gProcs = procs != nullptr ? *procs : SectRebuildProcs{NoSectModel};
+  gProcs = procs != nullptr ? *procs : SectRebuildProcs{NoSectModel, NoElemListModel};
   if (gProcs.buildSectModel == nullptr) gProcs.buildSectModel = NoSectModel;
+  if (gProcs.buildElemListModel == nullptr) gProcs.buildElemListModel = NoElemListModel;
 }
+
+const SectRebuildProcs& GetSectRebuildProcs() { return gProcs; }
 
 void SectVertRange(const CutPlane& marker, double* low, double* high) {
   const double zLow = marker.elev, zHigh = marker.rsv304;

@@ -17,10 +17,14 @@
 // What the rebuild needs of the model conversion, which lies beside the 3D views: the plan's elements
 // of the owner window converted into the current model entry with extra progress levels; nil when
 // nothing could be converted. The application fills it at start-up; until then nothing converts.
+// The listed elements of the floor plan (type codes and indexes, the current database's) converted
+// into the current model entry built from scratch; false when nothing was converted.
 struct SectRebuildProcs {
   tb::WindowPtr (*buildSectModel)(tb::WindowPtr owner, int32_t levels);
+  bool (*buildElemListModel)(int32_t count, const int16_t* types, const int32_t* indexes);
 };
 void SetSectRebuildProcs(const SectRebuildProcs* procs);
+const SectRebuildProcs& GetSectRebuildProcs();
 
 constexpr uint16_t SectFrozen = 0x0001;
 

@@ -395,7 +395,7 @@ bool RecutVirtSyElems(const VirtSyLists& l, const std::vector<ElemPair>& pairs) 
     }
     add(type, NewOf(l, i));
   }
-  return RecutSectionElems(static_cast<int32_t>(elems.size()), elems.data());
+  return BuildSectElemModelOf(static_cast<int32_t>(elems.size()), elems.data());
 }
 
 // The box of a symbol's image (x min, y min, x max, y max at scale 1); false when it has none.
@@ -656,10 +656,11 @@ void ChVirtSy_Elem(const VirtSyLists& l, const std::vector<ElemPair>& pairs, Coo
     const double rise = CompareVirtSy(p, pairs[i], mask);
     if (recut) {
       // A fresh image at scale 1 replaces the patched copy when the section could be cut again.
-      double box[4] = {0, 0, 0, 0};
-      if (MakeSectionSymbImage(pairs[i].type, NewOf(l, i), &r.symbImage) &&
-          CompleteSymbImOutline(r.symbImage, true, box)) {
-        r.pos = Coord{-box[0], -box[1]};
+      int32_t memo = 0;
+      Coord pos{};
+      if (TakeFreshSectImage(pairs[i].type, NewOf(l, i), pairs[i].New<ElemHead>().unId, &memo, &pos)) {
+        r.symbImage = memo;
+        r.pos = pos;
         r.sizeX = r.sizeY = 1.0;
       }
     }
@@ -670,7 +671,7 @@ void ChVirtSy_Elem(const VirtSyLists& l, const std::vector<ElemPair>& pairs, Coo
     }
   }
   if (wallRise != 0.0 && MemFullFlag() == 0) MoveWallOpeningSymbs(wallOpeningIds, wallRise);
-  EndSectionRecut();
+  if (recut) GetSectImageHooks().dropSectElemModel();
   for (int32_t sy : gMovedOpeningSymbs) SetElemSelFlag(kVirtSyType, sy, true);
 }
 
