@@ -2,6 +2,7 @@
 // drawing items of an image counted with and without its reference points, an image whose header
 // claims more than its block holds counting as none.
 #include "views3d/sections/sect_images.h"
+#include "views3d/sections/sect_elem_model.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,16 @@ class SectImages : public UndoFixture {
   }
   std::vector<std::pair<int, tb::Handle>> saved_;
 };
+
+// Outside a section window nothing is built and no image is made, whatever the elements listed.
+TEST_F(SectImages, NoElementModelOrImageOutsideASectionWindow) {
+  const int16_t types[] = {kWallType, kCeilType};
+  const int32_t indexes[] = {1, 1};
+  EXPECT_FALSE(BuildSectElemModel(2, types, indexes));
+  EXPECT_FALSE(BuildSectElemModel(0, nullptr, nullptr));
+  EXPECT_EQ(MakeSectElemImage(1), nullptr);
+  EXPECT_EQ(Out2DDepth(), 0) << "no output context is left open";
+}
 
 TEST_F(SectImages, TheImageOptionByTypeAndGable) {
   // Without a record: a slab takes it without any table being read, an object does not.
