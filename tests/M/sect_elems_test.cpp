@@ -17,6 +17,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "plandraw/plan_draw_services.h"
 #include "support/database_fixture.h"
 #include "views3d/sections/sect_images.h"
 
@@ -108,6 +109,31 @@ TEST_F(SectElems, GeneratedElementsAreMarkedAndFreedAndDimensionPointsOnThemDeta
     EXPECT_GT(rec->head.state, 0) << d;
     EXPECT_EQ(rec->ref.index, 0) << d;
   }
+  EXPECT_EQ(reinterpret_cast<const DimElem*>(GetDimElemRec(onPlain))->ref.index, plain);
+  FreeSectFlags();
+}
+
+// After the generated drawing went, the window's dimensions are evaluated again and drawn: the points
+// that were detached stay detached and live, the one on a drafting line keeps its line, and the
+// drawing's erase and immediate modes are as they were.
+TEST_F(SectElems, TheDimensionsAreRefreshedWithoutLosingTheirPoints) {
+  const int32_t tagged = AddLine(11), plain = AddLine(0);
+  const int32_t onLine = AddDimPointOn(25, tagged), onPlain = AddDimPointOn(25, plain);
+  ASSERT_EQ(AllocSectFlags(), 0);
+  MarkGeneratedElems();
+  FreeMarkedElems();
+  for (const uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+    EraseMode() = mode;
+    ImmediateMode() = mode;
+    RefreshSectDims(15000);
+    EXPECT_EQ(EraseMode(), mode);
+    EXPECT_EQ(ImmediateMode(), mode);
+  }
+  EraseMode() = 0;
+  ImmediateMode() = 0;
+  const auto* detached = reinterpret_cast<const DimElem*>(GetDimElemRec(onLine));
+  EXPECT_GT(detached->head.state, 0);
+  EXPECT_EQ(detached->ref.index, 0);
   EXPECT_EQ(reinterpret_cast<const DimElem*>(GetDimElemRec(onPlain))->ref.index, plain);
   FreeSectFlags();
 }

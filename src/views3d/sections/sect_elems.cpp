@@ -22,6 +22,9 @@
 #include "platform/toolbox/memory.h"
 #include "database/table_reads.h"
 #include "database/undo_log.h"
+#include "dimensions/dim_services.h"
+#include "plandraw/dim_draw.h"
+#include "plandraw/plan_draw_services.h"
 #include "views3d/sections/sect_images.h"
 
 namespace {
@@ -427,4 +430,23 @@ void SectElemsToVirtSy() {
   if (image != nullptr) tb::DisposeHandle(image);
   FreeSectFlags();
   DisposeGroupMap();
+}
+
+void RefreshSectDims(int16_t id) {
+  const uint8_t erase = EraseMode(), immediate = ImmediateMode();
+  auto drawAll = [] {
+    for (int32_t i = 1, n = GetElemCount(kDimType, nullptr, false); i <= n; ++i) {
+      const ElemHead* d = GetElemRec(kDimType, i);
+      if (d != nullptr && d->state > 0) DrwDim(i);
+    }
+  };
+  ImmediateMode() = 1;
+  EraseMode() = 1;
+  drawAll();
+  // Associative update of the linear chains alone: the other kinds do not sit on generated elements.
+  UpdStoryDims(1, 0, 0, 0, id);
+  EraseMode() = 0;
+  drawAll();
+  EraseMode() = erase;
+  ImmediateMode() = immediate;
 }

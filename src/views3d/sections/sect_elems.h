@@ -27,6 +27,11 @@ void MarkGeneratedElems();
 // Frees the marked Hatch, Line and VirtSy records, clears the marked Hot records, and detaches (index
 // 0) every dimension point that sits on a marked fill, line or virtual symbol.
 void FreeMarkedElems();
+// The window's dimensions after its generated drawing went: every live dimension chain taken off the
+// window, the linear chains of story id evaluated again (their points follow the elements they sit
+// on; points on freed elements were detached), and drawn anew. The erase and immediate modes are as
+// before afterwards.
+void RefreshSectDims(int16_t id);
 
 // The walk over the generated elements by source: stage 3 the lines (0 and 1 start there), 6 the
 // fills. The next source id after *index (index left on it), 0 when none is left (stage 6 then).

@@ -85,9 +85,9 @@ void ReportSectLine(int16_t item) {
   PutReportLine(line);
 }
 
-// The generated drawing of the window goes (marked and freed, dimension points on it detached), in
-// the window's own database.
-void DropGeneratedDrawing(tb::WindowPtr window) {
+// The generated drawing of the window goes (marked and freed, dimension points on it detached, the
+// dimensions of its story id evaluated again), in the window's own database.
+void DropGeneratedDrawing(tb::WindowPtr window, int16_t id) {
   tb::WindowPtr back = DbWinRef();
   if (back != window) {
     StoreWinContext(back);
@@ -96,6 +96,7 @@ void DropGeneratedDrawing(tb::WindowPtr window) {
   if (AllocSectFlags() == 0) {
     MarkGeneratedElems();
     FreeMarkedElems();
+    RefreshSectDims(id);
     FreeSectFlags();
     CompactPlanDb(true);
   }
@@ -254,7 +255,7 @@ int16_t RebuildSectWin(const CutPlane& marker, tb::WindowPtr owner, tb::WindowPt
     if (gProcs.buildSectModel(owner, SectConvLevels(extraStep, pgonPasses)) == nullptr) result = kSectFail;
   }
   if (result == 0) {
-    DropGeneratedDrawing(window);
+    DropGeneratedDrawing(window, id);
     if (IsInterrupted()) result = kSectFail;
   }
   if (result == 0) {
