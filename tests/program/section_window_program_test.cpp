@@ -9,18 +9,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "plandraw/symbol_data.h"
+#include "database/sym2d_layout.h"
+#include "database/heap_blocks.h"
 #include "database/selection.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
@@ -771,6 +776,114 @@ void LookAtTheSavedPlan() {
   Then(step);
 }
 
+// ---- The cut fills' areas against shapely ----
+
+// A polygon as python text for shapely: Polygon(shell, [holes]) from 1-based coordinates and contour
+// ends (ends[0] = 0, ends[k] the last coordinate of contour k; the first contour the shell).
+std::string PolygonText(const Coord* coords, int32_t coordCount, const int32_t* ends, int32_t contours) {
+  std::string text;
+  auto ring = [&](int32_t from, int32_t to) {
+    std::string r = "[";
+    char buf[80];
+    for (int32_t i = from; i <= to && i <= coordCount; ++i) {
+      std::snprintf(buf, sizeof buf, "(%.17g,%.17g),", coords[i].x, coords[i].y);
+      r += buf;
+    }
+    return r + "]";
+  };
+  if (contours < 1) return text;
+  text = "Polygon(" + ring(ends[0] + 1, ends[1]) + ",[";
+  for (int32_t k = 2; k <= contours; ++k) text += ring(ends[k - 1] + 1, ends[k]) + ",";
+  return text + "]),";
+}
+
+// The wall's symbol's image: its fills' polygons as python text.
+std::string ImageFillPolygons() {
+  const VirtSy* symbol = nullptr;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+  }
+  if (symbol == nullptr || symbol->symbImage <= 0) return "";
+  int32_t size = 0;
+  const char* data = GetSymbImMemoData(symbol->symbImage, &size);
+  if (data == nullptr || size < static_cast<int32_t>(sizeof(Sym2DHeader))) return "";
+  Sym2DHeader head;
+  std::memcpy(&head, data, sizeof head);
+  std::string text;
+  for (int32_t at = head.headerLength; at < std::min(head.endOffset, size);) {
+    const int32_t length = CheckSym2DRecord(data, size, at);
+    if (length <= 0) break;
+    if (static_cast<uint8_t>(data[at + 4]) == kSym2DFill) {
+      Sym2DFillRec f;
+      std::memcpy(&f, data + at, sizeof f);
+      std::vector<Coord> coords(static_cast<size_t>(f.coordCount) + 1);
+      std::vector<int32_t> ends(static_cast<size_t>(f.contourCount) + 1);
+      std::memcpy(coords.data(), data + at + f.coordsOffset, coords.size() * sizeof(Coord));
+      std::memcpy(ends.data(), data + at + f.endsOffset, ends.size() * sizeof(int32_t));
+      text += PolygonText(coords.data(), f.coordCount, ends.data(), f.contourCount);
+    }
+    at += length;
+  }
+  return text;
+}
+
+// The wall's generated fills of the window in front (a frozen section keeps them): their polygons.
+std::string WallFillPolygons() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0 || gWalls.count(static_cast<int32_t>(h->word172)) == 0) continue;
+    std::vector<Coord> coords;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    if (!ReadPolyMemo(h->poly.poly, &coords, &ends, &arcs) || ends.size() < 2) continue;
+    text += PolygonText(coords.data(), static_cast<int32_t>(coords.size()) - 1, ends.data(),
+                        static_cast<int32_t>(ends.size()) - 1);
+  }
+  return text;
+}
+
+// shapely's summed area of polygons written as python text ("" when it cannot run).
+std::string ShapelyAreaSum(const std::string& polygons, const std::string& name) {
+  const std::string script = TestOutputPath(name + ".py");
+  if (FILE* f = std::fopen(script.c_str(), "w")) {
+    std::fprintf(f, "from shapely.geometry import Polygon\nprint(repr(sum(p.area for p in [%s])))\n",
+                 polygons.c_str());
+    std::fclose(f);
+  }
+  std::string out;
+  if (FILE* p = popen(("/usr/bin/python3 " + script + " 2>/dev/null").c_str(), "r")) {
+    char buf[128];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
+    pclose(p);
+  }
+  std::remove(script.c_str());
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+void NoteFrozenFillPolygons() {
+  tb::WindowPtr w = CurWin();
+  Finding("frozen front kind", w != nullptr ? GetWinKind(w) : 0);
+  Finding("frozen polygons", WallFillPolygons());
+  e2e::QuitByMenu();
+}
+
+// Opened: the symbol's image's fills; frozen (View item 4): the wall's generated fills.
+void NoteFillPolygonsThenFreeze() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  Finding("image polygons", ImageFillPolygons());
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
+  Then([] {
+    e2e::AfterUpdates([] {
+      if (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin) ChooseSectionEntry();
+      Then([] { e2e::AfterUpdates(NoteFrozenFillPolygons); });
+    });
+  });
+}
+
 // ---- A symbol's settings changed in the section window ----
 
 constexpr int16_t kWallDlg = 1231, kWallThickItem = 33;
@@ -1108,6 +1221,26 @@ TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInIt
   // The drafting of the held section is hers (every line, none left free).
   EXPECT_TRUE(std::regex_match(r.Get("owners held"), std::regex("(2 )+"))) << r.Describe();
   std::filesystem::remove_all(gProjectFolder);
+}
+
+// A straight wall cut square by the marker: shapely's areas of its generated fills (kept by a frozen
+// section) and of the fills inside its virtual symbol's image each sum to the wall's thickness times
+// its height.
+TEST_F(SectionWindowProgram, TheCutFillsOfAWallCoverItsThicknessTimesItsHeight) {
+  gCutNext = NoteFillPolygonsThenFreeze;
+  const e2e::RunResult r = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  const double want = r.Real("wall thick") * r.Real("wall height");
+  ASSERT_GT(want, 0.0) << r.Describe();
+  for (const std::string key : {"image", "frozen"}) {
+    const std::string polygons = r.Get(key + " polygons");
+    ASSERT_FALSE(polygons.empty()) << key << "\n" << r.Describe();
+    const std::string area = ShapelyAreaSum(polygons, "section-" + key + "-fills");
+    ASSERT_FALSE(area.empty()) << "python3 with shapely is needed (scripts/setup)\n" << polygons;
+    EXPECT_NEAR(std::stod(area), want, 1e-6) << key << ": " << polygons << "\n" << r.Describe();
+  }
 }
 
 // The wall's thickness changed through the settings of its symbol in the section window: the plan's
