@@ -1,5 +1,5 @@
-// Section windows tried as a new user would: two walls and a slab drawn with their tools, a section
-// marker drawn with the section tool across both walls. The Window menu lists the marker; choosing it
+// Section windows tried as a new user would: two walls, a slab and a roof drawn with their tools, a
+// section marker drawn with the section tool across the walls and the roof. The Window menu lists the marker; choosing it
 // opens the section window in front, whose database holds one virtual symbol for each wall standing
 // for it (its unique id) and no generated line or fill of a wall left over, and whose pixels show the
 // drawing. The plan's wall moved along the marker's line and the section window brought forward again
@@ -52,7 +52,8 @@ namespace {
 using e2e::Finding;
 using e2e::Then;
 
-constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1;
+constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1, kRoofTool = 11;
+constexpr int16_t kRoofMethodRef = 1129;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSectionWin = 22, kPlanWin = 20;
 constexpr int16_t kViewMenu = 133, kFreezeItem = 4;
@@ -94,9 +95,12 @@ void NoteSection(const std::string& key) {
   Finding(key + " front kind", w != nullptr ? GetWinKind(w) : 0);
   if (w == nullptr || GetWinKind(w) != kSectionWin) return;
   int32_t symbols = 0, leftLines = 0, leftFills = 0, grouped = 0;
+  int32_t slabSymbols = 0, roofSymbols = 0;
   for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
     const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
     if (v == nullptr || v->head.state <= 0 || v->kind != 5) continue;
+    slabSymbols += v->vsTypeCode == kCeilType ? 1 : 0;
+    roofSymbols += v->vsTypeCode == kNewRoofType ? 1 : 0;
     if (v->vsTypeCode == kWallType && gWalls.count(v->vsElemInd) != 0) {
       ++symbols;
       // The walls by their unique ids: 0 the one at x 1, 1 the one moved.
@@ -117,6 +121,8 @@ void NoteSection(const std::string& key) {
     grouped += h->head.group != 0 ? 1 : 0;
   }
   Finding(key + " wall symbols", symbols);
+  Finding(key + " slab symbols", slabSymbols);
+  Finding(key + " roof symbols", roofSymbols);
   Finding(key + " wall lines", leftLines);
   Finding(key + " wall fills", leftFills);
   Finding(key + " grouped", grouped);
@@ -244,13 +250,33 @@ void DrawMarker() {
   });
 }
 
+// A roof plane over the strip y 1 .. 2.5 (pivot line along y = 1, rising towards y 2.5), which the
+// marker's line crosses; it leaves the wall's click points at y 3 free.
+void DrawRoof() {
+  if (!e2e::ClickTool(kRoofTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kRoofMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord p : {Coord{0, 1}, Coord{4, 1}, Coord{2, 2}, Coord{0, 1}, Coord{4, 1}, Coord{4, 2.5}, Coord{0, 2.5},
+                      Coord{0, 1}}) {
+        e2e::ClickPlan(p);
+      }
+      Then([] {
+        Finding("roofs", e2e::CountLiveElems(kNewRoofType));
+        Finding("slabs", e2e::CountLiveElems(kCeilType));
+        Then(DrawMarker);
+      });
+    });
+  });
+}
+
 void DrawSlab() {
   if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
   Then([] {
     for (Coord p : {Coord{0, 0}, Coord{4, 0}, Coord{4, 4}, Coord{0, 4}, Coord{0, 0}}) e2e::ClickPlan(p);
     Then([] {
       e2e::PressKey(27);
-      Then(DrawMarker);
+      Then(DrawRoof);
     });
   });
 }
@@ -1068,6 +1094,9 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   EXPECT_EQ(r.Int("opened listed"), 1) << "the Window menu lists the marker\n" << r.Describe();
   ASSERT_EQ(r.Int("opened front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("opened wall symbols"), 2) << "one virtual symbol standing for each wall\n" << r.Describe();
+  ASSERT_EQ(r.Int("roofs"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("opened roof symbols"), 1) << "the roof's cut\n" << r.Describe();
   EXPECT_EQ(r.Int("opened wall lines"), 0) << r.Describe();
   EXPECT_EQ(r.Int("opened wall fills"), 0) << r.Describe();
   EXPECT_GT(r.Int("opened ink"), 0) << r.Describe();
