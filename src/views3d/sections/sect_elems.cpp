@@ -133,18 +133,21 @@ void MarkGeneratedElems() {
 }
 
 void FreeMarkedElems() {
-  for (int32_t i = 1, n = CountOf(kHotType); i <= n; ++i) {
-    if (!Marked(kHotType, i)) continue;
+  // Each table's mark array is looked up once, not once a record.
+  const tb::Handle hots = MarksOf(kHotType), fills = MarksOf(kHatchType), lines = MarksOf(kLineType),
+                   symbols = MarksOf(kVirtSyType);
+  for (int32_t i = 1, n = CountOf(kHotType); i <= n && hots != nullptr; ++i) {
+    if (!IsFlagSet(hots, i)) continue;
     if (ElemHead* hot = GetHotRec(i)) hot->state = 0;
   }
-  for (int32_t i = 1, n = CountOf(kHatchType); i <= n; ++i) {
-    if (Marked(kHatchType, i)) FreeHatch(i);
+  for (int32_t i = 1, n = CountOf(kHatchType); i <= n && fills != nullptr; ++i) {
+    if (IsFlagSet(fills, i)) FreeHatch(i);
   }
-  for (int32_t i = 1, n = CountOf(kLineType); i <= n; ++i) {
-    if (Marked(kLineType, i)) FreeLine(i);
+  for (int32_t i = 1, n = CountOf(kLineType); i <= n && lines != nullptr; ++i) {
+    if (IsFlagSet(lines, i)) FreeLine(i);
   }
-  for (int32_t i = 1, n = CountOf(kVirtSyType); i <= n; ++i) {
-    if (Marked(kVirtSyType, i)) FreeSymbKind(i, 5);
+  for (int32_t i = 1, n = CountOf(kVirtSyType); i <= n && symbols != nullptr; ++i) {
+    if (IsFlagSet(symbols, i)) FreeSymbKind(i, 5);
   }
   // Dimension points on what was freed are detached, not removed.
   for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
@@ -153,11 +156,11 @@ void FreeMarkedElems() {
     DimElem rec;
     std::memcpy(&rec, head, sizeof rec);
     const uint8_t kind = rec.ref.kind;
-    const ElemTypeCode type = kind == kSectFillKind   ? kHatchType
-                              : kind == kSectLineKind ? kLineType
-                              : kind == kSectVirtSyKind ? kVirtSyType
-                                                       : 0;
-    if (type != 0 && Marked(type, rec.ref.index)) rec.ref.index = 0;
+    const tb::Handle marks = kind == kSectFillKind     ? fills
+                             : kind == kSectLineKind   ? lines
+                             : kind == kSectVirtSyKind ? symbols
+                                                       : nullptr;
+    if (marks != nullptr && IsFlagSet(marks, rec.ref.index)) rec.ref.index = 0;
     PutDimElemRec(i, &rec);
   }
 }
