@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "database/elem_links.h"
@@ -177,6 +178,53 @@ TEST_F(SectElems, AFrozenSectionGroupsEachSourcesLinesAndFillsInOneNewGroup) {
   EXPECT_EQ(LineRec(own).head.group, 0) << "the user's own line stays ungrouped";
   EXPECT_EQ(GetMaxGroupId(), before + 2);
   EXPECT_GT(FindGroupRecById(g), 0);
+}
+
+// Two walls of one top group become virtual symbols of one new group of the window (after the
+// highest group there was), and a wall of no group a symbol of none.
+TEST_F(SectElems, TwoSourcesOfOneTopGroupGetSymbolsInOneNewGroup) {
+  InitMemoHeap();
+  struct Source {
+    int32_t unId;
+    int32_t topGroup;
+  };
+  const Source sources[] = {{71, 500}, {72, 500}, {73, 0}};
+  for (const Source& src : sources) {
+    Wall wall{};
+    wall.head.state = 1;
+    wall.head.layer = 1;
+    wall.head.unId = src.unId;
+    wall.head.group = wall.head.topGroup = src.topGroup;
+    PutWallRec(NewWallInd(), &wall);
+    const double x = src.unId;
+    const Coord c[4] = {{x, 0}, {x + 0.2, 0}, {x + 0.2, 3}, {x, 3}};
+    for (int k = 0; k < 4; ++k) {
+      Line l{};
+      l.head.state = 1;
+      l.head.layer = 1;
+      l.beg = c[k];
+      l.end = c[(k + 1) % 4];
+      l.lineType = 1;
+      l.word104 = static_cast<uint32_t>(src.unId);
+      PutLineRec(NewLineInd(), &l);
+    }
+  }
+  const int32_t before = GetMaxGroupId();
+  SectElemsToVirtSy();
+  std::map<int32_t, const VirtSy*> bySource;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0) bySource[v->vsElemInd] = v;
+  }
+  ASSERT_EQ(bySource.size(), 3u);
+  const int32_t g = bySource[71]->head.group;
+  EXPECT_GT(g, before);
+  EXPECT_EQ(bySource[71]->head.topGroup, g);
+  EXPECT_EQ(bySource[72]->head.group, g) << "one new group for the one top group";
+  EXPECT_EQ(bySource[72]->head.topGroup, g);
+  EXPECT_EQ(bySource[73]->head.group, 0) << "a source without a group";
+  EXPECT_EQ(bySource[73]->head.topGroup, 0);
+  EXPECT_EQ(GetMaxGroupId(), before + 1);
 }
 
 TEST_F(SectElems, The101stSourceGroupGrowsTheMapTo200Entries) {
