@@ -102,6 +102,34 @@ TEST_F(SectRebuild, OutOfDateUnlessFrozenOrRebuiltSinceThePlanChanged) {
   EXPECT_EQ(GetSectWinState(nullptr), nullptr);
 }
 
+// The plan changed after the last rebuild: out of date, unless the window's own drawing was edited
+// after that plan change (and the marker was not modified since the rebuild); a frozen section never.
+TEST_F(SectRebuild, AWindowEditedAfterThePlansLastChangeIsNotOutOfDate) {
+  NotePlanChange();
+  const uint32_t rebuilt = FloorPlanChangeSerial();
+  NotePlanChange();
+  const uint32_t planChange = FloorPlanChangeSerial();
+  ASSERT_GT(planChange, rebuilt) << "the floor plan's database is the current one";
+  struct Case {
+    const char* name;
+    uint32_t own;
+    uint16_t flags;
+    bool outOfDate;
+  };
+  const Case cases[] = {
+      {"not edited since the rebuild", 0, 0, true},
+      {"edited before the plan changed", rebuilt, 0, true},
+      {"edited after the plan changed", planChange + 1, 0, false},
+      {"frozen", 0, SectFrozen, false},
+  };
+  for (const Case& c : cases) {
+    SectWinState* st = GetSectWinState(FakeWindow());
+    ASSERT_NE(st, nullptr);
+    *st = SectWinState{c.flags, rebuilt, 1, c.own};
+    EXPECT_EQ(IsSectOutOfDate(FakeWindow()), c.outOfDate) << c.name;
+  }
+}
+
 // Opening the section of a marker that is deleted (or of no marker, or without an owner) beeps and
 // opens nothing.
 TEST_F(SectRebuild, OpeningTheSectionOfADeletedMarkerBeepsAndOpensNothing) {
