@@ -8,8 +8,9 @@
 // the failing line in the 2D script window. The pop-up's 3D view runs the table's 3D script into
 // the editor's own 3D window, whose pixels show the box; an error in the 3D script selects its line.
 // The selected row's controls change its type and value, rows drag into a new order, the value-list
-// pop-up offers the value-list script's values; the symbol window shows the symbol on its shown
-// layers and button 105 projects the 3D view into it; a check whose runs wrote messages says so.
+// pop-up offers the value-list script's values and follows a value typed in the cell; the symbol
+// window shows the symbol on its shown layers and button 105 projects the 3D view into it; a check
+// whose runs wrote messages says so.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -634,8 +635,9 @@ TEST_F(LibEditorControlsProgramTest, TheThreeDViewProjectedIntoTheSymbolLandsOnA
 }
 
 // The value-list pop-up: the value-list script typed into its window lists three woods for the
-// table's text parameter; a click on that row's value shows the pop-up with the current wood, and a
-// pick of another makes it the value.
+// table's text parameter unless its value is "none"; a click on that row's value shows the pop-up
+// with the current wood, a pick of another makes it the value, and values typed into the cell fill
+// the pop-up again.
 void ValueListRow() {
   PickSubWin("Value List Script");
   Then([] {
@@ -644,7 +646,7 @@ void ValueListRow() {
     if (script == nullptr) return e2e::QuitByMenu();
     const tb::Rect port = script->portRect;
     e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
-    e2e::TypeText("VALUES \"finish\" \"Oak\", \"Ash\", \"Elm\"");
+    e2e::TypeText("IF finish <> \"none\" THEN VALUES \"finish\" \"Oak\", \"Ash\", \"Elm\"");
     EditorToFront([] {
       tb::Point at{};
       CellPoint(kTableUserRow + 1, kEdValueCol, &at);
@@ -662,15 +664,36 @@ void ValueListRow() {
           // The value cell is open: it shows the pick at once, the list row once the cell closes.
           Finding("picked value", OpenCellText());
           Finding("picked changed", IsWinChanged(Editor()) ? 1 : 0);
-          // A row the list names nothing for shows no value-list pop-up.
-          tb::Point a{};
-          CellPoint(kTableUserRow, kEdValueCol, &a);
-          e2e::ClickAt(a);
-          Then([] {
-            Finding("list popup on other row", ItemRect(kEdValueListPopup).top);
-            Finding("picked row", CellField(kTableUserRow + 1, 4));
-            tb::AnswerModal(698, {tb::ClickItem(3)});
-            e2e::QuitByMenu();
+          // Typed in the open cell, the value "none" makes the script list nothing for the row: the
+          // pop-up goes; typed "Elm", it is back showing that wood.
+          for (int i = 0; i < 3; ++i) e2e::PressKey(29);
+          for (int i = 0; i < 3; ++i) e2e::PressKey(8);
+          e2e::TypeText("none");
+          e2e::AfterUpdates([] {
+            Finding("typed none cell", OpenCellText());
+            Finding("typed none popup top", ItemRect(kEdValueListPopup).top);
+            for (int i = 0; i < 4; ++i) e2e::PressKey(8);
+            e2e::TypeText("Elm");
+            e2e::AfterUpdates([] {
+              const tb::Rect popup = ItemRect(kEdValueListPopup);
+              Finding("typed elm on row", popup.top == RowTop(kTableUserRow + 1) ? 1 : 0);
+              tb::ControlHandle c = nullptr;
+              int16_t kind = 0;
+              tb::GetDialogItem(Editor(), ObjectItem(kEdValueListPopup), &kind, reinterpret_cast<tb::Handle*>(&c),
+                                nullptr);
+              Finding("typed elm value", c != nullptr ? tb::GetControlValue(c) : -1);
+              Finding("typed elm ink", e2e::PixelsUnlikeBackground(Editor(), popup));
+              // A row the list names nothing for shows no value-list pop-up.
+              tb::Point a{};
+              CellPoint(kTableUserRow, kEdValueCol, &a);
+              e2e::ClickAt(a);
+              Then([] {
+                Finding("list popup on other row", ItemRect(kEdValueListPopup).top);
+                Finding("picked row", CellField(kTableUserRow + 1, 4));
+                tb::AnswerModal(698, {tb::ClickItem(3)});
+                e2e::QuitByMenu();
+              });
+            });
           });
         });
       });
@@ -688,8 +711,14 @@ TEST_F(LibEditorControlsProgramTest, TheValueListPopupOffersTheScriptsValuesForI
   EXPECT_GT(r.Int("list popup ink"), 20) << r.Describe();
   EXPECT_EQ(r.Int("list popup value"), 1) << "the current wood, Oak: " << r.Describe();
   EXPECT_EQ(r.Get("picked value"), "Ash") << r.Describe();
-  EXPECT_EQ(r.Get("picked row"), "Ash") << r.Describe();
   EXPECT_EQ(r.Int("picked changed"), 1) << r.Describe();
+  // While the value is typed the pop-up is filled again from the script and follows the value.
+  EXPECT_EQ(r.Get("typed none cell"), "none") << r.Describe();
+  EXPECT_GE(r.Int("typed none popup top"), 2000) << r.Describe();
+  EXPECT_EQ(r.Int("typed elm on row"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("typed elm value"), 3) << r.Describe();
+  EXPECT_GT(r.Int("typed elm ink"), 20) << r.Describe();
+  EXPECT_EQ(r.Get("picked row"), "Elm") << r.Describe();
   EXPECT_GE(r.Int("list popup on other row"), 2000) << r.Describe();
 }
 

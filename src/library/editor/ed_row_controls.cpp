@@ -271,12 +271,18 @@ void PlaceRowControls(int16_t row, bool keepControls) {
   const int16_t own = RowControlOfType(type, r->partKind);
   if (own == 0) {
     // A user row of an object whose value-list script lists values for it gets the value-list
-    // pop-up, showing the entry of the current value.
-    if (!user || keepControls || EdItemToDItem(kEdValueListPopup) == 0 || rec == nullptr) return;
+    // pop-up, showing the entry of the current value. While a value is typed (the row selected
+    // again keeping its controls) the pop-up is filled again with the parameters as they are now,
+    // and follows the typed value, or goes when the list no longer names anything for the row.
+    if (!user || EdItemToDItem(kEdValueListPopup) == 0 || rec == nullptr) return;
+    const bool wasShown = IsShown(kEdValueListPopup);
     FillValueListPopup();
     tb::ControlHandle c = ItemControl(kEdValueListPopup, nullptr);
     tb::MenuHandle m = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
-    if (m == nullptr || tb::CountMItems(m) == 0) return;
+    if (m == nullptr || tb::CountMItems(m) == 0) {
+      if (keepControls && wasShown) MoveRowItem(kEdValueListPopup, kHiddenTop);
+      return;
+    }
     char current[300] = "";
     GetParValueText(row, current, sizeof current, nullptr);
     int16_t shown = 0;
