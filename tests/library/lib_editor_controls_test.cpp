@@ -22,6 +22,10 @@
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_lookup.h"
+#include "database/plan_db.h"
+#include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
+#include "settings/lib_settings_records.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/controls.h"
@@ -262,6 +266,89 @@ TEST_F(LibEditorControls, NominalExpressionsStayThroughAUnitChangeAndNumbersFoll
   EXPECT_EQ(EditorRunGlobals()[45], 2.0);
   EXPECT_EQ(EditorRunGlobals()[1], 0.0);
   tb::DisposeHandle(pars);
+}
+
+// The slots a run from the editor sees, by the part's kind: the plan scale, the wall and slab
+// tools' defaults, the opening tool's sill, inset depth and inset shape for doors (only as its
+// inset mode allows), the attribute values of the kind's tool.
+TEST_F(LibEditorControls, ARunFromTheEditorSeesTheToolDefaultsOfItsKind) {
+  ToolDefaultsRec& tools = ToolDefaults();
+  const ToolDefaultsRec savedTools = tools;
+  // The door tool's record as the program's start-up makes it.
+  const bool hadRecords = GetLibDefault(1, nullptr, nullptr, nullptr);
+  if (!hadRecords) InitLibDefaultRecs();
+  OpeningSettings savedDoor{};
+  ASSERT_TRUE(GetLibDefault(1, nullptr, nullptr, &savedDoor));
+  tools.wall.thick = 0.3;
+  tools.wall.height = 2.7;
+  tools.wall.pen = 5;
+  tools.wall.fillPen = 6;
+  tools.wall.material[0] = 21;
+  tools.wall.material[1] = 22;
+  tools.wall.material[2] = 23;
+  tools.wall.fill = 4;
+  tools.ceil.thick = 0.25;
+  tools.obj[0].pen = 7;
+  tools.obj[0].material = 8;
+  tools.obj[1].pen = 9;
+  tools.obj[1].material = 10;
+  struct Case {
+    const char* file;
+    int16_t fileKind;
+    int16_t insetMode;
+    double slot9, slot10, slot27, slot29;
+    int16_t attr1, attr2;
+  };
+  const Case cases[] = {
+      {"Test Table.mpo", 22, 0, 0, 0, 0, 0, 7, 8},
+      {"Test Lamp.mpl", 25, 0, 0, 0, 0, 0, 9, 10},
+      {"Test Door.mpd", 23, 0, 0.4, 0, 0, 0, 11, 12},     // no inset: no depth
+      {"Test Door.mpd", 23, 1, 0.4, 0.15, 0, 0, 11, 12},  // a plain inset: its depth
+      {"Test Door.mpd", 23, 2, 0.4, 0.15, 0.03, 0.01, 11, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.file << " inset mode " << c.insetMode);
+    OpeningSettings door = savedDoor;
+    door.pen = 11;
+    door.value7 = 12;
+    door.sill = 0.4;
+    door.insetMode = c.insetMode;
+    door.insetDepth = 0.15;
+    door.insetV1 = 0.01;
+    door.insetV2 = 0.02;
+    door.insetH = 0.03;
+    ASSERT_TRUE(SetLibDefault(1, nullptr, nullptr, &door));
+    ASSERT_NE(Open(c.file, c.fileKind), nullptr);
+    // The scale of the drawing in use (the editor's symbol drawing has its own).
+    CurDrawScale().denom = 200;
+    tb::Handle pars = nullptr;
+    int16_t a1 = 0, a2 = 0;
+    ASSERT_TRUE(SetEditorRunGlobals(&pars, &a1, &a2, -1.0, false));
+    tb::DisposeHandle(pars);
+    const double* g = EditorRunGlobals();
+    EXPECT_EQ(g[0], 200.0);
+    EXPECT_EQ(g[1], 0.0);
+    const double wall[] = {0.3, 2.7, 5, 6, 21, 22, 23};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(g[2 + i], wall[i]) << "slot " << 2 + i;
+    EXPECT_EQ(g[9], c.slot9);
+    EXPECT_EQ(g[10], c.slot10);
+    EXPECT_EQ(g[27], c.slot27);
+    EXPECT_EQ(g[29], c.slot29);
+    EXPECT_EQ(a1, c.attr1);
+    EXPECT_EQ(a2, c.attr2);
+    EXPECT_EQ(g[11], c.attr1);
+    EXPECT_EQ(g[12], c.attr2);
+    EXPECT_EQ(g[13], -1.0);
+    EXPECT_DOUBLE_EQ(g[16], 2.95) << "the wall height and the slab thickness";
+    EXPECT_EQ(g[26], 4.0);
+    EXPECT_EQ(g[45], 3.0);
+    tb::WindowPtr editor = FindWin(kEditorWinKind);
+    SetWinChanged(editor, false);
+    ASSERT_TRUE(CloseOneWin(editor, false));
+  }
+  ASSERT_TRUE(SetLibDefault(1, nullptr, nullptr, &savedDoor));
+  if (!hadRecords) DisposeLibDefaultRecs();
+  tools = savedTools;
 }
 
 TEST_F(LibEditorControls, APasteBeyondTheCellLimitShowsTheStopAlertAndPastesNothing) {

@@ -4,6 +4,7 @@
 // binary 3D sub-indices, zero bytes); the parameter rows' naming, adding and deleting; and damaged
 // source files refused without harm.
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -504,6 +505,38 @@ TEST_F(LibSectWriters, TemporaryNamesAreOneShortPathComponent) {
     EXPECT_FALSE(IsSafeTempName(bad)) << bad;
   }
   EXPECT_TRUE(IsSafeTempName("Test Door.mpd"));
+}
+
+// A run's temporary part file takes the window's name unless an open editor works on a file of
+// that name: then a number follows, the name cut so that the whole stays within 31 characters.
+TEST_F(LibSectWriters, ARunFileNeverTakesTheNameOfAFileAnEditorWorksOn) {
+  struct Case {
+    const char* window;
+    std::set<std::string> taken;
+    const char* expected;  // nullptr: refused
+  };
+  const std::string long31 = "0123456789012345678901234567890";
+  const Case cases[] = {
+      {"Test Door.mpd", {}, "Test Door.mpd"},
+      {"TmpSym-1", {"TmpSym-1"}, "TmpSym-1~1"},
+      {"TmpSym-1", {"TmpSym-1", "TmpSym-1~1", "TmpSym-1~2"}, "TmpSym-1~3"},
+      {long31.c_str(), {long31}, "01234567890123456789012345678~1"},
+      {"a/b", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[32] = "x";
+    const bool ok =
+        TempRunFileName(c.window, [&c](const char* name) { return c.taken.count(name) > 0; }, out);
+    if (c.expected == nullptr) {
+      EXPECT_FALSE(ok) << c.window;
+      continue;
+    }
+    ASSERT_TRUE(ok) << c.window;
+    EXPECT_STREQ(out, c.expected) << c.window;
+    EXPECT_LE(std::strlen(out), 31u);
+  }
+  char out[32];
+  EXPECT_FALSE(TempRunFileName("Always", [](const char*) { return true; }, out)) << "every number taken";
 }
 
 // ---- Damaged sources ----

@@ -8,33 +8,35 @@
 #include <string>
 
 #include "base/memory_blocks.h"
+#include "base/number_texts.h"
 #include "base/report_lines.h"
 #include "base/string_compare.h"
 #include "database/par_records.h"
+#include "database/plan_db.h"
 #include "dialogs/alerts.h"
 #include "edit/explode_lib_parts.h"
 #include "library/editor/ed_sym_views.h"
-#include "M/store/model_store.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_sect_writers.h"
-#include "library/lib_part_file.h"
 #include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
 #include "library/out2d_collector.h"
 #include "library/part_eval.h"
 #include "library/script_globals.h"
 #include "library/sym2d_data.h"
+#include "M/store/model_store.h"
+#include "plandraw/plan_redraw.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
-#include "plandraw/plan_redraw.h"
 #include "script/debugger.h"
-#include "settings/default_settings.h"
-#include "settings/lib_default_recs.h"
-#include "settings/lib_settings_records.h"
 #include "script/engine.h"
 #include "script/host_env.h"
 #include "script/interpreter.h"
 #include "scripthost/run_drivers.h"
+#include "settings/default_settings.h"
+#include "settings/lib_default_recs.h"
+#include "settings/lib_settings_records.h"
 #include "windows/doc_titles.h"
 #include "windows/extent_services.h"
 #include "windows/model_windows.h"
@@ -120,7 +122,9 @@ struct RunError {
 
 std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
-RunError LastError(const std::string& runName) {
+// runFile: the temporary part file the run read (nil for a run of the editor's texts), whose name
+// differs from the window's when that name was in use.
+RunError LastError(const std::string& runName, const tb::FSSpec* runFile) {
   RunError e;
   QZLWhere mainWhere{}, where{};
   static char text[512];
@@ -129,7 +133,8 @@ RunError LastError(const std::string& runName) {
   if (!GetLastQZLError(&depth, &mainWhere, &where, text, &load)) return e;
   e.any = true;
   const std::string mainName = PStr(mainWhere.source.name);
-  e.here = mainName.empty() || EqualStrNoCase(mainName.c_str(), runName.c_str());
+  e.here = mainName.empty() || EqualStrNoCase(mainName.c_str(), runName.c_str()) ||
+           (runFile != nullptr && runFile->name[0] != 0 && mainName == PStr(runFile->name));
   e.mainFirst = mainWhere.firstLine;
   e.mainLast = mainWhere.lastLine;
   e.depth = depth;
@@ -202,22 +207,63 @@ bool SetEditorRunGlobals(tb::Handle* parsOut, int16_t* attr1, int16_t* attr2, do
   *attr2 = 1;
   LibEditHdl rec = CurEdRec();
   if (rec == nullptr) return false;
-  // The tool defaults of the part kind as a placed part of that kind gets them (objects for the
-  // kinds without a tool of their own), then the editor's own slots.
-  const int16_t kind = (*rec)->partKind;
-  const int16_t fillKind = (kind >= 1 && kind <= 4) || kind == 6 ? kind : 3;
-  FillScriptGlobals(fillKind, 0, nullptr, false, false, static_cast<int16_t>(is2D ? 2 : 3), false);
+  // The slots a part run from the editor sees: the plan scale, the wall and slab tools' defaults,
+  // the opening tool's values for doors and windows, the attribute values of the part kind's tool
+  // (objects, lamps and macros the object or lamp tool's pen and material, doors and windows their
+  // tool's pen and field +82, rooms the room tool's pen and the object tool's material, 1 and 1 for
+  // the other kinds).
+  const int16_t fileKind = (*rec)->partFileKind;
+  // Slots 18 to 25 keep what the program's global block holds.
   std::memcpy(gRunGlobals, ScriptGlobals(), sizeof gRunGlobals);
-  const double pen = gRunGlobals[11], material = gRunGlobals[12];
-  *attr1 = static_cast<int16_t>(pen >= 1.0 && pen <= 255.0 ? pen : 1.0);
-  *attr2 = static_cast<int16_t>(std::fabs(material) <= 32767.0 && material != 0.0 ? material : 1.0);
-  gRunGlobals[1] = 0;
-  gRunGlobals[11] = *attr1;
-  gRunGlobals[12] = *attr2;
-  gRunGlobals[13] = value;
-  gRunGlobals[42] = gRunGlobals[1];
-  gRunGlobals[45] = is2D ? 2.0 : 3.0;
-  for (int32_t i = 47; i < kScriptGlobalCount; ++i) gRunGlobals[i] = 0;
+  double* g = gRunGlobals;
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) {
+    if (i <= 17 || i >= 26) g[i] = 0;
+  }
+  const ToolDefaultsRec& tools = ToolDefaults();
+  g[0] = CurDrawScale().denom;
+  g[1] = 0;
+  g[2] = tools.wall.thick;
+  g[3] = tools.wall.height;
+  g[4] = tools.wall.pen;
+  g[5] = tools.wall.fillPen;
+  g[6] = tools.wall.material[0];
+  g[7] = tools.wall.material[1];
+  g[8] = tools.wall.material[2];
+  int32_t pen = 1, material = 1;
+  if (fileKind == 22 || fileKind == 25 || fileKind == 27) {
+    const SymbSettings& s = tools.obj[fileKind == 25 ? 1 : 0];
+    pen = s.pen;
+    material = s.material;
+  } else if (fileKind == 23 || fileKind == 24) {
+    OpeningSettings def{};
+    if (GetLibDefault(fileKind == 23 ? 1 : 2, nullptr, nullptr, &def)) {
+      pen = def.pen;
+      material = def.value7;
+      g[9] = def.sill;
+      if (def.insetMode != 0) g[10] = def.insetDepth;
+      if (def.insetMode == 2) {
+        g[27] = def.insetH;
+        g[28] = def.insetV2;
+        g[29] = def.insetV1;
+      }
+    }
+  } else if (fileKind == 26) {
+    pen = tools.room.pen;
+    material = tools.obj[0].material;
+  }
+  *attr1 = static_cast<int16_t>(pen);
+  *attr2 = static_cast<int16_t>(material);
+  g[11] = *attr1;
+  g[12] = *attr2;
+  g[13] = value;
+  g[16] = tools.wall.height + tools.ceil.thick;
+  g[26] = ResolveCompositeFill(tools.wall.fill, true);
+  g[42] = g[1];
+  g[43] = g[16];
+  g[45] = is2D ? 2.0 : 3.0;
+  double north = 0.0;
+  GetNorthAngle(&north);
+  g[46] = north;
   *parsOut = CopyNamedPars(rec);
   if (*parsOut == nullptr) return false;
   const LibEditRec* r = *rec;
@@ -364,7 +410,7 @@ bool CheckPartScripts(tb::WindowPtr window, const tb::FSSpec* given, bool useEdi
     if (ran != 0) {
       anyFailed = true;
       failedKind = kind;
-      error = LastError(runName);
+      error = LastError(runName, useGiven ? given : nullptr);
     }
   }
   RestoreRunReportMode(savedMode);
@@ -454,7 +500,7 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
   tb::DisposeHandle(pars);
   DeleteRunFile(fromFile ? &file : nullptr);
   if (resultOut != nullptr) *resultOut = ran;
-  const RunError error = ran != 0 ? LastError(runName) : RunError{};
+  const RunError error = ran != 0 ? LastError(runName, fromFile ? &file : nullptr) : RunError{};
   if (output != nullptr && CloseSym2D(output) != 0) {
     tb::DisposeHandle(output);
     output = nullptr;
@@ -555,7 +601,7 @@ tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts,
   }
   if (text != nullptr) tb::DisposeHandle(text);
   tb::DisposeHandle(pars);
-  const RunError error = ran != 0 ? LastError(runName) : RunError{};
+  const RunError error = ran != 0 ? LastError(runName, fromFile ? &file : nullptr) : RunError{};
   if (gView3DHooks.finishBuild != nullptr) gView3DHooks.finishBuild();
   SetCurrEditor(editor, false);
   if (LibEditRec* rec = Rec()) rec->runFlags = flags;

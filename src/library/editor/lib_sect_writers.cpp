@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "base/file_layer.h"
 #include "base/number_parsing.h"
 #include "base/number_texts.h"
+#include "base/string_compare.h"
 #include "base/string_lists.h"
 #include "database/par_records.h"
 #include "library/editor/edit_par_list.h"
@@ -478,6 +481,38 @@ bool IsSafeTempName(const char* name) {
   return true;
 }
 
+bool IsOpenEditorsFile(const tb::FSSpec& spec) {
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) != kEditorWinKind) continue;
+    LibEditHdl rec = GetEditorRec(w);
+    if (rec == nullptr) continue;
+    const tb::FSSpec& f = (*rec)->partFile;
+    if (f.name[0] == 0 || f.vRefNum != spec.vRefNum || f.parID != spec.parID) continue;
+    char a[32], b[32];
+    PStrToCName31(a, f.name);
+    PStrToCName31(b, spec.name);
+    if (EqualStrNoCase(a, b)) return true;
+  }
+  return false;
+}
+
+bool TempRunFileName(const char* windowName, const std::function<bool(const char*)>& taken, char* out) {
+  out[0] = '\0';
+  if (!IsSafeTempName(windowName)) return false;
+  std::snprintf(out, 32, "%s", windowName);
+  // A name an open editor works on (its part lies in the temporary folder, like a part opened as
+  // another kind) is never written over: the window's name with a number after it instead.
+  for (int n = 1; taken(out); ++n) {
+    if (n > 99) return false;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "~%d", n);
+    const size_t keep = std::min(std::strlen(windowName), 31 - std::strlen(suffix));
+    std::snprintf(out, 32, "%.*s%s", static_cast<int>(keep), windowName, suffix);
+  }
+  return true;
+}
+
 bool WriteTempLibPart(tb::FSSpec* spec, bool* emptyOut) {
   if (emptyOut != nullptr) *emptyOut = false;
   LibEditHdl rec = CurEdRec();
@@ -485,11 +520,18 @@ bool WriteTempLibPart(tb::FSSpec* spec, bool* emptyOut) {
   if (rec == nullptr || win == nullptr || spec == nullptr) return false;
   char fileName[32] = "", title[32] = "";
   GetWinFileName(win, fileName, title);
-  if (!IsSafeTempName(fileName)) return false;
   tb::FSSpec target{};
   if (tb::FindFolder(0, tb::kTemporaryFolderType, true, &target.vRefNum, &target.parID) != tb::noErr) return false;
-  target.name[0] = static_cast<unsigned char>(std::strlen(fileName));
-  std::memcpy(target.name + 1, fileName, target.name[0]);
+  char runName[32] = "";
+  const auto taken = [&target](const char* name) {
+    tb::FSSpec probe = target;
+    probe.name[0] = static_cast<unsigned char>(std::strlen(name));
+    std::memcpy(probe.name + 1, name, probe.name[0]);
+    return IsOpenEditorsFile(probe);
+  };
+  if (!TempRunFileName(fileName, taken, runName)) return false;
+  target.name[0] = static_cast<unsigned char>(std::strlen(runName));
+  std::memcpy(target.name + 1, runName, target.name[0]);
   tb::HDelete(target.vRefNum, target.parID, target.name);
   if (tb::HCreate(target.vRefNum, target.parID, target.name, (*rec)->creator, (*rec)->fileType) != tb::noErr) return false;
   int16_t ref = 0;

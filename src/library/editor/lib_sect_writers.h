@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
@@ -79,3 +80,9 @@ bool EditorTempPart(tb::WindowPtr editor, tb::FSSpec* spec);
 // Whether a name may become a file in the temporary folder: one path component of 1 to 31
 // characters, without '/', ':' and NUL, not "." or "..".
 bool IsSafeTempName(const char* name);
+// Whether an open editor works on that file.
+bool IsOpenEditorsFile(const tb::FSSpec& spec);
+// The name of a run's temporary part file (out: 32 characters): the window's name, or while taken
+// says that name is in use, the name with "~1", "~2", ... after it (cut to 31 characters); false
+// for a name that may not become a file or when 99 numbers are taken.
+bool TempRunFileName(const char* windowName, const std::function<bool(const char*)>& taken, char* out);
