@@ -24,10 +24,36 @@ constexpr int16_t kEdImportCancelled = -2222;
 constexpr int16_t kLoadRead = 1;
 constexpr int16_t kLoadHandle = 3;
 constexpr int16_t kLoadText = 4;
+constexpr int16_t kReadingKindList = 3;
 
 bool IsAddOnFileKind(int16_t kind) {
   const int16_t first = AddOnCodeFirst();
   return first > 0 && kind >= first && kind <= AddOnCodeLast();
+}
+
+// The kinds of the Open Library Part dialog: kind list 3 without the kinds the editor cannot take
+// (the drawing exchange and tools): the part kinds and the file add-ons that read into the editor.
+std::vector<int16_t> gOpenKinds;
+
+bool OpenPartKinds(const int16_t** kinds, int16_t* count) {
+  int16_t n = 0;
+  const int16_t* list = GetAddOnList(kReadingKindList, &n);
+  if (list == nullptr || n <= 0) return false;
+  gOpenKinds.clear();
+  for (int16_t i = 0; i < n; ++i) {
+    const int16_t k = list[i];
+    if (IsAddOnFileKind(k)) {
+      const int16_t entry = FindAddOnByCode(k);
+      if (entry == 0 || GetAddOnType(entry) != 1) continue;
+    } else if (k == 60 || k == 61) {
+      continue;
+    }
+    gOpenKinds.push_back(k);
+  }
+  if (gOpenKinds.empty()) return false;
+  *kinds = gOpenKinds.data();
+  *count = static_cast<int16_t>(gOpenKinds.size());
+  return true;
 }
 
 // The current 3D model in binary form at the open file's position.
@@ -98,6 +124,7 @@ void InstallEditorImport() {
   LibEditHooks hooks = GetLibEditHooks();
   hooks.importIntoEditor = editor_import::ImportHook;
   hooks.isAddOnFileKind = editor_import::IsAddOnFileKind;
+  hooks.openPartKinds = editor_import::OpenPartKinds;
   hooks.writeBinModel = editor_import::WriteBinModelAt;
   SetLibEditHooks(hooks);
 }

@@ -1,5 +1,5 @@
-// Imports into the library part editor: a file of a file add-on's kind opened in the editor is read
-// by its add-on (operation 3) into a new part: the drawing the add-on sends becomes
+// Imports into the library part editor: a file of a file add-on's kind, chosen in File > Open Library
+// Part..., is read by its add-on (operation 3) into a new part: the drawing the add-on sends becomes
 // the part's 2D symbol, the 3D model it builds the part's binary 3D body (in a temporary part file).
 // Also fills the editor's hooks for the add-on kinds and the binary 3D writer.
 #pragma once
@@ -12,5 +12,5 @@
 // (1 and 3 the add-on failed, 3 no drawing came, 4 the temporary part file failed).
 int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind);
 
-// Fills the editor's import, add-on kind and binary 3D writer hooks.
+// Fills the editor's import, add-on kind, Open dialog kind and binary 3D writer hooks.
 void InstallEditorImport();

@@ -198,6 +198,9 @@ struct LibEditHooks {
   // A file of another kind imported into the record: 0, or the open's load result (1 the add-on
   // failed, 3 it failed or gave no drawing, 4 the temporary part file failed); nil: the open fails.
   int16_t (*importIntoEditor)(LibEditHdl rec, const tb::FSSpec* source, int16_t kind);
+  // The kinds the Open Library Part dialog offers (the part kinds and the add-on kinds that read into
+  // the editor), a pointer valid until the add-ons change; nil or false: the part kinds alone.
+  bool (*openPartKinds)(const int16_t** kinds, int16_t* count);
   // The current 3D model written in binary form at the open file's position; nil: -1111.
   int16_t (*writeBinModel)(int16_t refNum);
 };

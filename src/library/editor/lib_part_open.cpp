@@ -906,8 +906,18 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     haveFile = true;
   } else {
     static const int16_t kPartKinds[] = {22, 23, 24, 25, 26, 27, 28, 70, 71, 72, 73, 74};
+    const int16_t* kinds = kPartKinds;
+    int16_t kindCount = static_cast<int16_t>(sizeof kPartKinds / sizeof kPartKinds[0]);
+    const LibEditHooks& hooks = GetLibEditHooks();
+    const int16_t* listed = nullptr;
+    int16_t listedCount = 0;
+    if (hooks.openPartKinds != nullptr && hooks.openPartKinds(&listed, &listedCount) && listed != nullptr &&
+        listedCount > 0) {
+      kinds = listed;
+      kindCount = listedCount;
+    }
     int16_t ref = 0, kind = 0;
-    if (!GetFileDlg(static_cast<int16_t>(sizeof kPartKinds / sizeof kPartKinds[0]), kPartKinds, 1, &kind, &ref)) return;
+    if (!GetFileDlg(kindCount, kinds, 1, &kind, &ref)) return;
     FileRefToSpec(ref, &spec);
     FreeFileRef(&ref);
     haveFile = true;

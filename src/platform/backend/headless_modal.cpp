@@ -34,6 +34,7 @@ struct Playing {
   size_t next = 0;
   bool queued = false;  // a turn of it waits in the script
   bool ended = false;   // its dialog has ended (its address may be another dialog's by now)
+  int waits = 0;        // polls the next step has waited for its row
 };
 std::list<Playing> gPlaying;  // a list keeps each record in place while others come and go
 
@@ -215,6 +216,18 @@ bool IsOpen(DialogPtr d) {
 
 void PlayTurn(void* data);
 
+constexpr int kRowWaits = 200;
+
+// Whether the row a step names is in its list or combo box (steps of other kinds: true).
+bool RowIsThere(DialogPtr d, const ModalStep& s) {
+  if (s.kind == ModalStep::Kind::row) {
+    Rect row{};
+    return w32::GetListRowGlobalRect(d, s.item, s.text, &row);
+  }
+  if (s.kind == ModalStep::Kind::combo) return w32::GetComboRowIndex(d, s.item, s.text) >= 0;
+  return true;
+}
+
 void QueueTurn(Playing* p, bool first) {
   if (p->queued) return;
   p->queued = true;
@@ -234,6 +247,19 @@ void PlayTurn(void* data) {
   }
   if (ModalInFront() != p->dialog) return;
   BeginScriptFirst(p->dialog);
+  // A step on a row of a list or a combo box waits, within bounds, until the row is there: the
+  // dialog may fill the list only after work the steps before set off (an OK that opens a folder
+  // is handled through messages it posts to itself).
+  const ModalStep& s = p->steps[p->next];
+  if (!RowIsThere(p->dialog, s) && p->waits < kRowWaits) {
+    ++p->waits;
+    ScriptWait(1);
+    p->queued = true;
+    ScriptCall(PlayTurn, p);
+    EndScriptFirst();
+    return;
+  }
+  p->waits = 0;
   PlayStep(p->dialog, p->steps[p->next++]);
   p->queued = true;
   ScriptCall(PlayTurn, p);
