@@ -17,6 +17,9 @@ function(mx_addon name source resources)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/sdk)
   target_compile_options(${name} PRIVATE -fno-sanitize=all -O1)
   add_dependencies(${name} rescomp)
+  # The fork is written after each link: an edited resource text rebuilds the add-on so that it is
+  # written anew.
+  set_property(SOURCE ${source} APPEND PROPERTY OBJECT_DEPENDS ${resources})
   add_custom_command(TARGET ${name} POST_BUILD
     COMMAND rescomp --fork $<TARGET_FILE:${name}> adrp MXAO ${resources}
     COMMENT "Writing the resources of the add-on ${name}"

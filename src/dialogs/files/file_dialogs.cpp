@@ -414,7 +414,9 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   StoreKindFolder(chosen, vol, dir);
   char cname[32];
   PNameToC(cname, pname);
-  if (MakeFileRef(chosen, cname, fileRef) != 0) return false;
+  // A kind without a folder reference of its own (an add-on's) has its folder in the default one.
+  const int16_t dirRef = chosen > 0 && chosen <= kLastFixedDirRef ? chosen : kDefaultDirRef;
+  if (MakeFileRef(dirRef, cname, fileRef) != 0) return false;
   if (kind != nullptr) *kind = chosen;
   return true;
 }
