@@ -22,6 +22,8 @@
 #include "base/number_parsing.h"
 #include "base/cursors.h"
 #include "base/number_texts.h"
+#include "base/screen_mapping.h"
+#include "database/par_records.h"
 #include "library/editor/ed_items.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_edit_rec.h"
@@ -43,6 +45,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace lib_editor_controls_program_test {
 
@@ -183,11 +186,26 @@ void CheckAndQuit() {
   });
 }
 
+// The ink in the 2D view's few pixels about a model point (the view's own drawing is current);
+// -1 when the view is not the current window.
+int64_t ViewInkAt(tb::WindowPtr view, double x, double y) {
+  if (view == nullptr || reinterpret_cast<tb::WindowPtr>(CurWin()) != view) return -1;
+  const tb::Point p = CoordToPt(Coord{x, y});
+  const tb::Rect around{static_cast<int16_t>(p.v - 2), static_cast<int16_t>(p.h - 2), static_cast<int16_t>(p.v + 3),
+                        static_cast<int16_t>(p.h + 3)};
+  return e2e::PixelsUnlikeBackground(view, around);
+}
+
 void RunTwoDView() {
   PickSubWin("2D Script");
   Then([] {
     tb::WindowPtr script = FindWinOfOwner(45, Editor());
     Finding("script front", GetFrontDocWin(true) == script && script != nullptr ? 1 : 0);
+    if (script == nullptr) return e2e::QuitByMenu();
+    // A line from the origin to (A, B) typed at the script's end.
+    const tb::Rect port = script->portRect;
+    e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+    e2e::TypeText("\rLINE2 0, 0, A, B");
     // Back to the editor and item 3 of the pop-up: the 2D view.
     EditorToFront([] {
       PickSubWin("2D View");
@@ -195,6 +213,12 @@ void RunTwoDView() {
         tb::WindowPtr view = FindWinOfOwner(24, Editor());
         Finding("view windows", view != nullptr ? 1 : 0);
         if (view != nullptr) Finding("view ink", e2e::PixelsUnlikeBackground(view, view->portRect));
+        LibEditRec* r = EditorRec();
+        const double a = r != nullptr ? GetLetterPar(r->pars, tb::GetHandleSize(r->pars), 'A', 2) : 0;
+        const double b = r != nullptr ? GetLetterPar(r->pars, tb::GetHandleSize(r->pars), 'B', 2) : 0;
+        // Ink a quarter and three quarters along the diagonal, none at those places of the other one.
+        Finding("diagonal ink", ViewInkAt(view, a / 4, b / 4) > 0 && ViewInkAt(view, 3 * a / 4, 3 * b / 4) > 0 ? 1 : 0);
+        Finding("other diagonal ink", ViewInkAt(view, 3 * a / 4, b / 4) + ViewInkAt(view, a / 4, 3 * b / 4));
         EditorToFront(CheckAndQuit);
       });
     });
@@ -276,6 +300,9 @@ TEST_F(LibEditorControlsProgramTest, CellsTakeTypedValuesButtonsAddRowsAndThePop
   EXPECT_EQ(r.Int("script front"), 1) << r.Describe();
   EXPECT_EQ(r.Int("view windows"), 1) << r.Describe();
   EXPECT_GT(r.Int("view ink"), 50) << r.Describe();
+  // The line typed at the script's end is drawn along the rectangle's diagonal.
+  EXPECT_EQ(r.Int("diagonal ink"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("other diagonal ink"), 0) << r.Describe();
   // The check button: note alert 847 for clean scripts.
   bool sawClean = false;
   bool in = false;
