@@ -229,6 +229,27 @@ TEST_F(LibPartSave, SavingKeepsForeignSectionsAndFailsSafely) {
   }
 }
 
+// A preview's 3D run stands doors and windows up as their wall does: their y (the opening's height)
+// points up; objects and lamps start from no transformation.
+TEST(LibPartPreview, DoorsAndWindowsAreTurnedUprightForTheirPreview) {
+  struct Case {
+    int16_t partKind;
+    double up[3];  // where the part's (0, 1, 0) goes
+  };
+  const Case cases[] = {{1, {0, 0, 1}}, {2, {0, 0, 1}}, {3, {0, 1, 0}}, {4, {0, 1, 0}}};
+  for (const Case& c : cases) {
+    Transf t{};
+    t.m11 = 7;  // what was there before goes
+    PreviewStartTransf(c.partKind, &t);
+    const double got[3] = {t.m12, t.m22, t.m32};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], c.up[i], 1e-12) << "kind " << c.partKind << " axis " << i;
+    EXPECT_NEAR(t.m11, 1.0, 1e-12) << c.partKind;
+    EXPECT_EQ(t.tx, 0.0);
+    EXPECT_EQ(t.ty, 0.0);
+    EXPECT_EQ(t.tz, 0.0);
+  }
+}
+
 }  // namespace
 
 }  // namespace lib_part_save_test

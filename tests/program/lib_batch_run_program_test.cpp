@@ -43,7 +43,7 @@ using e2e::Then;
 constexpr int16_t kSpecialMenu = 144, kResaveItem = 26;
 constexpr int16_t kBatchDlg = 819, kSaveDlg = 174, kOpenDlg = 172;
 constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
-constexpr int16_t kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
+constexpr int16_t kOpeningsBox = 6, kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
 constexpr uint32_t kSpecialMenuValue = 32001;
 constexpr int16_t kReportWinKind = 42;
 constexpr int16_t kBatchListKind = 38;
@@ -204,6 +204,17 @@ void ReadDescList() {
   });
 }
 
+void ResaveDoorsAndWindows() {
+  Then([] {
+    NoteSections("before");
+    Resave({tb::ClickItem(kOpeningsBox), tb::ClickItem(1)}, [] {
+      NoteSections("after");
+      for (const char* f : kPartFiles) Finding(std::string("preview ") + f, PreviewOf(f));
+      Ended();
+    });
+  });
+}
+
 struct FileMark {
   ino_t inode = 0;
   std::string bytes;
@@ -283,6 +294,38 @@ TEST_F(LibBatchRunProgram, ObjectsAndLampsOnlyAreSavedAgainWithTheirSections) {
       const size_t used = preview.find("used ");
       EXPECT_GE(used != std::string::npos ? std::stoi(preview.substr(used + 5)) : 0, 2) << r.Describe();
     }
+  }
+  std::filesystem::remove_all(gLibrary);
+}
+
+// Doors and windows alone: each gets a 3D preview of its model stood up as in a wall; the object
+// and the lamp are not touched.
+TEST_F(LibBatchRunProgram, DoorsAndWindowsOnlyAreSavedAgainWithPreviewsOfTheirModels) {
+  gLibrary = e2e::CopyTestLibrary("mxbatchdoor");
+  ASSERT_FALSE(gLibrary.empty());
+  FileMark before[4];
+  for (int i = 0; i < 4; ++i) before[i] = MarkOf(gLibrary + "/" + kPartFiles[i]);
+  const e2e::RunResult r = Run(ResaveDoorsAndWindows, Options());
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(ModalsOfRun(r), "819 item 1; ") << "no question or alert during the run\n" << r.Describe();
+  const std::string report = r.Get("report");
+  EXPECT_NE(report.find(". Saved:  Test Door.mpd"), std::string::npos) << r.Describe();
+  EXPECT_NE(report.find(". Saved:  Test Window.mpw"), std::string::npos) << r.Describe();
+  EXPECT_EQ(report.find("Test Table"), std::string::npos) << r.Describe();
+  for (int i = 0; i < 4; ++i) {
+    const std::string f = kPartFiles[i];
+    const FileMark after = MarkOf(gLibrary + "/" + f);
+    const std::string preview = r.Get("preview " + f);
+    if (i >= 2) {
+      EXPECT_EQ(after.bytes, before[i].bytes) << f;
+      EXPECT_EQ(preview, "<no preview>") << r.Describe();
+      continue;
+    }
+    EXPECT_NE(after.inode, before[i].inode) << f;
+    EXPECT_NE(r.Get("after " + f).find("GIFF/0"), std::string::npos) << r.Describe();
+    EXPECT_EQ(preview.substr(0, preview.find(',')), "128 x 128") << r.Describe();
+    const size_t used = preview.find("used ");
+    EXPECT_GE(used != std::string::npos ? std::stoi(preview.substr(used + 5)) : 0, 2) << "the model is drawn: " << r.Describe();
   }
   std::filesystem::remove_all(gLibrary);
 }

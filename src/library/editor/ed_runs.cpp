@@ -545,7 +545,7 @@ namespace {
 
 // The 3D script of the current editor run into the library part's model and shown in the editor's
 // 3D view when show is set.
-tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts, bool show) {
+tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts, bool show, const Transf* start) {
   tb::WindowPtr editor = EditorOfWin(window);
   if (editor == nullptr) return nullptr;
   LibEditRec* r = Rec();
@@ -594,7 +594,7 @@ tb::WindowPtr Run3DInto(tb::WindowPtr window, double value, bool useEditorTexts,
     int16_t savedMode = 0;
     SetRunReportMode(1, &savedMode);
     SetQZLInstructionBudget(kEdRunBudget);
-    ran = RunQZL3D(fromFile ? &file : nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), nullptr,
+    ran = RunQZL3D(fromFile ? &file : nullptr, text, fileType, gRunGlobals, pars, tb::GetHandleSize(pars), start,
                    attr1, attr2, false, &flags, 0, false, runName.c_str());
     SetQZLInstructionBudget(0);
     RestoreRunReportMode(savedMode);
@@ -634,14 +634,14 @@ const EdView3DHooks& GetEdView3DHooks() {
   return gView3DHooks;
 }
 
-tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
+tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts, const Transf* start) {
   using namespace ed_runs;
-  return Run3DInto(window, value, useEditorTexts, true);
+  return Run3DInto(window, value, useEditorTexts, true, start);
 }
 
 tb::WindowPtr BuildPart3D(tb::WindowPtr window, double value, bool useEditorTexts) {
   using namespace ed_runs;
-  return Run3DInto(window, value, useEditorTexts, false);
+  return Run3DInto(window, value, useEditorTexts, false, nullptr);
 }
 
 void Refresh2DView(tb::WindowPtr window, tb::WindowPtr owner, bool quiet, bool force) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "geom/geom_types.h"
+#include "geom/transformations.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
@@ -19,9 +20,9 @@ tb::WindowPtr EditorOfWin(tb::WindowPtr window);
 // owns it) or nil; the run's result code into resultOut.
 tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bool quiet, int16_t* resultOut);
 // Runs the 3D script into the editor's 3D view (kind 28, the library part's model slot) and shows
-// it; the 3D view window or nil. BuildPart3D builds the same model without showing it (the 3D menu's
-// openers show it themselves).
-tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
+// it; the 3D view window or nil. start: the transformation the script starts from (nil: none).
+// BuildPart3D builds the same model without showing it (the 3D menu's openers show it themselves).
+tb::WindowPtr RunPart3D(tb::WindowPtr window, double value, bool useEditorTexts, const Transf* start = nullptr);
 tb::WindowPtr BuildPart3D(tb::WindowPtr window, double value, bool useEditorTexts);
 // What the 3D view of a run needs from the 3D menu's layer, filled at start-up: prepare sets the
 // draw method and the part view's camera for the window before the build, finishBuild ends the

@@ -12,6 +12,7 @@
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
+#include "geom/transformations.h"
 #include "library/editor/ed_cell_edit.h"
 #include "library/editor/ed_runs.h"
 #include "library/editor/ed_sym_views.h"
@@ -215,6 +216,13 @@ bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaul
 
 EdBatchSettings& EdBatch() { return ed_save::gBatch; }
 
+void PreviewStartTransf(int16_t partKind, Transf* start) {
+  // Doors and windows are modelled with their height along y, as they lie in their wall's plane;
+  // their preview stands them up as the wall does (a quarter turn about x).
+  if (partKind == 1 || partKind == 2) MakeRotXTransf(start, 1.5707963267948966);
+  else InitTransf(start);
+}
+
 tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows) {
   LibEditRec* r = ed_save::Rec();
   if (editor == nullptr || r == nullptr) return nullptr;
@@ -225,7 +233,9 @@ tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsW
   // are off for the run (nor does the 3D window start the report window afresh).
   const bool wereOff = MessagesOff() != 0;
   SetMessagesOff(true);
-  tb::WindowPtr view = RunPart3D(editor, -1, true);
+  Transf start{};
+  PreviewStartTransf(kind, &start);
+  tb::WindowPtr view = RunPart3D(editor, -1, true, &start);
   SetMessagesOff(wereOff);
   SetCurrEditor(editor, false);
   if (view == nullptr || GetEditorHooks().winPicture == nullptr) return nullptr;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "geom/transformations.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
 #include "platform/toolbox/files.h"
@@ -62,6 +63,9 @@ constexpr int16_t kEdPreviewSize = 128;
 // none): the part's 3D view, for objects and lamps when forObjects, doors and windows when
 // forDoorsWindows.
 tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows);
+// The transformation a preview's 3D run starts from: a quarter turn about x for doors and windows
+// (part kinds 1 and 2), none for the others.
+void PreviewStartTransf(int16_t partKind, Transf* start);
 
 // The section writers of the save (each 0 or the first error).
 int16_t Write2DDRSect(int16_t refNum, LibPartFileHeader* header, tb::Handle directory);
