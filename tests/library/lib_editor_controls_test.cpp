@@ -537,6 +537,17 @@ TEST_F(LibEditorControls, ACheckReportsCleanScriptsAndA3DErrorStopsItBefore2D) {
   EXPECT_FALSE(CheckPartScripts(editor, nullptr, true, 2, false, false));
   EXPECT_EQ(SelOf(s2).start, 0);
   EXPECT_EQ(SelOf(s2).end, static_cast<int32_t>(std::strlen(bad)) - 1);
+  // Only the properties script, which is clean: the failing 3D and 2D scripts are not run (the
+  // one-script note, and neither window's selection moves).
+  SetTextDocSel(0, 0, GetTextDoc(s3), false, false, true);
+  SetTextDocSel(0, 0, GetTextDoc(s2), false, false, true);
+  tb::ClearModalLog();
+  tb::AnswerModal(848, {tb::ClickItem(1)});
+  EXPECT_TRUE(CheckPartScripts(editor, nullptr, true, 1, false, false));
+  ASSERT_FALSE(tb::GetModalLog().empty());
+  EXPECT_EQ(tb::GetModalLog().back().id, 848);
+  EXPECT_EQ(SelOf(s3).end, 0);
+  EXPECT_EQ(SelOf(s2).end, 0);
 }
 
 TEST(Ed2DViewBox, TheOldBoxStaysOnlyWhenItHoldsTheExtentAndIsFarLarger) {
