@@ -550,6 +550,26 @@ TEST_F(LibEditorControls, ACheckReportsCleanScriptsAndA3DErrorStopsItBefore2D) {
   EXPECT_EQ(SelOf(s2).end, 0);
 }
 
+// A 2D script that draws nothing (it ends before its first statement) still opens the 2D view,
+// with a beep.
+TEST_F(LibEditorControls, AnEmptyTwoDOutputStillOpensTheTwoDViewWithABeep) {
+  tb::WindowPtr editor = Open("Test Table.mpo", 22);
+  ASSERT_NE(editor, nullptr);
+  tb::WindowPtr s2 = FindWinOfOwner(45, editor);
+  ASSERT_NE(s2, nullptr);
+  SetTextDocSel(0, 0, GetTextDoc(s2), false, false, true);
+  const char nothing[] = "END\r";
+  ASSERT_TRUE(InsertTextWin(nothing, static_cast<int32_t>(std::strlen(nothing)), s2));
+  ASSERT_EQ(FindWinOfOwner(24, editor), nullptr);
+  tb::ResetSysBeepCount();
+  int16_t result = -9;
+  tb::Handle drawn = RunPart2D(editor, -1, true, false, &result);
+  if (drawn != nullptr) tb::DisposeHandle(drawn);
+  EXPECT_EQ(result, 0);
+  EXPECT_NE(FindWinOfOwner(24, editor), nullptr) << "the 2D view opens";
+  EXPECT_GT(tb::GetSysBeepCount(), 0);
+}
+
 TEST(Ed2DViewBox, TheOldBoxStaysOnlyWhenItHoldsTheExtentAndIsFarLarger) {
   const Box old{-10, -10, 10, 10};
   struct Case {

@@ -13,6 +13,7 @@
 #include "base/string_compare.h"
 #include "database/par_records.h"
 #include "database/plan_db.h"
+#include "database/sym2d_layout.h"
 #include "dialogs/alerts.h"
 #include "edit/explode_lib_parts.h"
 #include "library/editor/ed_sym_views.h"
@@ -142,6 +143,17 @@ RunError LastError(const std::string& runName, const tb::FSSpec* runFile) {
   e.first = where.firstLine;
   e.last = where.lastLine;
   return e;
+}
+
+// Whether a closed 2D drawing holds any element (its header counts the records of each kind).
+bool DrawsAnything(tb::Handle drawing) {
+  if (drawing == nullptr || tb::GetHandleSize(drawing) < static_cast<int32_t>(sizeof(Sym2DHeader))) return false;
+  Sym2DHeader header{};
+  std::memcpy(&header, *drawing, sizeof header);
+  for (int32_t n : header.counts) {
+    if (n > 0) return true;
+  }
+  return false;
 }
 
 void SelectInScriptWin(int16_t kind, int32_t first, int32_t last) {
@@ -516,7 +528,7 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
       ShowHideWin(view, true);
       ActivateWin(view, true);
       SetWinChanged(view, false);
-      if (output != nullptr) {
+      if (DrawsAnything(output)) {
         SetEdSubWinPref(24, true);
         struct LibPartSymbolData data{};
         data.symbol = output;
