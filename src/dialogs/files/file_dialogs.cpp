@@ -37,6 +37,7 @@ int16_t gOpenClass1 = 7, gOpenClass2 = 11;
 int16_t gWinAsKind = 7;
 uint8_t* gDumpOpts = nullptr;
 uint8_t* gLibPartOption = nullptr;
+uint8_t* gPQOption = nullptr;
 bool gLoadedPartOnly = false;
 
 void LoadText(uint32_t id, char* out, int room, const char* fallback) {
@@ -268,6 +269,7 @@ bool& PictSaveFlag() {
 int16_t GetLastOpenKind() { return gLastOpenKind; }
 uint8_t* SaveDlgDumpOpts() { return gDumpOpts; }
 uint8_t* SaveDlgLibPartOption() { return gLibPartOption; }
+uint8_t* SaveDlgPQOption() { return gPQOption; }
 void SetFileDlgOption(int16_t kind) { gWinAsKind = kind; }
 
 w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
@@ -654,7 +656,7 @@ bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
   return true;
 }
 
-bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
+bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name, uint8_t* pqOption) {
   if (window == nullptr || name == nullptr) {
     w32::MessageBeep(0);
     return false;
@@ -675,8 +677,13 @@ bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name) {
     GetDefaultSaveName(0, gWinAsKind, nullptr, suggested, true, window);
     SetSaveDefaultNameWindow(window);
   }
+  // The hook works on a copy of the drawing option, which is kept only when the dialog succeeds.
+  uint8_t copy = pqOption != nullptr ? *pqOption : 1;
+  gPQOption = pqOption != nullptr ? &copy : nullptr;
   const bool ok = RunSave(n, gWinAsKind, name, suggested, nullptr, 175, 1, kind);
+  gPQOption = nullptr;
   SetSaveDefaultNameWindow(nullptr);
+  if (ok && pqOption != nullptr) *pqOption = copy;
   return ok;
 }
 

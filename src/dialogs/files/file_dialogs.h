@@ -72,7 +72,11 @@ uint8_t PlanShareKind();
 // A copy of the plan: kind 13 (the shared plan, title 502/24) for a member's copy of a shared
 // project, else kind 8 (title 502/4); kind 67 shares their folder and is offered after them.
 bool PutPlanFileDlg(unsigned char* name, int16_t* kind);
-bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
+// A plan or section window in one of the plan's formats, as a Pagemonde drawing (kind 32) or in a
+// format of the add-ons. pqOption in-out (the drawing writer's all-layers option): while kind 32 is
+// chosen, box 2018 shows its negation ("leave out the hidden layers"); it comes back only when the
+// dialog succeeds.
+bool PutWinAsDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name, uint8_t* pqOption = nullptr);
 // The formats of a calculation window: the area calculation (window kind 23) as an RTF document (36),
 // a plan (19) or a page drawing (32); the listings (37, 38) as a listing text (34), tab-separated
 // text (37) or spreadsheet text (35). Each window kind preselects the kind last chosen for it. No window, or a window of another
@@ -94,6 +98,7 @@ bool PutLibPartDlg(unsigned char* name, int16_t* kind, uint8_t* option);
 // The options the running Save dialog shows (set by the entry point, nil outside its run).
 uint8_t* SaveDlgDumpOpts();
 uint8_t* SaveDlgLibPartOption();
+uint8_t* SaveDlgPQOption();
 
 // The formats of the formats menu (541), one entry of kind 29 for each of its items, named after
 // it; the menu must have 1 to 100 items (else false, no dialog). name (zero-terminated, 32 bytes) and

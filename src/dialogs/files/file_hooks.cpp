@@ -503,6 +503,21 @@ void SetDepthOptions(int16_t kind, w32::HWND dialog, int label, int list, int bo
 
 namespace {
 
+// The Pagemonde drawing's box (templates that have it) shows while kind 32 is chosen, outside the
+// variant of the 3D windows; it is checked when the hidden layers are left out (the option is 0).
+void ShowPQOption() {
+  tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
+  if (d == nullptr || kSavePQBox > tb::CountDITL(d) || w32::GetDlgItem(gRun.dialog, kSavePQBox) == nullptr) return;
+  const uint8_t* option = SaveDlgPQOption();
+  const bool on = option != nullptr && gRun.kind == 32 && SaveHookVariant() != 2;
+  if (option != nullptr) {
+    w32::CheckDlgButton(gRun.dialog, kSavePQBox, *option == 0 ? w32::BST_CHECKED : w32::BST_UNCHECKED);
+  }
+  w32::EnableWindow(w32::GetDlgItem(gRun.dialog, kSavePQBox), on ? 1 : 0);
+  if (on) tb::ShowDialogItem(d, static_cast<int16_t>(kSavePQBox));
+  else tb::HideDialogItem(d, static_cast<int16_t>(kSavePQBox));
+}
+
 void SaveTypeChange() {
   const int16_t previous = gRun.kind;
   gRun.kind = KindOfEntry();
@@ -543,6 +558,7 @@ void SaveTypeChange() {
   }
   w32::SetWindowTextA(gRun.dialog, title.c_str());
   SetDepthOptions(gRun.kind, gRun.dialog, kSaveDepthLabel, kSaveDepthList, kSaveDitherBox);
+  ShowPQOption();
   if (!gRun.starting) GoToKindFolder();
   gRun.folderPending = false;
 }
@@ -572,6 +588,10 @@ bool SaveOptionClicked(int id) {
   }
   if (uint8_t* option = SaveDlgLibPartOption(); option != nullptr && id == kSaveLibPartBox) {
     *option = on ? 1 : 0;
+    return true;
+  }
+  if (uint8_t* option = SaveDlgPQOption(); option != nullptr && id == kSavePQBox) {
+    *option = on ? 0 : 1;
     return true;
   }
   return false;

@@ -32,6 +32,7 @@ constexpr int kSaveOptionBox = 2005;
 constexpr int kSaveDepthLabel = 2015;
 constexpr int kSaveDepthList = 2016;
 constexpr int kSaveDitherBox = 2017;
+constexpr int kSavePQBox = 2018;  // the Pagemonde drawing: leave out the hidden layers
 constexpr int kSaveDumpBox1 = 2030;  // 2030 to 2032: the plan dump's three options
 constexpr int kSaveLibPartBox = 2033;
 

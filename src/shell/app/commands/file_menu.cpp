@@ -258,7 +258,7 @@ void SaveAsPlanWin() {
   if (window == nullptr) return;
   int16_t kind = 0;
   unsigned char name[64] = {};
-  if (!PutWinAsDlg(window, &kind, name)) return;
+  if (!PutWinAsDlg(window, &kind, name, &PQAllLayers())) return;
   if (kind == 32) {
     SavePQDrawingAs(name);
     return;
