@@ -19,6 +19,7 @@
 #include "base/layer_states.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
+#include "database/db_temp_files.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/plan_stream.h"
@@ -38,6 +39,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
+#include "settings/work_prefs.h"
 #include "windows/cut_plane_windows.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -64,8 +66,6 @@ LinkList gLinks;
 LinkList gParked;
 bool gHaveParked = false;
 uint8_t gPQAllLayers = 1;
-int8_t gDispOpt16 = 1;
-uint8_t gDispOpt17 = 3;
 
 tb::Handle EmptyHandle() { return tb::NewHandle(0); }
 
@@ -185,10 +185,23 @@ int16_t CheckLinkTarget(const std::string& path) {
   return got == 2 && head[0] == 1 && head[1] == 51 ? 0 : tb::permErr;
 }
 
+// The section window number of the plan's live cut plane with the unique id, 0 when none.
+int16_t SectionNumberOf(int32_t unId) {
+  const int32_t n = GetElemCount(kCutPlaneType, nullptr, true);
+  for (int32_t i = 1; i <= n; ++i) {
+    const ElemHead* h = GetPlanCutPlaneRec(i, true);
+    if (h == nullptr || h->state <= 0 || h->unId != unId) continue;
+    CutPlane cp;
+    std::memcpy(&cp, h, sizeof cp);
+    return cp.winId;
+  }
+  return 0;
+}
+
 // The saved state of a link's view, put back after its drawing was written.
 struct LinkViewState {
   bool layersSaved = false;
-  int8_t disp16 = 0;
+  uint8_t disp16 = 0;
   uint8_t disp17 = 0;
   uint8_t allLayers = 0;
   int32_t scale = 0;
@@ -238,33 +251,43 @@ LinkViewState ApplyLinkViewState(int32_t index, const LinkedViewRec& rec) {
   s.layersSaved = SaveAttrBlock(kAttrLayer) == 0;
   std::vector<uint8_t> block;
   if (s.layersSaved && BlockData(gLinks.layers, index, &block)) ApplyLinkLayers(block);
-  s.disp16 = gDispOpt16;
-  s.disp17 = gDispOpt17;
+  s.disp16 = DispOpt16();
+  s.disp17 = DispOpt17();
   s.allLayers = gPQAllLayers;
   s.scale = CurDrawScale().denom;
-  gDispOpt16 = static_cast<int8_t>(rec.dispA == 0 ? 1 : 2 - rec.dispA);
-  gDispOpt17 = rec.dispB == 0 ? 3 : rec.dispB;
-  gPQAllLayers = rec.allLayers;
+  // The bytes come from the plan file: a value the dialog cannot show is taken as its nearest one.
+  DispOpt16() = rec.dispA <= 1 ? 1 : 0;
+  DispOpt17() = rec.dispB == 0 ? 3 : std::min<uint8_t>(rec.dispB, 3);
+  gPQAllLayers = rec.allLayers != 0 ? 1 : 0;
   if (rec.scale > 0) CurDrawScale().denom = rec.scale;
   return s;
 }
 
 void RestoreLinkViewState(const LinkViewState& s) {
   if (s.layersSaved) RestoreAttrBlock();
-  gDispOpt16 = s.disp16;
-  gDispOpt17 = s.disp17;
+  DispOpt16() = s.disp16;
+  DispOpt17() = s.disp17;
   gPQAllLayers = s.allLayers;
   CurDrawScale().denom = s.scale;
 }
 
 // Writes the drawing of link index to the file its alias names (through the safe save).
-int16_t WriteLinkedDrawing(int32_t index, const LinkedViewRec& rec) {
+// retargeted: the link was just pointed into a chosen folder, where its file is written whether or not
+// one is there (a search for the file would find the drawing of the same name at its old place).
+int16_t WriteLinkedDrawing(int32_t index, const LinkedViewRec& rec, int16_t viewKind, bool retargeted) {
   std::vector<uint8_t> alias;
   if (!BlockData(gLinks.aliases, index, &alias)) return emu::kAliasBadRecord;
   std::string path;
   bool changed = false;
-  int16_t err = emu::MatchAlias(alias.data(), static_cast<int32_t>(alias.size()), &path, &changed);
-  if (err != 0 && err != emu::kAliasNotFound) return err;
+  int16_t err = 0;
+  if (retargeted) {
+    emu::AliasInfo info;
+    if (!emu::GetAliasInfo(alias.data(), static_cast<int32_t>(alias.size()), &info)) return emu::kAliasBadRecord;
+    path = info.path;
+  } else {
+    err = emu::MatchAlias(alias.data(), static_cast<int32_t>(alias.size()), &path, &changed);
+    if (err != 0 && err != emu::kAliasNotFound) return err;
+  }
   err = CheckLinkTarget(path);
   if (err != 0) return err;
   int16_t volume = 0;
@@ -281,7 +304,7 @@ int16_t WriteLinkedDrawing(int32_t index, const LinkedViewRec& rec) {
   err = name.size() > 31 ? tb::bdNamErr : CreateSaveFileRef(kDrawingKind, cname, &ref);
   if (err == 0) {
     const LinkViewState state = ApplyLinkViewState(index, rec);
-    err = WritePQDrawing(ref);
+    err = WritePQDrawingOfView(ref, viewKind);
     RestoreLinkViewState(state);
     if (err == 0 && PollUserBreak()) err = -128;
     if (err == 0) {
@@ -313,8 +336,8 @@ void SetLinkShareHooks(const LinkShareHooks& hooks) {
 }
 
 uint8_t& PQAllLayers() { return gPQAllLayers; }
-int8_t& DispOpt16() { return gDispOpt16; }
-uint8_t& DispOpt17() { return gDispOpt17; }
+uint8_t& DispOpt16() { return PlanDisplaySettings().selFeedback; }
+uint8_t& DispOpt17() { return PlanDisplaySettings().roomDisplay; }
 
 bool FindLinkBlock(tb::Handle blocks, int32_t index, int32_t* at, int32_t* length) {
   if (blocks == nullptr || index < 0) return false;
@@ -458,8 +481,8 @@ bool MakeLinkedViewRec(LinkedViewRec* rec, int16_t winKind) {
     return false;
   }
   rec->scale = CurDrawScale().denom;
-  rec->dispA = static_cast<uint8_t>(2 - gDispOpt16);
-  rec->dispB = gDispOpt17;
+  rec->dispA = DispOpt16() != 0 ? 1 : 2;
+  rec->dispB = DispOpt17();
   rec->allLayers = gPQAllLayers;
   return true;
 }
@@ -485,7 +508,7 @@ bool GetLinkedViewName(const LinkedViewRec& rec, char* text) {
     bool found = false;
     const int32_t n = GetElemCount(kCutPlaneType, nullptr, true);
     for (int32_t i = 1; i <= n; ++i) {
-      const ElemHead* h = GetElemRec(kCutPlaneType, i);
+      const ElemHead* h = GetPlanCutPlaneRec(i, true);
       if (h == nullptr || h->state <= 0 || h->unId != rec.viewKey) continue;
       char title[256] = "";
       GetNamedWinTitle(h, title);
@@ -583,7 +606,9 @@ void AddLinkedView(const char* hostPath) {
   }
 }
 
-int16_t UpdateLinkedView(int32_t index) {
+namespace {
+
+int16_t UpdateLink(int32_t index, bool retargeted) {
   LinkedViewRec rec{};
   if (!GetLinkedView(index, &rec)) return tb::paramErr;
   int16_t result = 0;
@@ -594,33 +619,46 @@ int16_t UpdateLinkedView(int32_t index) {
       StoryInfo& info = PlanStoryInfo();
       const int16_t saved = info.current;
       info.current = story;
-      result = WriteLinkedDrawing(index, rec);
+      result = WriteLinkedDrawing(index, rec, kPlanKind, retargeted);
       PlanStoryInfo().current = saved;
     }
     LeavePlanWinContext();
     return result;
   }
   if (rec.viewKind == kSectionKind) {
-    // A section is written from its open window.
-    const int32_t n = GetElemCount(kCutPlaneType, nullptr, true);
-    for (int32_t i = 1; i <= n; ++i) {
-      const ElemHead* h = GetElemRec(kCutPlaneType, i);
-      if (h == nullptr || h->state <= 0 || h->unId != rec.viewKey) continue;
-      CutPlane cp;
-      std::memcpy(&cp, h, sizeof cp);
-      tb::WindowPtr win = FindWinByRef(kSectionKind, cp.winId);
-      if (win == nullptr) return 0;
-      tb::WindowPtr before = reinterpret_cast<tb::WindowPtr>(CurWin());
-      StoreWinContext(before);
-      LoadWinContext(win, true);
-      result = WriteLinkedDrawing(index, rec);
-      StoreWinContext(win);
-      LoadWinContext(before, true);
-      return result;
+    if (EnterPlanWinContext() != 0) return 0;
+    tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(CurWin());
+    const int16_t number = SectionNumberOf(rec.viewKey);
+    if (number == 0 || plan == nullptr) {
+      LeavePlanWinContext();
+      return 0;
     }
+    tb::WindowPtr win = FindWinByRef(kSectionKind, rec.viewKey);
+    if (win == nullptr) win = FindWinById(kSectionKind, number);
+    StoreWinContext(plan);
+    if (win != nullptr) {
+      // An open section is written from its window.
+      LoadWinContext(win, true);
+      result = WriteLinkedDrawing(index, rec, kSectionKind, retargeted);
+      StoreWinContext(win);
+    } else {
+      // A closed one from its working file, read into a database of its own and drawn through the
+      // plan's window; a section without that file (never drawn) is not written.
+      NewPlanDb(nullptr, kSectionKind, number);
+      result = ReadDbTempFile(number, 1);
+      if (result == 0) result = WriteLinkedDrawing(index, rec, kSectionKind, retargeted);
+      DisposePlanDb(kSectionKind);
+    }
+    LoadWinContext(plan, true);
+    LeavePlanWinContext();
+    return result;
   }
   return 0;
 }
+
+}  // namespace
+
+int16_t UpdateLinkedView(int32_t index) { return UpdateLink(index, false); }
 
 int16_t RelinkToFolder(int32_t index, int16_t volume, int32_t folderId) {
   std::vector<uint8_t> alias, fresh;
@@ -843,7 +881,7 @@ void RunUpdate(tb::ListHandle list, bool intoFolder) {
     int16_t err = 0;
     if (intoFolder) err = RelinkToFolder(i, volume, folder);
     ShowLinkInfo(i);
-    if (err == 0) err = UpdateLinkedView(i);
+    if (err == 0) err = UpdateLink(i, intoFolder);
     tb::LSetSelect(tb::kFalse, cell, list);
     SetCell(list, i, CellName(list, i) + "\t" + StatusText(err));
     if (err != 0) break;

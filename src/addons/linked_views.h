@@ -19,7 +19,7 @@ struct LinkedViewRec {
   int32_t viewKind;  // 20 a story of the floor plan, 22 a section
   int32_t viewKey;   // story key (widened), or the unique id of the section's CutPlane
   int32_t scale;     // the denominator of 1:n
-  uint8_t dispA;     // 2 - DispOpt16; 0 means DispOpt16 = 1
+  uint8_t dispA;     // 2 - DispOpt16 (the entry of pop-up 16); 0 means DispOpt16 = 1
   uint8_t dispB;     // DispOpt17; 0 means 3
   uint8_t allLayers; // PQAllLayers at the save
   uint8_t zero;
@@ -33,8 +33,10 @@ constexpr int16_t kLinkTexts = 1030;
 
 // The Pagemonde writer's all-layers option (1 at start-up): hidden layers are written too.
 uint8_t& PQAllLayers();
-// The two view display settings of the display options (pop-ups 16 and 17).
-int8_t& DispOpt16();
+// The two view display settings that the display options dialog (1253) edits and a link keeps:
+// DispOpt16 the selection feedback flag (2 - the entry of pop-up 16: 1 shown, 0 hidden), DispOpt17
+// the room display (the entry of pop-up 17, 1 to 3). Menus 1013 and 1014 name their values.
+uint8_t& DispOpt16();
 uint8_t& DispOpt17();
 
 // Start-up: empty list, PQAllLayers 1.

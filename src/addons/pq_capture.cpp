@@ -942,9 +942,11 @@ std::vector<uint8_t> UsedFontFlags() {
 
 }  // namespace
 
-int16_t WritePQDrawing(int16_t fileRef) {
+int16_t WritePQDrawing(int16_t fileRef) { return WritePQDrawingOfView(fileRef, CurWinKind()); }
+
+int16_t WritePQDrawingOfView(int16_t fileRef, int16_t viewKind) {
   tb::GrafPtr front = CurWin();
-  const int16_t winKind = CurWinKind();
+  const int16_t winKind = viewKind;
   const bool plan = winKind >= 20 && winKind <= 24;
   const bool view3D = winKind == 27 || winKind == 28;
   if (front == nullptr || (!plan && !view3D)) return 0;
@@ -992,7 +994,7 @@ int16_t WritePQDrawing(int16_t fileRef) {
   char name[64] = "";
   GetFileRefName(fileRef, name);
   PutPQHeader(kPlotType, refNum, name);
-  if (plan) PutPQDrawingInfo(refNum);
+  if (plan) PutPQDrawingInfo(refNum, winKind);
   WritePQSections(refNum);
   ClosePQCapture();
 

@@ -22,6 +22,10 @@
 // 0 on success; the error of opening the file; the close error; or 1 when any write failed. Nothing
 // and 0 when the front window is neither a plan-type nor a 3D window.
 int16_t WritePQDrawing(int16_t fileRef);
+// The same for the database in use drawn through the current window as a view of viewKind: a linked
+// section whose window is closed is read into a database of its own and written through the floor
+// plan's window (its drawing information names the section).
+int16_t WritePQDrawingOfView(int16_t fileRef, int16_t viewKind);
 // True while a run captures (the capture operations are no-ops otherwise).
 bool PQCapturing();
 

@@ -179,10 +179,10 @@ int16_t PutPQFonts(int16_t refNum, const uint8_t* usedFlags, int32_t count) {
   return 0;
 }
 
-void PutPQDrawingInfo(int16_t refNum) {
+void PutPQDrawingInfo(int16_t refNum, int16_t viewKind) {
   LinkedViewRec rec{};
   char viewName[256] = "";
-  if (!MakeLinkedViewRec(&rec, CurWinKind()) || !GetLinkedViewName(rec, viewName)) return;
+  if (!MakeLinkedViewRec(&rec, viewKind) || !GetLinkedViewName(rec, viewName)) return;
   char planName[64] = "", title[64] = "";
   if (tb::WindowPtr plan = FindWin(20); plan != nullptr) GetWinFileName(plan, planName, title);
   const std::string plan = planName[0] != '\0' ? std::string(planName) : ListText(kStoryTexts, 14, "Untitled");
@@ -191,7 +191,7 @@ void PutPQDrawingInfo(int16_t refNum) {
   const std::string labels[5] = {
       ListText(kPQTexts, 14, "Plan:"),
       ListText(kPQTexts, rec.viewKind == 20 ? 15 : 16, rec.viewKind == 20 ? "Story:" : "Section:"),
-      ListText(kPQTexts, 17, "Scale:"), ListText(kPQTexts, 18, "Display:"), ListText(kPQTexts, 19, "Openings:")};
+      ListText(kPQTexts, 17, "Scale:"), ListText(kPQTexts, 18, "Selection:"), ListText(kPQTexts, 19, "Rooms:")};
   const std::string values[5] = {plan, viewName, scale, textA, textB};
   std::vector<uint8_t> data(4);
   PQPut32(data.data(), 0, 10);

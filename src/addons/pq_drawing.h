@@ -79,8 +79,9 @@ bool CopyPQTempFile(int16_t refNum, int fd);
 // Font sections (1004) of the fonts whose flag is set (flags indexed by font number + 1, so that the
 // vector font -1 is flag 0; count entries); the first file error, 0 on success.
 int16_t PutPQFonts(int16_t refNum, const uint8_t* usedFlags, int32_t count);
-// Section 140 of the current view; nothing when it has no link record or no name.
-void PutPQDrawingInfo(int16_t refNum);
+// Section 140 of the current view (a view of viewKind, 20 or 22); nothing when it has no link record
+// or no name.
+void PutPQDrawingInfo(int16_t refNum, int16_t viewKind);
 // Section 123 for plan-class windows and for 3D windows; section 121.
 void PutPQPlanViewInfo(int16_t refNum);
 void PutPQ3DViewInfo(int16_t refNum);

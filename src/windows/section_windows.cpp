@@ -27,6 +27,9 @@ int32_t gCamPalette = 0;
 std::vector<int32_t> gSectionViews;
 
 int16_t FrontKind() {
+  // A closed section's database read for work of its own (no window holds it) is its own view: its
+  // story is the section's, whatever window is in front.
+  if (DbWinRef() == nullptr && DbWinKind() == kSectionWinKind) return kSectionWinKind;
   if (CurWin() != nullptr) return GetWinKind(CurWin());
   return DbWinKind();
 }
