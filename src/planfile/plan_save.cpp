@@ -639,17 +639,6 @@ bool SavePlanFileInPlanContext(tb::WindowPtr window, int16_t volume, int32_t fol
   return true;
 }
 
-// The section windows that are open: each one's database written to its temporary file, from which
-// the save takes the window's block, so that the file holds what the window shows.
-void WriteOpenSectWindows() {
-  std::vector<tb::WindowPtr> open;
-  for (int32_t i = 0; i < CountWinList(); ++i) {
-    tb::WindowPtr w = GetWinListWindow(i);
-    if (GetWinKind(w) == kSectionWinKind && GetWinSectionId(w) >= kFirstSectionKey) open.push_back(w);
-  }
-  for (tb::WindowPtr w : open) WriteSectionDb(w, GetWinSectionId(w), false);
-}
-
 }  // namespace
 
 bool SavePlanFileIn(tb::WindowPtr window, int16_t volume, int32_t folderId, const unsigned char* fileName,

@@ -42,6 +42,8 @@
 #include "shared/share_tables.h"
 #include "shell/menu_state.h"
 #include "windows/doc_titles.h"
+#include "windows/cut_plane_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_seams.h"
@@ -547,7 +549,10 @@ int16_t SignOut() {
   return 0;
 }
 
-int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
+namespace {
+
+// The send or receive with the floor plan's database in use.
+int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
   (void)zoomOut;
   CohortixInfo& info = Cohortix();
   tb::WindowPtr plan = FindWin(kPlanWin);
@@ -753,6 +758,20 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   RedrawPlan();
   SetDocChanged(plan, true);
   return 0;
+}
+
+}  // namespace
+
+int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
+  if (FindWin(kPlanWin) == nullptr) return 0;
+  // Chosen with a section window in front, the send and the receive still work on the floor plan's
+  // database (the merge refused any other). The open section windows' drawings go to their files
+  // first: the merge keeps the member's sections from those files.
+  WriteOpenSectWindows();
+  if (EnterPlanWinContext() != 0) return 0;
+  const int16_t result = DoNewReserveInPlan(sending, signOut, zoomOut);
+  LeavePlanWinContext();
+  return result;
 }
 
 int16_t SignOutCommand(bool closingAll) {

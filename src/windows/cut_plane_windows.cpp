@@ -178,6 +178,15 @@ void WriteSectionDb(WinRef window, int16_t number, bool refreshParts) {
   SetWinChanged(window, false);
 }
 
+void WriteOpenSectWindows() {
+  std::vector<tb::WindowPtr> open;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) == kSectionWinKind && GetWinSectionId(w) >= kFirstSectionKey) open.push_back(w);
+  }
+  for (tb::WindowPtr w : open) WriteSectionDb(w, GetWinSectionId(w), false);
+}
+
 void RelinkSectMarkers() {
   const int32_t n = PlanCutPlaneCount();
   const tb::WindowPtr plan = FindWin(kWinKindPlan);

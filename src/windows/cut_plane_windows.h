@@ -28,6 +28,9 @@ int16_t CollectCutPlanes(tb::Handle* numbers, tb::Handle* unIds, bool liveOnly, 
 int16_t ReadSectionDb(WinRef window, int16_t number);
 void WriteSectionDbOfCutPlane(int32_t unId, WinRef window);
 void WriteSectionDb(WinRef window, int16_t number, bool refreshParts);
+// The open section windows: each one's database written to its temporary file, so that work that
+// reads those files next (a save, a shared project's send or receive) takes what the windows show.
+void WriteOpenSectWindows();
 // Re-attaches the floor plan's section markers to their open section windows (the window titles
 // follow the markers' names) after elements came in from elsewhere: a live marker that carries the
 // number another live marker had first gets a number of its own.

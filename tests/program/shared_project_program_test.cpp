@@ -69,7 +69,10 @@
 #include "windows/text_win_doc.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
+#include "platform/toolbox/menus.h"
+#include "windows/window_updates.h"
 #include "windows/window_records.h"
+#include "windows/window_menu.h"
 
 namespace shared_project_program_test {
 
@@ -320,6 +323,121 @@ void PartialCopyRun() {
     Finding("received flag", IsProjectDone() ? 1 : 0);
     e2e::NoteModals();
     e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+// ---- A receive chosen with a section window in front ----
+
+constexpr int16_t kSectionMarkerTool = 25, kSectionWinKind = 22, kWinMenuHierCmd = 0x1B;
+
+// The Window menu's entry of the plan's section chosen (in the menu itself or in its submenu).
+bool ChooseTheSection() {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e == nullptr || e->kind != kSectionWinKind || e->ref == 0 || e->item <= 0) continue;
+    if (e->menuId == kWindowMenuId) return e2e::ScriptMenuChoice(kWindowMenuId, e->item);
+    tb::MenuHandle menu = tb::GetMenuHandle(kWindowMenuId);
+    for (int16_t item = 1; menu != nullptr && item <= tb::CountMItems(menu); ++item) {
+      int16_t cmd = 0, mark = 0;
+      tb::GetItemCmd(menu, item, &cmd);
+      tb::GetItemMark(menu, item, &mark);
+      if (cmd == kWinMenuHierCmd && mark == e->menuId) return e2e::ScriptSubmenuChoice(kWindowMenuId, item, e->menuId, e->item);
+    }
+  }
+  return false;
+}
+
+int16_t FrontKind() { return CurWin() != nullptr ? GetWinKind(CurWin()) : 0; }
+
+// The section window's symbols standing for walls (its database is the one in use while it is in
+// front), and the floor plan's live walls.
+int32_t SectionWallSymbols() {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, i));
+    n += v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType ? 1 : 0;
+  }
+  return n;
+}
+
+// Ann's receive time in the member list the copy holds (0 before her first receive).
+uint32_t AnnsReceiveTime() {
+  tb::Handle members = Cohortix().members;
+  if (members == nullptr) return 0;
+  const int32_t n = tb::GetHandleSize(members) / static_cast<int32_t>(sizeof(MemberRec));
+  for (int32_t i = 0; i < n; ++i) {
+    MemberRec m;
+    std::memcpy(&m, *members + static_cast<size_t>(i) * sizeof(MemberRec), sizeof m);
+    if (m.memberId == kAnn) return m.receiveTime;
+  }
+  return 0;
+}
+
+int32_t PlanWalls() {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetElemCount(kWallType, nullptr, true); ++i) {
+    const ElemHead* h = GetPlanElemRec(kWallType, i, true);
+    n += h != nullptr && h->state > 0 ? 1 : 0;
+  }
+  return n;
+}
+
+// Two walls and a section marker across them; the plan becomes a project, Ann signs in, opens the
+// section and, with its window in front, chooses Sharing >
+// Receive Changes: the receive is done on the floor plan (no alert, her receive time recorded), the
+// plan keeps its walls and the section window its drawing.
+void SectionReceiveRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {1, 0}, {1, 3});
+  DrawWall(steps.get(), {3, 0}, {3, 3});
+  steps->push_back([] {
+    if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    for (Coord c : {Coord{-1, 1.5}, Coord{5, 1.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+      if (!ClickPlan(c)) return e2e::QuitByMenu();
+    }
+  });
+  steps->push_back([] {
+    Finding("markers", e2e::CountLiveElems(kCutPlaneType));
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    if (!ChooseTheSection()) Finding("no section item", "");
+  });
+  // A rebuild's report may come forward: the section is chosen again.
+  steps->push_back([] {
+    if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+  });
+  steps->push_back([] {
+    Finding("front before receive", FrontKind());
+    Finding("symbols before receive", SectionWallSymbols());
+    Finding("plan walls before receive", PlanWalls());
+    Finding("received before", AnnsReceiveTime() != 0 ? 1 : 0);
+    tb::ClearModalLog();
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    // The section window, read again from its file, is drawn anew once the loop has nothing to do.
+    e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
+      int alerts = 0;
+      for (const tb::ModalRecord& m : tb::GetModalLog()) alerts += m.kind != 'D' ? 1 : 0;
+      Finding("alerts of the receive", alerts);
+      e2e::NoteModals();
+      Finding("mode after receive", ShareMode());
+      Finding("front after receive", FrontKind());
+      Finding("symbols after receive", SectionWallSymbols());
+      Finding("plan walls after receive", PlanWalls());
+      Finding("received after", AnnsReceiveTime() != 0 ? 1 : 0);
+      // Quitting signs her out without sending.
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+      e2e::QuitByMenu();
+    }); }); });
   });
   RunSteps(steps);
 }
@@ -1028,6 +1146,29 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveB
   EXPECT_GE(r.Int("partial camera paths"), 1) << "the camera path stays valid" << r.Describe();
   EXPECT_EQ(r.Get("received walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
   EXPECT_EQ(r.Int("received flag"), 0) << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AReceiveChosenWithTheSectionWindowInFrontWorksOnThePlanAndKeepsTheSection) {
+  gFolder = TestOutputPath("shared-section-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult r = Run(SectionReceiveRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("front before receive"), kSectionWinKind) << r.Describe();
+  ASSERT_EQ(r.Int("symbols before receive"), 2) << r.Describe();
+  // The receive was done: her member record has its receive time, and no alert came.
+  ASSERT_EQ(r.Int("received before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("alerts of the receive"), 0) << "the receive merged the plan\n" << r.Describe();
+  EXPECT_EQ(r.Int("received after"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("mode after receive"), 'C') << r.Describe();
+  EXPECT_EQ(r.Int("plan walls after receive"), 2) << r.Describe();
+  // The section window stays in front with the drawing it had.
+  EXPECT_EQ(r.Int("front after receive"), kSectionWinKind) << r.Describe();
+  EXPECT_EQ(r.Int("symbols after receive"), r.Int("symbols before receive")) << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
