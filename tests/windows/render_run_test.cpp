@@ -6,6 +6,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include "M/store/env_record.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
+#include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "M/store/vertex_normals.h"
 #include "M/store/view3d_access.h"
 #include "M/store/cut_test_bodies.h"
 #include "base/file_layer.h"
@@ -302,6 +305,122 @@ TEST_F(RenderRun, TheCountingPassFindsThePeaksAndTheRowsOfTheEdges) {
   EXPECT_GE(EstimateRenderNeeds(kWidth, kHeight, 1, kHeight, 1, 0, 1, false, false, false, &edges, &polys), 0);
   EXPECT_EQ(edges, 0);
   EXPECT_EQ(polys, 0);
+}
+
+// A tent along y seen from straight above: two slopes meeting in a ridge at x = 0.5 (z = 1) over
+// base edges at x = 0 and x = 1 (z = 0.5), closed by a bottom and two end triangles. The body and
+// its two slopes are marked smooth: the ridge's vertex normals are the slopes' mean, straight up;
+// the base edges' those of their slope.
+int32_t AddSmoothTent(int16_t material) {
+  Mesh m;
+  m.status = 0x0001 | m3d::kBodySmooth;
+  m.verts = {{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}, {1, 1, 0.5}, {0.5, 0, 1}, {0.5, 1, 1}};
+  const double h = std::sqrt(0.5);
+  AddFace(&m, {{0, 2, 5, 4}}, Coord3D{-h, 0, h}, m3d::kPgonSmooth);
+  AddFace(&m, {{1, 4, 5, 3}}, Coord3D{h, 0, h}, m3d::kPgonSmooth);
+  AddFace(&m, {{0, 1, 3, 2}}, Coord3D{0, 0, -1});
+  AddFace(&m, {{0, 4, 1}}, Coord3D{0, -1, 0});
+  AddFace(&m, {{2, 3, 5}}, Coord3D{0, 1, 0});
+  for (Face& f : m.faces) f.material = material;
+  return AddMesh(m);
+}
+
+// The whole-model normals: one record per body, the smooth tent's six vertex normals (the ridge's
+// straight up, a base vertex's its slope's), none for the flat box; the bytes they take; released
+// with the render arrays.
+TEST_F(RenderRun, TheModelsVertexNormalsAreMadeForItsSmoothBodiesOnly) {
+  const int16_t mat = AddMaterial(40000, 40000, 40000);
+  AddBox(2, 0, 0, 3, 1, 1, mat);
+  AddSmoothTent(mat);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  ASSERT_EQ(render_scene::CalcVertexNormals(true, false), int64_t{6} * 24 + 2 * 8 + 8);
+  EXPECT_TRUE(Engine().normalsMade);
+  m3d::RBodyRec* rp = nullptr;
+  const m3d::RBodyRec box = *m3d::GetRBody(&rp, 1), tent = *m3d::GetRBody(&rp, 2);
+  EXPECT_LT(box.last, box.first);
+  ASSERT_EQ(tent.last - tent.first + 1, 6);
+  const double h = std::sqrt(0.5);
+  const struct {
+    int32_t vert;
+    double n[3];
+  } cases[] = {{0, {-h, 0, h}}, {2, {-h, 0, h}}, {1, {h, 0, h}}, {3, {h, 0, h}}, {4, {0, 0, 1}}, {5, {0, 0, 1}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vert);
+    ModelVect* vp = nullptr;
+    const ModelVect v = *m3d::GetRVect(&vp, tent.first + c.vert);
+    EXPECT_NEAR(v.x, c.n[0], 1e-9);
+    EXPECT_NEAR(v.y, c.n[1], 1e-9);
+    EXPECT_NEAR(v.z, c.n[2], 1e-9);
+  }
+  render_scene::FreeVertexNormals();
+  EXPECT_FALSE(Engine().normalsMade);
+  EXPECT_EQ(m3d::GetRVectNum(), 0);
+}
+
+// The tent rendered with the sun straight above: flat shading gives each slope one colour; smooth
+// shading brightens a slope steadily from its base edge (where it meets the flat colour) to the
+// ridge (lit as a face turned to the sun), alike on both slopes. Smoothing off, or a colour kept for
+// the whole polygon (cache run 0), gives the flat picture again.
+TEST_F(RenderRun, SmoothShadingInterpolatesTheVertexNormalsAcrossASlope) {
+  AddSmoothTent(AddMaterial(40000, 40000, 40000));
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 1;
+  CurView3DState()->lightDir[0] = 0;
+  CurView3DState()->lightDir[1] = 0;
+  CurView3DState()->lightDir[2] = 1;
+  const double xs[] = {0.03, 0.15, 0.3, 0.45, 0.55, 0.7, 0.85, 0.97};
+  std::vector<double> centres;  // the model x of each sample's pixel centre
+  const auto levels = [&](uint8_t smooth, int16_t cacheRun) {
+    s.smoothOn = smooth;
+    s.colourCacheRun = cacheRun;
+    EXPECT_EQ(RenderPicture(1, 1, 1), 0);
+    std::vector<int> out;
+    centres.clear();
+    for (double x : xs) {
+      int32_t c = 0, r = 0;
+      PixelOfPoint(x, 0.5, 0.5 + (x < 0.5 ? x : 1 - x), &c, &r);
+      uint8_t p[4] = {};
+      EXPECT_TRUE(ImagePixel(c, r, p)) << x;
+      EXPECT_EQ(p[0] & kPixelRendered, kPixelRendered) << x;
+      out.push_back(PixelLevel(p, 0));
+      double px = 0, py = 0, pz = 0;
+      GridToProj(c + 0.5, r + 0.5, 0, &px, &py, &pz);
+      UnprojByView(&px, &py, &pz);
+      centres.push_back(px);
+    }
+    return out;
+  };
+  const std::vector<int> flat = levels(0, 1), smooth = levels(1, 1);
+  for (size_t i = 1; i < flat.size(); ++i) EXPECT_EQ(flat[i], flat[0]) << xs[i];
+  // From the base edges up to the ridge, on both slopes.
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_GT(smooth[i], smooth[i - 1]) << xs[i];
+    EXPECT_GT(smooth[7 - i], smooth[8 - i]) << xs[7 - i];
+  }
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(smooth[i], smooth[7 - i], 1) << xs[i];
+  // Each sample's colour is the surface's with the normal turned from the slope's at the base edge
+  // to straight up at the ridge in proportion to its distance from the base: the ambient term with
+  // h = N.z x Kd x 0.25 plus the sun's Kd x N.z x surface x sun colour.
+  ASSERT_EQ(PrepareCamera(0), 0);
+  const ShadeRec rec = Engine().shadeRecs[1];
+  const double h = std::sqrt(0.5);
+  for (size_t i = 0; i < centres.size(); ++i) {
+    SCOPED_TRACE(xs[i]);
+    const double g = std::clamp((centres[i] < 0.5 ? centres[i] : 1 - centres[i]) / 0.5, 0.0, 1.0);
+    const double nx = h * (1 - g), nz = h + g * (1 - h);
+    const double nzUnit = nz / std::sqrt(nx * nx + nz * nz);
+    float want[3];
+    AmbientTerm(rec, nzUnit * rec.kd * 0.25, 0, want);
+    for (int k = 0; k < 3; ++k) want[k] += static_cast<float>(rec.kd * nzUnit * rec.surface[k] * Engine().sunCol[k]);
+    uint8_t coded[4];
+    EncodeRenderPixel(coded, want[0], want[1], want[2]);
+    EXPECT_NEAR(smooth[i], PixelLevel(coded, 0), 1);
+  }
+  EXPECT_GT(smooth[3], flat[3] + 10);
+  EXPECT_EQ(levels(1, 0), flat) << "a colour per polygon";
+  EXPECT_EQ(levels(0, 1), flat) << "smoothing off";
+  EXPECT_FALSE(Engine().normalsMade) << "released after the run";
 }
 
 // A region scan renders only the region's rows, and still the polygon whose edges began above it.

@@ -24,6 +24,7 @@ constexpr int16_t kRunBreak = -2222;
 constexpr int16_t kRenderPhase = 13;
 constexpr int16_t kRenderSteps = 5;
 constexpr int32_t kRunProgressDelay = 60;
+constexpr int16_t kNormalsFailedMsg = 68;
 
 // The model holds a polygon with view data to render.
 bool HasPolygons() { return GetCurPgonNum() > 0 && m3d::GetUPgonNum() > 0 && m3d::GetUBodyNum() > 0; }
@@ -33,6 +34,7 @@ bool HasPolygons() { return GetCurPgonNum() > 0 && m3d::GetUPgonNum() > 0 && m3d
 int16_t FinishRenderPass(int16_t status) {
   const int16_t result = EndScene(status);
   FreeShadeRecs();
+  render_scene::FreeVertexNormals();
   return result;
 }
 
@@ -86,9 +88,16 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (opened < 0) result = kRunFail;
   result = PrepareCamera(result);
   SetRenderGrid(width, height, firstRow, lastRow, band, firstCol, lastCol, s.colourCacheRun, s.oversample);
+  // The smooth bodies' vertex normals come before the scene's polygons, which take theirs from them.
+  if (e.smoothOn && result == 0) {
+    if (render_scene::CalcVertexNormals(true, false) < 0) {
+      ReportMsgInd(kNormalsFailedMsg);
+      result = kRunFail;
+    }
+  } else {
+    LongOpSkip(1);
+  }
   result = PrepareScene(result);
-  // Vertex normals are not interpolated yet: smooth polygons render with their plane normals.
-  LongOpSkip(1);
   const int64_t estimated = EstimateRenderMemory(width, s.oversample, e.smoothOn, e.textureOn);
   RenderScanFigures figures;
   figures.secondaryPolygons = static_cast<int32_t>(e.pgons.size());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/user_break.h"
@@ -34,6 +35,107 @@ struct RowBuffers {
   size_t nextPgon = 0;
 };
 RowBuffers gRow;
+
+// A crossing of a smooth polygon's edge with the row: its column, its point in model space and the
+// normal there, interpolated between the edge's vertex normals by the 3D length along the edge.
+struct NormalCrossing {
+  double x;
+  double q[3];
+  double n[3];
+};
+// The span of a smooth polygon that holds the samples from column first to end - 1 of a row, with
+// its two crossings.
+struct SmoothSpan {
+  int32_t owner = -1, row = -1, first = 0, end = 0;
+  NormalCrossing left{}, right{};
+};
+SmoothSpan gSpan;
+
+double Distance(const double a[3], const double b[3]) {
+  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+  return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// A grid point (column, row, depth) back in model space: through the grid mapping, the view's
+// projection and, for a camera's view, from the camera's axes to the model's.
+void ModelPointOf(double column, double row, double depth, double p[3]) {
+  GridToProj(column, row, depth, &p[0], &p[1], &p[2]);
+  UnprojByView(&p[0], &p[1], &p[2]);
+}
+
+// The crossing of segment g with the sample line y, at column x and depth z.
+NormalCrossing CrossingNormal(const ScanSeg& g, double x, double y, double z) {
+  NormalCrossing c{};
+  c.x = x;
+  ModelPointOf(x, y, z, c.q);
+  const double length = Distance(g.p0, g.p1);
+  const double f = length > 1e-10 ? std::clamp(Distance(c.q, g.p0) / length, 0.0, 1.0) : 0.0;
+  for (int k = 0; k < 3; ++k) c.n[k] = g.n0[k] + f * (g.n1[k] - g.n0[k]);
+  return c;
+}
+
+// The span of smooth polygon index that holds column c on the sample line y (the same pairing of
+// crossings as PgonSpans); false when none does.
+bool FindSmoothSpan(const RenderEngine& e, int32_t index, double y, int32_t c, SmoothSpan* out) {
+  const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
+  std::vector<std::pair<double, int32_t>> at;  // crossing column, segment
+  for (int32_t s = p.firstSeg; s < p.firstSeg + p.segCount; ++s) {
+    const ScanSeg& g = e.segs[static_cast<size_t>(s)];
+    if (y < g.y0 || y >= g.y1) continue;
+    const double t = (y - g.y0) / (g.y1 - g.y0);
+    at.emplace_back(g.x0 + t * (g.x1 - g.x0), s);
+  }
+  std::sort(at.begin(), at.end());
+  for (size_t k = 0; k + 1 < at.size(); k += 2) {
+    const int32_t c0 = static_cast<int32_t>(std::ceil(at[k].first - 0.5));
+    const int32_t c1 = static_cast<int32_t>(std::ceil(at[k + 1].first - 0.5));
+    if (c < c0 || c >= c1) continue;
+    const auto crossing = [&](const std::pair<double, int32_t>& a) {
+      const ScanSeg& g = e.segs[static_cast<size_t>(a.second)];
+      const double t = (y - g.y0) / (g.y1 - g.y0);
+      return CrossingNormal(g, a.first, y, g.z0 + t * (g.z1 - g.z0));
+    };
+    out->owner = index;
+    out->first = c0;
+    out->end = c1;
+    out->left = crossing(at[k]);
+    out->right = crossing(at[k + 1]);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SurfaceNormal(const ScanPgon& p, int32_t index, double column, double row, double depth, double point[3],
+                   double normal[3]) {
+  const RenderEngine& e = Engine();
+  ModelPointOf(column, row, depth, point);
+  for (int k = 0; k < 3; ++k) normal[k] = p.modelNormal[k];
+  if (!p.smooth) return false;
+  const int32_t c = static_cast<int32_t>(std::floor(column));
+  SmoothSpan& span = gSpan;
+  const int32_t r = static_cast<int32_t>(std::floor(row));
+  if (span.owner != index || span.row != r || c < span.first || c >= span.end) {
+    if (!FindSmoothSpan(e, index, row, c, &span)) {
+      span.owner = -1;
+      return false;
+    }
+    span.row = r;
+  }
+  // Along the span by the 3D distance from its left crossing.
+  const double width = Distance(span.left.q, span.right.q);
+  const double g = width > 1e-10 ? std::clamp(Distance(point, span.left.q) / width, 0.0, 1.0) : 0.0;
+  double n[3];
+  for (int k = 0; k < 3; ++k) n[k] = span.left.n[k] + g * (span.right.n[k] - span.left.n[k]);
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len < 1e-10) return false;
+  const double sign = p.away ? -1.0 : 1.0;
+  for (int k = 0; k < 3; ++k) normal[k] = sign * n[k] / len;
+  return true;
+}
+
+namespace {
 
 // The spans of polygon p on the row's sample line y, as (first column, end column, depth at the
 // first crossing, depth step per column) handed to visit.
@@ -86,45 +188,69 @@ void AmbientTerm(const ShadeRec& record, double h, double d, float out[3]) {
   }
 }
 
-void FlatPgonColour(ScanPgon* pgon, float out[3]) {
+namespace {
+
+const ShadeRec& MaterialRec(int16_t material) {
+  static const ShadeRec empty{};
   const RenderEngine& e = Engine();
+  return material >= 1 && material < static_cast<int32_t>(e.shadeRecs.size()) ? e.shadeRecs[material] : empty;
+}
+
+// The colours of a surface with the model-space normal m and the view-space normal n: shadowed
+// (the ambient term) and lit (with the sun's diffuse light when the sun is on and faces it).
+void ShadeByNormal(const ShadeRec& rec, const double m[3], const double n[3], float shadowed[3], float lit[3]) {
+  const RenderEngine& e = Engine();
+  if ((rec.flags & kShadeConstant) != 0) {
+    for (int k = 0; k < 3; ++k) lit[k] = shadowed[k] = rec.surface[k];
+    return;
+  }
+  const double nv = e.straightView ? n[2] : n[0] * e.viewDir[0] + n[1] * e.viewDir[1] + n[2] * e.viewDir[2];
+  const double h = nv < 0 ? 0 : nv * rec.kd * 0.25;
+  AmbientTerm(rec, h, 0, shadowed);
+  const double ns = m[0] * e.sunModelDir[0] + m[1] * e.sunModelDir[1] + m[2] * e.sunModelDir[2];
+  for (int k = 0; k < 3; ++k) {
+    lit[k] = shadowed[k];
+    if (e.sunOn && ns > 0) lit[k] += static_cast<float>(rec.kd * ns * rec.surface[k] * e.sunCol[k]);
+  }
+}
+
+// A model-space normal at the model point p turned into the view's space: the difference of the
+// projections of p and a point a little along the normal, unit length; fallback when that fails.
+void ViewNormalOf(const double p[3], const double m[3], const double fallback[3], double out[3]) {
+  constexpr double kStep = 0.01;
+  const ViewProj* proj = CurViewProj();
+  double a[3] = {p[0], p[1], p[2]}, b[3] = {p[0] + kStep * m[0], p[1] + kStep * m[1], p[2] + kStep * m[2]};
+  if (proj != nullptr) {
+    ProjByView(proj, &a[0], &a[1], &a[2]);
+    ProjByView(proj, &b[0], &b[1], &b[2]);
+  }
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  for (int k = 0; k < 3; ++k) out[k] = proj != nullptr && len > 1e-12 && std::isfinite(len) ? d[k] / len : fallback[k];
+}
+
+}  // namespace
+
+void FlatPgonColour(ScanPgon* pgon, float out[3]) {
   if (pgon->cache != -1) {
-    const ShadeRec empty{};
-    const ShadeRec& rec = pgon->material >= 1 && pgon->material < static_cast<int32_t>(e.shadeRecs.size())
-                              ? e.shadeRecs[pgon->material]
-                              : empty;
-    if ((rec.flags & kShadeConstant) != 0) {
-      for (int k = 0; k < 3; ++k) pgon->lit[k] = pgon->shadowed[k] = rec.surface[k];
-    } else {
-      const double* n = pgon->normal;
-      const double nv = e.straightView ? n[2] : n[0] * e.viewDir[0] + n[1] * e.viewDir[1] + n[2] * e.viewDir[2];
-      const double h = nv < 0 ? 0 : nv * rec.kd * 0.25;
-      AmbientTerm(rec, h, 0, pgon->shadowed);
-      const double* m = pgon->modelNormal;
-      const double ns = m[0] * e.sunModelDir[0] + m[1] * e.sunModelDir[1] + m[2] * e.sunModelDir[2];
-      for (int k = 0; k < 3; ++k) {
-        pgon->lit[k] = pgon->shadowed[k];
-        if (e.sunOn && ns > 0) pgon->lit[k] += static_cast<float>(rec.kd * ns * rec.surface[k] * e.sunCol[k]);
-      }
-    }
+    ShadeByNormal(MaterialRec(pgon->material), pgon->modelNormal, pgon->normal, pgon->shadowed, pgon->lit);
     pgon->cache = -1;
   }
   for (int k = 0; k < 3; ++k) out[k] = pgon->lit[k];
 }
 
-void AddLampLight(const ScanPgon& pgon, double column, double row, double depth, float colour[3]) {
+void SmoothSampleColour(const ScanPgon& pgon, const double point[3], const double normal[3], float shadowed[3],
+                        float lit[3]) {
+  double view[3];
+  ViewNormalOf(point, normal, pgon.normal, view);
+  ShadeByNormal(MaterialRec(pgon.material), normal, view, shadowed, lit);
+}
+
+void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3], float colour[3]) {
   const RenderEngine& e = Engine();
   if (!e.lampsOn || e.lamps.empty()) return;
-  const ShadeRec empty{};
-  const ShadeRec& rec = pgon.material >= 1 && pgon.material < static_cast<int32_t>(e.shadeRecs.size())
-                            ? e.shadeRecs[pgon.material]
-                            : empty;
+  const ShadeRec& rec = MaterialRec(pgon.material);
   if ((rec.flags & kShadeConstant) != 0) return;
-  // The sample's point in model space: back through the grid mapping, the view's projection and,
-  // for a camera's view, from the camera's axes to the model's.
-  double p[3];
-  GridToProj(column, row, depth, &p[0], &p[1], &p[2]);
-  UnprojByView(&p[0], &p[1], &p[2]);
   const double zero[3] = {0, 0, 0};
   for (const RenderLamp& lamp : e.lamps) {
     if (lamp.shadowCount > 0) continue;
@@ -132,7 +258,7 @@ void AddLampLight(const ScanPgon& pgon, double column, double row, double depth,
     double dir[3];
     if (!LampAt(lamp, p, zero, e.viewDir, e.straightView, e.spotFalloffOn, lampColour, dir)) continue;
     float term[3];
-    LightTerms(rec, pgon.modelNormal, dir, zero, lampColour, 1, false, false, term);
+    LightTerms(rec, normal, dir, zero, lampColour, 1, false, false, term);
     for (int k = 0; k < 3; ++k) colour[k] += term[k];
   }
 }
@@ -197,7 +323,16 @@ int16_t RenderRow(int32_t row) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
     if (owner < 0) continue;
     ScanPgon& p = e.pgons[static_cast<size_t>(owner)];
-    FlatPgonColour(&p, colour);
+    // The sample's point in model space and its normal: the plane's, or the vertex normals
+    // interpolated across a smooth polygon.
+    double point[3], normal[3];
+    float shadowed[3];
+    if (SurfaceNormal(p, owner, c + 0.5, y, w.depth[static_cast<size_t>(c)], point, normal)) {
+      SmoothSampleColour(p, point, normal, shadowed, colour);
+    } else {
+      FlatPgonColour(&p, colour);
+      for (int k = 0; k < 3; ++k) shadowed[k] = p.shadowed[k];
+    }
     bool sunShadowed = false;
     for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
     if (counting) {
@@ -209,9 +344,9 @@ int16_t RenderRow(int32_t row) {
       }
     }
     if (sunShadowed) {
-      for (int k = 0; k < 3; ++k) colour[k] = p.shadowed[k];
+      for (int k = 0; k < 3; ++k) colour[k] = shadowed[k];
     }
-    AddLampLight(p, c + 0.5, y, w.depth[static_cast<size_t>(c)], colour);
+    AddLampLight(p, point, normal, colour);
     PutRenderSample(c, 0, row, colour);
   }
   return 0;
@@ -222,6 +357,7 @@ int16_t RenderScanlines(bool sunPass, int32_t* lastRowDone, int16_t status) {
   RenderEngine& e = Engine();
   e.peakLayers = e.peakActivePolys = 0;
   gRow = RowBuffers{};
+  gSpan = SmoothSpan{};
   const int32_t first = e.directScan ? std::max(e.firstEdgeRow, e.firstScan) : e.firstEdgeRow;
   const int32_t last = std::min(e.lastScan, e.lastEdgeRow);
   const bool lightView = RenderOut().shadowViewPass != 0;

@@ -10,8 +10,11 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
+#include "M/store/model_store.h"
 #include "M/store/render_mats.h"
+#include "M/store/vertex_normals.h"
 #include "M/store/view_arrays.h"
+#include "base/big_arrays.h"
 #include "base/report_lines.h"
 #include "base/user_break.h"
 #include "geom/view_projections.h"
@@ -29,6 +32,8 @@ constexpr uint16_t kBodyCullBit = 0x0001;
 constexpr uint16_t kPgonSkipBit = 0x0001;
 constexpr int16_t kSkippedPgonMsg = 296;
 constexpr int16_t kCountPhase = 38;
+constexpr int16_t kNormalsPhase = 51;
+constexpr int16_t kNormalsFailedMsg = 67;
 
 int32_t RowOf(double projY) {
   double c = 0, r = 0, d = 0;
@@ -219,9 +224,26 @@ int16_t AddToBucket(int32_t row, int32_t body, int32_t edge) {
 
 namespace {
 
-// The body's polygon edges of polygon p (absolute) as grid segments; false when an edge or vertex
-// lies outside the body's ranges.
-bool PgonSegments(const ModelBody& b, const m3d::UBodyRec& u, const ModelPgon& p, std::vector<ScanSeg>* out) {
+// The vertex's model point and (normals given) its vertex normal into a segment end.
+void SegmentEnd(const ModelBody& b, int32_t vert, const m3d::RBodyRec* normals, double p[3], float n[3]) {
+  ModelVert* vp = nullptr;
+  const ModelVert v = *GetCurVert(&vp, b.vertFirst + vert);
+  p[0] = v.x;
+  p[1] = v.y;
+  p[2] = v.z;
+  if (normals == nullptr || normals->first + vert > normals->last) return;
+  ModelVect* np = nullptr;
+  const ModelVect m = *m3d::GetRVect(&np, normals->first + vert);
+  n[0] = static_cast<float>(m.x);
+  n[1] = static_cast<float>(m.y);
+  n[2] = static_cast<float>(m.z);
+}
+
+// The body's polygon edges of polygon p (absolute) as grid segments, with their ends' model points
+// and vertex normals when normals (the body's record of them) is given; false when an edge or
+// vertex lies outside the body's ranges.
+bool PgonSegments(const ModelBody& b, const m3d::UBodyRec& u, const ModelPgon& p, const m3d::RBodyRec* normals,
+                  std::vector<ScanSeg>* out) {
   const int32_t pedgCount = b.pedgLast - b.pedgFirst + 1, edgeCount = b.edgeLast - b.edgeFirst + 1,
                 vertCount = b.vertLast - b.vertFirst + 1;
   if (p.pedgFirst < 0 || p.pedgLast >= pedgCount || p.pedgFirst > p.pedgLast) return false;
@@ -240,10 +262,16 @@ bool PgonSegments(const ModelBody& b, const m3d::UBodyRec& u, const ModelPgon& p
     ScanSeg s{};
     GridPoint(a.x, a.y, a.z, &s.x0, &s.y0, &s.z0);
     GridPoint(c.x, c.y, c.z, &s.x1, &s.y1, &s.z1);
+    if (normals != nullptr) {
+      SegmentEnd(b, edge.v1, normals, s.p0, s.n0);
+      SegmentEnd(b, edge.v2, normals, s.p1, s.n1);
+    }
     if (s.y0 > s.y1) {
       std::swap(s.x0, s.x1);
       std::swap(s.y0, s.y1);
       std::swap(s.z0, s.z1);
+      std::swap(s.p0, s.p1);
+      std::swap(s.n0, s.n1);
     }
     if (s.y0 == s.y1) continue;
     out->push_back(s);
@@ -375,7 +403,16 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
         sp.lastRow = r1;
         sp.material = material;
         sp.firstSeg = static_cast<int32_t>(e.segs.size());
-        if (!PgonSegments(b, u, pg, &e.segs)) {
+        // Smooth shading for a smoothing polygon of a smooth body whose vertex normals were made,
+        // when the colour is not kept for the whole polygon (a cache run of 0).
+        m3d::RBodyRec normals{0, -1};
+        if (e.normalsMade && e.smoothOn && e.cacheRun != 0 && !shadowBody && (b.status & m3d::kBodySmooth) != 0 &&
+            (pg.status & m3d::kPgonSmooth) != 0) {
+          m3d::RBodyRec* rp = nullptr;
+          normals = *m3d::GetRBody(&rp, body);
+        }
+        sp.smooth = normals.first >= 1 && normals.last - normals.first + 1 >= b.vertLast - b.vertFirst + 1;
+        if (!PgonSegments(b, u, pg, sp.smooth ? &normals : nullptr, &e.segs)) {
           e.segs.resize(static_cast<size_t>(sp.firstSeg));
           ++e.skippedPgons;
           if (!reported) ReportMsgInd(kSkippedPgonMsg);
@@ -390,6 +427,7 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
         sp.modelNormal[0] = away ? -nx : nx;
         sp.modelNormal[1] = away ? -ny : ny;
         sp.modelNormal[2] = away ? -nz : nz;
+        sp.away = away;
         sp.shadow = shadowBody;
         sp.light = shadowBody ? b.iumat : 0;
         if (sp.segCount > 0) e.pgons.push_back(sp);
@@ -474,6 +512,39 @@ int16_t PrepareScene(int16_t status) {
   return 0;
 }
 
+namespace render_scene {
+
+int64_t CalcVertexNormals(bool current, bool project) {
+  RenderEngine& e = gEngine;
+  e.normalsMade = false;
+  const int32_t bodies = current ? std::min(GetCurBodyNum(), GetBodyNum()) : GetBodyNum();
+  LongOpNextPhase(kNormalsPhase, std::max(bodies, 1));
+  if (m3d::InitRBody(true) != 0) return kSceneFail;
+  bool failed = false;
+  for (int32_t body = 1; body <= bodies; ++body) {
+    LongOpSetValue(body);
+    int32_t first = 0, last = -1;
+    if (m3d::CalcVertexNormals(body, current, true, project ? ProjVect3D : nullptr, &first, &last) != 0) {
+      failed = true;
+      continue;
+    }
+    if (last < first) continue;
+    const m3d::RBodyRec rec{first, last};
+    if (PutBigArrItems(&m3d::CurModel()->rBody, body, &rec, 1) != 0) failed = true;
+  }
+  if (failed) ReportMsgInd(kNormalsFailedMsg);
+  e.normalsMade = true;
+  return int64_t{m3d::GetRVectNum()} * 24 + int64_t{bodies} * 8 + 8;
+}
+
+void FreeVertexNormals() {
+  if (!gEngine.normalsMade) return;
+  m3d::DisposeRArrays();
+  gEngine.normalsMade = false;
+}
+
+}  // namespace render_scene
+
 void FreeSceneArrays() {
   RenderEngine& e = gEngine;
   e.pgons.clear();
@@ -505,7 +576,19 @@ int64_t EstimateRenderMemory(int32_t width, int32_t oversample, bool smooth, boo
   const RenderEngine& e = gEngine;
   int64_t bytes = 0;
   if (smooth) {
-    bytes = int64_t{e.maxActiveEdges} * 176 + int64_t{e.maxActivePolys} * 144;
+    // The vertex normals: a record per body and three doubles per vertex of a smooth body.
+    const int32_t bodies = GetCurBodyNum();
+    int64_t smoothVerts = 0;
+    for (int32_t i = 1; i <= bodies; ++i) {
+      ModelBody* bp = nullptr;
+      const ModelBody b = *GetCurBody(&bp, i);
+      if ((b.status & m3d::kBodySmooth) != 0 && (b.status & (kBodyDeleted | m3d::kBodyNoNormals)) == 0 &&
+          b.vertLast >= b.vertFirst) {
+        smoothVerts += int64_t{b.vertLast} - b.vertFirst + 1;
+      }
+    }
+    bytes = (int64_t{bodies} + 3 * smoothVerts) * 8 + 8;
+    bytes += int64_t{e.maxActiveEdges} * 176 + int64_t{e.maxActivePolys} * 144;
   } else {
     bytes = int64_t{e.maxActivePolys} * 120 + int64_t{e.maxActiveEdges} * 56;
   }

@@ -25,9 +25,12 @@ struct EdgeBucket {
   int32_t capacity = -1;  // -1: nothing allocated yet
 };
 
-// One edge of a scan polygon in grid coordinates (column, row, depth), top end first.
+// One edge of a scan polygon in grid coordinates (column, row, depth), top end first. For a smooth
+// polygon also its two ends in model space and their vertex normals (model space, unit length).
 struct ScanSeg {
   double x0, y0, z0, x1, y1, z1;
+  double p0[3] = {}, p1[3] = {};
+  float n0[3] = {}, n1[3] = {};
 };
 // A polygon entered by the set-up: its rows, its edges and its colour (computed once, flat shading).
 struct ScanPgon {
@@ -45,6 +48,9 @@ struct ScanPgon {
   // (0 the sun).
   bool shadow = false;
   int32_t light = 0;
+  // Smooth shading: the vertex normals of its segments are interpolated across it.
+  bool smooth = false;
+  bool away = false;  // seen from behind: the interpolated normals are reversed
 };
 
 // A shadow volume a sample lies in: its body and its light (0 the sun).
@@ -66,6 +72,7 @@ struct RenderEngine {
   bool transpOn = false, smoothOn = false, shadows = false, sunShadowsOnly = false, lampShadowsOnly = false;
   bool emissionOn = false, specularOn = false, sunOn = false, lampsOn = false, spotFalloffOn = false;
   bool textureOn = false;
+  bool normalsMade = false;  // the model's render arrays hold the smooth bodies' vertex normals
   int16_t hazeLevel = 0;
   // The camera in view space.
   double eye[3] = {0, 0, 0}, viewDir[3] = {0, 0, 1};
@@ -121,6 +128,16 @@ void FreeSceneArrays();
 void FreeEdgeBuckets();
 void FreeShadeRecs();
 int16_t EndScene(int16_t status);
+namespace render_scene {
+// The vertex normals of every smooth body of the current arrays (current) or the primary ones, in
+// model space or (project) turned into the view's space, into the model's render arrays: one
+// record per body naming its normals (first..last, or none). Progress phase 51. Answers the bytes
+// they take (normals x 24 + bodies x 8 + 8); status message 67 once when some body failed, -1111
+// when the render arrays cannot be made.
+int64_t CalcVertexNormals(bool current, bool project);
+// The render arrays released (nothing when none were made).
+void FreeVertexNormals();
+}  // namespace render_scene
 // The bytes a run needs for its working arrays (from the peaks of the last counting pass).
 int64_t EstimateRenderMemory(int32_t width, int32_t oversample, bool smooth, bool textures);
 // The memory the render settings dialog shows: the counting pass for a picture of those values
