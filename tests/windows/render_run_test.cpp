@@ -119,6 +119,25 @@ class RenderRun : public WindowsFixture {
     std::memcpy(pixel, bytes.data() + kRenderImageHeaderSize + row * h.rowBytes + column * 4, 4);
     return true;
   }
+  // The red levels of the coded image file's pixels c0..c1 of the row; empty without a sound file.
+  std::vector<int32_t> RowLevels(int32_t row, int32_t c0, int32_t c1) const {
+    std::ifstream in(dir_ + "/@RendTmp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RenderImageHeader h{};
+    if (bytes.size() < static_cast<size_t>(kRenderImageHeaderSize)) return {};
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (!IsRenderImageHeaderSound(h, static_cast<int64_t>(bytes.size())) || c0 < 0 || c1 >= h.width || row < 0 ||
+        row >= h.height) {
+      return {};
+    }
+    std::vector<int32_t> out;
+    for (int32_t c = c0; c <= c1; ++c) {
+      out.push_back(PixelLevel(reinterpret_cast<const uint8_t*>(bytes.data()) + kRenderImageHeaderSize +
+                                   static_cast<size_t>(row) * h.rowBytes + static_cast<size_t>(c) * 4,
+                               0));
+    }
+    return out;
+  }
   // The picture pixel of a model point through the view and the grid's mapping.
   static void PixelOfPoint(double x, double y, double z, int32_t* column, int32_t* row) {
     ProjCoord3DVis(&x, &y, &z);
@@ -421,6 +440,44 @@ TEST_F(RenderRun, SmoothShadingInterpolatesTheVertexNormalsAcrossASlope) {
   EXPECT_EQ(levels(1, 0), flat) << "a colour per polygon";
   EXPECT_EQ(levels(0, 1), flat) << "smoothing off";
   EXPECT_FALSE(Engine().normalsMade) << "released after the run";
+}
+
+// The colour cache: with a run of 4 (oversample 1) a polygon's colour is shaded at one sample of
+// four and kept for the next three, so along a row of a lamp-lit face the colour changes only every
+// fourth sample; with a run of 1 every sample is shaded and the changes fall anywhere.
+TEST_F(RenderRun, AColourCacheRunOfFourShadesOneSampleOfFour) {
+  AddBox(0, 0, 0, 1, 1, 1, AddMaterial(40000, 40000, 40000));
+  const double pos[3] = {0.5, 0.1, 1.2}, dir[3] = {0, 0, -1};
+  const uint16_t white[3] = {65535, 65535, 65535};
+  ASSERT_GE(m3d::AddLight(pos, dir, white, 0, m3d::LightValues{0, 0, 0, 0, 0, 100, 2}, 1), 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 4;  // the lamps
+  // The view shows the model's y along the picture's rows.
+  int32_t c0 = 0, c1 = 0, row = 0;
+  PixelOfPoint(0.5, 0.05, 1, &c0, &row);
+  PixelOfPoint(0.5, 0.95, 1, &c1, &row);
+  if (c0 > c1) std::swap(c0, c1);
+  ASSERT_GT(c1 - c0, 60);
+  // The columns where the colour differs from the column before.
+  const auto changes = [&](int16_t run) {
+    s.colourCacheRun = run;
+    EXPECT_EQ(RenderPicture(1, 1, 1), 0);
+    const std::vector<int32_t> levels = RowLevels(row, c0, c1);
+    EXPECT_EQ(static_cast<int32_t>(levels.size()), c1 - c0 + 1);
+    std::vector<int32_t> at;
+    for (size_t i = 1; i < levels.size(); ++i) {
+      if (levels[i] != levels[i - 1]) at.push_back(c0 + static_cast<int32_t>(i));
+    }
+    return at;
+  };
+  const std::vector<int32_t> every = changes(1), cached = changes(4);
+  ASSERT_GE(cached.size(), 4u);
+  for (int32_t c : cached) EXPECT_EQ((c - cached.front()) % 4, 0) << c;
+  EXPECT_GT(every.size(), cached.size());
+  bool offPhase = false;
+  for (int32_t c : every) offPhase = offPhase || (c - every.front()) % 4 != 0;
+  EXPECT_TRUE(offPhase) << "shaded at every sample";
 }
 
 // A region scan renders only the region's rows, and still the polygon whose edges began above it.

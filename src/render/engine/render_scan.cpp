@@ -323,16 +323,6 @@ int16_t RenderRow(int32_t row) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
     if (owner < 0) continue;
     ScanPgon& p = e.pgons[static_cast<size_t>(owner)];
-    // The sample's point in model space and its normal: the plane's, or the vertex normals
-    // interpolated across a smooth polygon.
-    double point[3], normal[3];
-    float shadowed[3];
-    if (SurfaceNormal(p, owner, c + 0.5, y, w.depth[static_cast<size_t>(c)], point, normal)) {
-      SmoothSampleColour(p, point, normal, shadowed, colour);
-    } else {
-      FlatPgonColour(&p, colour);
-      for (int k = 0; k < 3; ++k) shadowed[k] = p.shadowed[k];
-    }
     bool sunShadowed = false;
     for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
     if (counting) {
@@ -343,10 +333,30 @@ int16_t RenderRow(int32_t row) {
         }
       }
     }
-    if (sunShadowed) {
-      for (int k = 0; k < 3; ++k) colour[k] = shadowed[k];
+    float shadowed[3], lit[3];
+    if (e.cacheRun > 1 && p.runLeft > 0) {
+      // The colour cache: the polygon's last shaded colours serve its next samples.
+      --p.runLeft;
+      for (int k = 0; k < 3; ++k) shadowed[k] = p.runShadowed[k], lit[k] = p.runLit[k];
+    } else {
+      // The sample's point in model space and its normal: the plane's, or the vertex normals
+      // interpolated across a smooth polygon.
+      double point[3], normal[3];
+      if (SurfaceNormal(p, owner, c + 0.5, y, w.depth[static_cast<size_t>(c)], point, normal)) {
+        SmoothSampleColour(p, point, normal, shadowed, lit);
+      } else {
+        FlatPgonColour(&p, lit);
+        for (int k = 0; k < 3; ++k) shadowed[k] = p.shadowed[k];
+      }
+      float lamps[3] = {0, 0, 0};
+      AddLampLight(p, point, normal, lamps);
+      for (int k = 0; k < 3; ++k) shadowed[k] += lamps[k], lit[k] += lamps[k];
+      if (e.cacheRun > 1) {
+        p.runLeft = e.cacheRun - 1;
+        for (int k = 0; k < 3; ++k) p.runShadowed[k] = shadowed[k], p.runLit[k] = lit[k];
+      }
     }
-    AddLampLight(p, point, normal, colour);
+    for (int k = 0; k < 3; ++k) colour[k] = sunShadowed ? shadowed[k] : lit[k];
     PutRenderSample(c, 0, row, colour);
   }
   return 0;

@@ -51,6 +51,10 @@ struct ScanPgon {
   // Smooth shading: the vertex normals of its segments are interpolated across it.
   bool smooth = false;
   bool away = false;  // seen from behind: the interpolated normals are reversed
+  // The colour cache of a run of samples: how many more samples take the colours kept here (shadowed
+  // and lit, the lamps' light in both).
+  int32_t runLeft = 0;
+  float runShadowed[3] = {}, runLit[3] = {};
 };
 
 // A shadow volume a sample lies in: its body and its light (0 the sun).
