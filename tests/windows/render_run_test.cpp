@@ -480,6 +480,68 @@ TEST_F(RenderRun, AColourCacheRunOfFourShadesOneSampleOfFour) {
   EXPECT_TRUE(offPhase) << "shaded at every sample";
 }
 
+// Highlights (the options' specular switch) on a shiny top face seen from straight above: the sun
+// straight above mirrors into the eye over the whole face, which gains Ks x the specular colour x
+// the sun's colour; a lamp's highlight lies under it and fades towards the far corner; with the
+// switch off neither shows.
+TEST_F(RenderRun, HighlightsOfTheSunAndALampShowWithSpecularOn) {
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "shiny");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 60;
+  m.ks = 40;
+  m.shine = 3000;  // an exponent of 30
+  m.specRed = m.specGreen = m.specBlue = 65535;
+  const int16_t mat = m3d::AddUMAT(&m);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  CurView3DState()->lightDir[0] = 0;
+  CurView3DState()->lightDir[1] = 0;
+  CurView3DState()->lightDir[2] = 1;
+  const auto level = [this](double x, double y) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, 1, &c, &r);
+    uint8_t p[4] = {};
+    EXPECT_TRUE(ImagePixel(c, r, p));
+    return static_cast<int>(PixelLevel(p, 0));
+  };
+  // The sun.
+  s.lightFlags = 1;
+  s.specularOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int dull = level(0.5, 0.5);
+  s.specularOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int shiny = level(0.5, 0.5);
+  ASSERT_EQ(PrepareCamera(0), 0);
+  const ShadeRec rec = Engine().shadeRecs[static_cast<size_t>(mat)];
+  float want[3];
+  AmbientTerm(rec, rec.kd * 0.25, 0, want);
+  for (int k = 0; k < 3; ++k) {
+    want[k] += static_cast<float>((rec.kd * rec.surface[k] + rec.ks * rec.specular[k]) * Engine().sunCol[k]);
+  }
+  uint8_t coded[4];
+  EncodeRenderPixel(coded, want[0], want[1], want[2]);
+  EXPECT_NEAR(shiny, PixelLevel(coded, 0), 1);
+  EXPECT_GT(shiny, dull + 20);
+  EXPECT_EQ(level(0.1, 0.9), shiny) << "the same over the whole face";
+  // A lamp above one corner, the sun off.
+  const double pos[3] = {0.2, 0.2, 1.5}, dir[3] = {0, 0, -1};
+  const uint16_t white[3] = {65535, 65535, 65535};
+  ASSERT_GE(m3d::AddLight(pos, dir, white, 0, m3d::LightValues{0, 0, 0, 0, 0, 100, 0}, 1), 1);
+  s.lightFlags = 4;
+  s.specularOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int underOff = level(0.2, 0.2), farOff = level(0.9, 0.9);
+  s.specularOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int underOn = level(0.2, 0.2), farOn = level(0.9, 0.9);
+  EXPECT_GT(underOn - underOff, 20) << "the highlight under the lamp";
+  EXPECT_LE(farOn - farOff, 1) << "none at the far corner";
+}
+
 // A region scan renders only the region's rows, and still the polygon whose edges began above it.
 TEST_F(RenderRun, ARegionScanRendersOnlyItsRows) {
   AddBox(0, 0, 0, 1, 1, 1, AddMaterial(40000, 40000, 40000));

@@ -214,21 +214,6 @@ void ShadeByNormal(const ShadeRec& rec, const double m[3], const double n[3], fl
   }
 }
 
-// A model-space normal at the model point p turned into the view's space: the difference of the
-// projections of p and a point a little along the normal, unit length; fallback when that fails.
-void ViewNormalOf(const double p[3], const double m[3], const double fallback[3], double out[3]) {
-  constexpr double kStep = 0.01;
-  const ViewProj* proj = CurViewProj();
-  double a[3] = {p[0], p[1], p[2]}, b[3] = {p[0] + kStep * m[0], p[1] + kStep * m[1], p[2] + kStep * m[2]};
-  if (proj != nullptr) {
-    ProjByView(proj, &a[0], &a[1], &a[2]);
-    ProjByView(proj, &b[0], &b[1], &b[2]);
-  }
-  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
-  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-  for (int k = 0; k < 3; ++k) out[k] = proj != nullptr && len > 1e-12 && std::isfinite(len) ? d[k] / len : fallback[k];
-}
-
 }  // namespace
 
 void FlatPgonColour(ScanPgon* pgon, float out[3]) {
@@ -239,14 +224,36 @@ void FlatPgonColour(ScanPgon* pgon, float out[3]) {
   for (int k = 0; k < 3; ++k) out[k] = pgon->lit[k];
 }
 
-void SmoothSampleColour(const ScanPgon& pgon, const double point[3], const double normal[3], float shadowed[3],
-                        float lit[3]) {
-  double view[3];
-  ViewNormalOf(point, normal, pgon.normal, view);
-  ShadeByNormal(MaterialRec(pgon.material), normal, view, shadowed, lit);
+void TowardsEye(double column, double row, double depth, const double point[3], const double fallback[3],
+                double out[3]) {
+  // Greater depths lie nearer the eye: a point a little nearer on the sample's ray, in model space.
+  double q[3];
+  GridToProj(column, row, depth, &q[0], &q[1], &q[2]);
+  q[2] += 1e-4 * std::max(1.0, std::fabs(q[2]));
+  UnprojByView(&q[0], &q[1], &q[2]);
+  const double d[3] = {q[0] - point[0], q[1] - point[1], q[2] - point[2]};
+  const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  const bool good = len > 1e-12 && std::isfinite(len);
+  for (int k = 0; k < 3; ++k) out[k] = good ? d[k] / len : fallback[k];
 }
 
-void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3], float colour[3]) {
+void SampleColour(const ScanPgon& pgon, const double normal[3], const double toEye[3], float shadowed[3],
+                  float lit[3]) {
+  const RenderEngine& e = Engine();
+  const ShadeRec& rec = MaterialRec(pgon.material);
+  if ((rec.flags & kShadeConstant) != 0) {
+    for (int k = 0; k < 3; ++k) lit[k] = shadowed[k] = rec.surface[k];
+    return;
+  }
+  const double nv = normal[0] * toEye[0] + normal[1] * toEye[1] + normal[2] * toEye[2];
+  AmbientTerm(rec, nv < 0 ? 0 : nv * rec.kd * 0.25, 0, shadowed);
+  float sun[3] = {0, 0, 0};
+  if (e.sunOn) LightTerms(rec, normal, e.sunModelDir, toEye, e.sunCol, 1, false, e.specularOn, sun);
+  for (int k = 0; k < 3; ++k) lit[k] = shadowed[k] + sun[k];
+}
+
+void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3], const double toEye[3],
+                  float colour[3]) {
   const RenderEngine& e = Engine();
   if (!e.lampsOn || e.lamps.empty()) return;
   const ShadeRec& rec = MaterialRec(pgon.material);
@@ -258,7 +265,7 @@ void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3
     double dir[3];
     if (!LampAt(lamp, p, zero, e.viewDir, e.straightView, e.spotFalloffOn, lampColour, dir)) continue;
     float term[3];
-    LightTerms(rec, normal, dir, zero, lampColour, 1, false, false, term);
+    LightTerms(rec, normal, dir, toEye, lampColour, 1, false, e.specularOn, term);
     for (int k = 0; k < 3; ++k) colour[k] += term[k];
   }
 }
@@ -341,15 +348,19 @@ int16_t RenderRow(int32_t row) {
     } else {
       // The sample's point in model space and its normal: the plane's, or the vertex normals
       // interpolated across a smooth polygon.
-      double point[3], normal[3];
-      if (SurfaceNormal(p, owner, c + 0.5, y, w.depth[static_cast<size_t>(c)], point, normal)) {
-        SmoothSampleColour(p, point, normal, shadowed, lit);
+      // With a cache run of 0 the polygon keeps one colour (its plane's, the view's head term).
+      double point[3], normal[3], toEye[3];
+      const double depth = w.depth[static_cast<size_t>(c)];
+      SurfaceNormal(p, owner, c + 0.5, y, depth, point, normal);
+      TowardsEye(c + 0.5, y, depth, point, normal, toEye);
+      if (e.cacheRun > 0) {
+        SampleColour(p, normal, toEye, shadowed, lit);
       } else {
         FlatPgonColour(&p, lit);
         for (int k = 0; k < 3; ++k) shadowed[k] = p.shadowed[k];
       }
       float lamps[3] = {0, 0, 0};
-      AddLampLight(p, point, normal, lamps);
+      AddLampLight(p, point, normal, toEye, lamps);
       for (int k = 0; k < 3; ++k) shadowed[k] += lamps[k], lit[k] += lamps[k];
       if (e.cacheRun > 1) {
         p.runLeft = e.cacheRun - 1;
