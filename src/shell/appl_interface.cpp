@@ -22,7 +22,6 @@
 #include "shell/apple_event_handlers.h"
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
-#include "windows/activate_seams.h"
 #include "windows/open_windows.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
@@ -40,7 +39,6 @@ constexpr int32_t kSymbolTypeOffset = 44;
 constexpr int16_t kFirstKindTried = 4;
 constexpr int16_t kLastKindTried = 75;
 constexpr int16_t kSizeBoxSide = 14;
-constexpr int16_t kSharedPaletteDlgId = 1329;
 
 bool EqualNoCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -264,9 +262,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
   const tb::Rect old = window->portRect;
   tb::ClipRect(&window->portRect);
   const int16_t kind = GetWinKind(window);
-  if (kind == 10 && GetPaletteDlgId(window) == kSharedPaletteDlgId) {
-    LayoutSharedPalette(window, true, false);
-  } else if (kind == 10) {
+  if (kind == 10) {
     RecordStandInCall("LayoutPaletteDialog");
   } else if (kind == 14) {
     RecordStandInCall("RedrawStoredViewsPalette");
