@@ -73,9 +73,60 @@ void ClearFace(ColumnJunction::Face* f) {
   f->t = 0.0;
 }
 
+double JuncDot(Coord a, Coord b) { return a.x * b.x + a.y * b.y; }
+
+// The skin offsets of a column with its own veneer skin standing in the core of a composite wall
+// (the model's use): the wall's outer skins run on over the column, so where the column stops short
+// of a face of the wall its veneer takes up the gap to that face. The offset of a face is that gap
+// (0 where the column reaches the face or does not cross the core's face on that side), and the
+// face points of that kind move to the end of their side towards the face: the outline walk then
+// lays the column's veneer on the wall's face, with the face's material. Only straight walls the
+// column stands square to; the core's faces are the record's face edges (moved in by the outer
+// skins and the 0.0002 margin of the core cut).
+void SetCoreCutSkinOffsets(const Colu& colu, const ColuConn& c, const Coord corners[4], ColumnJunction* j) {
+  if ((c.flags & kConnCoreCut) == 0 || (c.flags & kConnCurved) != 0 || colu.bytes126[0] == 0) return;
+  const double cross = colu.rotCos * c.dirY - colu.rotSin * c.dirX;
+  const double along = colu.rotCos * c.dirX + colu.rotSin * c.dirY;
+  if (std::fabs(cross) > 1e-6 && std::fabs(along) > 1e-6) return;
+  const LineSeg& coreA = c.wallEdges[1];
+  const LineSeg& coreB = c.wallEdges[3];
+  const double len = std::hypot(coreA.end.x - coreA.beg.x, coreA.end.y - coreA.beg.y);
+  if (!(len > kTol)) return;
+  // n: unit normal from face A towards face B.
+  Coord n{-(coreA.end.y - coreA.beg.y) / len, (coreA.end.x - coreA.beg.x) / len};
+  const Coord midB{(coreB.beg.x + coreB.end.x) / 2.0 - coreA.beg.x, (coreB.beg.y + coreB.end.y) / 2.0 - coreA.beg.y};
+  if (JuncDot(n, midB) < 0.0) n = Coord{-n.x, -n.y};
+  constexpr double kCoreMargin = 0.0002;
+  const double skinA = c.coreStart + kCoreMargin, skinB = c.coreFromB + kCoreMargin;
+  // Depth of a point inside the wall from face A and from face B.
+  auto fromA = [&](Coord p) { return JuncDot(n, Coord{p.x - coreA.beg.x, p.y - coreA.beg.y}) + skinA; };
+  auto fromB = [&](Coord p) { return -JuncDot(n, Coord{p.x - coreB.beg.x, p.y - coreB.beg.y}) + skinB; };
+  double gapA = fromA(corners[0]), gapB = fromB(corners[0]);
+  for (int k = 1; k < 4; ++k) {
+    gapA = std::min(gapA, fromA(corners[k]));
+    gapB = std::min(gapB, fromB(corners[k]));
+  }
+  const bool useA = (c.flags & kConnCoreSideA) != 0 && gapA > kTol && gapA < skinA;
+  const bool useB = (c.flags & kConnCoreSideB) != 0 && gapB > kTol && gapB < skinB;
+  j->skinThick[0] = useA ? gapA : 0.0;
+  j->skinThick[1] = useB ? gapB : 0.0;
+  if (!useA && !useB) return;
+  j->flags |= kJuncSkinOffsets;
+  for (int k = 0; k < 4; ++k) {
+    const Coord from = corners[k], to = corners[(k + 1) % 4];
+    for (ColumnJunction::Face& f : j->faces[k]) {
+      if (!((f.kind == kFaceA && useA) || (f.kind == kFaceB && useB))) continue;
+      const double d0 = f.kind == kFaceA ? fromA(from) : fromB(from);
+      const double d1 = f.kind == kFaceA ? fromA(to) : fromB(to);
+      if (std::fabs(d1 - d0) > kTol) f.t = d0 < d1 ? 0.0 : 1.0;
+    }
+  }
+}
+
 }  // namespace
 
-void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, std::vector<ColumnJunction>* out) {
+void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, std::vector<ColumnJunction>* out,
+                        bool skinOffsets) {
   out->clear();
   Coord corners[4];
   PlanCorners(colu, corners);
@@ -98,6 +149,7 @@ void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, 
         std::swap(j.faces[k][0], j.faces[k][1]);
     }
     j.dir = Coord{c.dirX, c.dirY};
+    if (skinOffsets) SetCoreCutSkinOffsets(colu, c, corners, &j);
     const int32_t walls = GetElemCount(kWallType, nullptr, false);
     if (c.otherInd >= 1 && c.otherInd <= walls) {
       Wall wall;
@@ -110,7 +162,7 @@ void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, 
   }
 }
 
-int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out) {
+int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out, bool skinOffsets) {
   out->clear();
   if (coluInd < 1 || coluInd > GetElemCount(kColuType, nullptr, false)) return 0;
   Colu colu;
@@ -124,7 +176,7 @@ int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out) {
   try {
     std::vector<ColuConn> conns(static_cast<size_t>(count));
     if (count > 0) std::memcpy(conns.data(), *list + sizeof(ColuConn), conns.size() * sizeof(ColuConn));
-    JunctionsFromConns(colu, conns.data(), count, out);
+    JunctionsFromConns(colu, conns.data(), count, out, skinOffsets);
   } catch (const std::bad_alloc&) {
     out->clear();
   }
@@ -172,7 +224,8 @@ bool ColumnJunctionPoints(int32_t coluInd, const Colu& colu, std::vector<Junctio
                           int32_t* junctionCount) {
   std::vector<ColumnJunction> js;
   try {
-    GetColumnJunctions(coluInd, &js);
+    // The model's use (no junctions handed back) takes the skin offsets of core-cut walls.
+    GetColumnJunctions(coluInd, &js, junctions == nullptr);
   } catch (const std::bad_alloc&) {
     return false;
   }

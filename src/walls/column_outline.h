@@ -70,13 +70,21 @@ struct ColumnOutline {
 };
 
 // The junctions of the column coluInd with the walls that touch it (live walls on shown layers of
-// its story), 0-based in out. The number of junctions.
-int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out);
+// its story), 0-based in out. With skinOffsets (the model's use), a column with its own veneer skin
+// standing in the core of a composite wall takes the gaps to the wall's faces as skin offsets (see
+// JunctionsFromConns). The number of junctions.
+int32_t GetColumnJunctions(int32_t coluInd, std::vector<ColumnJunction>* out, bool skinOffsets = false);
 
 struct ColuConn;
 // The junctions of a column from the records of the walls it stands in (walls/wall_colu_conns.h,
-// count records from conns[0]), 0-based in out.
-void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, std::vector<ColumnJunction>* out);
+// count records from conns[0]), 0-based in out. With skinOffsets, a junction with a wall whose core
+// alone the column cuts (the column's veneer is a skin of its own) supplies skin offsets: for face
+// A (kind 2) and face B (kind 4) the gap between the column and that face of the wall, where the
+// column crosses the core's face but stops short of the wall's; those face points sit at the end
+// of their side towards the face, so that the veneer reaches the wall's face. Straight walls square
+// to the column only; the plan drawing asks for none (its outer skins run on over the column).
+void JunctionsFromConns(const Colu& colu, const ColuConn* conns, int32_t count, std::vector<ColumnJunction>* out,
+                        bool skinOffsets = false);
 
 // Settles the faces of a junction with corners on the wall's boundary; false when the junction is
 // to be left out.

@@ -22,9 +22,11 @@
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "M/store/model_arrays.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 
 namespace column_in_wall_program_test {
@@ -202,11 +204,15 @@ struct CompositeRun {
   double cy = 0;
   double half = 0;
   double thick = 0;
+  bool centred = false;   // the column stands at the middle of the wall's thickness
+  bool then3D = false;    // the run goes on to the 3D window (ModelAtTheColumn)
 };
 CompositeRun& Comp() {
   static CompositeRun c;
   return c;
 }
+
+void ModelAtTheColumn();
 
 void PlaceColumnInComposite() {
   if (!ClickTool(kColuTool)) return e2e::QuitByMenu();
@@ -233,6 +239,7 @@ void PlaceColumnInComposite() {
         }
         LookAtComposite("column", Comp().cy, Comp().half, Comp().thick);
         e2e::DumpScreen();
+        if (Comp().then3D) return ModelAtTheColumn();
         e2e::QuitByMenu();
       });
     });
@@ -273,6 +280,7 @@ void DrawCompositeWall(const std::vector<tb::ModalStep>& coluSteps) {
             Wall wall;
             std::memcpy(&wall, GetElemRec(kWallType, w), sizeof wall);
             Comp().thick = wall.thick;
+            if (Comp().centred) Comp().cy = -wall.thick / 2;
             FindingReal("wall thick", wall.thick);
           }
           ZoomTo({2.4, -0.7}, {3.6, 0.5}, [coluSteps] {
@@ -360,6 +368,146 @@ TEST_F(ColumnInWallProgram, AColumnCuttingOnlyTheCoreLeavesTheOuterSkinDrawnThro
   EXPECT_EQ(r.Int("column far face"), r.Int("wall far face")) << r.Describe();
   EXPECT_GT(r.Int("wall away"), 10) << r.Describe();
   EXPECT_EQ(r.Int("column away"), r.Int("wall away")) << r.Describe();
+}
+
+
+// A column that cuts only the core and stands at the middle of the wall, its core 0.5 ft deep and
+// without a veneer thickness: it crosses both faces of the core (5.5 in deep) and stops short of
+// both faces of the wall (6.5 in). Window > 3D Window and View > Rebuild: the wall's body has a gap
+// through its whole thickness where the column stands, and the column's body fills it from face to
+// face, its veneer taking up the wall's outer skins, the faces it shows there in the material of the
+// wall's faces.
+constexpr int16_t kColuVeneerThickItem = 45;
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kRebuildItem = 2;
+constexpr int16_t k3DWindowKind = 27;
+
+// The x and y ranges of a body's vertices.
+struct BodySpan {
+  double lo = 1e9, hi = -1e9, xlo = 1e9, xhi = -1e9;
+};
+BodySpan SpanOf(const ModelBody& b) {
+  BodySpan s;
+  for (int32_t v = b.vertFirst; v >= 1 && v <= b.vertLast; ++v) {
+    ModelVert* vp = nullptr;
+    const ModelVert* p = GetVert(&vp, v);
+    if (p == nullptr) continue;
+    s.lo = std::min(s.lo, p->y);
+    s.hi = std::max(s.hi, p->y);
+    s.xlo = std::min(s.xlo, p->x);
+    s.xhi = std::max(s.xhi, p->x);
+  }
+  return s;
+}
+
+// The materials of a body's polygons whose vertices all lie in the plane y = at, within xlo..xhi.
+std::string FaceMaterials(const ModelBody& b, double at, double xlo, double xhi) {
+  std::string out;
+  for (int32_t g = b.pgonFirst; g >= 1 && g <= b.pgonLast; ++g) {
+    ModelPgon* gp = nullptr;
+    const ModelPgon* pg = GetPgon(&gp, g);
+    if (pg == nullptr) continue;
+    bool inPlane = true;
+    int32_t verts = 0;
+    for (int32_t k = pg->pedgFirst; k <= pg->pedgLast && inPlane; ++k) {
+      int32_t* ep = nullptr;
+      const int32_t* e = GetPedg(&ep, b.pedgFirst + k);
+      if (e == nullptr || *e == 0) continue;  // 0 parts a hole from the outline
+      ModelEdge* edp = nullptr;
+      const ModelEdge* ed = GetEdge(&edp, b.edgeFirst + std::abs(*e) - 1);
+      if (ed == nullptr) continue;
+      for (int32_t vi : {ed->v1, ed->v2}) {
+        ModelVert* vp = nullptr;
+        const ModelVert* p = GetVert(&vp, b.vertFirst + vi);
+        if (p == nullptr) continue;
+        ++verts;
+        inPlane = std::fabs(p->y - at) < 1e-5 && p->x > xlo - 1e-5 && p->x < xhi + 1e-5;
+        if (!inPlane) break;
+      }
+    }
+    if (inPlane && verts > 0) out += std::to_string(pg->iumat) + " ";
+  }
+  return out;
+}
+
+void ModelAtTheColumn() {
+  const int32_t c = e2e::FirstLiveElem(kColuType);
+  if (c > 0) {
+    Colu colu;
+    std::memcpy(&colu, GetElemRec(kColuType, c), sizeof colu);
+    FindingReal("column centre y", colu.centre.y);
+    FindingReal("column depth", colu.coreSizeY + 2 * colu.veneerThick);
+  }
+  const int16_t item = placed_door_steps::WindowMenuItemOf(k3DWindowKind);
+  if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
+    Finding("no 3D window item", "");
+    return e2e::QuitByMenu();
+  }
+  Then([] {
+    if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+    Then([] {
+      Finding("bodies", GetBodyNum());
+      for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+        ModelBody* bp = nullptr;
+        const ModelBody* b = GetBody(&bp, i);
+        if (b == nullptr) continue;
+        const BodySpan s = SpanOf(*b);
+        // The column's body is short; of the wall's (one piece or one each side of the column)
+        // the piece from the wall's begin is looked at.
+        if (s.xhi - s.xlo >= 1 && s.xlo > 1) continue;
+        const std::string who = s.xhi - s.xlo < 1 ? "column body" : "wall";
+        FindingReal(who + " y lo", s.lo);
+        FindingReal(who + " y hi", s.hi);
+        FindingReal(who + " x lo", s.xlo);
+        FindingReal(who + " x hi", s.xhi);
+        // The materials on the wall's two faces: over the column for the column, away from it for
+        // the wall.
+        const double xlo = who == "wall" ? 0.5 : s.xlo, xhi = who == "wall" ? 2.5 : s.xhi;
+        Finding(who + " face 0 materials", FaceMaterials(*b, 0.0, xlo, xhi));
+        Finding(who + " far face materials", FaceMaterials(*b, -Comp().thick, xlo, xhi));
+      }
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void PlaceCentredCoreCutColumn() {
+  Comp() = CompositeRun{0, 0.25 * kFoot, 0, true, true};
+  ToolDialog(kWallTool, kWallDlg, {tb::TypeIntoItem(kWallFillItem, "-1"), tb::ClickItem(1)}, [] {
+    tb::AnswerModal(kCompositesDlg, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kCompositesItem)) Finding("no composites item", "");
+    e2e::AfterModal(kCompositesDlg, 0, [] {
+      DrawCompositeWall({tb::TypeIntoItem(kColuFillItem, "2"), tb::TypeIntoItem(kColuSizeXItem, "0.5"),
+                         tb::TypeIntoItem(kColuSizeYItem, "0.5"), tb::TypeIntoItem(kColuVeneerThickItem, "0"),
+                         tb::PickPopupEntry(kColuVeneerKindItem, 2), tb::ClickItem(1)});
+    });
+  });
+}
+
+TEST_F(ColumnInWallProgram, A3DColumnCuttingOnlyTheCoreFillsTheWallFromFaceToFace) {
+  const e2e::RunResult r = Run(PlaceCentredCoreCutColumn);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("column columns"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("column core only"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_GE(r.Int("bodies"), 2) << r.Describe();
+  const double thick = r.Real("wall thick"), depth = r.Real("column depth"), cy = r.Real("column centre y");
+  // The column crosses the core's faces and stops short of the wall's, on both sides.
+  ASSERT_GT(depth, thick - 2 * 0.0127 + 0.001) << r.Describe();
+  ASSERT_LT(cy + depth / 2, -0.001) << r.Describe();
+  ASSERT_GT(cy - depth / 2, -thick + 0.001) << r.Describe();
+  EXPECT_NEAR(r.Real("wall y lo"), -thick, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("wall y hi"), 0.0, 1e-6) << r.Describe();
+  // The column's body reaches both faces of the wall.
+  EXPECT_NEAR(r.Real("column body y lo"), -thick, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("column body y hi"), 0.0, 1e-6) << r.Describe();
+  // Its faces there are in the materials of the wall's faces.
+  const std::string face0 = r.Get("wall face 0 materials"), far = r.Get("wall far face materials");
+  ASSERT_FALSE(face0.empty()) << r.Describe();
+  ASSERT_FALSE(far.empty()) << r.Describe();
+  EXPECT_EQ(r.Get("column body face 0 materials"), face0.substr(0, face0.find(' ') + 1)) << r.Describe();
+  EXPECT_EQ(r.Get("column body far face materials"), far.substr(0, far.find(' ') + 1)) << r.Describe();
 }
 
 

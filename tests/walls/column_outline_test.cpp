@@ -3,6 +3,7 @@
 // walls, two crossing walls, the settling of corners on a wall's boundary, and merged points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -103,6 +104,81 @@ TEST_F(ColumnOutlineTest, PlanPointsNameTheWallAndTheBareRectangle) {
   EXPECT_EQ(o.plan[4].junction, 0);
   EXPECT_EQ(o.plan[5].wallInto, 0);
   EXPECT_TRUE(o.materials.empty());
+}
+
+// A column whose veneer is a skin of its own stands in the core of a composite wall (skins 0.05,
+// core 0.2, 0.05; body y 0 .. 0.3). The wall's outer skins run on over the column, so in the model
+// its veneer takes up the gap between it and each face of the wall it stops short of: the outline
+// reaches that face, with the face's material on the edge along it and the edges inside the wall
+// hidden. The plan's outline, a column that cuts the whole wall, one that reaches past a face and
+// one turned to the wall take no offsets.
+TEST_F(ColumnOutlineTest, AVeneerSkinInACompositesCoreReachesTheWallsFaces) {
+  struct Case {
+    const char* what;
+    double cy, sizeY;  // the column's centre (x 2) and size across the wall; 0.4 along it
+    bool coreCut, plan;
+    double angle;
+    double yLo, yHi;  // the outline's extent across the wall, in the column's frame
+    int faces;        // edges along a face of the wall
+  };
+  const double kTurn = 0.5235987755982988;
+  const Case cases[] = {
+      {"across the core, short of both faces", 0.15, 0.26, true, false, 0.0, -0.15, 0.15, 2},
+      {"past face y 0, short of the other", 0.12, 0.30, true, false, 0.0, -0.15, 0.18, 1},
+      {"the plan's outline", 0.15, 0.26, true, true, 0.0, -0.13, 0.13, 0},
+      {"cutting the whole wall", 0.15, 0.26, false, false, 0.0, -0.13, 0.13, 0},
+      {"turned to the wall", 0.15, 0.26, true, false, kTurn, -0.13, 0.13, 0},
+  };
+  for (const Case& c : cases) {
+    // A fresh database for each case.
+    TearDown();
+    SetUp();
+    const int16_t comp = Composite({{1, 0.05f}, {2, 0.2f, kSkinCoreFlag}, {1, 0.05f}});
+    const int32_t w = WallAt({0, 0}, {4, 0}, 0.0, 0.3, 0.0, static_cast<int16_t>(-comp));
+    Wall* wall = Rec<Wall>(kWallType, w);
+    wall->skinOrder = 1;
+    wall->material1 = 21;
+    wall->material2 = 22;
+    wall->material3 = 23;
+    Outline(w);
+    const int32_t col = Column({2, c.cy}, 0.4, c.sizeY, c.angle);
+    Rec<Colu>(kColuType, col)->bytes126[0] = c.coreCut ? 1 : 0;
+    Rec<Colu>(kColuType, col)->material = 5;
+    const ColumnOutline o = ColOutline(col, c.plan);
+    ASSERT_GE(o.Count(), 5) << c.what;
+    double lo = 1e9, hi = -1e9;
+    for (int32_t i = 0; i < o.Count(); ++i) {
+      lo = std::min(lo, o.y[static_cast<size_t>(i)]);
+      hi = std::max(hi, o.y[static_cast<size_t>(i)]);
+    }
+    if (c.angle == 0.0) {
+      EXPECT_NEAR(lo, c.yLo, 1e-6) << c.what;
+      EXPECT_NEAR(hi, c.yHi, 1e-6) << c.what;
+    } else {
+      // Turned, the rectangle keeps its own extent along its axes.
+      EXPECT_NEAR(hi - lo, 0.26, 1e-6) << c.what;
+    }
+    if (c.plan || !c.coreCut || c.angle != 0.0) continue;
+    // The edges along the wall's faces: free, with the material of that face; the column's ends
+    // between them run inside the wall.
+    int faces = 0;
+    for (int32_t i = 0; i + 1 < o.Count(); ++i) {
+      const size_t k = static_cast<size_t>(i);
+      const bool alongFace = std::fabs(o.y[k] - o.y[k + 1]) < 1e-9 && std::fabs(o.x[k] - o.x[k + 1]) > 0.3;
+      const bool onFace0 = alongFace && std::fabs(o.y[k] + c.cy) < 1e-6;
+      const bool onFace1 = alongFace && std::fabs(o.y[k] - (0.3 - c.cy)) < 1e-6;
+      if (onFace0 || onFace1) {
+        ++faces;
+        EXPECT_EQ(o.status[k], kColuFree) << c.what << " " << i;
+        EXPECT_EQ(o.materials[k], onFace0 ? wall->material1 : wall->material2) << c.what << " " << i;
+      }
+      if (std::fabs(o.x[k] - o.x[k + 1]) < 1e-9 && std::fabs(o.y[k] - o.y[k + 1]) > 0.2 &&
+          o.y[k] > -c.cy - 1e-6 && o.y[k + 1] > -c.cy - 1e-6) {
+        EXPECT_NE(o.status[k], kColuFree) << c.what << " the column's end inside the wall, point " << i;
+      }
+    }
+    EXPECT_EQ(faces, c.faces) << c.what;
+  }
 }
 
 TEST(ColumnJunctionFlags, CornersOnTheBoundaryAreSettled) {
