@@ -106,9 +106,11 @@ void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length,
   }
   if (out->ownPens != 0 && samePens) out->ownPens = 0;
 
-  // Skins thinner than two pixels are not drawn apart: a run of them becomes one skin.
+  // Skins thinner than two pixels are not drawn apart: a run of them becomes one skin. The model
+  // conversion draws nothing: its skins do not depend on the window's scale.
   const uint8_t target = gDrawTarget();
-  if (gPlotPass() == 0 && target != kTargetExport && target != kTargetPagemonde && target != kTargetNone) {
+  if (gPlotPass() == 0 && target != kTargetExport && target != kTargetPagemonde && target != kTargetNone &&
+      target != kTargetModelPrims) {
     const double minThick = 2.0 * WinScaleX();
     int16_t i = 0;
     while (i < out->count) {

@@ -28,6 +28,7 @@
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
 #include "primitives/opening_conversion.h"
+#include "walls/wall_fixture.h"
 #include "primitives/prim_driver.h"
 #include "primitives/wall_conversion.h"
 #include "support/cur_win_rig.h"
@@ -118,17 +119,18 @@ void RCut(int16_t pen, int16_t mat, double a, double b, double c, double d) {
 }
 void RCutEnd() { Log("cutend"); }
 void RComment(const char*) { Log("comment"); }
-// Every prism sent: its polygon and point status.
+// Every prism sent: its polygon, point status and edge materials (when sent).
 struct SentPrism {
   std::vector<double> x, y;
-  std::vector<int16_t> status;
+  std::vector<int16_t> status, materials;
 };
 std::vector<SentPrism> gPrisms;
 void RPrism(int16_t top, int16_t bot, int16_t side, double h, double bend, int32_t n, const double* x, const double* y,
-            const int16_t* status, const int16_t*, int32_t kind, const char*) {
+            const int16_t* status, const int16_t* materials, int32_t kind, const char*) {
   Log("prism " + std::to_string(top) + " " + std::to_string(bot) + " " + std::to_string(side) + " h" + N(h) + " r" +
       N(bend) + " n" + std::to_string(n) + " kind " + std::to_string(kind));
-  gPrisms.push_back({std::vector<double>(x, x + n), std::vector<double>(y, y + n), std::vector<int16_t>(status, status + n)});
+  gPrisms.push_back({std::vector<double>(x, x + n), std::vector<double>(y, y + n), std::vector<int16_t>(status, status + n),
+                     materials != nullptr ? std::vector<int16_t>(materials, materials + n) : std::vector<int16_t>{}});
 }
 void RLine(double x1, double y1, double z1, double x2, double y2, double z2) {
   Log("line " + N(x1) + " " + N(y1) + " " + N(z1) + " " + N(x2) + " " + N(y2) + " " + N(z2));
@@ -515,6 +517,74 @@ TEST_F(ConversionTest, AColumnInAWallCutsAPlainHoleOverTheirCommonHeight) {
   for (int i = 0; i < 2; ++i) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(gLastHoles[4 * i + k], expected[i][k], 1e-9) << i << " " << k;
     EXPECT_EQ(gLastFlags[i], 255) << i;
+  }
+}
+
+// A column whose veneer is a skin of its own stands in the core of a composite wall (skins 0.05,
+// core 0.2, 0.05), 0.26 deep where the wall is 0.3: the wall is cut through its whole thickness
+// where the column stands, and the column's prism reaches both of the wall's faces, its edges along
+// them in the faces' materials and its ends inside the wall hidden. Cutting the whole wall (no skin
+// of its own), it keeps its rectangle.
+TEST_F(ConversionTest, AVeneerSkinColumnInACompositesCoreFillsTheWallFromFaceToFace) {
+  for (const bool ownSkin : {true, false}) {
+    // A fresh plan for each case.
+    TearDown();
+    SetUp();
+    const int16_t comp = AddComposite({{1, 0.05f}, {2, 0.2f, kSkinCoreFlag}, {1, 0.05f}});
+    const int32_t w = Wall({0, 0}, {6, 0});
+    ::Wall* wall = R<::Wall>(kWallType, w);
+    wall->fillInd = static_cast<int16_t>(-comp);
+    wall->skinOrder = 1;
+    wall->material1 = 11;
+    wall->material2 = 12;
+    wall->material3 = 13;
+    const int32_t c = AddRecord(kColuType, 1);
+    Colu* colu = R<Colu>(kColuType, c);
+    colu->coreSizeX = 0.4;
+    colu->coreSizeY = 0.26;
+    colu->height = 3.0;
+    colu->rotCos = 1;
+    colu->rotSin = 0;
+    colu->material = 5;
+    colu->bytes126[0] = ownSkin ? 1 : 0;
+    // The body's side: the column stands at the middle of its thickness.
+    Coord corners[5] = {};
+    CalcWallPoly(w, corners, nullptr, nullptr, 1, 5);
+    double lo = 1e9, hi = -1e9;
+    for (int k = 1; k <= 4; ++k) {
+      lo = std::min(lo, corners[k].y);
+      hi = std::max(hi, corners[k].y);
+    }
+    ASSERT_NEAR(hi - lo, 0.3, 1e-9) << ownSkin;
+    colu->centre = {3, (lo + hi) / 2};
+    Convert();
+    ASSERT_EQ(gPrisms.size(), 1u) << Joined(gLog);
+    const SentPrism& p = gPrisms[0];
+    ASSERT_EQ(p.materials.size(), p.x.size()) << ownSkin;
+    ASSERT_GE(p.x.size(), 5u) << ownSkin;
+    const auto [ylo, yhi] = std::minmax_element(p.y.begin(), p.y.end());
+    const double reach = ownSkin ? 0.15 : 0.13;
+    EXPECT_NEAR(*ylo, -reach, 1e-6) << ownSkin;
+    EXPECT_NEAR(*yhi, reach, 1e-6) << ownSkin;
+    if (ownSkin) {
+      // The face at the reference line (y 0) takes the first material, the other face the second.
+      const double face0 = 0.0 - (lo + hi) / 2;
+      std::map<int16_t, int> alongFaces;
+      for (size_t i = 0; i + 1 < p.x.size(); ++i) {
+        if (std::fabs(p.y[i] - p.y[i + 1]) > 1e-9) {
+          if (std::fabs(p.x[i] - p.x[i + 1]) < 1e-9) {
+            EXPECT_NE(p.status[i], 15) << "an end inside the wall, " << i;
+          }
+          continue;
+        }
+        EXPECT_EQ(p.status[i], 15) << i;
+        alongFaces[p.materials[i]] = std::fabs(p.y[i] - face0) < 1e-6 ? 0 : 1;
+      }
+      EXPECT_EQ(alongFaces, (std::map<int16_t, int>{{11, 0}, {12, 1}})) << Joined(gLog);
+    }
+    ASSERT_EQ(gLastFlags.size(), 1u) << Joined(gLog);
+    EXPECT_NEAR(gLastHoles[0], 2.8, 1e-9) << "cut through the whole wall over the column's extent";
+    EXPECT_NEAR(gLastHoles[2], 3.2, 1e-9);
   }
 }
 

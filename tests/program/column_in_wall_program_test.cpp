@@ -460,11 +460,9 @@ void ModelAtTheColumn() {
         FindingReal(who + " y hi", s.hi);
         FindingReal(who + " x lo", s.xlo);
         FindingReal(who + " x hi", s.xhi);
-        // The materials on the wall's two faces: over the column for the column, away from it for
-        // the wall.
-        const double xlo = who == "wall" ? 0.5 : s.xlo, xhi = who == "wall" ? 2.5 : s.xhi;
-        Finding(who + " face 0 materials", FaceMaterials(*b, 0.0, xlo, xhi));
-        Finding(who + " far face materials", FaceMaterials(*b, -Comp().thick, xlo, xhi));
+        // The materials of the body's polygons on the wall's two faces.
+        Finding(who + " face 0 materials", FaceMaterials(*b, 0.0, s.xlo, s.xhi));
+        Finding(who + " far face materials", FaceMaterials(*b, -Comp().thick, s.xlo, s.xhi));
       }
       e2e::QuitByMenu();
     });
