@@ -6,12 +6,17 @@
 // master script lists woods for "finish": the table's value cell of that parameter offers them in
 // the value-list pop-up when the part's own value-list script lists nothing, and a pick takes one;
 // the list named "Height" is not offered for "height". A part that keeps binary 3D data draws its
-// 2D view (the projection of that model) from a temporary part file, which is gone afterwards.
+// 2D view (the projection of that model) from a temporary part file, which is gone afterwards. A
+// macro open in an editor of its own whose 2D script fails when a part calls it: the 2D view of the
+// calling part selects the failing line in the macro's 2D script window and the call in its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/textedit.h"
 #include "program/part_editor_steps.h"
@@ -27,6 +33,8 @@
 #include "program/program_rig.h"
 #include "library/request_answers.h"
 #include "support/test_library.h"
+#include "windows/doc_titles.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 
@@ -225,6 +233,126 @@ TEST_F(LibEditorRunsProgramTest, TheTwoDViewOfAPartWithBinaryDataRunsFromATempor
   // The projected box's outline: far more than the origin mark alone.
   EXPECT_GT(r.Int("view ink"), 300) << r.Describe();
   EXPECT_EQ(r.Get("temp files added"), "") << r.Describe();
+}
+
+// The macro library's two parts in a folder of their own (without the master script, whose call of
+// the macro would fail at the library's load), the bracket's 2D script a clean line followed by a
+// line that does not parse (the file's bytes keep their length: the rest is blank lines).
+constexpr char kBracketScript[] = "LINE2 A / 4, B / 2, A * 3 / 4, B / 2\n";
+constexpr char kBracketBadLine[] = "LINE2 A, )";
+std::string gMacroLibrary;
+
+std::string MacroLibraryWithFailingBracket() {
+  std::string folder = "/tmp/mxmacroerrXXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) return "";
+  for (const TestLibPart& part : TestMacroParts()) {
+    std::filesystem::copy_file(TestMacroLibraryPath() + "/" + part.fileName, folder + "/" + part.fileName);
+  }
+  const std::string file = folder + "/Test Bracket.mpm";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string old = kBracketScript;
+  std::string text = std::string("LINE2 0, 0, 1, 0\n") + kBracketBadLine + "\n";
+  const size_t at = bytes.find(old);
+  if (at == std::string::npos || text.size() > old.size()) {
+    std::filesystem::remove_all(folder);
+    return "";
+  }
+  text.append(old.size() - text.size(), '\n');
+  bytes.replace(at, old.size(), text);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return folder;
+}
+
+// The editor window of a part file (nil without one).
+tb::WindowPtr EditorOf(const char* fileName) {
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) != kEditorWinKind) continue;
+    char file[32] = {}, title[32] = {};
+    GetWinFileName(w, file, title);
+    // The window's file name, with or without the extension.
+    const std::string name = file, wanted = fileName;
+    if (name == wanted || name == wanted.substr(0, wanted.rfind('.'))) return w;
+  }
+  return nullptr;
+}
+
+// The selection of an editor's 2D script window ("start-end"), and where a text starts in it.
+void NoteScriptSelection(const std::string& key, tb::WindowPtr editor, const char* line) {
+  tb::WindowPtr script = editor != nullptr ? FindWinOfOwner(45, editor) : nullptr;
+  Finding(key + " script open", script != nullptr ? 1 : 0);
+  tb::TEHandle te = script != nullptr ? GetTextWinTE(script) : nullptr;
+  if (te == nullptr) return;
+  Finding(key + " selection start", (*te)->selStart);
+  Finding(key + " selection end", (*te)->selEnd);
+  tb::Handle text = GetTextHandle(script);
+  if (text == nullptr) return;
+  const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+  const size_t at = s.find(line);
+  Finding(key + " line start", at == std::string::npos ? -1 : static_cast<int64_t>(at));
+  const size_t end = at == std::string::npos ? std::string::npos : s.find_first_of("\r\n", at);
+  Finding(key + " line end", end == std::string::npos ? static_cast<int64_t>(s.size()) : static_cast<int64_t>(end));
+}
+
+// The bracket opened first, its 2D script window brought up; then the shelf, its 2D script window
+// and its 2D view, whose run fails inside the bracket.
+void MacroErrorInItsOwnEditor() {
+  Finding("bracket editor", EditorOf("Test Bracket.mpm") != nullptr ? 1 : 0);
+  PickSubWin("2D Script");
+  e2e::AfterUpdates([] {
+    NoteScriptSelection("bracket before", EditorOf("Test Bracket.mpm"), kBracketBadLine);
+    part_editor_steps::OpenPartFile(gMacroLibrary, "Object (*.mpo)", "Test Shelf.mpo", [] {
+      Finding("shelf editor in front", Editor() == EditorOf("Test Shelf.mpo") ? 1 : 0);
+      PickSubWin("2D Script");
+      e2e::AfterUpdates([] {
+        NoteScriptSelection("shelf before", EditorOf("Test Shelf.mpo"), "CALL");
+        EditorToFront([] {
+          PickSubWin("2D View");
+          e2e::AfterDialogs([] {
+            e2e::NoteModals();
+            NoteScriptSelection("bracket", EditorOf("Test Bracket.mpm"), kBracketBadLine);
+            NoteScriptSelection("shelf", EditorOf("Test Shelf.mpo"), "CALL");
+            tb::AnswerModal(698, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorRunsProgramTest, AnErrorInsideAMacroOpenInItsOwnEditorSelectsItThereAndTheCall) {
+  gMacroLibrary = MacroLibraryWithFailingBracket();
+  ASSERT_FALSE(gMacroLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gMacroLibrary};
+  const e2e::RunResult r = Run(
+      [] {
+        part_editor_steps::OpenPartFile(gMacroLibrary, "Macro (*.mpm)", "Test Bracket.mpm", MacroErrorInItsOwnEditor);
+      },
+      options);
+  std::filesystem::remove_all(gMacroLibrary);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("bracket editor"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("shelf editor in front"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("bracket script open"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("shelf script open"), 1) << r.Describe();
+  // Before the run neither window selects its line (the failing line is the bracket's second).
+  ASSERT_GT(r.Int("bracket line start"), 0) << r.Describe();
+  EXPECT_NE(r.Int("bracket before selection end") - r.Int("bracket before selection start"),
+            r.Int("bracket line end") - r.Int("bracket line start")) << r.Describe();
+  EXPECT_EQ(r.Int("shelf before selection end"), r.Int("shelf before selection start")) << r.Describe();
+  // After it the macro's editor selects the failing line, the calling part's editor the call.
+  EXPECT_EQ(r.Int("bracket selection start"), r.Int("bracket line start")) << r.Describe();
+  EXPECT_GE(r.Int("bracket selection end"), r.Int("bracket line end")) << r.Describe();
+  EXPECT_LE(r.Int("bracket selection end"), r.Int("bracket line end") + 1) << r.Describe();
+  EXPECT_EQ(r.Int("shelf line start"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("shelf selection start"), r.Int("shelf line start")) << r.Describe();
+  EXPECT_GE(r.Int("shelf selection end"), r.Int("shelf line end")) << r.Describe();
 }
 
 }  // namespace
