@@ -8,7 +8,10 @@
 // the list named "Height" is not offered for "height". A part that keeps binary 3D data draws its
 // 2D view (the projection of that model) from a temporary part file, which is gone afterwards. A
 // macro open in an editor of its own whose 2D script fails when a part calls it: the 2D view of the
-// calling part selects the failing line in the macro's 2D script window and the call in its own.
+// calling part selects the failing line in the macro's 2D script window and the call in its own. A
+// properties part (written by Special > item 34) whose 2D, value-list and interface scripts fail: the
+// check of its properties script alone reports that one script clean and moves none of their
+// selections, while a check of the value-list script selects its failing line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,15 +22,20 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "dialogs/files/folder_dialogs.h"
 #include "library/editor/ed_items.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/toolbox/controls.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/textedit.h"
+#include "platform/win32/folder_browser.h"
 #include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -353,6 +361,165 @@ TEST_F(LibEditorRunsProgramTest, AnErrorInsideAMacroOpenInItsOwnEditorSelectsItT
   EXPECT_EQ(r.Int("shelf line start"), 0) << r.Describe();
   EXPECT_EQ(r.Int("shelf selection start"), r.Int("shelf line start")) << r.Describe();
   EXPECT_GE(r.Int("shelf selection end"), r.Int("shelf line end")) << r.Describe();
+}
+
+// ---- The check of a properties part's properties script ----
+
+constexpr int16_t kSpecialMenu = 144;
+constexpr uint32_t kSpecialMenuValue = 32001;
+constexpr int16_t kWritePropPartsItem = 34;
+constexpr int16_t kTextEditMenu = 230;
+constexpr int16_t kCheckScriptItem = 24;
+
+// The scripts of the properties part given a line that does not parse: the pop-up entry, the
+// window kind and the line.
+struct FailingScript {
+  const char* entry;
+  int16_t kind;
+  const char* line;
+};
+const FailingScript kFailingScripts[] = {
+    {"2D Script", 45, "LINE2 0, 0, )"},
+    {"Value List Script", 51, "VALUES \"x\" )"},
+    {"Interface Script", 48, "UI_OUTFIELD )"},
+};
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr ? home : "/tmp";
+}
+std::string PropsFolder() { return HomeFolder() + "/Props"; }
+
+// The selection of one of the editor's script windows and its text's length ("start-end/length").
+std::string ScriptState(int16_t kind) {
+  tb::WindowPtr script = Editor() != nullptr ? FindWinOfOwner(kind, Editor()) : nullptr;
+  tb::TEHandle te = script != nullptr ? GetTextWinTE(script) : nullptr;
+  if (te == nullptr) return "none";
+  return std::to_string((*te)->selStart) + "-" + std::to_string((*te)->selEnd) + "/" + std::to_string((*te)->teLength);
+}
+
+// The line typed at the end of each failing script's window, one after another; then next.
+void TypeFailingLines(size_t i, std::function<void()> next) {
+  if (i == std::size(kFailingScripts)) return next();
+  EditorToFront([i, next] {
+    PickSubWin(kFailingScripts[i].entry);
+    Then([i, next] {
+      const FailingScript& f = kFailingScripts[i];
+      tb::WindowPtr script = FindWinOfOwner(f.kind, Editor());
+      Finding(std::string(f.entry) + " open", script != nullptr ? 1 : 0);
+      if (script == nullptr) return e2e::QuitByMenu();
+      const tb::Rect port = script->portRect;
+      e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+      e2e::TypeText(std::string("\r") + f.line);
+      Then([i, next] {
+        Finding(std::string(kFailingScripts[i].entry) + " typed", ScriptState(kFailingScripts[i].kind));
+        TypeFailingLines(i + 1, next);
+      });
+    });
+  });
+}
+
+// Text > Check Script in the script window of the pop-up entry; next once its dialogs are answered.
+void CheckFromScriptWin(const std::string& entry, const std::string& key, std::function<void()> next) {
+  EditorToFront([entry, key, next] {
+    PickSubWin(entry);
+    Then([key, next] {
+      e2e::NoteModals();
+      Finding(key + " begins", 1);
+      tb::AnswerModal(848, {tb::ClickItem(1)});
+      tb::AnswerModal(850, {tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kTextEditMenu, kCheckScriptItem)) Finding("no check item", "");
+      e2e::AfterDialogs([key, next] {
+        e2e::NoteModals();
+        Finding(key + " ends", 1);
+        next();
+      });
+    });
+  });
+}
+
+void CheckThePropertiesScript() {
+  Finding("props editor kind", EditorRec() != nullptr ? EditorRec()->partKind : 0);
+  if (EditorRec() == nullptr) return e2e::QuitByMenu();
+  TypeFailingLines(0, [] {
+    CheckFromScriptWin("Properties Script", "props check", [] {
+      for (const FailingScript& f : kFailingScripts) Finding(std::string(f.entry) + " after", ScriptState(f.kind));
+      // The value-list script checked on its own does run, and fails on the typed line.
+      CheckFromScriptWin("Value List Script", "value list check", [] {
+        Finding("value list selection", ScriptState(51));
+        tb::WindowPtr script = FindWinOfOwner(51, Editor());
+        tb::Handle text = script != nullptr ? GetTextHandle(script) : nullptr;
+        if (text != nullptr) {
+          const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+          Finding("value list line start", static_cast<int64_t>(s.find(kFailingScripts[1].line)));
+        }
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// Special > item 34 writes the properties parts into a folder "Props" of the home; the wall
+// properties part then opens in the editor.
+void WritePropPartsAndOpenOne() {
+  Then([] {
+    tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HomeFolder())),
+                                       tb::TypeIntoItem(kFolderNameField, "Props"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSpecialMenu, kWritePropPartsItem)) Finding("no item 34", "");
+    e2e::AfterModal(kFolderNamePanel, 0, [] {
+      part_editor_steps::OpenPartFile(PropsFolder(), "Wall properties (*.wps)", "Wall Properties.wps",
+                                      CheckThePropertiesScript);
+    });
+  });
+}
+
+// The modal notes between a begin and an end finding ("N 848").
+std::vector<std::string> NotesBetween(const e2e::RunResult& r, const std::string& key) {
+  std::vector<std::string> notes;
+  bool in = false;
+  for (const auto& [k, value] : r.findings) {
+    if (k == key + " begins") in = true;
+    if (k == key + " ends") in = false;
+    if (in && k == "modal") notes.push_back(value.substr(0, value.find(' ', 2)));
+  }
+  return notes;
+}
+
+TEST_F(LibEditorRunsProgramTest, CheckingAPropertiesPartsPropertiesScriptRunsNoOtherScript) {
+  // The first run sets the registry value that puts the Special menu in the bar, as a developer would.
+  const e2e::RunResult first = Run([] {
+    Then([] {
+      Finding("value", static_cast<int64_t>(emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1)));
+      e2e::QuitByMenu();
+    });
+  });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult r = Run(WritePropPartsAndOpenOne, again);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_FALSE(r.Has("no item 34")) << r.Describe();
+  ASSERT_EQ(r.Int("props editor kind"), 8) << r.Describe();
+  for (const FailingScript& f : kFailingScripts) {
+    ASSERT_EQ(r.Int(std::string(f.entry) + " open"), 1) << f.entry << "\n" << r.Describe();
+    // Typing left a caret at the end of the text; the properties check leaves it there.
+    const std::string typed = r.Get(std::string(f.entry) + " typed");
+    const size_t dash = typed.find('-'), slash = typed.find('/');
+    ASSERT_NE(slash, std::string::npos) << r.Describe();
+    EXPECT_EQ(typed.substr(0, dash), typed.substr(dash + 1, slash - dash - 1)) << f.entry << "\n" << r.Describe();
+    EXPECT_EQ(r.Get(std::string(f.entry) + " after"), typed) << f.entry << "\n" << r.Describe();
+  }
+  const std::vector<std::string> notes = NotesBetween(r, "props check");
+  ASSERT_EQ(notes.size(), 1u) << r.Describe();
+  EXPECT_TRUE(notes[0] == "N 848" || notes[0] == "N 850") << "the note of one script checked: " << r.Describe();
+  // The value-list script's own check fails on its typed line, selects it and notes nothing clean.
+  EXPECT_TRUE(NotesBetween(r, "value list check").empty()) << r.Describe();
+  ASSERT_GT(r.Int("value list line start"), 0) << r.Describe();
+  const std::string sel = r.Get("value list selection");
+  EXPECT_EQ(sel.substr(0, sel.find('-')), std::to_string(r.Int("value list line start"))) << r.Describe();
+  EXPECT_NE(sel.substr(0, sel.find('-')), sel.substr(sel.find('-') + 1, sel.find('/') - sel.find('-') - 1))
+      << "a line is selected, not a caret: " << r.Describe();
 }
 
 }  // namespace
