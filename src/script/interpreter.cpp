@@ -1171,6 +1171,13 @@ int16_t DoCall() {
   qzlsrc::SetRunSource(text, textKind);
   if (rr != 0) {
     DisposeHdl(params);
+    // A called script that does not compile: its error names only the called part's lines, so the
+    // run's error is also recorded at this CALL, which is where the caller's script stopped.
+    const CompileErrRec* ce = GetCompileError();
+    if (ce != nullptr && ce->code != 0) {
+      char text[256];
+      GetQZLMessage(ce->code < 0 ? ce->code : -1, text);
+    }
     ReportQZLWarningStr(14, macro);
     return -1;
   }

@@ -118,6 +118,7 @@ struct RunError {
   int32_t mainFirst = 0, mainLast = 0;
   int32_t depth = 0;
   std::string calledName;
+  std::string mainName;
   int32_t first = 0, last = 0;
 };
 
@@ -134,6 +135,7 @@ RunError LastError(const std::string& runName, const tb::FSSpec* runFile) {
   if (!GetLastQZLError(&depth, &mainWhere, &where, text, &load)) return e;
   e.any = true;
   const std::string mainName = PStr(mainWhere.source.name);
+  e.mainName = mainName;
   e.here = mainName.empty() || EqualStrNoCase(mainName.c_str(), runName.c_str()) ||
            (runFile != nullptr && runFile->name[0] != 0 && mainName == PStr(runFile->name));
   e.mainFirst = mainWhere.firstLine;
@@ -167,7 +169,11 @@ void SelectInScriptWin(int16_t kind, int32_t first, int32_t last) {
 void ShowRunError(const RunError& e, int16_t kind) {
   if (!e.any || !e.here) return;
   SelectInScriptWin(kind, e.mainFirst, e.mainLast);
-  if (e.depth > 0 && !e.calledName.empty()) ShowErrorInOpenWin(e.calledName.c_str(), e.first, e.last, kind);
+  // The failing statement lies in a called part when the run was inside a call, or when a called
+  // part's script did not compile (its error names the called part, the caller's CALL is the main
+  // place).
+  const bool inCalled = e.depth > 0 || !EqualStrNoCase(e.calledName.c_str(), e.mainName.c_str());
+  if (inCalled && !e.calledName.empty()) ShowErrorInOpenWin(e.calledName.c_str(), e.first, e.last, kind);
 }
 
 }  // namespace
