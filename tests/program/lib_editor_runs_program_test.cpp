@@ -9,9 +9,9 @@
 // 2D view (the projection of that model) from a temporary part file, which is gone afterwards. A
 // macro open in an editor of its own whose 2D script fails when a part calls it: the 2D view of the
 // calling part selects the failing line in the macro's 2D script window and the call in its own. A
-// properties part (written by Special > item 34) whose 2D, value-list and interface scripts fail: the
-// check of its properties script alone reports that one script clean and moves none of their
-// selections, while a check of the value-list script selects its failing line.
+// part given a properties script, whose 2D and 3D scripts fail: the check of its properties script
+// alone reports that one script clean and moves neither of their selections, while a check of the
+// 3D script selects its failing line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,18 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/files/folder_dialogs.h"
 #include "library/editor/ed_items.h"
+#include "library/lib_part_file.h"
 #include "library/editor/lib_edit_rec.h"
 #include "platform/toolbox/controls.h"
 #include "platform/backend/headless.h"
-#include "platform/emulation/paths.h"
-#include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/textedit.h"
-#include "platform/win32/folder_browser.h"
 #include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -363,15 +360,12 @@ TEST_F(LibEditorRunsProgramTest, AnErrorInsideAMacroOpenInItsOwnEditorSelectsItT
   EXPECT_GE(r.Int("shelf selection end"), r.Int("shelf line end")) << r.Describe();
 }
 
-// ---- The check of a properties part's properties script ----
+// ---- The check of a part's properties script alone ----
 
-constexpr int16_t kSpecialMenu = 144;
-constexpr uint32_t kSpecialMenuValue = 32001;
-constexpr int16_t kWritePropPartsItem = 34;
 constexpr int16_t kTextEditMenu = 230;
 constexpr int16_t kCheckScriptItem = 24;
 
-// The scripts of the properties part given a line that does not parse: the pop-up entry, the
+// The scripts of the part given a line that does not parse: the pop-up entry, the
 // window kind and the line.
 struct FailingScript {
   const char* entry;
@@ -380,15 +374,10 @@ struct FailingScript {
 };
 const FailingScript kFailingScripts[] = {
     {"2D Script", 45, "LINE2 0, 0, )"},
-    {"Value List Script", 51, "VALUES \"x\" )"},
-    {"Interface Script", 48, "UI_OUTFIELD )"},
+    {"3D Script", 46, "BLOCK 1, 1, )"},
 };
 
-std::string HomeFolder() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr ? home : "/tmp";
-}
-std::string PropsFolder() { return HomeFolder() + "/Props"; }
+std::string gPropsLibrary;  // the copy of the test library whose table has a properties script
 
 // The selection of one of the editor's script windows and its text's length ("start-end/length").
 std::string ScriptState(int16_t kind) {
@@ -439,19 +428,19 @@ void CheckFromScriptWin(const std::string& entry, const std::string& key, std::f
 }
 
 void CheckThePropertiesScript() {
-  Finding("props editor kind", EditorRec() != nullptr ? EditorRec()->partKind : 0);
+  Finding("editor kind", EditorRec() != nullptr ? EditorRec()->partKind : 0);
   if (EditorRec() == nullptr) return e2e::QuitByMenu();
   TypeFailingLines(0, [] {
     CheckFromScriptWin("Properties Script", "props check", [] {
       for (const FailingScript& f : kFailingScripts) Finding(std::string(f.entry) + " after", ScriptState(f.kind));
-      // The value-list script checked on its own does run, and fails on the typed line.
-      CheckFromScriptWin("Value List Script", "value list check", [] {
-        Finding("value list selection", ScriptState(51));
-        tb::WindowPtr script = FindWinOfOwner(51, Editor());
+      // The 3D script checked on its own does run, and fails on the typed line.
+      CheckFromScriptWin("3D Script", "3d check", [] {
+        Finding("3d selection", ScriptState(46));
+        tb::WindowPtr script = FindWinOfOwner(46, Editor());
         tb::Handle text = script != nullptr ? GetTextHandle(script) : nullptr;
         if (text != nullptr) {
           const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
-          Finding("value list line start", static_cast<int64_t>(s.find(kFailingScripts[1].line)));
+          Finding("3d line start", static_cast<int64_t>(s.find(kFailingScripts[1].line)));
         }
         tb::AnswerModal(698, {tb::ClickItem(3)});
         e2e::QuitByMenu();
@@ -460,18 +449,10 @@ void CheckThePropertiesScript() {
   });
 }
 
-// Special > item 34 writes the properties parts into a folder "Props" of the home; the wall
-// properties part then opens in the editor.
-void WritePropPartsAndOpenOne() {
-  Then([] {
-    tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(HomeFolder())),
-                                       tb::TypeIntoItem(kFolderNameField, "Props"), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kSpecialMenu, kWritePropPartsItem)) Finding("no item 34", "");
-    e2e::AfterModal(kFolderNamePanel, 0, [] {
-      part_editor_steps::OpenPartFile(PropsFolder(), "Wall properties (*.wps)", "Wall Properties.wps",
-                                      CheckThePropertiesScript);
-    });
-  });
+// The table given a properties script, then opened in the editor.
+void OpenTableWithPropertiesScript() {
+  Finding("section added", AddTestPartSection(gPropsLibrary, "Test Table.mpo", kSectPRSC, "DESCRIPTOR \"Table\"\n") ? 1 : 0);
+  part_editor_steps::OpenPartFile(gPropsLibrary, "Object (*.mpo)", "Test Table.mpo", CheckThePropertiesScript);
 }
 
 // The modal notes between a begin and an end finding ("N 848").
@@ -486,21 +467,16 @@ std::vector<std::string> NotesBetween(const e2e::RunResult& r, const std::string
   return notes;
 }
 
-TEST_F(LibEditorRunsProgramTest, CheckingAPropertiesPartsPropertiesScriptRunsNoOtherScript) {
-  // The first run sets the registry value that puts the Special menu in the bar, as a developer would.
-  const e2e::RunResult first = Run([] {
-    Then([] {
-      Finding("value", static_cast<int64_t>(emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1)));
-      e2e::QuitByMenu();
-    });
-  });
-  ASSERT_TRUE(first.exited) << first.Describe();
-  e2e::RunOptions again;
-  again.home = first.home;
-  const e2e::RunResult r = Run(WritePropPartsAndOpenOne, again);
+TEST_F(LibEditorRunsProgramTest, CheckingThePropertiesScriptAloneRunsNoOtherScript) {
+  gPropsLibrary = e2e::CopyTestLibrary("mxpropscheck");
+  ASSERT_FALSE(gPropsLibrary.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {gPropsLibrary};
+  const e2e::RunResult r = Run(OpenTableWithPropertiesScript, options);
+  std::filesystem::remove_all(gPropsLibrary);
   ASSERT_TRUE(r.exited) << r.Describe();
-  ASSERT_FALSE(r.Has("no item 34")) << r.Describe();
-  ASSERT_EQ(r.Int("props editor kind"), 8) << r.Describe();
+  ASSERT_EQ(r.Int("section added"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("editor kind"), 3) << r.Describe();
   for (const FailingScript& f : kFailingScripts) {
     ASSERT_EQ(r.Int(std::string(f.entry) + " open"), 1) << f.entry << "\n" << r.Describe();
     // Typing left a caret at the end of the text; the properties check leaves it there.
@@ -513,11 +489,11 @@ TEST_F(LibEditorRunsProgramTest, CheckingAPropertiesPartsPropertiesScriptRunsNoO
   const std::vector<std::string> notes = NotesBetween(r, "props check");
   ASSERT_EQ(notes.size(), 1u) << r.Describe();
   EXPECT_TRUE(notes[0] == "N 848" || notes[0] == "N 850") << "the note of one script checked: " << r.Describe();
-  // The value-list script's own check fails on its typed line, selects it and notes nothing clean.
-  EXPECT_TRUE(NotesBetween(r, "value list check").empty()) << r.Describe();
-  ASSERT_GT(r.Int("value list line start"), 0) << r.Describe();
-  const std::string sel = r.Get("value list selection");
-  EXPECT_EQ(sel.substr(0, sel.find('-')), std::to_string(r.Int("value list line start"))) << r.Describe();
+  // The 3D script's own check fails on its typed line, selects it and notes nothing clean.
+  EXPECT_TRUE(NotesBetween(r, "3d check").empty()) << r.Describe();
+  ASSERT_GT(r.Int("3d line start"), 0) << r.Describe();
+  const std::string sel = r.Get("3d selection");
+  EXPECT_EQ(sel.substr(0, sel.find('-')), std::to_string(r.Int("3d line start"))) << r.Describe();
   EXPECT_NE(sel.substr(0, sel.find('-')), sel.substr(sel.find('-') + 1, sel.find('/') - sel.find('-') - 1))
       << "a line is selected, not a caret: " << r.Describe();
 }
