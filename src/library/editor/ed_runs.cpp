@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/cursors.h"
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
 #include "base/report_lines.h"
@@ -123,6 +124,19 @@ struct RunError {
 };
 
 std::string PStr(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
+
+// A 2D run's output placed as the current 2D view window's drawing, untransformed; a large output
+// shows the watch cursor while it is placed.
+void Show2DData(tb::Handle output) {
+  const bool large = output != nullptr && tb::GetHandleSize(output) > 10240;
+  if (large) PushCursor(kWatchCursorKind);
+  struct LibPartSymbolData data{};
+  data.symbol = output;
+  data.transf.m11 = data.transf.m22 = data.transf.m33 = 1.0;
+  CalcTransfStatus3D(&data.transf);
+  PlaceSym2DElements(data, 0, 0, true);
+  if (large) PopCursor();
+}
 
 // runFile: the temporary part file the run read (nil for a run of the editor's texts), whose name
 // differs from the window's when that name was in use.
@@ -536,11 +550,7 @@ tb::Handle RunPart2D(tb::WindowPtr window, double value, bool useEditorTexts, bo
       SetWinChanged(view, false);
       if (DrawsAnything(output)) {
         SetEdSubWinPref(24, true);
-        struct LibPartSymbolData data{};
-        data.symbol = output;
-        data.transf.m11 = data.transf.m22 = data.transf.m33 = 1.0;
-        CalcTransfStatus3D(&data.transf);
-        PlaceSym2DElements(data, 0, 0, true);
+        Show2DData(output);
         Box extent{};
         GetDrawingExtent(false, &extent);
         Widen2DViewBox(&extent);
