@@ -21,6 +21,21 @@ bool WallOfKey(int32_t key, Wall* out) {
   return out->head.state > 0;
 }
 
+// The fill and pen of a live slab or roof of a unique id: one layer, filled with the element's own
+// fill (a composite's index gives none) in the element's pen. False when there is none.
+template <typename Rec>
+bool PolyElemOfKey(ElemTypeCode type, ElemHead* (*rec)(int32_t), int32_t key, int16_t* pen, int16_t* fill) {
+  int32_t ind = 0;
+  const ElemHead* head = FindElemByUnId(type, key, &ind);
+  if (head == nullptr || ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
+  Rec r{};
+  std::memcpy(&r, rec(ind), sizeof r);
+  if (r.head.state <= 0) return false;
+  *pen = r.poly.pen;
+  *fill = r.poly.fillOrComp > 0 ? r.poly.fillOrComp : (r.poly.fill > 0 ? r.poly.fill : 0);
+  return true;
+}
+
 Coord3D Cross(const Coord3D& a, const Coord3D& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -38,6 +53,8 @@ int16_t GetElemLayerInfo(int16_t kind, int32_t key, uint16_t* flags, int16_t* pe
   *flags = 0;
   *pen = 0;
   *fill = 0;
+  if (kind == kLayerElemSlab) return PolyElemOfKey<Ceil>(kCeilType, GetCeilRec, key, pen, fill) ? 1 : 0;
+  if (kind == kLayerElemRoof) return PolyElemOfKey<NewRoof>(kNewRoofType, GetNewRoofRec, key, pen, fill) ? 1 : 0;
   Wall wall{};
   if (kind != kLayerElemWall || !WallOfKey(key, &wall)) return 0;
   SkinList skins;

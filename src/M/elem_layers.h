@@ -3,8 +3,9 @@
 // parallel lines in the image plane of the current view projection, with each layer's fill and pens.
 //
 // Walls answer from their skins (one skin for a wall of one fill, the skins of its composite's first
-// variation otherwise, walls/wall_skins.h), counted from face A across the wall. Slabs, roofs and the
-// other elements keep no layer structure in their records: they answer no layers.
+// variation otherwise, walls/wall_skins.h), counted from face A across the wall. Slabs and roofs keep
+// no layer structure in their records: they answer one layer, their cut faces filled whole with the
+// element's own fill in its pen. The other elements answer no layers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,8 @@
 
 // Element kinds of the bodies' attribute sets.
 constexpr int16_t kLayerElemWall = 1;
+constexpr int16_t kLayerElemSlab = 6;
+constexpr int16_t kLayerElemRoof = 9;
 
 // Flags of the layer structure.
 constexpr uint16_t kLayersSeparate = 0x0001;  // each layer is filled on its own

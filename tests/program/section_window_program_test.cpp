@@ -1065,6 +1065,125 @@ void CopyTheSectionIntoThePlan() {
   });
 }
 
+// ---- Slabs and roofs cut by the section ----
+
+// The element the section cuts in these runs: its type and the plan element's unique id once drawn.
+ElemTypeCode gCutType = kCeilType;
+int32_t gCutElemId = 0;
+Box gElemFillBox{};
+void NoteElemFillPixels();
+
+// Frozen: the cut element's fills and lines (their source the element) and the box of its fills.
+void NoteFrozenElem() {
+  tb::WindowPtr w = CurWin();
+  Finding("elem frozen front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  int32_t fills = 0, lines = 0;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0 || static_cast<int32_t>(h->word172) != gCutElemId) continue;
+    if (fills++ == 0) gElemFillBox = h->box;
+    gElemFillBox = Box{std::min(gElemFillBox.xMin, h->box.xMin), std::min(gElemFillBox.yMin, h->box.yMin),
+                       std::max(gElemFillBox.xMax, h->box.xMax), std::max(gElemFillBox.yMax, h->box.yMax)};
+  }
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l != nullptr && l->head.state > 0 && static_cast<int32_t>(l->word104) == gCutElemId) ++lines;
+  }
+  Finding("elem fills", fills);
+  Finding("elem lines", lines);
+  if (fills == 0) return e2e::QuitByMenu();
+  e2e::FindingReal("elem fill width", gElemFillBox.xMax - gElemFillBox.xMin);
+  e2e::FindingReal("elem fill height", gElemFillBox.yMax - gElemFillBox.yMin);
+  e2e::AfterUpdates(NoteElemFillPixels);
+}
+
+// The pixels inside the element's cut fill (a pixel in from its box) as the window shows it.
+void NoteElemFillPixels() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  const tb::Point p1 = CoordToPt({gElemFillBox.xMin, gElemFillBox.yMin});
+  const tb::Point p2 = CoordToPt({gElemFillBox.xMax, gElemFillBox.yMax});
+  const tb::Rect inner{static_cast<int16_t>(std::min(p1.v, p2.v) + 1), static_cast<int16_t>(std::min(p1.h, p2.h) + 1),
+                       static_cast<int16_t>(std::max(p1.v, p2.v) - 1), static_cast<int16_t>(std::max(p1.h, p2.h) - 1)};
+  const int64_t area = static_cast<int64_t>(inner.right - inner.left) * (inner.bottom - inner.top);
+  Finding("elem inner pixels", area);
+  Finding("elem inner ink", area > 0 ? e2e::InkInWindow(w, inner) : -1);
+  e2e::QuitByMenu();
+}
+
+// The section of the one element in front: the virtual symbols standing for it, then frozen.
+void NoteElemSectionThenFreeze() {
+  tb::WindowPtr w = CurWin();
+  Finding("elem front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  int32_t symbols = 0;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == gCutType && v->vsElemInd == gCutElemId) {
+      ++symbols;
+    }
+  }
+  Finding("elem symbols", symbols);
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
+  Then([] {
+    e2e::AfterUpdates([] {
+      if (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin) ChooseSectionEntry();
+      Then([] { e2e::AfterUpdates(NoteFrozenElem); });
+    });
+  });
+}
+
+// The marker along y = 2 across the element, looking north; then its section opened.
+void MarkerAcrossTheElem() {
+  int32_t live = 0;
+  for (int32_t i = 1; i <= GetElemCount(gCutType, nullptr, false); ++i) {
+    const ElemHead* h = gCutType == kCeilType ? GetCeilRec(i) : GetNewRoofRec(i);
+    if (h == nullptr || h->state <= 0) continue;
+    ++live;
+    gCutElemId = h->unId;
+  }
+  Finding("cut elems", live);
+  if (live != 1 || !e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+  Then([] {
+    for (Coord c : {Coord{-1, 2}, Coord{5, 2}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+      if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+    }
+    Then([] {
+      gKey = "elem";
+      gAfter = NoteElemSectionThenFreeze;
+      ChooseUntilInFront(2);
+    });
+  });
+}
+
+// One slab over 0 .. 4 square, drawn with the slab tool.
+void DrawOnlySlab() {
+  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
+  Then([] {
+    for (Coord p : {Coord{0, 0}, Coord{4, 0}, Coord{4, 4}, Coord{0, 4}, Coord{0, 0}}) e2e::ClickPlan(p);
+    Then([] {
+      e2e::PressKey(27);
+      Then(MarkerAcrossTheElem);
+    });
+  });
+}
+
+// One roof plane over the strip y 1 .. 2.5 (as DrawRoof draws it), drawn with the roof tool.
+void DrawOnlyRoof() {
+  if (!e2e::ClickTool(kRoofTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kRoofMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord p : {Coord{0, 1}, Coord{4, 1}, Coord{2, 2}, Coord{0, 1}, Coord{4, 1}, Coord{4, 2.5}, Coord{0, 2.5},
+                      Coord{0, 1}}) {
+        e2e::ClickPlan(p);
+      }
+      Then(MarkerAcrossTheElem);
+    });
+  });
+}
+
 class SectionWindowProgram : public e2e::ProgramTest {};
 
 TEST_F(SectionWindowProgram, ADraftingLineTurnsInTheSectionWindowWithoutABeep) {
@@ -1297,6 +1416,38 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
 // wall's fill its thickness across and its height up, the seen wall's lines its length along and its
 // height up), no virtual symbol comes along, and the section window keeps its symbols and nothing of
 // the copy.
+// A slab and a roof, each cut alone by a marker across it: the section shows the element's cut face
+// filled. Frozen, the section keeps fills whose source is the element (and, for the slab, its lines),
+// their box spans the element across the section, and the window inks the pixels inside that box.
+TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
+  struct Case {
+    const char* name;
+    ElemTypeCode type;
+    void (*draw)();
+    bool lines;
+  };
+  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, true}, Case{"roof", kNewRoofType, DrawOnlyRoof, false}}) {
+    SCOPED_TRACE(c.name);
+    gCutType = c.type;
+    const e2e::RunResult r = Run(c.draw);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("cut elems"), 1) << r.Describe();
+    ASSERT_EQ(r.Int("elem front kind"), kSectionWin) << r.Describe();
+    EXPECT_EQ(r.Int("elem symbols"), 1) << "a virtual symbol stands for the element\n" << r.Describe();
+    ASSERT_EQ(r.Int("elem frozen front kind"), kSectionWin) << r.Describe();
+    ASSERT_GT(r.Int("elem fills"), 0) << "the element's cut face has a fill\n" << r.Describe();
+    if (c.lines) EXPECT_GT(r.Int("elem lines"), 0) << "the element's outline\n" << r.Describe();
+    // The marker crosses the element from x 0 to x 4: its cut face spans that along the section (a
+    // roof plane's cut is its slanted strip, no wider) and has a thickness up.
+    EXPECT_GT(r.Real("elem fill width"), 1.0) << r.Describe();
+    EXPECT_LT(r.Real("elem fill width"), 4.0 + 1e-6) << r.Describe();
+    EXPECT_GT(r.Real("elem fill height"), 0.0) << r.Describe();
+    ASSERT_GT(r.Int("elem inner pixels"), 0) << r.Describe();
+    EXPECT_GT(r.Int("elem inner ink"), 0) << "the cut fill is drawn\n" << r.Describe();
+  }
+  gCutType = kCeilType;
+}
+
 TEST_F(SectionWindowProgram, ACopyOfTheSectionPastesItsImagesAsPlainElements) {
   gCutNext = CopyTheSectionIntoThePlan;
   const e2e::RunResult r = Run(DrawCutAndSeenWalls);
