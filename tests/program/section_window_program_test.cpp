@@ -1417,16 +1417,15 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
 // height up), no virtual symbol comes along, and the section window keeps its symbols and nothing of
 // the copy.
 // A slab and a roof, each cut alone by a marker across it: the section shows the element's cut face
-// filled. Frozen, the section keeps fills whose source is the element (and, for the slab, its lines),
+// filled and outlined. Frozen, the section keeps fills and lines whose source is the element,
 // their box spans the element across the section, and the window inks the pixels inside that box.
 TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
   struct Case {
     const char* name;
     ElemTypeCode type;
     void (*draw)();
-    bool lines;
   };
-  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, true}, Case{"roof", kNewRoofType, DrawOnlyRoof, false}}) {
+  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab}, Case{"roof", kNewRoofType, DrawOnlyRoof}}) {
     SCOPED_TRACE(c.name);
     gCutType = c.type;
     const e2e::RunResult r = Run(c.draw);
@@ -1436,7 +1435,7 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     EXPECT_EQ(r.Int("elem symbols"), 1) << "a virtual symbol stands for the element\n" << r.Describe();
     ASSERT_EQ(r.Int("elem frozen front kind"), kSectionWin) << r.Describe();
     ASSERT_GT(r.Int("elem fills"), 0) << "the element's cut face has a fill\n" << r.Describe();
-    if (c.lines) EXPECT_GT(r.Int("elem lines"), 0) << "the element's outline\n" << r.Describe();
+    EXPECT_GT(r.Int("elem lines"), 0) << "the element's outline\n" << r.Describe();
     // The marker crosses the element from x 0 to x 4: its cut face spans that along the section (a
     // roof plane's cut is its slanted strip, no wider) and has a thickness up.
     EXPECT_GT(r.Real("elem fill width"), 1.0) << r.Describe();
