@@ -114,6 +114,7 @@ struct CpState {
   int16_t minLines = 0;
 };
 CpState gCp;
+SignInNameHooks gSignInName;
 
 constexpr int16_t kCpListItems[4] = {kCpStories, kCpLayers, kCpSections, kCpCamPaths};
 
@@ -549,6 +550,10 @@ void CpClose(bool finished) {
 // The finish: the member chosen, the palette closed, and the sign-in run with the mode and options.
 void CpFinish() {
   const int16_t mode = CpMode();
+  char name[256] = {};
+  GetDItemText(kCpName, name);
+  name[kCpNameMax] = 0;
+  if (CpNameIsSound(name) && gSignInName.remember != nullptr) gSignInName.remember(name);
   const bool full = GetDItemValue(kCpFullAccess) != 0 && mode == 2;
   const bool partial = GetDItemValue(kCpPartialCopy) != 0;
   SharedPaletteSetup& s = SharedPalette();
@@ -560,6 +565,8 @@ void CpFinish() {
 }
 
 }  // namespace
+
+void SetSignInNameHooks(const SignInNameHooks& hooks) { gSignInName = hooks; }
 
 // Joining at sign-in as a new member: -1 refused.
 int16_t AddMemberAtSignIn(const char* name, const char* password) {
@@ -1171,6 +1178,11 @@ tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t le
   SetDItemValue(kCpNoArea, false, 1);
   CpCopyMarquee();
   CpShowArea();
+  if (gSignInName.last != nullptr) {
+    std::string last = gSignInName.last();
+    if (last.size() > kCpNameMax) last.resize(kCpNameMax);
+    SetDItemText(kCpName, last.c_str());
+  }
   SetDItemHiddenEntry(kCpPassword, true, '*');
   SetDItemHiddenEntry(kCpLeaderPassword, true, '*');
   const PagedDlgRec& p = s.paged;

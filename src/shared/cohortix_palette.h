@@ -17,6 +17,15 @@
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
 
+// The name of the last sign-in, kept in the preferences' start-up record: the palette's name field
+// shows it when the palette opens, and a finished sign-in that named someone keeps that name. Both
+// filled at start-up; without them the field opens empty and nothing is kept.
+struct SignInNameHooks {
+  std::string (*last)() = nullptr;
+  void (*remember)(const char* name) = nullptr;
+};
+void SetSignInNameHooks(const SignInNameHooks& hooks);
+
 // Opens the palette over the project the project session holds, or brings it forward when it is
 // open; nil (with a beep) when it cannot be made.
 tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t leaderIndex, int32_t fullAccessIndex);

@@ -229,6 +229,30 @@ void TypeIntoPalette(int16_t item, const std::string& text) {
   if (ClickPaletteItem(item)) e2e::TypeText(text);
 }
 
+// The palette's name field as it is shown: the text of its edit item.
+std::string PaletteItemText(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return "<no palette>";
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(w), item, &type, &h, &box);
+  if (h == nullptr) return "<no item>";
+  tb::Str255 text{};
+  tb::GetDialogItemText(h, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The name field opens with the last sign-in's name: the name it showed is noted ("name at
+// opening"), the field emptied with the keys a user would press and the new name typed.
+void TypeNameIntoPalette(const std::string& text) {
+  Finding("name at opening", PaletteItemText(kPalName));
+  if (!ClickPaletteItem(kPalName)) return;
+  for (int i = 0; i < 32; ++i) e2e::PressKey(8);
+  for (int i = 0; i < 32; ++i) e2e::PressKey(127);
+  e2e::TypeText(text);
+}
+
 constexpr int16_t kSignOutItem = 4;
 constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
@@ -662,7 +686,7 @@ void AnnSignsInRun() {
     palette->push_back([] {
       Finding("palette page", CohortixPageDlgId());
       // Under the project's own name the member's name is refused.
-      TypeIntoPalette(kPalName, "Ann");
+      TypeNameIntoPalette("Ann");
       // A control is tracked where the pointer is when its click is taken: the last click of a step.
       ClickPaletteItem(kPalModeProject);
     });
@@ -757,7 +781,7 @@ void PaletteGrowsRun() {
   steps->push_back([] {
     Chain palette = std::make_shared<std::vector<std::function<void()>>>();
     palette->push_back([] {
-      TypeIntoPalette(kPalName, "Ann");
+      TypeNameIntoPalette("Ann");
       ClickPaletteItem(kPalModeMember);
     });
     palette->push_back([] { ClickPaletteItem(kPalNext); });
@@ -835,7 +859,7 @@ void BenSeesAnnsHoldRun() {
       palette->push_back([] {
         Finding("palette page", CohortixPageDlgId());
         tb::AnswerModal(kQuestionAlert, {tb::ClickItem(2)});
-        TypeIntoPalette(kPalName, "Be");
+        TypeNameIntoPalette("Be");
         ClickPaletteItem(kPalNext);
       });
       palette->push_back([] {
@@ -1419,7 +1443,7 @@ void AdministratorRun() {
       Chain palette = std::make_shared<std::vector<std::function<void()>>>();
       palette->push_back([] {
         Finding("palette page", CohortixPageDlgId());
-        TypeIntoPalette(kPalName, "Tower");
+        TypeNameIntoPalette("Tower");
         TypeIntoPalette(kPalPassword, kProjectPassword);
         ClickPaletteItem(kPalModeProject);
       });
@@ -1566,7 +1590,7 @@ void AnnGivesHerselfAPasswordRun() {
       Finding("palette page", CohortixPageDlgId());
       tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(6, kAnnPassword), tb::ClickItem(1)});
       tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, kAnnPassword), tb::ClickItem(1)});
-      TypeIntoPalette(kPalName, "Ann");
+      TypeNameIntoPalette("Ann");
       ClickPaletteItem(kPalChangePassword);
     });
     palette->push_back([] {
@@ -1618,7 +1642,7 @@ void AnnChangesHerPasswordRun() {
         tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
         tb::AnswerModal(kChangePasswordDlg, {tb::TypeIntoItem(4, kAnnPassword), tb::TypeIntoItem(6, kAnnOtherPassword), tb::ClickItem(1)});
         tb::AnswerModal(kConfirmPasswordDlg, {tb::TypeIntoItem(6, kAnnOtherPassword), tb::ClickItem(1)});
-        TypeIntoPalette(kPalName, "Ann");
+        TypeNameIntoPalette("Ann");
         ClickPaletteItem(kPalChangePassword);
       });
       // The palette is cancelled: the change is kept only by a sign-in.
@@ -2166,7 +2190,7 @@ void BenChoosesHimselfRun() {
       palette->push_back([] {
         Finding("palette page", CohortixPageDlgId());
         NoteLibrary("opened");
-        TypeIntoPalette(kPalName, "Ben");
+        TypeNameIntoPalette("Ben");
         ClickPaletteItem(kPalNext);
       });
       palette->push_back([] {
@@ -2353,7 +2377,7 @@ void AnnReservesAnAreaRun() {
   steps->push_back([] {
     Chain palette = std::make_shared<std::vector<std::function<void()>>>();
     palette->push_back([] {
-      TypeIntoPalette(kPalName, "Ann");
+      TypeNameIntoPalette("Ann");
       ClickPaletteItem(kPalNext);
     });
     palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
@@ -2395,6 +2419,67 @@ void AnnReservesAnAreaRun() {
   RunSteps(steps);
 }
 
+// Ann makes the project and signs in on the palette; she signs out and quits, so the preferences
+// keep her name.
+void AnnSignsInAndQuitsRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back(Menu(kSharingMenu, kSignOutItem));
+      after->push_back([] {
+        e2e::WhenModalInFront(kSignOutQuestion, [] {
+          e2e::ClickModalItem(kSignOutOnly);
+          e2e::AfterDialogs([] {
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
+// The project opened again: the palette's name field is noted as it opens, then Cancel.
+void PaletteOpensAgainRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        Finding("palette page", CohortixPageDlgId());
+        Finding("name at opening", PaletteItemText(kPalName));
+        ClickPaletteItem(2);  // cancel
+      });
+      palette->push_back([] {});
+      RunChain(palette, 0, [] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 // Ben opens the project and chooses himself: without an area his story row collides with Ann's
 // area; so does a marquee across her area; one away from it frees the row, one across it marks it
 // again; he cancels.
@@ -2412,7 +2497,7 @@ void BenMovesHisAreaRun() {
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
       Chain palette = std::make_shared<std::vector<std::function<void()>>>();
       palette->push_back([] {
-        TypeIntoPalette(kPalName, "Ben");
+        TypeNameIntoPalette("Ben");
         ClickPaletteItem(kPalNext);
       });
       palette->push_back([] {
@@ -2467,7 +2552,7 @@ void AnnFindsHerAreaAgainRun() {
       palette->push_back([] {
         Finding("marquee ink before", e2e::InkIn(Coord{0.5, -1.15}, Coord{5.5, -0.85}));
         tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
-        TypeIntoPalette(kPalName, "Ann");
+        TypeNameIntoPalette("Ann");
         ClickPaletteItem(kPalNext);
       });
       palette->push_back([] {
@@ -2490,6 +2575,26 @@ void AnnFindsHerAreaAgainRun() {
 }
 
 }  // namespace
+
+TEST_F(SharedProjectProgram, ThePaletteOpensWithTheNameOfTheLastSignIn) {
+  gFolder = e2e::NewHome("shared-last-name");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSignsInAndQuitsRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_TRUE(a.Has("name at opening")) << a.Describe();
+  EXPECT_NE(a.All("name at opening").front(), "Ann") << "nobody had signed in before" << a.Describe();
+
+  const e2e::RunResult b = Run(PaletteOpensAgainRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
+  EXPECT_EQ(b.Get("name at opening"), "Ann") << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
 
 TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWhoseAreasMeet) {
   gFolder = e2e::NewHome("shared-palette-area");

@@ -93,6 +93,7 @@
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/cohortix_info.h"
+#include "shared/cohortix_palette.h"
 #include "shared/member_dialogs.h"
 #include "shared/project_setup_dlg.h"
 #include "shared/reservations.h"
@@ -301,6 +302,8 @@ void InstallLayerServices() {
                                          .mergeMemberSettings = MergeMemberSettings});
   // A project opens with the settings of the member the preferences name.
   SetSettingsUserNameSource(GetStartChoiceUserName);
+  // The sign-in palette opens with the last sign-in name and keeps the next one.
+  SetSignInNameHooks(SignInNameHooks{GetStartChoiceUserName, SetLastSignInName});
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg,

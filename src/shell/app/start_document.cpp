@@ -119,6 +119,12 @@ std::string GetStartChoiceUserName() {
   return ChoiceRecordWhole() ? ChoiceFieldText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameBytes) : "";
 }
 
+void SetLastSignInName(const char* name) {
+  if (!ChoiceRecordWhole() || name == nullptr) return;
+  PutText(reinterpret_cast<uint8_t*>(*gChoice), kChoiceUserName, kChoiceNameBytes,
+          std::string(name, strnlen(name, kChoiceNameBytes - 1)));
+}
+
 void ValidateStartChoice() {
   if (!ChoiceRecordWhole()) return;
   // The record may come from a damaged preferences file: every text is read within its field.

@@ -60,3 +60,6 @@ int16_t GetStartChoice();
 int16_t GetStartChoiceFileKind();
 std::string GetStartChoiceFileName();
 std::string GetStartChoiceUserName();
+// Keeps up to 63 characters of a shared project's sign-in name as the record's user name (nothing
+// when the record is missing or not whole); the sign-in palette shows it when it opens next.
+void SetLastSignInName(const char* name);
