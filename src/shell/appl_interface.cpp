@@ -253,6 +253,12 @@ void UpdateWindowCallBack(tb::WindowPtr window) {
   if (window != nullptr) UpdateWin(window, 1);
 }
 
+namespace {
+PaletteResizedHook gPaletteResized = nullptr;
+}  // namespace
+
+void SetPaletteResizedHook(PaletteResizedHook hook) { gPaletteResized = hook; }
+
 void WindowResizedCallBack(tb::WindowPtr window) {
   if (window == nullptr) return;
   tb::GrafPtr save = nullptr;
@@ -263,7 +269,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
   tb::ClipRect(&window->portRect);
   const int16_t kind = GetWinKind(window);
   if (kind == 10) {
-    RecordStandInCall("LayoutPaletteDialog");
+    if (gPaletteResized != nullptr) gPaletteResized(window);
   } else if (kind == 14) {
     RecordStandInCall("RedrawStoredViewsPalette");
   } else if ((kind >= 20 && kind <= 24) || kind == 30 || kind == 31 || (kind >= 35 && kind <= 49)) {

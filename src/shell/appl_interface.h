@@ -25,6 +25,10 @@ int32_t QuitRequestCallBack();
 int32_t IsDocWindowCallBack(tb::WindowPtr window);
 void UpdateWindowCallBack(tb::WindowPtr window);
 void WindowResizedCallBack(tb::WindowPtr window);
+// What a change of size asks of the window code for a palette dialog (kind 10): the palette laid out
+// again for its window's new size. Filled at start-up; nothing without it.
+using PaletteResizedHook = void (*)(tb::WindowPtr palette);
+void SetPaletteResizedHook(PaletteResizedHook hook);
 void MinMaxSizeCallBack(tb::WindowPtr window, w32::MINMAXINFO* info);
 int32_t FixedSizeCallBack(tb::WindowPtr window, int32_t* width, int32_t* height);
 void NoticeCallBack(int16_t code, int32_t value);

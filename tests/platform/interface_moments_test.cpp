@@ -1,6 +1,7 @@
 // The application interface at the layer's moments: a highlighted menu item's help text (slot 12) is
 // the status line's text until the menu closes; a dialog's user item without a procedure is drawn by
-// the program (slot 4) in the item's window.
+// the program (slot 4) in the item's window; a window's change of size is told to the program (slot 8)
+// with the window at its new size.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/emulation/app_interface.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/windows.h"
 #include "ui_fixture.h"
 
 namespace interface_moments_test {
@@ -88,6 +90,32 @@ TEST_F(InterfaceMoments, UserItemsWithoutProcedureAreTheProgramsToDraw) {
   EXPECT_EQ(gUserItem, 5111) << "picture id 511, drawn";
   EXPECT_EQ(gUserItemWindow, w32::GetDlgItem(w32::GetWindowHWND(d), 7)) << "the item's own window";
   tb::DisposeDialog(d);
+}
+
+std::vector<std::string> gResized;
+
+TEST_F(InterfaceMoments, AWindowsChangeOfSizeIsToldWithItsNewSize) {
+  emu::SetApplicationInterface(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               [](tb::WindowPtr w) {
+                                 const tb::Rect& r = w->portRect;
+                                 gResized.push_back(std::to_string(r.right - r.left) + "x" +
+                                                    std::to_string(r.bottom - r.top));
+                               },
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+  gResized.clear();
+  tb::Rect r{60, 40, 160, 240};
+  const auto title = P("W");
+  tb::WindowPtr w = tb::NewWindow(nullptr, &r, title.data(), tb::kTrue, tb::documentProc, tb::kFrontmost, tb::kTrue, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(gResized.empty()) << "making a window is no change of size";
+  tb::SizeWindow(w, 300, 150, tb::kTrue);
+  tb::SizeWindow(w, 300, 150, tb::kTrue);  // the same size again: nothing to tell
+  tb::MoveWindow(w, 80, 90, tb::kFalse);
+  tb::ZoomWindow(w, tb::inZoomOut, tb::kFalse);
+  ASSERT_EQ(gResized.size(), 2u);
+  EXPECT_EQ(gResized[0], "300x150");
+  EXPECT_NE(gResized[1], "300x150") << "the zoomed size";
+  tb::DisposeWindow(w);
 }
 
 }  // namespace

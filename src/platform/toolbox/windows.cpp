@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emulation/app_interface.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
@@ -508,6 +509,8 @@ void MoveWindow(WindowPtr theWindow, int16_t hGlobal, int16_t vGlobal, Boolean f
 void SizeWindow(WindowPtr theWindow, int16_t width, int16_t height, Boolean fUpdate) {
   WindowPeek w = Peek(theWindow);
   if (w == nullptr || !InList(w) || width <= 0 || height <= 0) return;
+  const bool changed = w->port.portRect.right - w->port.portRect.left != width ||
+                       w->port.portRect.bottom - w->port.portRect.top != height;
   Snapshot s = TakeSnapshot();
   RgnHandle oldCont = NewRgn();
   CopyRgn(w->contRgn, oldCont);
@@ -527,6 +530,8 @@ void SizeWindow(WindowPtr theWindow, int16_t width, int16_t height, Boolean fUpd
   Recompose(s, w, forced);
   DisposeRgn(forced);
   DisposeRgn(oldCont);
+  // The window's host window changed size: the program hears of it as it would from the system.
+  if (changed) emu::CallWindowResized(theWindow);
 }
 
 void ZoomWindow(WindowPtr theWindow, int16_t partCode, Boolean front) {

@@ -4,6 +4,7 @@
 
 #include "shell/app/commands/menu_3d.h"
 #include "shell/app/start_document.h"
+#include "shell/appl_interface.h"
 
 #include "attributes/attr_images.h"
 #include "attributes/dialogs/materials_dlg.h"
@@ -140,6 +141,7 @@
 #include "walls/wall_outline.h"
 #include "walls/wall_poly_corners.h"
 #include "windows/activate_seams.h"
+#include "windows/palettes.h"
 #include "windows/progress_win.h"
 #include "walls/wall_joined_changes.h"
 #include "windows/section_windows.h"
@@ -304,6 +306,11 @@ void InstallLayerServices() {
   SetSettingsUserNameSource(GetStartChoiceUserName);
   // The sign-in palette opens with the last sign-in name and keeps the next one.
   SetSignInNameHooks(SignInNameHooks{GetStartChoiceUserName, SetLastSignInName});
+  // A palette window's new size: the sign-in palette lays its current page out again (its grow box
+  // lays out the other pages as well when it is let go).
+  SetPaletteResizedHook([](tb::WindowPtr palette) {
+    if (palette != nullptr && palette == FindPaletteWin(kSharedProjectPalette)) LayoutSharedPalette(palette, true, false);
+  });
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg,
