@@ -436,6 +436,79 @@ TEST_F(VisPgons, NoPolygonsNoList) {
   EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), 0);
 }
 
+// The sun's shadows in the list, over a floor panel (its polygon's group key 7) with a smaller panel
+// 0.5 above it covering part of it, and a shadow body whose polygon lies on the floor where the upper
+// panel shades it (key 7, or a key no polygon has). Cast onto the model, the shadow is written right
+// after the floor as a shadow piece (drawn over it, under the upper panel); with a key of no polygon,
+// or over a floor wholly in shadow (0x2000), it is left out; cast onto a plane it is a polygon of its
+// own, marked shadowed; without shadows it is not collected.
+TEST_F(VisPgons, ShadowPiecesFollowThePolygonTheyLieOn) {
+  constexpr uint16_t kWhollyShadowed = 0x2000;
+  struct Case {
+    const char* name;
+    uint8_t kind;          // the option block's kind byte
+    bool withShadows;
+    int32_t shadowKey;
+    uint16_t floorStatus;
+    int32_t shadows;       // shadow pieces written
+    bool rightAfterFloor;  // the shadow follows the floor at once
+  } cases[] = {
+      {"on the model", 0, true, 7, 0, 1, true},
+      {"on the model, no receiver", 0, true, 99, 0, 0, false},
+      {"on the model, floor wholly in shadow", 0, true, 7, kWhollyShadowed, 0, false},
+      {"on a plane", 1, true, 7, 0, 1, false},
+      {"shadows off", 0, false, 7, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m3d::ClearModel(true);
+    m3d::SetModelStamp(1);
+    const int32_t floor = AddMesh(Panel({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}));
+    const int32_t upper = AddMesh(Panel({{1, 1, 0.5}, {3, 1, 0.5}, {3, 3, 0.5}, {1, 3, 0.5}}));
+    Mesh shade = Panel({{1.2, 0.8, 0}, {3.2, 0.8, 0}, {3.2, 2.8, 0}, {1.2, 2.8, 0}});
+    shade.type = m3d::kTypeShadowLines;
+    const int32_t shadow = AddMesh(shade);
+    ModelBody* b = nullptr;
+    ModelPgon* pg = nullptr;
+    GetPgon(&pg, GetBody(&b, floor)->pgonFirst)->gpgonId = 7;
+    GetPgon(&pg, GetBody(&b, floor)->pgonFirst)->status |= c.floorStatus;
+    GetPgon(&pg, GetBody(&b, upper)->pgonFirst)->gpgonId = 8;
+    GetPgon(&pg, GetBody(&b, shadow)->pgonFirst)->gpgonId = c.shadowKey;
+    uint8_t block[32] = {};
+    block[1] = c.kind;
+    SetEnvBlock32(block);
+    ViewFrom({2, 2, 100}, {2, 2, 0});
+    Project();
+    // The sun's shadow pass is done (its state slot complete): the shadows may take part.
+    m3d::SetModelSlot(14, m3d::kSlotComplete);
+    ASSERT_EQ(hline::RunVisiblePgonPass(12, c.withShadows), 0);
+    const std::vector<OutPgon> out = Written();
+    int32_t shadows = 0, floorAt = -1, shadowAt = -1, upperAt = -1;
+    for (size_t i = 0; i < out.size(); ++i) {
+      const OutPgon& p = out[i];
+      if (p.rec.body == shadow) {
+        ++shadows;
+        shadowAt = static_cast<int32_t>(i);
+        EXPECT_EQ(p.rec.flags & (hline::kVisPgonOwn | hline::kVisPgonShadowed), hline::kVisPgonShadowed);
+      } else if (p.rec.body == floor) {
+        floorAt = static_cast<int32_t>(i);
+        EXPECT_EQ(p.rec.flags & hline::kVisPgonOwn, hline::kVisPgonOwn);
+        EXPECT_EQ((p.rec.flags & hline::kVisPgonShadowed) != 0, c.floorStatus != 0);
+      } else if (p.rec.body == upper) {
+        upperAt = static_cast<int32_t>(i);
+      }
+    }
+    EXPECT_EQ(shadows, c.shadows);
+    ASSERT_GE(floorAt, 0);
+    ASSERT_GE(upperAt, 0);
+    EXPECT_LT(floorAt, upperAt) << "the floor lies under the upper panel";
+    if (c.rightAfterFloor) {
+      EXPECT_EQ(shadowAt, floorAt + 1);
+      EXPECT_LT(shadowAt, upperAt) << "the upper panel is painted over the shadow";
+    }
+  }
+}
+
 // ---- The merge pass ----
 
 // Samples a grid over the painter's-order polygons: every point a polygon covers lies in exactly one

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
@@ -11,6 +12,7 @@
 #include "M/store/model_files.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
 #include "base/dyn_arrays.h"
 #include "base/user_break.h"
@@ -66,13 +68,14 @@ bool VisRecPlane(VisPgonRec* rec, const std::vector<PolyVertex>& verts) {
   return true;
 }
 
-int32_t VisGroupKey(int32_t body, const ModelBody& b, const ModelPgon& pg) {
+// The polygon's group word plus the base word of its body's extension record (the key the sun's
+// shadow pass gives the shadow polygons lying on it).
+int32_t VisGroupKey(int32_t body, const ModelPgon& pg) {
   if (pg.gpgonId == 0) return 0;
   int32_t base = 0;
-  if (b.type == m3d::kTypeInBext) {
+  if (const BigArray* exts = m3d::CurArr(m3d::kArrBext); exts != nullptr && body >= 1 && body <= exts->count) {
     ModelBext* ext = nullptr;
-    m3d::GetCurBext(&ext, body);
-    if (ext != nullptr) base = ext->gpgon;
+    base = m3d::GetCurBext(&ext, body)->gpgon;
   }
   return pg.gpgonId + base;
 }
@@ -97,10 +100,50 @@ int32_t AppendPiece(const VisPgonRec& from, const PolyDesc& desc, const DynArr& 
   r.flags = static_cast<int16_t>(from.flags & kPolyDescReversed);
   r.prev = r.next = -1;
   r.movedAt = -1;
-  r.written = false;
+  r.written = from.shadowKind == kVisAttachedShadow;
+  r.shadowFirst = from.shadowFirst < 0 ? -1 : 0;
+  r.shadowNext = 0;
   recs->push_back(r);
   VisRecBox(&recs->back(), verts);
   return static_cast<int32_t>(recs->size()) - 1;
+}
+
+void Attach(int32_t shadow, int32_t receiver, std::vector<VisPgonRec>* recs) {
+  VisPgonRec& r = (*recs)[static_cast<size_t>(receiver)];
+  VisPgonRec& s = (*recs)[static_cast<size_t>(shadow)];
+  s.shadowNext = r.shadowFirst > 0 ? r.shadowFirst : 0;
+  r.shadowFirst = shadow;
+}
+
+// The shadow chain of a polygon cut by the plane goes with its pieces: each shadow is cut by the same
+// plane, a shadow wholly on one side goes to that side's piece.
+void CarryShadows(int32_t first, const double plane[4], int32_t below, int32_t above, std::vector<VisPgonRec>* recs,
+                  std::vector<PolyVertex>* verts) {
+  std::vector<int32_t> chain;
+  for (int32_t s = first; s > 0 && chain.size() < recs->size(); s = (*recs)[static_cast<size_t>(s)].shadowNext) {
+    chain.push_back(s);
+  }
+  for (const int32_t s : chain) {
+    VisPgonRec rec = (*recs)[static_cast<size_t>(s)];
+    DynArr lo{}, hi{};
+    InitDynArr(&lo, 50, sizeof(PolyVertex));
+    InitDynArr(&hi, 50, sizeof(PolyVertex));
+    PolyDesc loDesc{}, hiDesc{};
+    int16_t code = 0;
+    const int16_t rc = SplitPolyByPlane(VisSource(&rec, verts), plane[0], plane[1], plane[2], plane[3], &loDesc, &lo,
+                                        &hiDesc, &hi, &code);
+    if (rc == 0 && code == 4) {
+      const int32_t a = lo.count >= 3 ? AppendPiece(rec, loDesc, lo, recs, verts) : 0;
+      const int32_t b = hi.count >= 3 ? AppendPiece(rec, hiDesc, hi, recs, verts) : 0;
+      if (a > 0) Attach(a, below, recs);
+      if (b > 0) Attach(b, above, recs);
+    } else if (rc == 0) {
+      (*recs)[static_cast<size_t>(s)].shadowNext = 0;
+      Attach(s, code == 1 ? above : below, recs);
+    }
+    FreeDynArr(&lo);
+    FreeDynArr(&hi);
+  }
 }
 
 // Cuts record index by the plane into its pieces (appended); *below and *above the new records (0
@@ -124,6 +167,7 @@ bool CutVisPgon(int32_t index, const double plane[4], std::vector<VisPgonRec>* r
   }
   FreeDynArr(&lo);
   FreeDynArr(&hi);
+  if (cut) CarryShadows(rec.shadowFirst, plane, *below, *above, recs, verts);
   return cut;
 }
 
@@ -311,6 +355,8 @@ struct VisOutCtx {
   int32_t written;
 };
 
+bool IsShadowPiece(const VisPgonRec& r) { return r.shadowKind != kVisOwnPgon; }
+
 int16_t AddOHPverOut(void* ctx, int32_t* slot, const PolyWorkVertex* v) {
   auto* c = static_cast<VisOutCtx*>(ctx);
   const int32_t at = m3d::AddOHPvers(1);
@@ -333,10 +379,16 @@ int16_t WriteOHPgon(VisOutCtx* c, int32_t first, int32_t last, const double box[
   const int32_t at = m3d::NewOHPgon();
   if (at < 1) return kVisFail;
   VisPgonOut out{};
-  out.flags = kVisPgonOwn;
-  if (r.value != 0) out.flags |= kVisPgonShadowed;
+  // A shadow piece is marked shadowed only; the polygon itself is in shadow when it takes no shadow
+  // chain because it lies wholly in shadow.
+  if (IsShadowPiece(r)) {
+    out.flags = kVisPgonShadowed;
+  } else {
+    out.flags = kVisPgonOwn;
+    if (r.value != 0) out.flags |= kVisPgonShadowed;
+    if (r.partly) out.flags |= kVisPgonScreened;
+  }
   if (c->normalised) out.flags |= kVisPgonNormalised;
-  if (r.partly) out.flags |= kVisPgonScreened;
   out.holeStarts = c->holeStarts;
   out.material = r.spare;
   out.normalCode = r.normalCode;
@@ -360,7 +412,7 @@ int16_t AddOHPgonOut(void* ctx, PolyDesc* desc, const PolyDesc*) {
   return WriteOHPgon(c, desc->first, desc->last, box);
 }
 
-int16_t WriteVisPgon(VisPgonRec* rec, std::vector<PolyVertex>* verts) {
+int16_t WriteOnePgon(VisPgonRec* rec, std::vector<PolyVertex>* verts) {
   if (rec->last - rec->first + 1 < 3) return 0;
   VisOutCtx c{rec, 0, 0, false, 0};
   const uint16_t method = GetViewMethodFlags();
@@ -389,6 +441,17 @@ int16_t WriteVisPgon(VisPgonRec* rec, std::vector<PolyVertex>* verts) {
   }
   const double box[4] = {rec->xMin, rec->yMin, rec->xMax, rec->yMax};
   return WriteOHPgon(&c, first, first + n - 1, box);
+}
+
+// The polygon, then the shadow pieces of its chain over it.
+int16_t WriteVisPgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+  if (WriteOnePgon(&(*recs)[static_cast<size_t>(index)], verts) != 0) return kVisFail;
+  size_t guard = 0;
+  for (int32_t s = (*recs)[static_cast<size_t>(index)].shadowFirst; s > 0 && guard++ < recs->size();
+       s = (*recs)[static_cast<size_t>(s)].shadowNext) {
+    if (WriteOnePgon(&(*recs)[static_cast<size_t>(s)], verts) != 0) return kVisFail;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -471,11 +534,14 @@ bool BuildPgonDesc(int32_t body, int32_t pgon, bool solid, std::vector<VisPgonRe
   r.flags = viewZ < 0 ? kPolyDescReversed : 0;
   r.body = body;
   r.pgon = pgon;
-  r.groupKey = VisGroupKey(body, b, pg);
+  r.groupKey = VisGroupKey(body, pg);
   r.normalCode = static_cast<int16_t>(GetPgonNormalCode(solid, b.vectFirst, pg.ivect));
   r.prev = r.next = -1;
   r.movedAt = -1;
   r.written = false;
+  r.shadowFirst = r.value != 0 ? -1 : 0;
+  r.shadowNext = 0;
+  r.shadowKind = kVisOwnPgon;
   if (!VisRecPlane(&r, *verts)) {
     verts->resize(firstVert);
     return false;
@@ -610,6 +676,11 @@ bool IsBodyScreened(int32_t body) {
 
 int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
   const int32_t n = GetBodyNum();
+  uint8_t block[32];
+  GetEnvBlock32(block);
+  const bool onPlane = block[1] == 1;
+  // The collected polygons by group key (the first of each): where a shadow on the model lies.
+  std::unordered_map<int32_t, int32_t> receivers;
   for (int32_t body = 1; body <= n; ++body) {
     if (CheckInterrupt(false)) return kVisBreak;
     LongOpSetValue(body / 5);
@@ -625,18 +696,40 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
     const bool solid = (b.status & 0x0001) != 0;
     for (int32_t p = b.pgonFirst; p <= b.pgonLast; ++p) {
       const size_t mark = verts->size();
-      if (!BuildPgonDesc(body, p, solid, recs, verts) || shadow) continue;
+      if (!BuildPgonDesc(body, p, solid, recs, verts)) continue;
+      const int32_t index = static_cast<int32_t>(recs->size()) - 1;
+      VisPgonRec& r = recs->back();
+      if (shadow) {
+        r.shadowFirst = -1;
+        if (onPlane) {
+          r.shadowKind = kVisPlaneShadow;
+          continue;
+        }
+        // On the model: over the polygon it lies on, or not at all.
+        const auto at = receivers.find(r.groupKey);
+        if (r.groupKey == 0 || at == receivers.end() || (*recs)[static_cast<size_t>(at->second)].shadowFirst < 0) {
+          recs->pop_back();
+          verts->resize(mark);
+          continue;
+        }
+        r.shadowKind = kVisAttachedShadow;
+        r.written = true;
+        Attach(index, at->second, recs);
+        continue;
+      }
       bool partly = false;
-      if (IsPgonScreened(recs->back(), *verts, &partly)) {
+      if (IsPgonScreened(r, *verts, &partly)) {
         recs->pop_back();
         verts->resize(mark);
         continue;
       }
-      recs->back().partly = partly;
+      r.partly = partly;
+      if (r.groupKey != 0) receivers.emplace(r.groupKey, index);
     }
   }
   const int32_t collected = static_cast<int32_t>(recs->size()) - 1;
   for (int32_t i = 1; i <= collected; ++i) {
+    if ((*recs)[static_cast<size_t>(i)].shadowKind == kVisAttachedShadow) continue;
     if (SplitLargePgon(i, recs, verts) != 0) return kVisFail;
   }
   return 0;
@@ -752,7 +845,7 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
     list.Unlink(p);
     VisPgonRec& P = list.R(p);
     P.written = true;
-    if (!drop && WriteVisPgon(&P, verts) != 0) return kVisFail;
+    if (!drop && WriteVisPgon(p, recs, verts) != 0) return kVisFail;
     ++outCount;
     LongOpSetValue(GetBodyNum() / 5 + outCount);
   }

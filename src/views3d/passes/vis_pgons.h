@@ -56,7 +56,16 @@ struct VisPgonRec : PolyDesc {
   int32_t movedAt;      // the output count at which the ordering last moved it to the head
   bool written;         // written, dropped or replaced by its pieces
   bool partly;          // partly covered by a screen polygon of its own group
+  // The sun's shadow pieces lying on a polygon are written right after it (its shadow chain): the
+  // polygon's first attached shadow (0 none yet, -1 the polygon takes none: it is wholly in shadow,
+  // or is a shadow itself), and a shadow's next in its receiver's chain (0 the last).
+  int32_t shadowFirst;
+  int32_t shadowNext;
+  int8_t shadowKind;    // kVisOwnPgon, kVisPlaneShadow or kVisAttachedShadow
 };
+constexpr int8_t kVisOwnPgon = 0;         // a polygon of the model
+constexpr int8_t kVisPlaneShadow = 1;     // a shadow on a horizontal plane: ordered as a polygon of its own
+constexpr int8_t kVisAttachedShadow = 2;  // a shadow on the model: in its receiving polygon's chain
 
 // Runs the pass over the projected model into ohPgon/ohPver (emptied first): 0, -2222 on a user
 // break (the list emptied) or -1111. text: the progress title. withShadows: the shadow bodies
@@ -88,7 +97,10 @@ bool IsPgonScreened(const VisPgonRec& rec, const std::vector<PolyVertex>& verts,
 // The same for the square of the body's view box at its front.
 bool IsBodyScreened(int32_t body);
 // Collects every drawable polygon of the projected model, leaving out bodies and polygons a screen
-// polygon hides; 0, -2222 or -1111.
+// polygon hides; 0, -2222 or -1111. With withShadows the sun's shadow polygons (shadow bodies) take
+// part: cast onto the model (the option block's kind 0) each goes into the shadow chain of the
+// polygon it lies on (the collected polygon of its group key; none: left out), cast onto a plane
+// (kind 1) each is a polygon of its own.
 int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
 // Splits record index (and its pieces) until every piece has fewer than 200 vertices; the pieces are
 // appended, the record marked written. 0 or -1111.
