@@ -114,6 +114,8 @@ PolyList CopyList(const PolyList& in) {
 
 void SetFillPgonSink(FillPgonSink sink) { gSink = sink != nullptr ? sink : RecordFillPgon; }
 
+FillPgonSink GetFillPgonSink() { return gSink; }
+
 int16_t OutputFillPgon(const FillPgon& pgon) { return gSink(pgon); }
 
 void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16_t pen2) {

@@ -37,6 +37,7 @@ struct FillPgon {
 // (base/standin_calls.h, "OutputFillPgon" with the fill) and answers 0.
 using FillPgonSink = int16_t (*)(const FillPgon& pgon);
 void SetFillPgonSink(FillPgonSink sink);  // nil: the default
+FillPgonSink GetFillPgonSink();
 int16_t OutputFillPgon(const FillPgon& pgon);
 
 // Hatches the cut faces of every body of the model proper (bodies of the plan's elements, not the

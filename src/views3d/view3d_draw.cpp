@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "M/cut_face_hatch.h"
 #include "M/model_projection.h"
 #include "M/store/body_build.h"
 #include "M/store/env_record.h"
@@ -20,6 +21,7 @@
 #include "base/pen_colours.h"
 #include "base/sounds.h"
 #include "base/user_break.h"
+#include "geom/poly_line_clip.h"
 #include "geom/view_clipping.h"
 #include "geom/view_projections.h"
 #include "plandraw/draw_procs.h"
@@ -34,6 +36,7 @@
 #include "views3d/view_xforms.h"
 #include "windows/image_worlds.h"
 #include "windows/view3d_state.h"
+#include "windows/view_contexts.h"
 #include "windows/window_records.h"
 
 namespace {
@@ -380,6 +383,99 @@ bool PassDrawsBody(int32_t body, bool primary, const PassWants& w, bool edgeRang
   return BodyDrawType(body, primary) == m3d::kTypeShadowLines ? w.contourLines : w.fillLines;
 }
 
+// ---- Cut faces of the hidden-line output ----
+//
+// A model cut by the cutting planes shows the cut walls', slabs' and roofs' faces filled by their
+// elements' layers (each skin of a composite in its own fill) in the vector output of the hidden-line
+// methods, under the edges. A cut face turned to the viewer lies on the boundary of the kept part of
+// the model, so nothing of the model lies in front of it.
+
+struct CutFaceOut3D {
+  const PassArgs* args;
+  int16_t result;
+};
+CutFaceOut3D* gCutFaceOut = nullptr;
+
+// One fill piece of a cut face: clipped to the pass's box, moved by its offsets, to the polygon
+// callback with the element's layer.
+int16_t CutFaceToPoly3D(const FillPgon& pgon) {
+  CutFaceOut3D* o = gCutFaceOut;
+  if (o == nullptr || o->result < 0 || pgon.contours < 1 || pgon.pointCount < 3 || pgon.points == nullptr ||
+      pgon.contourEnds == nullptr || pgon.contourEnds[pgon.contours] != pgon.pointCount) {
+    return 0;
+  }
+  const PassArgs& a = *o->args;
+  PolyList in;
+  in.points.assign(pgon.points, pgon.points + pgon.pointCount + 1);
+  in.contourEnds.assign(pgon.contourEnds, pgon.contourEnds + pgon.contours + 1);
+  in.polyEnds = {0, pgon.contours};
+  PolyList set;
+  if (a.clipBox != nullptr) {
+    if (ClipPolyToBox(*a.clipBox, std::move(in), &set)) return 0;
+  } else {
+    set = std::move(in);
+  }
+  if (a.xOff != 0 || a.yOff != 0) {
+    for (Coord& q : set.points) q.x += a.xOff, q.y += a.yOff;
+  }
+  const int16_t layer = LoadBodyAttrs(pgon.body) ? CurBodyAttrs().layer : a.layer;
+  for (int32_t q = 1; q <= set.PolyCount(); ++q) {
+    const int32_t c0 = set.polyEnds[static_cast<size_t>(q - 1)], c1 = set.polyEnds[static_cast<size_t>(q)];
+    const int32_t base = set.contourEnds[static_cast<size_t>(c0)];
+    std::vector<int32_t> ends{0};
+    for (int32_t k = c0 + 1; k <= c1; ++k) ends.push_back(set.contourEnds[static_cast<size_t>(k)] - base);
+    // Element 0 of the run is the point before it (carried along, in no contour).
+    const int16_t rc = a.polyProc(a.ctx, c1 - c0, ends.data(), ends.back(), set.points.data() + base,
+                                  pgon.pens.linePen, pgon.pens.fillPen, pgon.fill, layer, pgon.origin[0] + a.xOff,
+                                  pgon.origin[1] + a.yOff, nullptr, 0);
+    if (rc < 0) {
+      o->result = rc;
+      return rc;
+    }
+  }
+  return 0;
+}
+
+// The direction towards the viewer in model space: how the view's depth (growing towards the viewer)
+// changes along the model's axes at the middle of the model.
+bool ViewerDirection3D(double dir[3]) {
+  double box[6];
+  m3d::GetModelLimits(box);
+  const double c[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
+  double x = c[0], y = c[1], z = c[2];
+  if (!ProjCoord3DVis(&x, &y, &z)) return false;
+  const double z0 = z;
+  double len = 0;
+  for (int k = 0; k < 3; ++k) {
+    double p[3] = {c[0], c[1], c[2]};
+    p[k] += 1.0;
+    if (!ProjCoord3DVis(&p[0], &p[1], &p[2])) return false;
+    dir[k] = p[2] - z0;
+    len += dir[k] * dir[k];
+  }
+  len = std::sqrt(len);
+  if (!(len > 1e-12) || !std::isfinite(len)) return false;
+  for (int k = 0; k < 3; ++k) dir[k] /= len;
+  return true;
+}
+
+int16_t HatchCutFaces3D(const PassArgs& a) {
+  double dir[3];
+  if (!ViewerDirection3D(dir)) return 0;
+  // The layers are the plan's elements': their records are read in the plan's context.
+  if (EnterPlanWinContext() != 0) return 0;
+  CutFaceOut3D out{&a, 0};
+  CutFaceOut3D* const savedOut = gCutFaceOut;
+  const FillPgonSink savedSink = GetFillPgonSink();
+  gCutFaceOut = &out;
+  SetFillPgonSink(CutFaceToPoly3D);
+  HatchModelPgons(dir, 0, 0);
+  SetFillPgonSink(savedSink);
+  gCutFaceOut = savedOut;
+  LeavePlanWinContext();
+  return out.result;
+}
+
 int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
   const int32_t first = a.fromBodyStart ? std::max<int32_t>(1, m3d::GetBodyStart()) : 1;
   InitOutLineRec(&gOutLine, a.layer);
@@ -434,6 +530,9 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
       }
       drawEdges = w.lines && slot8Edges;
     }
+    // The cut faces' fills, under the edges, whenever the output draws the bodies (as lines or
+    // areas) into a target that takes polygons (a section window fills its cut faces itself).
+    if ((w.fillLines || w.polyFills) && a.polyProc != nullptr && !a.sectionMode && HatchCutFaces3D(a) < 0) return 0;
     if (drawEdges) {
       if (piecesMode && NewEdgeMask(m3d::GetHEdgeNum()) != 0) return kFail3D;
       if (*method == 14 && m3d::GetHPgonNum() > 0 && gPassHooks.hPgonsToProcs != nullptr) {

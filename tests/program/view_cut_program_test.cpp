@@ -26,6 +26,10 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/scrap.h"
+#include "tools/loop_tools.h"
+#include "geom/view_projections.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
@@ -365,6 +369,125 @@ void ShadowOnTheSlab() {
   });
 }
 
+// ---- The cut faces in the hidden-line view's vector output ----
+
+constexpr int16_t kMarqueeTool = 2, kHiddenLinesItem = 10;
+constexpr int16_t kEditMenu = 130, kSelectAllItem = 9, kCopyItem = 6;
+constexpr int16_t kVectOptsDlg = 760;
+
+// The clipboard's picture after a copy of the 3D window: its polygons, and the fills of its plan
+// data with their fill indices.
+void NoteCopiedFills(const std::string& key) {
+  tb::Handle h = tb::NewHandle(0);
+  const int32_t n = tb::GetScrap(h, tb::FourCC("PICT"), nullptr);
+  Finding(key + " picture", n);
+  int32_t offset = 0;
+  if (n >= 24) std::memcpy(&offset, *h + 20, 4);
+  int32_t polygons = 0, lines = 0;
+  for (int32_t at = offset + 88; offset >= 24 && at + 8 <= n;) {
+    uint32_t type = 0, len = 0;
+    std::memcpy(&type, *h + at, 4);
+    std::memcpy(&len, *h + at + 4, 4);
+    polygons += type == 86;
+    lines += type == 54;
+    if (len < 8) break;
+    at += static_cast<int32_t>(len);
+  }
+  Finding(key + " polygons", polygons);
+  Finding(key + " lines", lines);
+  const int32_t plan = tb::GetScrap(h, tb::FourCC("PLAN"), nullptr);
+  int32_t fills = 0;
+  std::string indices;
+  for (int32_t at = 256; plan >= 256 && at + 6 <= plan;) {
+    int16_t id = 0;
+    int32_t len = 0;
+    std::memcpy(&id, *h + at, 2);
+    std::memcpy(&len, *h + at + 2, 4);
+    if (len < 0 || len > plan - at - 6) break;
+    if (id == 501) {
+      for (int32_t k = 0; k + static_cast<int32_t>(sizeof(Hatch)) <= len; k += static_cast<int32_t>(sizeof(Hatch))) {
+        Hatch rec{};
+        std::memcpy(&rec, *h + at + 6 + k, sizeof rec);
+        ++fills;
+        indices += std::to_string(rec.poly.fill) + " ";
+      }
+    }
+    at += 6 + len;
+  }
+  Finding(key + " fills", fills);
+  Finding(key + " fill indices", indices);
+  tb::DisposeHandle(h);
+}
+
+// Edit > Select All (the marquee tool is the plan's) and Edit > Copy in the 3D window, the vector
+// options with fills by material; then the clipboard noted under key.
+void CopyThe3DWindow(const std::string& key, int nth, std::function<void()> next) {
+  static std::function<void()> gNext;
+  static std::string gKey;
+  gNext = std::move(next);
+  gKey = key;
+  tb::ZeroScrap();
+  if (!e2e::ScriptMenuChoice(kEditMenu, kSelectAllItem)) Finding(key + " no select all item", "");
+  e2e::Pause(30);
+  Then([nth] {
+    Finding(gKey + " marquee drawn", IsMarqueeDrawn() ? 1 : 0);
+    tb::AnswerModal(kVectOptsDlg, {tb::PickPopupEntry(3, 4), tb::PickPopupEntry(8, 3), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kEditMenu, kCopyItem)) Finding(gKey + " no copy item", "");
+    e2e::AfterModal(kVectOptsDlg, nth, [] {
+      e2e::Pause(30);
+      Then([] {
+        NoteCopiedFills(gKey);
+        gNext();
+      });
+    });
+  });
+}
+
+// The plan's walls: the fill index of the first (its own fill when positive).
+void NoteWallFill() {
+  const ElemHead* h = GetElemRec(kWallType, 1);
+  if (h == nullptr) return;
+  Wall rec{};
+  std::memcpy(&rec, h, sizeof rec);
+  Finding("wall fill", rec.fillInd);
+}
+
+void CutFacesInTheHiddenLineCopy() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+    Then([] {
+      NoteWallFill();
+      BuildInThe3DWindow([] {
+        if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) Finding("no hidden lines item", "");
+        e2e::AfterUpdates([] {
+          With3DInFront([] {
+            Finding("hidden method", GetView3DMethod());
+            CopyThe3DWindow("uncut", 0, [] {
+              // The plane's side is chosen on the side the viewer looks from (the view's depth grows
+              // towards the viewer), so that the cut faces turn to the viewer.
+              double x0 = 2, y0 = 2, z0 = 0, x1 = 4, y1 = 2, z1 = 0;
+              const bool fromEast = ProjCoord3DVis(&x0, &y0, &z0) && ProjCoord3DVis(&x1, &y1, &z1) && z1 > z0;
+              Finding("viewer east", fromEast ? 1 : 0);
+              const int16_t dlg = CuttingPlanesDlgId();
+              tb::AnswerModal(dlg, {tb::ClickItemAt(kTopView, kMiddleColumn, 40), tb::ClickItemAt(kTopView, kMiddleColumn, 200),
+                                    tb::ClickItemAt(kTopView, fromEast ? 300 : 100, 120), tb::ClickItem(1)});
+              if (!e2e::ScriptMenuChoice(k3DMenu, kCuttingPlanesItem)) Finding("no cutting planes item", "");
+              e2e::AfterModal(dlg, 0, [] {
+                CutItem("cut", [] {
+                  With3DInFront([] {
+                    Finding("cut method", GetView3DMethod());
+                    CopyThe3DWindow("cut copy", 1, [] { e2e::QuitByMenu(); });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 class ViewCutProgram : public e2e::ProgramTest {};
 
 TEST_F(ViewCutProgram, SunShadowFallsOnTheSlab) {
@@ -382,6 +505,35 @@ TEST_F(ViewCutProgram, SunShadowFallsOnTheSlab) {
   EXPECT_NEAR(r.Real("on reach"), height / std::tan(35 * kPi / 180), 1e-6)
       << "the shadow reaches height / tan 35 degrees beyond the wall\n" << r.Describe();
   EXPECT_EQ(r.Int("off shadow bodies"), 0) << r.Describe();
+}
+
+// The hidden-line view copied with fills: before the cut the picture holds the visible edges only (no
+// polygon); cut across the building on the viewer's side, the cut faces of the two walls
+// and the slab come as fills in their elements' fills, under the edges, in the picture and its plan
+// data alike.
+TEST_F(ViewCutProgram, TheHiddenLineCopyOfTheCutModelFillsTheCutFaces) {
+  const e2e::RunResult r = Run(CutFacesInTheHiddenLineCopy);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("3D window open"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("modal never ended")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden method"), 14) << r.Describe();
+  EXPECT_EQ(r.Int("uncut marquee drawn"), 1) << r.Describe();
+  EXPECT_GT(r.Int("uncut lines"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("uncut polygons"), 0) << "hidden lines draw no areas\n" << r.Describe();
+  EXPECT_EQ(r.Int("cut checked"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("cut beyond"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("cut method"), 14) << r.Describe();
+  EXPECT_GT(r.Int("cut copy lines"), 0) << r.Describe();
+  // Two walls and the slab cut across: at least one fill each.
+  const int64_t polygons = r.Int("cut copy polygons");
+  EXPECT_GE(polygons, 3) << r.Describe();
+  EXPECT_EQ(r.Int("cut copy fills"), polygons) << r.Describe();
+  // A wall with a fill of its own fills its cut face with it.
+  const int64_t wallFill = r.Int("wall fill");
+  if (wallFill > 0) {
+    EXPECT_NE((" " + r.Get("cut copy fill indices")).find(" " + std::to_string(wallFill) + " "), std::string::npos)
+        << r.Describe();
+  }
 }
 
 TEST_F(ViewCutProgram, CuttingPlaneCutsTheModel) {
