@@ -463,8 +463,8 @@ void CutFacesInTheHiddenLineCopy() {
           With3DInFront([] {
             Finding("hidden method", GetView3DMethod());
             CopyThe3DWindow("uncut", 0, [] {
-              // The plane's side is chosen on the side the viewer looks from (the view's depth grows
-              // towards the viewer), so that the cut faces turn to the viewer.
+              // The side clicked is the one the viewer looks from (the view's depth grows towards the
+              // viewer): so chosen, the cut faces turn to the viewer.
               double x0 = 2, y0 = 2, z0 = 0, x1 = 4, y1 = 2, z1 = 0;
               const bool fromEast = ProjCoord3DVis(&x0, &y0, &z0) && ProjCoord3DVis(&x1, &y1, &z1) && z1 > z0;
               Finding("viewer east", fromEast ? 1 : 0);
