@@ -509,6 +509,65 @@ TEST_F(VisPgons, ShadowPiecesFollowThePolygonTheyLieOn) {
   }
 }
 
+// A floor of 450 corners (split into pieces of fewer than 200) with a sun's shadow across its
+// middle: the shadow is cut with the floor, each shadow piece written right after the floor piece it
+// lies on, and the pieces together cover the shadow's own area.
+TEST_F(VisPgons, AShadowIsCutWithThePolygonItLiesOn) {
+  Mesh floor;
+  floor.status = 0;
+  std::vector<int32_t> loop;
+  for (int i = 0; i < 450; ++i) {
+    const double a = 2 * M_PI * i / 450;
+    floor.verts.push_back({3 * std::cos(a), 2 * std::sin(a), 0});
+    loop.push_back(i);
+  }
+  AddFace(&floor, {loop}, Coord3D{0, 0, 1});
+  const int32_t f = AddMesh(floor);
+  Mesh shade = Panel({{-1.5, -0.5, 0}, {1.5, -0.5, 0}, {1.5, 0.5, 0}, {-1.5, 0.5, 0}});
+  shade.type = m3d::kTypeShadowLines;
+  const int32_t s = AddMesh(shade);
+  ModelBody* b = nullptr;
+  ModelPgon* pg = nullptr;
+  GetPgon(&pg, GetBody(&b, f)->pgonFirst)->gpgonId = 3;
+  GetPgon(&pg, GetBody(&b, s)->pgonFirst)->gpgonId = 3;
+  uint8_t block[32] = {};
+  SetEnvBlock32(block);
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  m3d::SetModelSlot(14, m3d::kSlotComplete);
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, true), 0);
+  const std::vector<OutPgon> out = Written();
+  int32_t floorPieces = 0, shadowPieces = 0;
+  double shadowArea = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i].rec.body == f) {
+      ++floorPieces;
+      EXPECT_LT(out[i].Verts(), 200u);
+      continue;
+    }
+    ASSERT_EQ(out[i].rec.body, s);
+    ++shadowPieces;
+    shadowArea += out[i].Area();
+    // Over a floor piece: the one just before it, or another shadow piece over the same floor piece.
+    size_t k = i;
+    while (k > 0 && out[k - 1].rec.body == s) --k;
+    ASSERT_GT(k, 0u);
+    EXPECT_EQ(out[k - 1].rec.body, f);
+  }
+  EXPECT_GE(floorPieces, 3);
+  EXPECT_GE(shadowPieces, 2) << "the floor's cuts go across the shadow";
+  // The shadow's own area in the view's units.
+  double own = 0;
+  const double xs[4] = {-1.5, 1.5, 1.5, -1.5}, ys[4] = {-0.5, -0.5, 0.5, 0.5};
+  for (int i = 0, j = 3; i < 4; j = i++) {
+    double ax = xs[j], ay = ys[j], az = 0, bx = xs[i], by = ys[i], bz = 0;
+    ProjCoord3DVis(&ax, &ay, &az);
+    ProjCoord3DVis(&bx, &by, &bz);
+    own += ax * by - bx * ay;
+  }
+  EXPECT_NEAR(shadowArea, std::fabs(own) / 2, 1e-6 * std::fabs(own));
+}
+
 // ---- The merge pass ----
 
 // Samples a grid over the painter's-order polygons: every point a polygon covers lies in exactly one
