@@ -383,6 +383,10 @@ bool CollectWallHoles(const Wall& wall, double radius, double lineRadius, WallHo
     }
     h.yLow = op.sillHeight - bottom;
     h.yHigh = op.sillHeight + op.height + top;
+    // Flag 0 shows none of the hole's edges on the wall body (the face edges around it and the edges
+    // across the thickness are hidden): an ordinary opening's part draws the frame that outlines its
+    // hole, in every view and in sections alike. A plain cut shows them all, a reveal those of the
+    // faces its mask names.
     h.flag = missing || OutlineFlag(op) ? kPlainCut : 0;
     if (op.byte98 != 0) {
       *anyReveal = true;
