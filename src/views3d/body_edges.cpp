@@ -138,6 +138,41 @@ bool SectionRuleSkipsEdge(int32_t body, int32_t edge) {
   return SectionSkips(b, u, *pe);
 }
 
+namespace {
+// The wall openings of the body whose edges came along last (0: none yet in this pass).
+int32_t gOpeningsBody = 0;
+WallOpeningSet gOpenings;
+}  // namespace
+
+void ResetEdgeOpenings() {
+  gOpeningsBody = 0;
+  gOpenings.ranges.clear();
+}
+
+int32_t EdgeOpeningId(int32_t body, int32_t edge, int16_t type) {
+  if (body != gOpeningsBody) {
+    gOpeningsBody = body;
+    gOpenings.ranges.clear();
+    if (LoadBodyAttrs(body)) LoadWallOpeningSet(type, &gOpenings);
+  }
+  if (gOpenings.ranges.empty()) return 0;
+  ModelBody* pb = nullptr;
+  GetCurBody(&pb, body);
+  const ModelBody b = *pb;
+  if (edge < b.edgeFirst || edge > b.edgeLast) return 0;
+  ModelEdge* pe = nullptr;
+  GetCurEdge(&pe, edge);
+  const ModelEdge e = *pe;
+  int32_t v1 = 0, v2 = 0;
+  if (!EdgeVert(b, e.v1, &v1) || !EdgeVert(b, e.v2, &v2)) return 0;
+  ModelVert* pv = nullptr;
+  GetCurVert(&pv, v1);
+  const Coord3D p1{pv->x, pv->y, pv->z};
+  GetCurVert(&pv, v2);
+  const Coord3D p2{pv->x, pv->y, pv->z};
+  return OpeningIdOfPoints(p1, p2, gOpenings);
+}
+
 // ---- Window drawers ----
 
 void DrawBodyWire(int32_t body, bool shadow) {
@@ -449,12 +484,16 @@ int16_t LoadOpeningRanges(int32_t elemIndex, Coord3D* origin, Coord3D* dir, std:
 
 namespace {
 
+Coord3D WallCoordOfPoint(Coord3D p, const Coord3D* origin, const Coord3D* dir, bool curved) {
+  const double x = p.x - origin->x, y = p.y - origin->y, z = p.z - origin->z;
+  if (curved) return Coord3D{SafeArcTan2(y, x), 0, z};
+  return Coord3D{dir->x * x + dir->y * y, 0, z};
+}
+
 Coord3D WallCoordOf(int32_t vert, const Coord3D* origin, const Coord3D* dir, bool curved) {
   ModelVert* pv = nullptr;
   GetCurVert(&pv, vert);
-  const double x = pv->x - origin->x, y = pv->y - origin->y, z = pv->z - origin->z;
-  if (curved) return Coord3D{SafeArcTan2(y, x), 0, z};
-  return Coord3D{dir->x * x + dir->y * y, 0, z};
+  return WallCoordOfPoint(Coord3D{pv->x, pv->y, pv->z}, origin, dir, curved);
 }
 
 bool InRange(const OpeningRange& r, Coord3D p) {
@@ -477,4 +516,18 @@ int32_t FindOpeningRange(const Coord3D* p1, const Coord3D* p2, const std::vector
     if (InRange(r, *p1) && InRange(r, *p2)) return r.elemId;
   }
   return 0;
+}
+
+void LoadWallOpeningSet(int16_t type, WallOpeningSet* set) {
+  set->ranges.clear();
+  if (CurBodyAttrs().elemKind != 1) return;
+  if (LoadOpeningRanges(CurBodyAttrs().elemIndex, &set->origin, &set->dir, &set->ranges) != 0) set->ranges.clear();
+  set->curved = CurvedWallType(type);
+}
+
+int32_t OpeningIdOfPoints(Coord3D p1, Coord3D p2, const WallOpeningSet& set) {
+  if (set.ranges.empty()) return 0;
+  const Coord3D w1 = WallCoordOfPoint(p1, &set.origin, &set.dir, set.curved);
+  const Coord3D w2 = WallCoordOfPoint(p2, &set.origin, &set.dir, set.curved);
+  return FindOpeningRange(&w1, &w2, &set.ranges);
 }

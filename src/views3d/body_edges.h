@@ -35,6 +35,12 @@ void HLineBodyToProc(int32_t body, int16_t type, bool perBodyLayer, bool shadow,
 
 // The section rule for one edge (an index of the current Edge array within the body's range): true
 // when the edge has the section mark and one of its polygons is a section face turned to the eye.
+// The id of the opening whose range holds both ends of a wall body's edge (body and edge of the
+// current arrays, the body of draw type type), 0 when none does or the body is not a wall's. The
+// body's attributes become current.
+int32_t EdgeOpeningId(int32_t body, int32_t edge, int16_t type);
+// Forgets the openings EdgeOpeningId keeps for the last body (a new pass may hold another model).
+void ResetEdgeOpenings();
 bool SectionRuleSkipsEdge(int32_t body, int32_t edge);
 
 // ---- Opening ranges of walls ----
@@ -62,3 +68,15 @@ void TagEdgeOpening(int32_t vert1, int32_t vert2, const Coord3D* origin, const C
                     const std::vector<OpeningRange>* ranges, bool curved);
 // The id of the first range holding both points (wall coordinates: along, 0, z), or 0.
 int32_t FindOpeningRange(const Coord3D* p1, const Coord3D* p2, const std::vector<OpeningRange>* ranges);
+// A wall body's opening ranges with the frame they are measured in (loaded for the current body
+// attributes' element when it is a wall).
+struct WallOpeningSet {
+  Coord3D origin{}, dir{};
+  std::vector<OpeningRange> ranges;
+  bool curved = false;
+};
+// The set of the current body attributes' wall (its body of draw type type); empty when the body is
+// not a wall's or its ranges cannot be had.
+void LoadWallOpeningSet(int16_t type, WallOpeningSet* set);
+// The id of the opening range that holds both model points (0 when none does).
+int32_t OpeningIdOfPoints(Coord3D p1, Coord3D p2, const WallOpeningSet& set);

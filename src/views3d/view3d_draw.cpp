@@ -371,8 +371,14 @@ bool PieceBodyAttrsOf3D(void*, int32_t index, PieceBodyAttrs* out) {
   return true;
 }
 
-bool PieceEdgeRule3D(void*, int32_t body, int32_t edge, bool section, bool, int32_t*) {
-  return !(section && SectionRuleSkipsEdge(body, edge));
+// The section rule, and under the openings flag the id of the opening an edge of a wall lies in.
+bool PieceEdgeRule3D(void*, int32_t body, int32_t edge, bool section, bool openings, int32_t* elemId) {
+  if (section && SectionRuleSkipsEdge(body, edge)) return false;
+  if (openings && elemId != nullptr) {
+    const int32_t id = EdgeOpeningId(body, edge, BodyDrawType(body, false));
+    if (id != 0) *elemId = id;
+  }
+  return true;
 }
 
 // Whether the pass draws the body's lines: shadow bodies with the contour mode's lines (and shown
@@ -606,6 +612,7 @@ int16_t DrawView3D(const Box* clipBox, bool noHidden, double xOff, double yOff, 
   int16_t method = savedMethod;
   const PassArgs args{clipBox, noHidden, xOff,     yOff,   perBodyLayer,  layer,    penFilter, lineProc,
                       piecesProc, polyProc, pieces, polyAll, sectionMode, fromBodyStart, openings, ctx};
+  ResetEdgeOpenings();
   int16_t result = RunDrawPass(args, &method);
   CloseModelAccess(true);
   // The pass may have drawn in another method (the polygon output of a hidden-line view); the view's
