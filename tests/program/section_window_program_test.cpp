@@ -32,12 +32,14 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shared/cohortix_records.h"
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/share_services.h"
 #include "shell/run_state.h"
+#include "support/test_library.h"
 #include "support/test_output.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -1184,7 +1186,107 @@ void DrawOnlyRoof() {
   });
 }
 
-class SectionWindowProgram : public e2e::ProgramTest {};
+// ---- A door's hole in the section ----
+
+constexpr int16_t kDoorTool = 6, kDoorDlg = 1201, kInsetDlg = 1255;
+constexpr int16_t kInsetShapeItem = 50, kInsetModeItem = 52, kShapedInsetEntry = 3;
+constexpr int16_t kOptionsMenu = 131, kToolSettingsItem = 22;
+
+// Whether the door tool's settings get a shaped inset (a reveal) before the door is placed: the wall
+// then shows the hole's edges on the face the reveal leaves plain. Set before the run.
+bool gDoorReveal = false;
+int32_t gDoorId = 0;
+
+// The frozen section's lines by source: the door's (its own body's and the wall's edges inside the
+// door's opening range), the wall's, and the door's lines that stand upright.
+void NoteFrozenDoorLines() {
+  tb::WindowPtr w = CurWin();
+  Finding("frozen front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  int32_t doorLines = 0, uprightDoorLines = 0, wallLines = 0;
+  double tallest = 0;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0) continue;
+    const int32_t source = static_cast<int32_t>(l->word104);
+    wallLines += gWalls.count(source) != 0 ? 1 : 0;
+    if (source != gDoorId || gDoorId == 0) continue;
+    ++doorLines;
+    if (std::fabs(l->beg.x - l->end.x) < 1e-6) {
+      ++uprightDoorLines;
+      tallest = std::max(tallest, std::fabs(l->end.y - l->beg.y));
+    }
+  }
+  Finding("door lines", doorLines);
+  Finding("upright door lines", uprightDoorLines);
+  e2e::FindingReal("tallest door line", tallest);
+  Finding("frozen wall lines", wallLines);
+  e2e::QuitByMenu();
+}
+
+// The section in front: the door's virtual symbol, then View > Freeze keeps the lines by source.
+void NoteDoorSection() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  int32_t doorSymbols = 0;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kDoorType &&
+        static_cast<int32_t>(v->vsElemInd) == gDoorId) {
+      ++doorSymbols;
+    }
+  }
+  Finding("door symbols", doorSymbols);
+  if (!e2e::ScriptMenuChoice(kViewMenu, kFreezeItem)) Finding("no freeze item", "");
+  Then([] {
+    e2e::AfterUpdates([] {
+      if (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin) ChooseSectionEntry();
+      Then([] { e2e::AfterUpdates(NoteFrozenDoorLines); });
+    });
+  });
+}
+
+// A wall from (0, 0) to (5, 0) with the door at x 2.5, cut by a marker across the door (along y at
+// x 2.5, looking west towards the door's far jamb); the section opened.
+void PlaceDoorAndCut() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    Finding("doors", e2e::CountLiveElems(kDoorType));
+    const int32_t d = e2e::FirstLiveElem(kDoorType);
+    gDoorId = d != 0 ? GetElemRec(kDoorType, d)->unId : 0;
+    NoteWalls();
+    if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{2.5, -2}, Coord{2.5, 2}, Coord{-0.5, 2}, Coord{-0.5, 2}, Coord{0.5, 1}}) {
+        if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] { ChooseAndNote("door", NoteDoorSection); });
+    });
+  });
+}
+
+void DoorSectionScene() {
+  if (!gDoorReveal) return PlaceDoorAndCut();
+  if (!e2e::ClickTool(kDoorTool)) return e2e::QuitByMenu();
+  Then([] {
+    // Options > tool settings: the shaped inset chosen and its shape dialog answered, then OK.
+    tb::AnswerModal(kInsetDlg, {tb::TypeIntoItem(6, "0.1"), tb::TypeIntoItem(7, "0.1"), tb::TypeIntoItem(8, "0.1"),
+                                tb::TypeIntoItem(9, "0.1"), tb::ClickItem(1)});
+    tb::SetModalWaits(true);
+    placed_door_steps::ClickOuterItemAfter(kInsetDlg, 0, kDoorDlg, 1);
+    tb::AnswerModal(kDoorDlg, {tb::PickPopupEntry(kInsetModeItem, kShapedInsetEntry), tb::ClickItem(kInsetShapeItem)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kToolSettingsItem)) Finding("no settings item", "");
+    e2e::AfterModal(kDoorDlg, 0, PlaceDoorAndCut);
+  });
+}
+
+class SectionWindowProgram : public e2e::ProgramTest {
+ protected:
+  e2e::RunOptions WithLibrary() {
+    e2e::RunOptions options;
+    options.libraryFolders = {TestLibraryPath()};
+    return options;
+  }
+};
 
 TEST_F(SectionWindowProgram, ADraftingLineTurnsInTheSectionWindowWithoutABeep) {
   gCutNext = RotateALineInTheSection;
@@ -1470,6 +1572,37 @@ TEST_F(SectionWindowProgram, ACopyOfTheSectionPastesItsImagesAsPlainElements) {
   EXPECT_EQ(r.Int("pasted symbols"), 0) << r.Describe();
   EXPECT_NEAR(r.Real("pasted fill width"), r.Real("wall thick"), 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("pasted fill height"), r.Real("wall height"), 1e-6) << r.Describe();
+}
+
+// Not yet passing, so kept out of the runs: in the section's pass the wall's opening ranges come back
+// empty (the door list is not found where the pass reads it) and the door's own body gives no lines.
+// A door cut across by the marker. The wall shows no edges of an ordinary opening's hole (the door's
+// own body outlines it): the door's lines in the section are its body's. With a reveal the wall shows
+// the hole's edges on the plain face, and those edges carry the door's id (the section asks for the
+// openings), so the door has more lines of its own; the wall keeps its own.
+TEST_F(SectionWindowProgram, DISABLED_TheEdgesOfADoorsHoleCarryTheDoorsIdInTheSection) {
+  std::map<bool, e2e::RunResult> runs;
+  for (const bool reveal : {false, true}) {
+    gDoorReveal = reveal;
+    runs.emplace(reveal, Run(DoorSectionScene, WithLibrary()));
+    const e2e::RunResult& r = runs.at(reveal);
+    SCOPED_TRACE(reveal ? "with a reveal" : "plain door");
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_FALSE(r.Has("outer dialog never back")) << r.Describe();
+    ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+    ASSERT_EQ(r.Int("door front kind"), kSectionWin) << r.Describe();
+    EXPECT_GE(r.Int("door symbols"), 1) << "the door's lines stand in a symbol of the door\n" << r.Describe();
+    ASSERT_EQ(r.Int("frozen front kind"), kSectionWin) << r.Describe();
+    EXPECT_GT(r.Int("door lines"), 0) << r.Describe();
+    EXPECT_GT(r.Int("frozen wall lines"), 0) << r.Describe();
+  }
+  gDoorReveal = false;
+  const e2e::RunResult& plain = runs.at(false);
+  const e2e::RunResult& reveal = runs.at(true);
+  EXPECT_GT(reveal.Int("door lines"), plain.Int("door lines")) << "the hole's edges are the door's\n"
+                                                               << plain.Describe() << reveal.Describe();
+  EXPECT_GT(reveal.Int("upright door lines"), plain.Int("upright door lines")) << "the hole's side edges\n"
+                                                                             << plain.Describe() << reveal.Describe();
 }
 
 }  // namespace
