@@ -130,6 +130,7 @@
 #include "views3d/output/vect_out.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/app/start_document.h"
+#include "shell/app/view3d_settings.h"
 #include "shell/editor_hooks.h"
 #include "shell/settings_handover.h"
 #include "settings/dialogs/apply/sel_settings.h"
@@ -199,7 +200,7 @@ void InstallEditorHooks() {
   // The 3D environment: the Special menu's 3D switches follow a newly selected entry, and the
   // background colour goes to the 3D windows' palette.
   Env3DHooks env = GetEnv3DHooks();
-  env.viewSettingsChanged = Init3DViewSettings;
+  env.viewSettingsChanged = Mark3DViewSettings;
   env.setPaletteEntry = [](int16_t index, const uint16_t rgb[3]) {
     SetPalettesEntry(index, tb::RGBColor{rgb[0], rgb[1], rgb[2]});
   };

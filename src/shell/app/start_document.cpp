@@ -32,6 +32,7 @@
 #include "shell/app/app_main.h"
 #include "shell/app/commands/file_menu.h"
 #include "shell/app/commands/menu_commands.h"
+#include "shell/app/view3d_settings.h"
 #include "settings/work_prefs.h"
 #include "shell/menu_state.h"
 #include "shell/run_state.h"
@@ -316,13 +317,6 @@ std::string ResetTrailingNumber(const std::string& text) {
   while (first + 1 < text.size() && text[first] == '0') ++first;
   if (text[first] == '0') return text;  // the number is all zeros
   return text.substr(0, first) + "1";
-}
-
-void Init3DViewSettings() {
-  // The 3D view switches of the Special menu (menu 144) are kept by the 3D window, which reads them
-  // when it opens; without the Special menu they are off.
-  tb::MenuHandle special = GetSpecialMenu();
-  if (special == nullptr) RecordStandInCall("Clear3DViewSwitches");
 }
 
 void OpenStartDocument(int16_t kind, int16_t elemKind, const tb::FSSpec* spec) {

@@ -52,8 +52,6 @@ void ResetDocState();
 // A running number at the end of a text restarted at 1: "" gives "1", "x07" "x01", "x100" "x1";
 // a text without a trailing number, or whose number is all zeros, stays.
 std::string ResetTrailingNumber(const std::string& text);
-// The 3D view switches checked against the menus that show them.
-void Init3DViewSettings();
 
 // The start-up choice record's fields (the record must exist; tests and the preferences read them).
 int16_t GetStartChoice();
