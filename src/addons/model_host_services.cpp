@@ -27,17 +27,22 @@ double RangeWithinHalfTurns(double a) {
   return a;
 }
 
+// The wall, its nodes and its openings are read from the floor plan's tables: the model's element
+// indexes are the plan's, and a section's drawing pass runs with the section window's tables current.
 bool ReadOpeningWall(int32_t wallInd, Wall* out) {
-  if (wallInd < 1 || wallInd > CountOf(kWallType)) return false;
-  const ElemHead* head = GetElemRec(kWallType, wallInd);
+  if (wallInd < 1 || wallInd > GetElemCount(kWallType, nullptr, true)) return false;
+  const ElemHead* head = GetPlanElemRec(kWallType, wallInd, true);
   if (head == nullptr || head->state <= 0) return false;
   std::memcpy(out, head, sizeof *out);
   return true;
 }
 
 bool OpeningWallNodePos(int32_t node, Coord* out) {
+  if (node < 1 || node > GetElemCount(kNodeType, nullptr, true)) return false;
+  const ElemHead* head = GetPlanNodeRec(node, true);
+  if (head == nullptr) return false;
   Node n;
-  if (!ReadNodeRec(node, &n)) return false;
+  std::memcpy(&n, head, sizeof n);
   *out = n.pos;
   return true;
 }
@@ -97,8 +102,8 @@ int16_t GetWallOpeningRanges(int32_t wallInd, Coord3D* origin, Coord3D* dir, std
     r.elemId = op.head.unId;
     list->push_back(r);
   };
-  ForEachChainOpening(kDoorType, wall.firstDoor, [&](int32_t, const Wind& d) { add(d); });
-  ForEachChainOpening(kWindType, wall.firstWind, [&](int32_t, const Wind& w) { add(w); });
+  ForEachChainOpening(kDoorType, wall.firstDoor, [&](int32_t, const Wind& d) { add(d); }, true);
+  ForEachChainOpening(kWindType, wall.firstWind, [&](int32_t, const Wind& w) { add(w); }, true);
   return 0;
 }
 

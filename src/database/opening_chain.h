@@ -5,6 +5,7 @@
 // back), so that each record of the chain is visited once.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -16,10 +17,12 @@
 
 // Calls fn(index, record) for each record of type's chain from first, with a copy of the record (a
 // Rec with a nextLink field) taken before the call (fn may change or store the record; the walk goes
-// on by the link it had). An fn that returns bool stops the walk by returning false.
+// on by the link it had). An fn that returns bool stops the walk by returning false. plan: the
+// floor plan's tables, also while another window's tables are current (a section's or an
+// elevation's drawing pass reading the plan elements its model was built from).
 template <typename Rec, typename Fn>
-void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn) {
-  const int32_t count = CountOf(type);
+void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn, bool plan = false) {
+  const int32_t count = plan ? std::max<int32_t>(GetElemCount(type, nullptr, true), 0) : CountOf(type);
   // The records visited, made at the second one: most chains hold one record.
   std::vector<bool> seen;
   int32_t at = first;
@@ -32,7 +35,7 @@ void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn) {
       if (seen[static_cast<size_t>(at)]) return;
       seen[static_cast<size_t>(at)] = true;
     }
-    const ElemHead* head = GetElemRec(type, at);
+    const ElemHead* head = plan ? GetPlanElemRec(type, at, true) : GetElemRec(type, at);
     if (head == nullptr) return;
     Rec rec;
     std::memcpy(&rec, head, sizeof rec);
@@ -45,10 +48,11 @@ void ForEachChainRecord(ElemTypeCode type, int32_t first, Fn fn) {
   }
 }
 
-// The openings of a wall's chain of type (windows or doors) from first.
+// The openings of a wall's chain of type (windows or doors) from first (plan: in the floor plan's
+// tables, see ForEachChainRecord).
 template <typename Fn>
-void ForEachChainOpening(ElemTypeCode type, int32_t first, Fn fn) {
-  ForEachChainRecord<Wind>(type, first, fn);
+void ForEachChainOpening(ElemTypeCode type, int32_t first, Fn fn, bool plan = false) {
+  ForEachChainRecord<Wind>(type, first, fn, plan);
 }
 
 // The gables of a wall's or column's chain from first.

@@ -347,6 +347,8 @@ struct PassArgs {
 
 // The collinear pieces' sink over the pass's pieces callback: the line's attributes go into the
 // output line, then the line and its stretches to piecesProc.
+constexpr double kNullStretch = 0.00001;
+
 struct PiecesCtx3D {
   View3DPiecesProc piecesProc;
   void* ctx;
@@ -360,8 +362,18 @@ int16_t PiecesToSink3D(void* ctx, const PieceLineAttrs* attrs, int16_t count, do
     if (attrs->layer != 0) gOutLine.head.layer = attrs->layer;
     if (attrs->elemId != -1) gBodyElemId = attrs->elemId;
   }
-  std::vector<double> beg(tBeg, tBeg + std::max<int16_t>(count, 0)), end(tEnd, tEnd + std::max<int16_t>(count, 0));
-  int16_t n = count;
+  // A stretch left by the cuts whose ends lie within the null length in x and in y is no line, as the
+  // pass drawers draw none (a cut ending a hair's breadth from a stretch's end leaves such a sliver).
+  std::vector<double> beg, end;
+  const double dx = x2 - x1, dy = y2 - y1;
+  for (int16_t i = 0; i < count; ++i) {
+    const double dt = tEnd[i] - tBeg[i];
+    if (std::fabs(dt * dx) <= kNullStretch && std::fabs(dt * dy) <= kNullStretch) continue;
+    beg.push_back(tBeg[i]);
+    end.push_back(tEnd[i]);
+  }
+  if (beg.empty()) return 0;
+  int16_t n = static_cast<int16_t>(beg.size());
   return p->piecesProc(p->ctx, &gOutLine, &n, x1, y1, x2, y2, beg.data(), end.data());
 }
 

@@ -144,7 +144,8 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut libraries (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL).
+// The same for the cut libraries and the jamb door (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH,
+// MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR).
 TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   struct CutLibrary {
     const char* folder;
@@ -157,7 +158,9 @@ TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
        {CutLibrary{"cuts", "MX_WRITE_TEST_CUTS", WriteTestCutLibrary, TestCutParts(), TestCutLibraryPath()},
         CutLibrary{"notch", "MX_WRITE_TEST_NOTCH", WriteTestNotchLibrary, TestNotchParts(), TestNotchLibraryPath()},
         CutLibrary{"arcwall", "MX_WRITE_TEST_ARC_WALL", WriteTestArcWallLibrary, TestArcWallParts(),
-                   TestArcWallLibraryPath()}}) {
+                   TestArcWallLibraryPath()},
+        CutLibrary{"jambdoor", "MX_WRITE_TEST_JAMB_DOOR", WriteTestJambDoorLibrary, TestJambDoorParts(),
+                   TestJambDoorLibraryPath()}}) {
     const int32_t dir = Folder(lib.folder);
     ASSERT_EQ(lib.write(vol_, dir), 0);
     if (const char* out = std::getenv(lib.env)) {

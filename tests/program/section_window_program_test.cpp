@@ -1203,24 +1203,30 @@ void NoteFrozenDoorLines() {
   tb::WindowPtr w = CurWin();
   Finding("frozen front kind", w != nullptr ? GetWinKind(w) : 0);
   if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
-  int32_t doorLines = 0, uprightDoorLines = 0, wallLines = 0;
+  int32_t doorLines = 0, uprightDoorLines = 0, wallLines = 0, nullLines = 0, faceSideLines = 0;
   double tallest = 0;
   for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
     const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
     if (l == nullptr || l->head.state <= 0) continue;
     const int32_t source = static_cast<int32_t>(l->word104);
     wallLines += gWalls.count(source) != 0 ? 1 : 0;
+    if (std::fabs(l->end.x - l->beg.x) <= 1e-5 && std::fabs(l->end.y - l->beg.y) <= 1e-5) ++nullLines;
     if (source != gDoorId || gDoorId == 0) continue;
     ++doorLines;
     if (std::fabs(l->beg.x - l->end.x) < 1e-6) {
       ++uprightDoorLines;
       tallest = std::max(tallest, std::fabs(l->end.y - l->beg.y));
+      // The section runs along the plan's y: x 0 is the wall's face at y 0, the one the door's
+      // reveal leaves plain; a side edge of the hole there stands nearly the door's height.
+      if (std::fabs(l->beg.x) < 1e-6 && std::fabs(l->end.y - l->beg.y) > 2.0) ++faceSideLines;
     }
   }
   Finding("door lines", doorLines);
   Finding("upright door lines", uprightDoorLines);
   e2e::FindingReal("tallest door line", tallest);
   Finding("frozen wall lines", wallLines);
+  Finding("null lines", nullLines);
+  Finding("door lines on the plain face", faceSideLines);
   e2e::QuitByMenu();
 }
 
@@ -1281,9 +1287,10 @@ void DoorSectionScene() {
 
 class SectionWindowProgram : public e2e::ProgramTest {
  protected:
-  e2e::RunOptions WithLibrary() {
+  // The library of the jamb door: a door drawn upright in its wall's frame (its jambs and head).
+  e2e::RunOptions WithJambDoorLibrary() {
     e2e::RunOptions options;
-    options.libraryFolders = {TestLibraryPath()};
+    options.libraryFolders = {TestJambDoorLibraryPath()};
     return options;
   }
 };
@@ -1574,17 +1581,17 @@ TEST_F(SectionWindowProgram, ACopyOfTheSectionPastesItsImagesAsPlainElements) {
   EXPECT_NEAR(r.Real("pasted fill height"), r.Real("wall height"), 1e-6) << r.Describe();
 }
 
-// Not yet passing, so kept out of the runs: in the section's pass the wall's opening ranges come back
-// empty (the door list is not found where the pass reads it) and the door's own body gives no lines.
-// A door cut across by the marker. The wall shows no edges of an ordinary opening's hole (the door's
-// own body outlines it): the door's lines in the section are its body's. With a reveal the wall shows
-// the hole's edges on the plain face, and those edges carry the door's id (the section asks for the
-// openings), so the door has more lines of its own; the wall keeps its own.
-TEST_F(SectionWindowProgram, DISABLED_TheEdgesOfADoorsHoleCarryTheDoorsIdInTheSection) {
+// A door cut across by the marker, its jamb beyond the cut seen upright. The wall shows no edges of
+// an ordinary opening's hole (the door's own body outlines it): the door's lines in the section are
+// its body's, the jamb its height below the head. With a reveal the wall shows the hole's edges on the
+// plain face, and those edges carry the door's id (the section asks for the openings, and the
+// opening ranges are read from the plan while the section's drawing is made), so the door has more
+// lines of its own, upright ones among them; the wall keeps its own. No line of either has no length.
+TEST_F(SectionWindowProgram, TheEdgesOfADoorsHoleCarryTheDoorsIdInTheSection) {
   std::map<bool, e2e::RunResult> runs;
   for (const bool reveal : {false, true}) {
     gDoorReveal = reveal;
-    runs.emplace(reveal, Run(DoorSectionScene, WithLibrary()));
+    runs.emplace(reveal, Run(DoorSectionScene, WithJambDoorLibrary()));
     const e2e::RunResult& r = runs.at(reveal);
     SCOPED_TRACE(reveal ? "with a reveal" : "plain door");
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -1595,6 +1602,8 @@ TEST_F(SectionWindowProgram, DISABLED_TheEdgesOfADoorsHoleCarryTheDoorsIdInTheSe
     ASSERT_EQ(r.Int("frozen front kind"), kSectionWin) << r.Describe();
     EXPECT_GT(r.Int("door lines"), 0) << r.Describe();
     EXPECT_GT(r.Int("frozen wall lines"), 0) << r.Describe();
+    EXPECT_NEAR(r.Real("tallest door line"), 2.1 - 0.06, 1e-6) << "the jamb below the head\n" << r.Describe();
+    EXPECT_EQ(r.Int("null lines"), 0) << r.Describe();
   }
   gDoorReveal = false;
   const e2e::RunResult& plain = runs.at(false);
@@ -1603,6 +1612,8 @@ TEST_F(SectionWindowProgram, DISABLED_TheEdgesOfADoorsHoleCarryTheDoorsIdInTheSe
                                                                << plain.Describe() << reveal.Describe();
   EXPECT_GT(reveal.Int("upright door lines"), plain.Int("upright door lines")) << "the hole's side edges\n"
                                                                              << plain.Describe() << reveal.Describe();
+  EXPECT_EQ(plain.Int("door lines on the plain face"), 0) << plain.Describe();
+  EXPECT_EQ(reveal.Int("door lines on the plain face"), 1) << "the hole's side edge on the face\n" << reveal.Describe();
 }
 
 }  // namespace

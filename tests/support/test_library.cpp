@@ -119,6 +119,16 @@ const PartText kArcWallTexts[] = {
      "BWALL_ 1, 1, 1, height, 0, 1.8, 1.8, 1.0, 0.5, 4, 15, 15, 15, 15, 0, 0\n"},
 };
 
+// The jamb door library: "Test Jamb Door", a door drawn as its wall places doors (x along the wall
+// from the opening's centre, y up from the sill, z across the wall): two jambs the door's height and a
+// head across its width, each frameW wide and 0.1 deep; its 2D script is the test door's.
+const PartText kJambDoorTexts[] = {
+    {0.9, 2.1, "frameW", 0.06, "handle", "Lever",
+     "LINE2 0, 0, A, 0\nLINE2 0, 0, 0, frameW\nLINE2 A, 0, A, frameW\nARC2 0, 0, A, 0, 90\n",
+     "ADDX -A / 2\nBLOCK frameW, B, 0.1\nADDX A - frameW\nBLOCK frameW, B, 0.1\nDEL 1\nADDY B - frameW\n"
+     "BLOCK A, frameW, 0.1\n"},
+};
+
 // The macro library: "Test Shelf", whose 2D script calls the macro "Test Bracket" (by its file name
 // without the extension); the macro draws a line across the shelf's middle, where its stored outline
 // draws nothing. Beside them the master script MASTER_QZL.qzl, which every library load runs.
@@ -403,6 +413,17 @@ int16_t WriteTestArcWallLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestArcWallLibraryPath() { return DataPath("library_arc_wall"); }
+
+const std::vector<TestLibPart>& TestJambDoorParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Jamb Door.mpd", "Test Jamb Door", 1, 23}};
+  return kParts;
+}
+
+int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestJambDoorParts(), kJambDoorTexts, vRefNum, dirId);
+}
+
+std::string TestJambDoorLibraryPath() { return DataPath("library_jamb_door"); }
 
 const std::vector<TestLibPart>& TestMacroParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},

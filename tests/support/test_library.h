@@ -97,6 +97,15 @@ const std::vector<TestLibPart>& TestArcWallParts();
 int16_t WriteTestArcWallLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestArcWallLibraryPath();
 
+// A library of one door, "Test Jamb Door": 0.9 by 2.1 like the test door, its 3D script drawn in the
+// frame its wall places doors in (x along the wall from the opening's centre, y up, z across): two
+// jambs of its height and a head across its width, frameW (0.06) wide and 0.1 deep; its 2D script the
+// test door's. tests/data/library_jamb_door/ holds it as written here (MX_WRITE_TEST_JAMB_DOOR names a
+// folder to write it to again).
+const std::vector<TestLibPart>& TestJambDoorParts();
+int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestJambDoorLibraryPath();
+
 // The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
 // and the master script MASTER_QZL.qzl (tests/data/library_macros/).
 const std::vector<TestLibPart>& TestMacroParts();
