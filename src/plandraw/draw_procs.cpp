@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/handle_utils.h"
+#include "plandraw/pixmap32.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
@@ -262,11 +263,10 @@ tb::Handle PictToPixels(tb::PicHandle picture, int16_t targetW, int16_t targetH,
   const tb::Rect dst{static_cast<int16_t>((h - fh) / 2), static_cast<int16_t>((w - fw) / 2),
                      static_cast<int16_t>((h - fh) / 2 + fh), static_cast<int16_t>((w - fw) / 2 + fw)};
   tb::DrawPicture(picture, &dst);
+  // The world's rows, as they are (no mask asked for), packed w pixels a row.
   const int32_t rowBytes = (*pm)->rowBytes & tb::kRowBytesMask;
-  for (int32_t y = 0; y < h; ++y) {
-    std::memcpy(*pixels + static_cast<int64_t>(y) * w * 4, (*pm)->baseAddr + static_cast<int64_t>(y) * rowBytes,
-                static_cast<size_t>(w) * 4);
-  }
+  CopyPixRowsMasked(reinterpret_cast<uint8_t*>(*pixels), reinterpret_cast<const uint8_t*>((*pm)->baseAddr), w * 4,
+                    rowBytes, w, h, 0, 0, nullptr);
   tb::UnlockPixels(pm);
   tb::SetGWorld(savePort, saveDev);
   tb::DisposeGWorld(world);

@@ -6,6 +6,7 @@
 
 #include "base/date_texts.h"
 #include "base/report_lines.h"
+#include "plandraw/pixmap32.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
@@ -369,10 +370,7 @@ tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, int16_t re
     DisposeScratchWorld();
     return nullptr;
   }
-  if (resolution > 0) {
-    (**pm).hRes = static_cast<tb::Fixed>(resolution) << 16;
-    (**pm).vRes = static_cast<tb::Fixed>(resolution) << 16;
-  }
+  if (resolution > 0) SetPixMapRes(pm, resolution);
   (**pm).cmpCount = static_cast<int16_t>(depth == 32 ? 4 : -1);
   return pm;
 }

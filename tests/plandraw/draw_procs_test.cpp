@@ -169,10 +169,15 @@ TEST_F(DrawProcsTest, PictToPixelsGivesFourBytesAPixel) {
   EXPECT_EQ(h, 3);
   EXPECT_EQ(tb::GetHandleSize(pixels), 4 * 4 * 3);
   EXPECT_FALSE(tb::IsValidHandle(pict)) << "the picture is disposed of";
-  // Pixel bytes as the world keeps them: pad, red, green, blue.
+  // Pixel bytes as the world keeps them: pad, red, green, blue; every row packed 4 pixels long
+  // whatever the world's own row length.
   const auto* px = reinterpret_cast<const uint8_t*>(*pixels);
-  EXPECT_EQ(px[1], 0xFF);
-  EXPECT_EQ(px[2], 0x00);
+  for (int32_t i = 0; i < w * h; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(px[4 * i + 1], 0xFF);
+    EXPECT_EQ(px[4 * i + 2], 0x00);
+    EXPECT_EQ(px[4 * i + 3], 0x00);
+  }
   tb::DisposeHandle(pixels);
 }
 

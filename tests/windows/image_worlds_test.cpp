@@ -129,9 +129,11 @@ TEST_F(ImageWorlds, ScratchWorldsOfUnsoundSizeAreNeverAllocated) {
   const tb::Rect negative{10, 10, 0, 0};
   EXPECT_EQ(NewLockedGWorld(&negative, 32, 72, nullptr), nullptr);
   const tb::Rect fine{0, 0, 6, 7};
-  tb::PixMapHandle pm = NewLockedGWorld(&fine, 32, 72, nullptr);
+  // The resolution asked for is the world's, across and down.
+  tb::PixMapHandle pm = NewLockedGWorld(&fine, 32, 300, nullptr);
   ASSERT_NE(pm, nullptr);
-  EXPECT_EQ((**pm).hRes, 72 << 16);
+  EXPECT_EQ((**pm).hRes, 300 << 16);
+  EXPECT_EQ((**pm).vRes, 300 << 16);
   EXPECT_EQ((**pm).cmpCount, 4);
   UnlockAndDisposeScratch(pm);
 }
