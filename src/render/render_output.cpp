@@ -410,8 +410,9 @@ namespace {
 int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, bool* bkgFailed) {
   const RenderSettings& r = Settings();
   const tb::Rect rect{0, 0, height, width};
-  tb::PixMapHandle image = NewLockedGWorld(&rect, 32, r.picResolution, nullptr);
+  tb::PixMapHandle image = NewLockedGWorld(&rect, 32, nullptr);
   if (image == nullptr) return 0;
+  if (r.picResolution > 0) SetPixMapRes(image, r.picResolution);
   const tb::RGBColor ground = ToRGB(r.groundColour);
   FillPixMap32(image, height, &ground);
   tb::CGrafPtr port = nullptr;

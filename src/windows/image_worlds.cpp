@@ -6,7 +6,6 @@
 
 #include "base/date_texts.h"
 #include "base/report_lines.h"
-#include "plandraw/pixmap32.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
@@ -222,7 +221,7 @@ bool ShowImageInWindow(tb::WindowPtr window, tb::PixMapHandle pixmap, int32_t wi
   if (int32_t{from.right} - from.left < width || int32_t{from.bottom} - from.top < height) return false;
   const tb::Rect src{from.top, from.left, static_cast<int16_t>(from.top + height), static_cast<int16_t>(from.left + width)};
   const tb::Rect rect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-  tb::PixMapHandle scratch = NewLockedGWorld(&rect, 32, 0, nullptr);
+  tb::PixMapHandle scratch = NewLockedGWorld(&rect, 32, nullptr);
   if (scratch == nullptr) return false;
   tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*pixmap), reinterpret_cast<const tb::BitMap*>(*scratch), &src, &rect,
                tb::srcCopy, nullptr);
@@ -251,7 +250,7 @@ bool ShowImageInBands(tb::WindowPtr window, int32_t width, int32_t height, BandR
     const int32_t rows = band == kBands - 1 ? height - top : bandRows;
     if (rows <= 0) continue;
     const tb::Rect rect{0, 0, static_cast<int16_t>(rows), static_cast<int16_t>(width)};
-    tb::PixMapHandle world = NewLockedGWorld(&rect, 32, 0, nullptr);
+    tb::PixMapHandle world = NewLockedGWorld(&rect, 32, nullptr);
     if (world == nullptr) {
       ReportError(kNoScratchWorldErr, 0);
       tb::DisposeHandle(pict);
@@ -358,7 +357,7 @@ int16_t ImageWorldToPict(tb::GrafPtr port, tb::PicHandle* picture) {
   return 0;
 }
 
-tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, int16_t resolution, tb::CTabHandle table) {
+tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, tb::CTabHandle table) {
   DisposeScratchWorld();
   if (rect == nullptr || !IsImageSizeSound(Width(*rect), Height(*rect))) return nullptr;
   if (tb::NewGWorld(&gScratch, depth == 0 ? -1 : depth, rect, table, nullptr, 0) != tb::noErr || gScratch == nullptr) {
@@ -370,7 +369,6 @@ tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, int16_t re
     DisposeScratchWorld();
     return nullptr;
   }
-  if (resolution > 0) SetPixMapRes(pm, resolution);
   (**pm).cmpCount = static_cast<int16_t>(depth == 32 ? 4 : -1);
   return pm;
 }

@@ -75,8 +75,9 @@ int16_t GetLastBackgroundKind();
 
 // ---- The scratch world and the saved world ----
 // A locked scratch world of the rectangle; depth 0 is the emulation's default. Nil when it cannot be
-// made (nothing is left behind). Only one exists at a time: a new one replaces the old.
-tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, int16_t resolution, tb::CTabHandle table);
+// made (nothing is left behind). Only one exists at a time: a new one replaces the old. Its
+// resolution is the emulation's 72 dpi (SetPixMapRes gives it another).
+tb::PixMapHandle NewLockedGWorld(const tb::Rect* rect, int16_t depth, tb::CTabHandle table);
 void SetScratchWorld();
 void DisposeScratchWorld();
 void UnlockAndDisposeScratch(tb::PixMapHandle pixmap);

@@ -100,7 +100,7 @@ bool MakePreview(int16_t areaWidth, int16_t areaHeight) {
   const int16_t w = std::clamp<int16_t>(RoundPixel(Width(draw) * scale), 1, areaWidth);
   const int16_t h = std::clamp<int16_t>(RoundPixel(Height(draw) * scale), 1, areaHeight);
   const tb::Rect dst{0, 0, h, w};
-  tb::PixMapHandle pm = NewLockedGWorld(&dst, 32, 0, nullptr);
+  tb::PixMapHandle pm = NewLockedGWorld(&dst, 32, nullptr);
   if (pm == nullptr) return false;
   tb::CopyBits(tb::GetPortBitMapForCopyBits(window), reinterpret_cast<const tb::BitMap*>(*pm), &draw, &dst, tb::srcCopy,
                nullptr);

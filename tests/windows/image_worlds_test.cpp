@@ -125,15 +125,13 @@ TEST_F(ImageWorlds, ScratchWorldsOfUnsoundSizeAreNeverAllocated) {
   EXPECT_FALSE(IsImageSizeSound(-3, 10));
   EXPECT_FALSE(IsImageSizeSound(40000, 1));
   const tb::Rect huge{0, 0, 32767, 32767};
-  EXPECT_EQ(NewLockedGWorld(&huge, 32, 72, nullptr), nullptr);
+  EXPECT_EQ(NewLockedGWorld(&huge, 32, nullptr), nullptr);
   const tb::Rect negative{10, 10, 0, 0};
-  EXPECT_EQ(NewLockedGWorld(&negative, 32, 72, nullptr), nullptr);
+  EXPECT_EQ(NewLockedGWorld(&negative, 32, nullptr), nullptr);
   const tb::Rect fine{0, 0, 6, 7};
-  // The resolution asked for is the world's, across and down.
-  tb::PixMapHandle pm = NewLockedGWorld(&fine, 32, 300, nullptr);
+  tb::PixMapHandle pm = NewLockedGWorld(&fine, 32, nullptr);
   ASSERT_NE(pm, nullptr);
-  EXPECT_EQ((**pm).hRes, 300 << 16);
-  EXPECT_EQ((**pm).vRes, 300 << 16);
+  EXPECT_EQ((**pm).hRes, 72 << 16);
   EXPECT_EQ((**pm).cmpCount, 4);
   UnlockAndDisposeScratch(pm);
 }
