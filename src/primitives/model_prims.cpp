@@ -23,6 +23,7 @@
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
+#include "database/change_notify.h"
 #include "database/compaction.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
@@ -534,8 +535,10 @@ void NoteModelBuiltWith(bool built) {
   b = ModelBuiltWith{};
   b.drawMethod = method;
   if (!built) return;  // no model: the next update builds one
-  // The model just built is the one asked for: it is out of date no longer.
+  // The model just built is the one asked for: it is out of date no longer, until the floor plan
+  // changes again.
   View3DWin().model3DStale = 0;
+  View3DWin().builtPlanSerial = FloorPlanChangeSerial();
   if (gFilter.wholeModel != 0) b.contentsMode = kBuiltWholeModel;
   else if (gSelOnly != 0) b.contentsMode = kBuiltSelection;
   else if (gMarqueeOnly != 0) b.contentsMode = kBuiltMarquee;

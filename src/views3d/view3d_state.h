@@ -84,6 +84,7 @@ struct View3DWinState {
   int32_t methodShading = 1;   // 1, 2 or 3
   uint8_t view3DPending = 0;   // the 3D picture is incomplete or must be drawn again
   uint8_t model3DStale = 0;    // the model must be built again
+  uint32_t builtPlanSerial = 0;  // the floor plan's change serial when the model was last built
   uint16_t buildOptions = 0;   // the model build's option word (bits 0 and 1)
   int16_t firstFrame = 1;
   int16_t lastFrame = 1;

@@ -1,11 +1,13 @@
 // The 3D model rebuilt after an edit, through the real program: eleven walls drawn with the wall
 // tool, Window > 3D Window builds the model; back in the plan the first wall is selected and moved
-// 2 m along itself with Edit > Drag (Ctrl+D), within the model's extent (the view stays as it was); with the 3D window in front, View > Rebuild
-// converts that wall alone (the build's statistics), the store keeps the ten other walls' bodies
+// 2 m along itself with Edit > Drag (Ctrl+D), within the model's extent (the view stays as it was).
+// Brought to the front again through the Window menu, the 3D window builds its model by itself and
+// converts that wall alone (the build's statistics): the store keeps the ten other walls' bodies
 // where they were, drops the moved wall's old body and adds its new one last, and the window shows
-// the wall at its new place and none at the old one. File > Reload Libraries then stops the change
-// log, and View > Rebuild builds the whole model anew: the window's picture is the same, pixel for
-// pixel.
+// the wall at its new place and none at the old one. The wall is dragged back in the plan and the
+// user clicks into the 3D window behind it: again the one wall is converted, and the picture is the
+// first build's, pixel for pixel. File > Reload Libraries then stops the change log, and View >
+// Rebuild builds the whole model anew: the window's picture is the same again.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,7 +140,8 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
 }
 
 std::vector<WallTop> gBefore;
-std::vector<uint32_t> gIncrementalPixels;
+std::string gKeysBefore;
+std::vector<uint32_t> gFirstPixels, gBackPixels;
 
 void WithThe3DWindow(std::function<void(tb::WindowPtr)> fn) {
   tb::WindowPtr w = FindWin(k3DKind);
@@ -147,6 +150,49 @@ void WithThe3DWindow(std::function<void(tb::WindowPtr)> fn) {
     return e2e::QuitByMenu();
   }
   fn(w);
+}
+
+// The number of pixels of two pictures of the window that differ (-1: not of one size).
+int64_t PixelsUnlike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  int64_t differing = 0;
+  for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
+  return differing;
+}
+
+// The moved wall now, by its unique id (a drag may give it another record), and the ten others.
+bool SplitWalls(WallTop* moved, std::vector<WallTop>* others) {
+  const std::vector<WallTop> now = LiveWalls();
+  if (now.size() != 11 || gBefore.size() != 11) return false;
+  bool found = false;
+  for (const WallTop& t : now) {
+    if (t.unId == gBefore[0].unId) {
+      *moved = t;
+      found = true;
+    } else {
+      others->push_back(t);
+    }
+  }
+  return found && others->size() == 10;
+}
+
+// What one update of the 3D window shows: how many walls its build converted, the bodies' keys, where
+// the moved wall is drawn and that the ten others still are.
+void NoteUpdate(tb::WindowPtr w, const std::string& step, const WallTop& oldPlace) {
+  Finding(step + " walls converted", GetPrimBuildStats().walls);
+  Finding(step + " keys", BodyKeys());
+  WallTop moved{};
+  std::vector<WallTop> others;
+  if (!SplitWalls(&moved, &others)) {
+    Finding(step + " moved found", 0);
+    return;
+  }
+  Finding(step + " moved found", 1);
+  e2e::FindingReal(step + " moved by", moved.y - oldPlace.y);
+  Finding(step + " ink at the new place", InkAtModel(w, moved.x, moved.y, moved.z));
+  Finding(step + " ink at the old place", InkAtModel(w, oldPlace.x, oldPlace.y, oldPlace.z));
+  Finding(step + " ink at the first wall", InkAtModel(w, others[0].x, others[0].y, others[0].z));
+  Finding(step + " ink at the last wall", InkAtModel(w, others[9].x, others[9].y, others[9].z));
 }
 
 // View > Rebuild with the 3D window in front, then next once the window is drawn.
@@ -164,10 +210,7 @@ void FullRebuildCompared() {
   WithThe3DWindow([](tb::WindowPtr w) {
     Finding("full walls converted", GetPrimBuildStats().walls);
     Finding("full keys", BodyKeys());
-    const std::vector<uint32_t> full = WindowPixels(w);
-    int64_t differing = full.size() == gIncrementalPixels.size() ? 0 : -1;
-    for (size_t i = 0; differing >= 0 && i < full.size(); ++i) differing += full[i] != gIncrementalPixels[i] ? 1 : 0;
-    Finding("pixels unlike the full build", differing);
+    Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
     e2e::QuitByMenu();
   });
 }
@@ -182,47 +225,34 @@ void ReloadAndRebuild() {
   e2e::AfterModal(kLibListPanel, 0, [] { Then([] { Rebuild(FullRebuildCompared); }); });
 }
 
-void IncrementalRebuildSeen() {
-  WithThe3DWindow([](tb::WindowPtr w) {
-    Finding("walls converted", GetPrimBuildStats().walls);
-    Finding("keys after", BodyKeys());
-    const std::vector<WallTop> now = LiveWalls();
-    if (now.size() != 11 || gBefore.size() != 11) return e2e::QuitByMenu();
-    // The moved wall by its unique id (a drag may give it another record); the others in order.
-    WallTop moved{};
-    std::vector<WallTop> others;
-    for (const WallTop& t : now) (t.unId == gBefore[0].unId ? moved : others.emplace_back()) = t;
-    Finding("moved found", moved.unId == gBefore[0].unId ? 1 : 0);
-    e2e::FindingReal("moved by", moved.y - gBefore[0].y);
-    Finding("ink at the new place", InkAtModel(w, moved.x, moved.y, moved.z));
-    Finding("ink at the old place", InkAtModel(w, gBefore[0].x, gBefore[0].y, gBefore[0].z));
-    if (others.size() == 10) {
-      Finding("ink at the first wall", InkAtModel(w, others[0].x, others[0].y, others[0].z));
-      Finding("ink at the last wall", InkAtModel(w, others[9].x, others[9].y, others[9].z));
-    }
-    gIncrementalPixels = WindowPixels(w);
-    ReloadAndRebuild();
-  });
+void GoToThePlan(std::function<void()> next) {
+  const int16_t plan = WindowMenuItemOfKind(kPlanKind);
+  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) {
+    Finding("no plan item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates(next);
 }
 
-// In the plan: the first wall selected with the arrow, Ctrl+D, two clicks 2 m apart along y; a click
-// on empty ground takes the selection away (a build of the selection would convert it alone).
-void MoveTheFirstWall() {
+// In the plan: the wall under the click selected with the arrow, Ctrl+D, two clicks from one point to
+// another; a click on empty ground takes the selection away (a build of the selection would convert
+// it alone).
+void DragWall(Coord at, Coord from, Coord to, const std::string& step, std::function<void()> next) {
   if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
-  Then([] {
-    if (!ClickPlan({10, 1})) return e2e::QuitByMenu();
-    Then([] {
-      Finding("selected", static_cast<int64_t>(CurSelList().count));
+  Then([=] {
+    if (!ClickPlan(at)) return e2e::QuitByMenu();
+    Then([=] {
+      Finding(step + " selected", static_cast<int64_t>(CurSelList().count));
       e2e::CommandKey('d');
-      Then([] {
-        if (!ClickPlan({8, 1})) return e2e::QuitByMenu();
-        Then([] {
-          if (!ClickPlan({8, 3})) return e2e::QuitByMenu();
-          Then([] {
+      Then([=] {
+        if (!ClickPlan(from)) return e2e::QuitByMenu();
+        Then([=] {
+          if (!ClickPlan(to)) return e2e::QuitByMenu();
+          Then([=] {
             if (!ClickPlan({3, 2.5})) return e2e::QuitByMenu();
-            Then([] {
-              Finding("selected after", static_cast<int64_t>(CurSelList().count));
-              Rebuild(IncrementalRebuildSeen);
+            Then([=] {
+              Finding(step + " selected after", static_cast<int64_t>(CurSelList().count));
+              next();
             });
           });
         });
@@ -231,22 +261,89 @@ void MoveTheFirstWall() {
   });
 }
 
+// A point of the 3D window's drawing area that no other window covers, on the screen.
+bool Visible3DPoint(tb::WindowPtr w, tb::Point* global) {
+  const tb::Rect r = GetWinDrawRect(w, k3DKind);
+  for (int16_t v = static_cast<int16_t>(r.bottom - 10); v > r.top + 10; v = static_cast<int16_t>(v - 7)) {
+    for (int16_t h = static_cast<int16_t>(r.right - 10); h > r.left + 10; h = static_cast<int16_t>(h - 7)) {
+      const tb::Point g = e2e::GlobalOf(w, tb::Point{v, h});
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(g, &hit) == tb::inContent && hit == w) {
+        *global = g;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ClickedBackSeen() {
+  WithThe3DWindow([](tb::WindowPtr w) {
+    WallTop wasAt = gBefore[0];
+    wasAt.y += 2;
+    NoteUpdate(w, "back", wasAt);
+    gBackPixels = WindowPixels(w);
+    Finding("pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
+    ReloadAndRebuild();
+  });
+}
+
+// The wall dragged back where it was; the plan window made lower by a drag of its grow box, so that
+// the 3D window behind it shows below it; that part clicked into.
+void DragBackAndClickThe3DWindow() {
+  DragWall({10, 3}, {8, 3}, {8, 1}, "back", [] {
+    tb::WindowPtr plan = FindWin(kPlanKind);
+    tb::Rect g{};
+    GetWinGlobalRect(plan, &g);
+    const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+    tb::WindowPtr hit = nullptr;
+    if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
+      Finding("no grow box", "");
+      return e2e::QuitByMenu();
+    }
+    tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(grow.v - 160), grow.h}, 8);
+    e2e::AfterUpdates([] {
+      tb::WindowPtr w = FindWin(k3DKind);
+      tb::Point p{};
+      if (w == nullptr || !Visible3DPoint(w, &p)) {
+        Finding("no visible 3D window point", "");
+        return e2e::QuitByMenu();
+      }
+      Finding("3D window behind", CurWin() != w ? 1 : 0);
+      e2e::ClickAt(p);
+      e2e::AfterUpdates([] { Then(ClickedBackSeen); });
+    });
+  });
+}
+
+void ShownAgainSeen() {
+  WithThe3DWindow([](tb::WindowPtr w) {
+    NoteUpdate(w, "moved", gBefore[0]);
+    GoToThePlan(DragBackAndClickThe3DWindow);
+  });
+}
+
 void FirstModelSeen() {
   WithThe3DWindow([](tb::WindowPtr w) {
     gBefore = LiveWalls();
     Finding("walls", static_cast<int64_t>(gBefore.size()));
     Finding("first walls converted", GetPrimBuildStats().walls);
-    Finding("keys before", BodyKeys());
-    if (gBefore.size() == 11) {
-      Finding("first ink at the moved wall", InkAtModel(w, gBefore[0].x, gBefore[0].y, gBefore[0].z));
-      Finding("moved id", gBefore[0].unId);
-    }
-    const int16_t plan = WindowMenuItemOfKind(kPlanKind);
-    if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) {
-      Finding("no plan item", "");
-      return e2e::QuitByMenu();
-    }
-    e2e::AfterUpdates(MoveTheFirstWall);
+    gKeysBefore = BodyKeys();
+    Finding("keys before", gKeysBefore);
+    gFirstPixels = WindowPixels(w);
+    if (gBefore.size() != 11) return e2e::QuitByMenu();
+    Finding("first ink at the moved wall", InkAtModel(w, gBefore[0].x, gBefore[0].y, gBefore[0].z));
+    Finding("moved id", gBefore[0].unId);
+    // The first wall dragged 2 m along y, then the 3D window brought to the front through the Window
+    // menu (no View > Rebuild).
+    GoToThePlan([] {
+      DragWall({10, 1}, {8, 1}, {8, 3}, "moved", [] {
+        if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { Then(ShownAgainSeen); }); })) {
+          Finding("no 3D window item", "");
+          e2e::QuitByMenu();
+        }
+      });
+    });
   });
 }
 
@@ -273,6 +370,23 @@ void Scenario() {
   });
 }
 
+// The keys an update that rebuilt the moved wall alone leaves: the other bodies where they were
+// before, the moved wall's earlier body dropped ("-") or gone from the end, its new body last.
+bool KeptOthersAndMovedLast(const std::string& before, const std::string& after, const std::string& moved) {
+  std::istringstream a(before), b(after);
+  std::vector<std::string> was, now;
+  for (std::string k; a >> k;) was.push_back(k);
+  for (std::string k; b >> k;) now.push_back(k);
+  if (now.empty() || now.back() != moved) return false;
+  int live = 0;
+  for (size_t i = 0; i < now.size(); ++i) {
+    if (now[i] == "-") continue;
+    ++live;
+    if (i + 1 < now.size() && (i >= was.size() || now[i] != was[i] || now[i] == moved)) return false;
+  }
+  return live == 11;
+}
+
 class IncrementalModelProgram : public e2e::ProgramTest {
  protected:
   void SetUp() override {
@@ -286,7 +400,7 @@ class IncrementalModelProgram : public e2e::ProgramTest {
   }
 };
 
-TEST_F(IncrementalModelProgram, AMovedWallIsRebuiltAloneAndShownWhereItIsNow) {
+TEST_F(IncrementalModelProgram, AMovedWallIsRebuiltAloneWhenThe3DWindowIsShownAgain) {
   e2e::RunOptions options;
   options.libraryFolders = {gLibrary};
   const e2e::RunResult r = Run(Scenario, options);
@@ -294,28 +408,35 @@ TEST_F(IncrementalModelProgram, AMovedWallIsRebuiltAloneAndShownWhereItIsNow) {
   ASSERT_EQ(r.Int("walls"), 11) << r.Describe();
   EXPECT_EQ(r.Int("first walls converted"), 11) << r.Describe();
   EXPECT_GT(r.Int("first ink at the moved wall"), 0) << r.Describe();
-  EXPECT_EQ(r.Int("selected"), 1) << r.Describe();
-  EXPECT_EQ(r.Int("selected after"), 0) << r.Describe();
-  ASSERT_EQ(r.Int("moved found"), 1) << r.Describe();
-  EXPECT_NEAR(r.Real("moved by"), 2.0, 1e-6) << r.Describe();
-  EXPECT_EQ(r.Int("walls converted"), 1) << "only the moved wall is converted" << r.Describe();
-  // The kept bodies stay where they were; the moved wall's old body is dropped and its new one comes
-  // last.
   const std::string moved = std::to_string(r.Int("moved id"));
-  std::istringstream before(r.Get("keys before"));
-  std::string expected, key;
   int movedBodies = 0;
-  while (before >> key) {
-    movedBodies += key == moved ? 1 : 0;
-    expected += (key == moved ? std::string("-") : key) + " ";
-  }
+  std::istringstream before(r.Get("keys before"));
+  for (std::string key; before >> key;) movedBodies += key == moved ? 1 : 0;
   EXPECT_EQ(movedBodies, 1) << r.Describe();
-  expected += moved + " ";
-  EXPECT_EQ(r.Get("keys after"), expected) << r.Describe();
-  EXPECT_GT(r.Int("ink at the new place"), 0) << r.Describe();
-  EXPECT_EQ(r.Int("ink at the old place"), 0) << r.Describe();
-  EXPECT_GT(r.Int("ink at the first wall"), 0) << r.Describe();
-  EXPECT_GT(r.Int("ink at the last wall"), 0) << r.Describe();
+  // Shown again through the Window menu, then clicked into after the wall was dragged back.
+  struct Step {
+    const char* name;
+    double movedBy;
+    const char* keysBefore;
+  };
+  for (const Step& step : {Step{"moved", 2.0, "keys before"}, Step{"back", -2.0, "moved keys"}}) {
+    const std::string s = step.name;
+    SCOPED_TRACE(s);
+    EXPECT_EQ(r.Int(s + " selected"), 1) << r.Describe();
+    EXPECT_EQ(r.Int(s + " selected after"), 0) << r.Describe();
+    ASSERT_EQ(r.Int(s + " moved found"), 1) << r.Describe();
+    EXPECT_NEAR(r.Real(s + " moved by"), step.movedBy, 1e-6) << r.Describe();
+    EXPECT_EQ(r.Int(s + " walls converted"), 1) << "only the moved wall is converted" << r.Describe();
+    EXPECT_TRUE(KeptOthersAndMovedLast(r.Get(step.keysBefore), r.Get(s + " keys"), moved))
+        << "the other walls' bodies kept in place, the moved wall's new body last" << r.Describe();
+    EXPECT_GT(r.Int(s + " ink at the new place"), 0) << r.Describe();
+    EXPECT_EQ(r.Int(s + " ink at the old place"), 0) << r.Describe();
+    EXPECT_GT(r.Int(s + " ink at the first wall"), 0) << r.Describe();
+    EXPECT_GT(r.Int(s + " ink at the last wall"), 0) << r.Describe();
+  }
+  EXPECT_EQ(r.Int("3D window behind"), 1) << r.Describe();
+  // The picture is read where no other window covers the 3D window: the plan no longer does.
+  EXPECT_EQ(r.Int("pixels unlike the first build"), 0) << "the wall back where it was" << r.Describe();
   EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
   EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
 }

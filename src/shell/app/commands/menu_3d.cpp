@@ -10,6 +10,7 @@
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
+#include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
@@ -471,6 +472,10 @@ bool NeedsModelRebuild(int16_t kind, tb::WindowPtr window) {
   if (SharedPaletteOpen()) return false;
   const View3DWinState& s = View3DWin();
   if (s.builtWith.contentsMode == 0 || s.model3DStale != 0) return true;
+  // The floor plan changed since the model was built (an element drawn, edited or deleted there or
+  // through another window): the window builds it again by itself, only the changed elements when
+  // the change log allows it.
+  if (s.builtPlanSerial != FloorPlanChangeSerial()) return true;
   if (s.builtWith.wholeModel != Filter3DRec().wholeModel) return true;
   return ModelContentsChanged(s.builtWith);
 }
