@@ -12,6 +12,8 @@
 #include <string>
 
 #include "base/standin_calls.h"
+#include "database/change_notify.h"
+#include "database/window_services.h"
 #include "M/cutting_planes.h"
 #include "M/model_build_seams.h"
 #include "M/store/env_record.h"
@@ -398,6 +400,21 @@ TEST_F(Menu3DTest, ModelRebuildFollowsTheContentsSettings) {
   f.wholeModel = 0;
   s.model3DStale = 1;
   EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr));
+  s.model3DStale = 0;
+  // A change of the floor plan's database asks for a build; one of another window's database does
+  // not, nor does the floor plan's after the model was built again.
+  NoteModelBuiltWith(true);
+  const int16_t dbKind = DbWinKind();
+  SetDbWinKind(22);
+  NotePlanChange();
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "a section's change";
+  SetDbWinKind(kFloorPlanWinKind);
+  NotePlanChange();
+  EXPECT_TRUE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "the floor plan changed";
+  NoteModelBuiltWith(true);
+  EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "built since";
+  SetDbWinKind(dbKind);
+  s.model3DStale = 1;
   WorkPrefs().auto3DRebuild = 0;
   EXPECT_FALSE(NeedsModelRebuild(kPlan3DKind, nullptr)) << "no automatic rebuild";
   NoteModelBuiltWith(false);
