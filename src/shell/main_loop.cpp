@@ -28,11 +28,9 @@
 #include "tools/cursor_snap.h"
 #include "tools/loop_tools.h"
 #include "tools/snap_inputs.h"
-#include "windows/activate_seams.h"
 #include "windows/control_box.h"
 #include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
-#include "windows/window_list.h"
 #include "windows/palettes.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
@@ -355,15 +353,9 @@ void ClickOtherWin(tb::WindowPtr window) {
   switch (kind) {
     case 22:
     case 24:
-      RefreshWinOfKind(kind);
-      break;
-    // The 3D window clicked into is brought up to date: its model built again when the plan changed
-    // since, else projected or drawn again as its view asks.
-    // A rebuild works in the plan window's context: the 3D window is made current again after it.
     case 27:
     case 28:
-      Refresh3DWin(window);
-      if (CurWin() != window && GetWinListIndex(window) >= 0) ActivateWin(window, true);
+      RefreshWinOfKind(kind);
       break;
     case 23:
       ShowAreaCalcWin();

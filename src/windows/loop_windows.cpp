@@ -12,6 +12,7 @@
 #include "dialogs/error_alerts.h"
 #include "shell/main_loop.h"
 #include "shell/menu_state.h"
+#include "windows/activate_seams.h"
 #include "windows/control_box.h"
 #include "windows/elem_list_palette.h"
 #include "windows/info_box.h"
@@ -91,7 +92,18 @@ void LayerRepaint() { RecordStandInCall("LayerRepaint"); }
 void StartPromptInput() { RecordStandInCall("StartPromptInput"); }
 void EndPromptInput() { RecordStandInCall("EndPromptInput"); }
 void Switch3DMode(tb::WindowPtr window) { Set3DModeForKind(window, GetWinKind(window)); }
-void RefreshWinOfKind(int16_t kind) { RecordStandInCall("RefreshWinOfKind", kind); }
+void RefreshWinOfKind(int16_t kind) {
+  // The 3D window just made current is brought up to date: its model built again when the plan
+  // changed since, else projected or drawn again as its view asks. A rebuild works in the plan
+  // window's context: the 3D window is made current again after it.
+  tb::WindowPtr window = CurWin();
+  if ((kind == 27 || kind == 28) && GetWinKind(window) == kind) {
+    Refresh3DWin(window);
+    if (CurWin() != window && GetWinListIndex(window) >= 0) ActivateWin(window, true);
+    return;
+  }
+  RecordStandInCall("RefreshWinOfKind", kind);
+}
 void UpdateTextCaret() { IdleTextWin(CurWin()); }
 bool Select3DOn() { return false; }
 bool PictureGuidesOpen() { return PicSeriesFileOpen(); }

@@ -90,6 +90,8 @@ void StartPromptInput();
 
 void EndPromptInput();
 void Switch3DMode(tb::WindowPtr window);
+// The current window of that kind brought up to date after a click made it current (the 3D windows;
+// the other kinds are not refreshed yet).
 void RefreshWinOfKind(int16_t kind);
 void UpdateTextCaret();
 // A short note beside the cursor (the last one shown is kept for tests).
