@@ -134,16 +134,3 @@ int16_t EndLibPartFile(int16_t fileRef) {
   Forget();
   return err;
 }
-
-int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind) {
-  int16_t err = OpenFileRef(fileRef, tb::fsRdWrPerm);
-  if (err != 0) return err;
-  // A part from a window is an object of the library.
-  const int16_t kind = fileKind == 21 ? FileKindToLibKind(22) : FileKindToLibKind(fileKind);
-  err = BeginLibPartFile(fileRef, kind);
-  if (err == 0) err = Write3DSections(fileRef, kind);
-  const int16_t end = EndLibPartFile(fileRef);
-  if (err == 0) err = end;
-  const int16_t closed = CloseFileRef(fileRef);
-  return err != 0 ? err : closed;
-}

@@ -25,7 +25,3 @@ int16_t EndLibPartFile(int16_t fileRef);
 // and MULY B/y for the model's extents above 0.00001 (box: xmin, ymin, zmin, xmax, ymax, zmax), for
 // kinds 1 and 2 "ROTX -90", else "MULZ V_SCALE" and an empty line, and with binary "BINARY 1,1".
 std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary);
-
-// The 3D window's model saved as a library part of the file kind into the open-for-writing file
-// reference (the safe save's): 0, or the first error.
-int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind);

@@ -224,6 +224,8 @@ int16_t LibPartKindOfType(tb::OSType type) {
   };
   static constexpr Row kRows[] = {
       {tb::FourCC("DSYM"), kLibKindDoor}, {tb::FourCC("WSYM"), kLibKindWindow}, {tb::FourCC("GSYM"), kLibKindObject},
+      // A part made from the contents of a window is an object.
+      {tb::FourCC("GSYW"), kLibKindObject},
       {tb::FourCC("LSYM"), kLibKindLamp}, {tb::FourCC("RSYM"), kLibKindRoomStamp}, {tb::FourCC("MSYM"), kLibKindMacro},
       {tb::FourCC(".WPS"), 8},            {tb::FourCC(".CPS"), 9},                 {tb::FourCC(".SPS"), 10},
       {tb::FourCC(".RPS"), 11},           {tb::FourCC(".FPS"), 12}};

@@ -12,18 +12,22 @@
 #include "database/element_tables.h"
 #include "database/sel_item.h"
 #include "database/selection.h"
+#include "base/user_break.h"
 #include "library/lib_part_file.h"
+#include "library/out2d_collector.h"
 #include "library/prop_par_lists.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "primitives/model_build_driver.h"
 #include "scripthost/model_build.h"
+#include "views3d/output/vect_out.h"
 #include "windows/progress_win.h"
 
 namespace {
 
 constexpr int16_t kPartFailed = -1111;
+constexpr int16_t kPartCancelled = -2222;
 constexpr int16_t kObjectFileKind = 22;
 // The scratch model entry the part's model is built into (the one the add-on models use; no add-on
 // runs while a menu command does), so that the 3D window's model stays as it is.
@@ -96,11 +100,11 @@ int16_t ModelTopSymbol(tb::Handle sym) {
   return err;
 }
 
-int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags) {
-  tb::Handle sym = NewHdl(0);
+// The part file: the symbol (closed) as its 2D drawing, the parameters of an object made of it (A and
+// B its width and depth), and with kModelPartSections the current model's 3D sections.
+int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym) {
   tb::Handle pars = nullptr;
-  int16_t err = sym != nullptr ? ModelTopSymbol(sym) : kPartFailed;
-  if (err == 0) err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
+  int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
   if (err == 0) {
     err = BeginLibPartFile(fileRef, libKind);
@@ -120,8 +124,15 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags) {
     const int16_t closed = CloseFileRef(fileRef);
     if (err == 0) err = closed;
   }
-  if (sym != nullptr) DisposeHdl(sym);
   if (pars != nullptr) DisposeHdl(pars);
+  return err;
+}
+
+int16_t WriteTopViewPart(int16_t fileRef, int16_t libKind, uint32_t flags) {
+  tb::Handle sym = NewHdl(0);
+  int16_t err = sym != nullptr ? ModelTopSymbol(sym) : kPartFailed;
+  if (err == 0) err = WritePart(fileRef, libKind, flags, sym);
+  if (sym != nullptr) DisposeHdl(sym);
   return err;
 }
 
@@ -143,9 +154,23 @@ int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bo
   // The build's progress ends with it: while it shows, the plan takes no clicks.
   if (IsProgressRunning()) StopProgress();
   if (built) EndModelBuild(true, true);
-  const int16_t err = built && GetBodyNum() > 0 ? WritePart(fileRef, libKind, flags) : kPartFailed;
+  const int16_t err = built && GetBodyNum() > 0 ? WriteTopViewPart(fileRef, libKind, flags) : kPartFailed;
   DisposeSectionModel(kPartModelEntry);
   ReselectEnvModel();
   ClearModelForBuild();
+  return err;
+}
+
+int16_t SaveWinModelAsLibPart(int16_t fileRef) {
+  if (GetBodyNum() <= 0) return kPartFailed;
+  // The window's drawing collected as the symbol's records (the vector output's lines), then closed.
+  if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) return kPartFailed;
+  const bool failed = PutView3DToSymbol(1);
+  tb::Handle sym = failed || Out2DOverflowed() ? nullptr : TakeOut2DData(false);
+  PopOut2DContext();
+  if (sym == nullptr) return failed && IsInterrupted() ? kPartCancelled : kPartFailed;
+  int16_t err = CloseSym2D(sym);
+  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(kObjectFileKind), kModelPartSections, sym);
+  tb::DisposeHandle(sym);
   return err;
 }

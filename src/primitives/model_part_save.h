@@ -1,4 +1,4 @@
-// The plan's elements saved as a library part (Save Special > Save as Library Part): the selected
+// Library parts made of models. The plan's elements saved as a library part (Save Special > Save as Library Part): the selected
 // construction elements (or every one of the plan) are built into a model of their own, which the
 // part carries as its 3D (its binary model placed by a script scaled to A and B); its 2D symbol is
 // the model's edges seen from above, A and B the symbol's width and depth.
@@ -17,3 +17,9 @@ constexpr uint32_t kModelPartSections = 0x2;
 int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bool selectedOnly);
 // The file kind the part is written as: 22 (object) with kModelPartObject, else fileKind.
 int16_t ModelPartFileKind(int16_t fileKind, uint32_t flags);
+
+// The 3D window's model saved as an object part ("Part from a window") into the file reference the
+// safe save made: the window's drawing, as its vector output gives it, is the part's 2D symbol (A and
+// B its width and depth), the model it shows the part's 3D sections. 0, -1111 without a body or when
+// a step fails, -2222 when the user stopped the drawing, or the file's error.
+int16_t SaveWinModelAsLibPart(int16_t fileRef);

@@ -165,7 +165,8 @@ bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kin
 
 bool SaveImageWinAs(tb::WindowPtr window) { return SaveImageWinAs(window, nullptr, 0, SaveWriter()); }
 
-bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter) {
+bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter,
+                    int16_t* savedKind, unsigned char* savedName) {
   const int16_t winKind = GetWinKind(window);
   if (window == nullptr || !IsImageWinKind(winKind)) return false;
   char fileName[32] = "", title[32] = "";
@@ -178,7 +179,14 @@ bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t more
   int16_t kind = 0;
   if (!PutPictFileDlg(&kind, pname, moreKinds, moreCount)) return false;
   if (moreKinds != nullptr && std::find(moreKinds, moreKinds + moreCount, kind) != moreKinds + moreCount) {
-    return moreWriter && SafeSaveKind(kind, pname, moreWriter) == 0;
+    if (!moreWriter || SafeSaveKind(kind, pname, moreWriter) != 0) return false;
+    if (savedKind != nullptr) *savedKind = kind;
+    if (savedName != nullptr) {
+      const uint8_t n = std::min<uint8_t>(pname[0], 31);
+      savedName[0] = n;
+      std::memcpy(savedName + 1, pname + 1, n);
+    }
+    return true;
   }
   const bool saved = winKind >= 30 ? SavePictWin(kind, window, pname) : Save3DWinImage(window, pname, kind);
   if (!saved) return false;

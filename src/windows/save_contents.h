@@ -43,5 +43,8 @@ bool Save3DWinImage(tb::WindowPtr window, const unsigned char* name, int16_t kin
 // when cancelled or not saved.
 bool SaveImageWinAs(tb::WindowPtr window);
 // The same with further kinds offered after the picture formats (a 3D window's model formats), which
-// the writer saves through the safe save; the window's changed mark stays.
-bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter);
+// the writer saves through the safe save; the window's changed mark stays. When savedKind and
+// savedName are given, a file the writer saved leaves its kind and name (length-prefixed, at most 31
+// characters, in the kind's folder) there.
+bool SaveImageWinAs(tb::WindowPtr window, const int16_t* moreKinds, int16_t moreCount, const SaveWriter& moreWriter,
+                    int16_t* savedKind = nullptr, unsigned char* savedName = nullptr);

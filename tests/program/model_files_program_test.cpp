@@ -5,7 +5,8 @@
 // as QZL script text, a BODY line for every body, a polygon line for every polygon and an EDGE line
 // for every edge, each line ending in CR LF, in text that reads as Windows-1252; as a library part
 // ("Part from a window"), a part file whose 3D script places its binary 3D data, and that data holds
-// the model's bodies. Special > Export Model as QZL Text (item 6) writes the model in its first form
+// the model's bodies; its 2D symbol is the window's drawing, and the part, entered in the library as
+// the object tool's default, draws that symbol where the object tool places it. Special > Export Model as QZL Text (item 6) writes the model in its first form
 // (a BODY, polygon and EDGE line for each of the model's), the project's materials (a DEFINE
 // MATERIAL line for each material, by its name) and its fills (a DEFINE FILL line for each, by its
 // name), line types and pens, each replacing an older file of its name; without a 3D window the
@@ -26,6 +27,10 @@
 #include "M/store/bin_model.h"
 #include "M/store/model_arrays.h"
 #include "attributes/attr_store.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "settings/lib_default_recs.h"
+#include "library/loaded_lib.h"
 #include "library/lib_part_file.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
@@ -33,6 +38,9 @@
 #include "platform/toolbox/misc.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_records.h"
 
 namespace model_files_program_test {
 
@@ -137,6 +145,90 @@ int32_t CountLinesStarting(const std::string& text, const std::string& start) {
     at = e + 1;
   }
   return n;
+}
+
+constexpr int16_t kObjectTool = 7;
+constexpr int16_t kWindowMenu = 134;
+constexpr int16_t kPlanWinKind = 20;
+constexpr int16_t kNoSaveAlert = 698;
+
+// The plan window's drawing area's ink.
+int64_t PlanInk() {
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  return plan != nullptr ? e2e::InkInWindow(plan, GetWinDrawRect(plan, kPlanWinKind)) : -1;
+}
+
+// After the part was saved from the 3D window: the object tool's default, then, back in the plan, an
+// object placed by a click with the object tool, and what the plan shows before and after.
+void PlaceThePartFromTheWindow() {
+  int32_t part = 0;
+  GetLibDefault(3, nullptr, &part, nullptr);
+  LoadedLibPartInfo info{};
+  if (part > 0 && GetLoadedLibPart(part, &info)) {
+    Finding("object default", info.title);
+    Finding("object default file", info.fileName);
+  }
+  Finding("default part", part);
+  const int16_t plan = placed_door_steps::WindowMenuItemOf(kPlanWinKind);
+  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) {
+    Finding("no plan item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([] {
+    if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+    Then([] {
+      Finding("ink before", PlanInk());
+      if (!e2e::ClickPlan({-8, 2})) {
+        Finding("no place for the part", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::AfterUpdates([] {
+        Finding("objects", e2e::CountLiveElems(kSymbType));
+        const int32_t ind = e2e::FirstLiveElem(kSymbType);
+        if (ind > 0) {
+          Symb obj{};
+          std::memcpy(&obj, GetElemRec(kSymbType, ind), sizeof obj);
+          Finding("placed part", obj.libInd);
+        }
+        Finding("ink after", PlanInk());
+        e2e::DumpScreen();
+        tb::AnswerModal(kNoSaveAlert, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// The part file's sections: the 3D script's text, the parsed binary model, and which of the symbol
+// and parameter sections it holds with their sizes.
+struct PartSections {
+  std::string script;
+  BinModelData model;
+  int16_t parsed = -1;
+  int32_t symbolBytes = -1;
+  int32_t paramBytes = -1;
+};
+
+bool ReadPartSections(const std::string& part, PartSections* out) {
+  if (part.size() <= static_cast<size_t>(kLibHeaderSize)) return false;
+  LibPartFileHeader head{};
+  std::memcpy(&head, part.data(), sizeof head);
+  if (head.tag != kSectHEAD || head.dirOffset <= 0 ||
+      static_cast<size_t>(head.dirOffset) + static_cast<size_t>(head.dirSize) > part.size()) {
+    return false;
+  }
+  for (int32_t at = head.dirOffset; at + 16 <= head.dirOffset + head.dirSize; at += 16) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, part.data() + at, sizeof e);
+    if (e.tag == 0 || e.offset < 0 || e.length < 16 || static_cast<size_t>(e.offset) + e.length > part.size()) continue;
+    const char* data = part.data() + e.offset + 16;
+    const int32_t n = e.length - 16;
+    if (e.tag == kSect3DSC) out->script.assign(data, static_cast<size_t>(n));
+    if (e.tag == kSect3DBN && e.subIndex == 1) out->parsed = ParseBinModel(data, n, 0, 2, &out->model);
+    if (e.tag == kSect2DDR) out->symbolBytes = n;
+    if (e.tag == kSectPARD) out->paramBytes = n;
+  }
+  return true;
 }
 
 class ModelFilesProgram : public e2e::ProgramTest {};
@@ -427,6 +519,48 @@ TEST_F(ModelFilesProgram, PartFromThe3DWindowHoldsTheModelsBodies) {
     if ((b.status & kBodyDeleted) == 0) pgons += Count(b.pgonFirst, b.pgonLast);
   }
   EXPECT_EQ(pgons, r.Int("polygons"));
+}
+
+// Saved from the 3D window as "Part from a window", the part carries the window's drawing as its 2D
+// symbol, an object's parameters and the model; it is entered in the library as the object tool's
+// default, and placed on the plan with one click of the object tool it draws its symbol there.
+TEST_F(ModelFilesProgram, PartFromThe3DWindowShowsItsSymbol) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part-symbol");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(
+      [] {
+        placed_door_steps::DrawWallsAndASlab([] {
+          if (!e2e::Open3DWindowInFront([] {
+                e2e::Pause(2);
+                Then([] {
+                  NoteModel();
+                  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "Part from a window (*.mpx)"),
+                                             tb::TypeIntoItem(kNameItem, "walls"), tb::ClickItem(1)});
+                  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+                  e2e::AfterModal(kSaveDlg, 0, [] { Then(PlaceThePartFromTheWindow); });
+                });
+              })) {
+            Finding("no 3D window item", "");
+            e2e::QuitByMenu();
+          }
+        });
+      },
+      atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  PartSections part;
+  ASSERT_TRUE(ReadPartSections(ReadFile(here + "/walls.mpx"), &part)) << r.Describe();
+  EXPECT_GT(part.symbolBytes, 0) << "the window's drawing as the symbol";
+  EXPECT_GT(part.paramBytes, 0) << "the object's parameters";
+  ASSERT_EQ(part.parsed, 0);
+  EXPECT_EQ(static_cast<int64_t>(part.model.bodies.size()), r.Int("all bodies"));
+  EXPECT_EQ(r.Get("object default file"), "walls.mpx") << r.Describe();
+  EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("placed part"), r.Int("default part")) << r.Describe();
+  EXPECT_GT(r.Int("ink after"), r.Int("ink before")) << "the placed part draws its symbol" << r.Describe();
 }
 
 }  // namespace

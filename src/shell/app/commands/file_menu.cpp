@@ -296,13 +296,28 @@ void SaveAs3DWin() {
   for (int16_t i = 0; list != nullptr && i < count; ++i) {
     if (FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
   }
-  SaveImageWinAs(front, modelKinds.data(), static_cast<int16_t>(modelKinds.size()), [](int16_t chosen, int16_t ref) -> int16_t {
+  int16_t savedKind = 0;
+  unsigned char savedName[64] = {};
+  const auto writer = [](int16_t chosen, int16_t ref) -> int16_t {
     if (chosen == kModelFileKind) return WriteModelFileChecked(ref, false);
     if (chosen == kQZLTextKind) return SaveModelQZL(ref, 0);
-    if (chosen == kPartFromWindowKind) return SaveModelAsLibPart(ref, chosen);
+    if (chosen == kPartFromWindowKind) return SaveWinModelAsLibPart(ref);
     if (chosen == kPlanLinesKind) return Save3DViewAsPlanFile(ref);
     return DoAddOnMenuCmd(chosen, ref, 1, 0);
-  });
+  };
+  if (!SaveImageWinAs(front, modelKinds.data(), static_cast<int16_t>(modelKinds.size()), writer, &savedKind, savedName) ||
+      savedKind != kPartFromWindowKind) {
+    return;
+  }
+  // The part from the window is an object of the library: entered there (read from its file when
+  // first drawn), it becomes the object tool's default.
+  constexpr int16_t kObjectKind = 22;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  GetDirRefLoc(kPartFromWindowKind, &vol, &dir);
+  tb::FSSpec saved{};
+  if (tb::FSMakeFSSpec(vol, dir, savedName, &saved) != tb::noErr) return;
+  RegisterSavedPart(saved, kObjectKind, FileKindToLibKind(kObjectKind));
 }
 
 // The calculation windows' Save: the area calculation window (23) chooses its format in the
