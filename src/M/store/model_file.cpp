@@ -14,12 +14,18 @@
 #include "base/file_layer.h"
 #include "base/pen_colours.h"
 #include "base/system_utils.h"
+#include "base/user_break.h"
 
 namespace {
 
 ModelFileHooks gHooks{};
 
 constexpr int16_t kDiskFull = -34;
+constexpr int16_t kUserBreak = -2222;
+// The binary model goes to the file in pieces of this size: one progress step and one break poll each.
+constexpr int32_t kBRepPieceBytes = 1 << 20;
+// The progress title of the model's writing.
+constexpr int16_t kWriteTitle = 61;
 // The section heads, the environment, pen colour and camera counts and the binary model's counts
 // record.
 constexpr int32_t kFixedFileBytes = 10 + 712 + 10 + 596 + 10 + 2 + 10 + 60;
@@ -148,9 +154,22 @@ int16_t WriteBRepSection(int16_t fileRef, bool purge) {
   int32_t head = 0;
   int16_t err = GetFileRefPos(fileRef, &head);
   if (err == 0) err = WriteSectHead(fileRef, kSectBRep, 0, "BREP");
-  int32_t written = 0;
-  if (err == 0) err = WriteBinModel(fileRef, purge, true, true, 0, &written);
+  std::vector<unsigned char> bytes;
+  if (err == 0) err = WriteBinModel(&bytes, true);
+  // Written piece by piece: the progress moves on and the user's break stops the writing before the
+  // next piece (-2222; the caller's safe save deletes the partial file).
+  for (size_t at = 0; err == 0 && at < bytes.size(); at += kBRepPieceBytes) {
+    if (CheckInterrupt(true)) {
+      err = kUserBreak;
+      break;
+    }
+    const size_t n = std::min<size_t>(kBRepPieceBytes, bytes.size() - at);
+    err = WriteFileRef(fileRef, static_cast<int32_t>(n), bytes.data() + at);
+    LongOpAddValue(1);
+  }
+  if (purge) ResetModelAfterError();
   if (err != 0) return err;
+  const auto written = static_cast<int32_t>(bytes.size());
   int32_t end = 0;
   err = GetFileRefPos(fileRef, &end);
   // The head's length: the payload and the tag.
@@ -164,8 +183,11 @@ int16_t WriteBRepSection(int16_t fileRef, bool purge) {
 int16_t WriteModelFile(int16_t fileRef, bool cameraFlag, bool purge) {
   m3d::BindUMatFills();
   int16_t err = WriteEnvSect(fileRef);
+  LongOpAddValue(1);
   if (err == 0) err = WritePenColSection(fileRef);
+  LongOpAddValue(1);
   if (err == 0) err = WriteCameraSection(fileRef, cameraFlag);
+  LongOpAddValue(1);
   if (err == 0) err = WriteBRepSection(fileRef, purge);
   return err;
 }
@@ -207,7 +229,13 @@ int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag) {
   }
   int16_t err = OpenFileRef(fileRef, 2);
   if (err != 0) return err;
+  // A progress of one step a section and one a piece of the binary model, shown after ten seconds.
+  const int64_t pieces = (need + kBRepPieceBytes - 1) / kBRepPieceBytes;
+  BeginInterruptible(true);
+  LongOpStart(kWriteTitle, static_cast<int32_t>(std::min<int64_t>(pieces + 3, INT32_MAX)), 600);
   err = WriteModelFile(fileRef, cameraFlag, false);
+  LongOpStop();
+  EndInterruptible(false);
   const int16_t closed = CloseFileRef(fileRef);
   return err != 0 ? err : closed;
 }

@@ -48,7 +48,9 @@ int16_t WritePenColSection(int16_t fileRef);
 // "CAME": the count (int16) and the views; no views writes a count of 0; a count beyond 32767 views
 // -1111.
 int16_t WriteCameraSection(int16_t fileRef, bool cameraFlag);
-// "BREP": the binary model with every texture (the model kept); the head's length patched after.
+// "BREP": the binary model with every texture (the model kept unless purge); the head's length patched
+// after. The model goes to the file in pieces; a user break (the interrupted flag) before a piece
+// stops the writing with -2222.
 int16_t WriteBRepSection(int16_t fileRef, bool purge);
 // The whole model file into an open file: ENV5, PENC, CAME and BREP, stopping at the first error;
 // the materials' fills are bound first. 0 or the first error.
@@ -58,5 +60,5 @@ int16_t WriteModelFile(int16_t fileRef, bool cameraFlag, bool purge);
 int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag);
 // The model file command: the free space of the file's volume is checked against the estimate
 // (-34, the volume full, when short: nothing is written), then the file is opened for writing,
-// written and closed.
+// written and closed, with a progress (shown after ten seconds) and the user's break (-2222).
 int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag);

@@ -24,6 +24,7 @@
 #include "M/store/model_textures.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
+#include "base/user_break.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -452,6 +453,27 @@ TEST_F(ModelFile, TheSectionsHoldWhatTheModelHasAsAnotherReaderSeesThem) {
   EXPECT_EQ(std::string(file.data() + brep + 6, 4), "BREP");
   const int64_t estimate = EstimateModelFileSize(nullptr, false);
   EXPECT_GE(estimate, static_cast<int64_t>(file.size()));
+}
+
+// A user break before the binary model's first piece stops the writing with -2222 after the three
+// small sections; the model is kept, and without the break the same file is written whole.
+TEST_F(ModelFile, AUserBreakStopsTheBinaryModelsWriting) {
+  NewFile("stopped.mv3");
+  SetInterrupted();
+  EXPECT_EQ(WriteModelFile(ref_, false, false), -2222);
+  ClearInterrupted();
+  ASSERT_EQ(CloseFileRef(ref_), 0);
+  EXPECT_EQ(GetBodyNum(), 2) << "the model is kept";
+  const std::vector<char> stopped = Bytes("stopped.mv3");
+  NewFile("whole.mv3");
+  ASSERT_EQ(WriteModelFile(ref_, false, false), 0);
+  ASSERT_EQ(CloseFileRef(ref_), 0);
+  const std::vector<char> whole = Bytes("whole.mv3");
+  // The stopped file ends with the BREP head: no byte of the model's counts record.
+  const size_t brepHead = 10 + 712 + 10 + 596 + 10 + 2 + 10;
+  EXPECT_EQ(stopped.size(), brepHead);
+  ASSERT_GT(whole.size(), brepHead);
+  EXPECT_EQ(std::string(whole.data() + brepHead - 4, 4), "BREP");
 }
 
 TEST_F(ModelFile, TheEnvironmentSectionReadsBackAndAWrongLengthIsSkipped) {
