@@ -186,6 +186,67 @@ m3d::UmatRec ConvOldMaterial(const unsigned char* src) {
   return m;
 }
 
+// Reads a value of type T at byte at of the block (the caller has checked the bytes are there).
+template <typename T>
+T ReadAt(const unsigned char* block, int64_t at) {
+  T v{};
+  std::memcpy(&v, block + at, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+bool ConvOldFills(const unsigned char* old, int32_t oldBytes, std::vector<m3d::UfilRec>* fills,
+                  std::vector<char>* fides) {
+  constexpr int64_t kOldHead = 66, kOldLine = 26, kNewHead = 80, kNewLine = 32;
+  fides->clear();
+  if (oldBytes < 0 || (oldBytes > 0 && old == nullptr)) return false;
+  for (m3d::UfilRec& f : *fills) {
+    const int64_t start = int64_t{f.dataStart} - 1;
+    if (f.dataStart == 0) {
+      f.dataLength = 0;
+      continue;
+    }
+    // The description lies inside the block, its length covers its head and every line record.
+    if (start < 0 || start + kOldHead > oldBytes) return false;
+    const unsigned char* d = old + start;
+    const int32_t length = ReadAt<int32_t>(d, 0);
+    const int16_t lines = ReadAt<int16_t>(d, 64);
+    if (length < kOldHead || start + length > oldBytes || lines < 0 || length < kOldHead + kOldLine * lines) return false;
+    std::vector<char> rec(static_cast<size_t>(kNewHead), 0);
+    // The name: length-prefixed there, zero-terminated here, at most 31 characters.
+    const size_t nameLength = std::min<size_t>(d[4], 31);
+    std::memcpy(rec.data() + 4, d + 5, nameLength);
+    std::memcpy(rec.data() + 36, d + 36, 4);   // the two int16
+    const int16_t two = 2;
+    std::memcpy(rec.data() + 46, &two, 2);
+    std::memcpy(rec.data() + 48, d + 40, 8);   // the 8 bytes
+    std::memcpy(rec.data() + 56, d + 48, 16);  // the four int32
+    std::memcpy(rec.data() + 72, &lines, 2);
+    int64_t at = kOldHead;
+    for (int16_t i = 0; i < lines; ++i) {
+      if (at + kOldLine > length) return false;
+      const int16_t pairs = ReadAt<int16_t>(d, at + 24);
+      if (pairs < 0 || at + kOldLine + 8 * int64_t{pairs} > length) return false;
+      const size_t base = rec.size();
+      rec.resize(base + static_cast<size_t>(kNewLine + 8 * int64_t{pairs}), 0);
+      std::memcpy(rec.data() + base, d + at, 24);       // the six int32
+      std::memcpy(rec.data() + base + 24, &pairs, 2);
+      std::memcpy(rec.data() + base + kNewLine, d + at + kOldLine, static_cast<size_t>(8 * int64_t{pairs}));
+      at += kOldLine + 8 * int64_t{pairs};
+    }
+    if (fides->size() + rec.size() > static_cast<size_t>(INT32_MAX)) return false;
+    const auto total = static_cast<int32_t>(rec.size());
+    std::memcpy(rec.data(), &total, 4);
+    f.dataStart = static_cast<int32_t>(fides->size()) + 1;
+    f.dataLength = total;
+    fides->insert(fides->end(), rec.begin(), rec.end());
+  }
+  return true;
+}
+
+namespace {
+
 bool ParseOldest(Cursor* c, BinModelData* out) {
   m3d::CountsRec& h = out->counts;
   // No extents, lights, textures or fills in this layout.
@@ -320,8 +381,7 @@ bool Parse(const void* bytes, int32_t size, int32_t count, BinModelData* out) {
       return false;
     }
     if (!ParseTextures(&c, h.rtxt, out)) return false;
-    // Fills of the older layout are not converted: their materials then name no fill.
-    if (floats ? !c.Skip(int64_t{h.ufil} * 44) : !TakeRecords(&c, h.ufil, &out->fills)) return false;
+    if (!TakeRecords(&c, h.ufil, &out->fills)) return false;
     out->materials.resize(static_cast<size_t>(h.umat));
     out->materialRecs.assign(static_cast<size_t>(h.umat), m3d::UmatRec{});
     for (int32_t i = 0; i < h.umat; ++i) {
@@ -329,12 +389,12 @@ bool Parse(const void* bytes, int32_t size, int32_t count, BinModelData* out) {
       if (!c.Skip(materialBytes)) return false;
       std::memcpy(&out->materials[static_cast<size_t>(i)], rec + kMaterialIdOffset, sizeof(int16_t));
       std::memcpy(&out->materialRecs[static_cast<size_t>(i)], rec, static_cast<size_t>(materialBytes));
-      if (floats) out->materialRecs[static_cast<size_t>(i)].fill = 0;
     }
     if (floats) {
-      if (!c.Skip(h.fidesBytes)) return false;
-      h.fidesBytes = 0;
-      h.ufil = 0;
+      // The older fill descriptions are converted to the current layout (the fills' places follow).
+      const unsigned char* old = c.at;
+      if (!c.Skip(h.fidesBytes) || !ConvOldFills(old, h.fidesBytes, &out->fills, &out->fides)) return false;
+      h.fidesBytes = static_cast<int32_t>(out->fides.size());
     } else {
       out->fides.resize(static_cast<size_t>(h.fidesBytes));
       if (!c.Take(out->fides.data(), h.fidesBytes)) return false;

@@ -91,6 +91,13 @@ int16_t WriteBinModel(std::vector<unsigned char>* out, bool allTextures);
 int16_t WriteBinModel(int16_t fileRef, bool purge, bool allTextures, bool keepTextures, int32_t sizeHint,
                       int32_t* written);
 
+// The 4008 layout's fill descriptions (oldBytes bytes at old) in the current layout: each fill's
+// description, found by its 1-based place (0: none), becomes an 80-byte head and lines of 32 + 8 k
+// bytes in fides, the fill's place and length set to it. False (fides emptied, fills partly changed)
+// when a description does not lie inside the bytes or its lines do not fit its length.
+bool ConvOldFills(const unsigned char* old, int32_t oldBytes, std::vector<m3d::UfilRec>* fills,
+                  std::vector<char>* fides);
+
 // The bytes of memory the records of a counts record take (64-bit sum).
 int64_t BinModelMemSize(const m3d::CountsRec& counts);
 

@@ -280,7 +280,10 @@ TEST_F(BinModel, PayloadsThatDoNotHoldTogetherAreRefusedAndChangeNothing) {
 // The older layouts, built byte by byte: a 4008 payload (float points, 60-byte light, 70-byte
 // material, then a pixel block) and one of the oldest layout (52-byte counts, the body's type at
 // offset 6, 24-byte polygons, 36-byte materials).
-std::vector<unsigned char> OldSquare(int32_t version) {
+// A payload of one square body in an older layout; a 4008 one may carry one fill whose old-layout
+// description block is oldFides (the fill record's place into it: fillPlace).
+std::vector<unsigned char> OldSquare(int32_t version, const std::vector<unsigned char>& oldFides = {},
+                                     int32_t fillPlace = 1) {
   const bool oldest = version < 4003;
   std::vector<unsigned char> out;
   auto put = [&](const void* p, size_t n) {
@@ -292,6 +295,10 @@ std::vector<unsigned char> OldSquare(int32_t version) {
   h.body = h.pgon = h.vect = h.umat = 1;
   h.pedg = h.edge = h.vert = 4;
   if (!oldest) h.lght = h.rtxt = h.bext = 1;
+  if (!oldFides.empty()) {
+    h.ufil = 1;
+    h.fidesBytes = static_cast<int32_t>(oldFides.size());
+  }
   put(&h, oldest ? 52 : 60);
   unsigned char body[76] = {};
   const int32_t ranges[10] = {1, 1, 1, 4, 1, 4, 1, 4, 1, 1};
@@ -336,11 +343,18 @@ std::vector<unsigned char> OldSquare(int32_t version) {
   std::memcpy(texture + 52, &side, 2);
   std::memcpy(texture + 54, &side, 2);
   put(texture, sizeof texture);
+  if (!oldFides.empty()) {
+    m3d::UfilRec fill{};
+    std::memcpy(fill.name, "Brick", 5);
+    fill.dataStart = fillPlace;
+    put(&fill, sizeof fill);
+  }
   unsigned char mat[70] = {};
   std::memcpy(mat, "Plaster", 7);
   const int16_t id = 9;
   std::memcpy(mat + 66, &id, 2);
   put(mat, sizeof mat);
+  put(oldFides.data(), oldFides.size());
   const int32_t n = 16;
   put(&n, 4);
   out.insert(out.end(), 16, 0x55);
@@ -375,6 +389,104 @@ TEST(BinModelOld, The4008AndTheOldestLayoutsRead) {
   b = OldSquare(4008);
   Put32(&b, 0, 4005);
   EXPECT_EQ(ParseBinModel(b.data(), static_cast<int32_t>(b.size()), 0, 1, &d), -1111);
+}
+
+// An old-layout fill description: its head (length, the name "Brick" with its length byte, two int16,
+// 8 bytes, four int32, the line count) and lines of six int32, a pair count and the pairs.
+std::vector<unsigned char> OldFillDescription(int16_t lineCount, int16_t firstPairs) {
+  std::vector<unsigned char> d(66, 0);
+  d[4] = 5;
+  std::memcpy(d.data() + 5, "Brick", 5);
+  const int16_t shorts[2] = {3, 4};
+  std::memcpy(d.data() + 36, shorts, 4);
+  for (int i = 0; i < 8; ++i) d[static_cast<size_t>(40 + i)] = static_cast<unsigned char>(i + 1);
+  const int32_t longs[4] = {11, 12, 13, 14};
+  std::memcpy(d.data() + 48, longs, 16);
+  std::memcpy(d.data() + 64, &lineCount, 2);
+  for (int16_t line = 0; line < 2; ++line) {
+    unsigned char rec[26] = {};
+    const int16_t pairs = line == 0 ? firstPairs : 0;
+    for (int32_t k = 0; k < 6; ++k) {
+      const int32_t v = 21 + 10 * line + k;
+      std::memcpy(rec + 4 * k, &v, 4);
+    }
+    std::memcpy(rec + 24, &pairs, 2);
+    d.insert(d.end(), rec, rec + sizeof rec);
+    if (line == 0) {
+      const float pair[2] = {0.5f, 0.25f};
+      d.insert(d.end(), reinterpret_cast<const unsigned char*>(pair), reinterpret_cast<const unsigned char*>(pair) + 8);
+    }
+  }
+  const auto length = static_cast<int32_t>(d.size());
+  std::memcpy(d.data(), &length, 4);
+  return d;
+}
+
+template <typename T>
+T At(const std::vector<char>& v, size_t at) {
+  T x{};
+  std::memcpy(&x, v.data() + at, sizeof x);
+  return x;
+}
+
+// A 4008 fill's description is converted to the current layout (80-byte head, lines of 32 + 8 k
+// bytes) and the fill points at it; descriptions that do not hold together refuse the payload.
+TEST(BinModelOld, The4008FillDescriptionsAreConverted) {
+  ResetModel3D();
+  BinModelData d;
+  std::vector<unsigned char> b = OldSquare(4008, OldFillDescription(2, 1));
+  ASSERT_EQ(ParseBinModel(b.data(), static_cast<int32_t>(b.size()), 0, 1, &d), 0);
+  ASSERT_EQ(d.fills.size(), 1u);
+  const size_t total = 80 + (32 + 8) + 32;
+  ASSERT_EQ(d.fides.size(), total);
+  EXPECT_EQ(d.fills[0].dataStart, 1);
+  EXPECT_EQ(d.fills[0].dataLength, static_cast<int32_t>(total));
+  EXPECT_EQ(d.counts.fidesBytes, static_cast<int32_t>(total));
+  EXPECT_EQ(At<int32_t>(d.fides, 0), static_cast<int32_t>(total));
+  EXPECT_STREQ(d.fides.data() + 4, "Brick");
+  EXPECT_EQ(At<int16_t>(d.fides, 36), 3);
+  EXPECT_EQ(At<int16_t>(d.fides, 38), 4);
+  EXPECT_EQ(At<int16_t>(d.fides, 46), 2);
+  EXPECT_EQ(d.fides[48], 1);
+  EXPECT_EQ(d.fides[55], 8);
+  EXPECT_EQ(At<int32_t>(d.fides, 56), 11);
+  EXPECT_EQ(At<int32_t>(d.fides, 68), 14);
+  EXPECT_EQ(At<int16_t>(d.fides, 72), 2);
+  EXPECT_EQ(At<int32_t>(d.fides, 80), 21);
+  EXPECT_EQ(At<int32_t>(d.fides, 100), 26);
+  EXPECT_EQ(At<int16_t>(d.fides, 104), 1);
+  EXPECT_FLOAT_EQ(At<float>(d.fides, 112), 0.5f);
+  EXPECT_FLOAT_EQ(At<float>(d.fides, 116), 0.25f);
+  EXPECT_EQ(At<int32_t>(d.fides, 120), 31);
+  EXPECT_EQ(At<int16_t>(d.fides, 144), 0);
+  // A fill without a description keeps none.
+  b = OldSquare(4008, OldFillDescription(2, 1), 0);
+  ASSERT_EQ(ParseBinModel(b.data(), static_cast<int32_t>(b.size()), 0, 1, &d), 0);
+  EXPECT_TRUE(d.fides.empty());
+  EXPECT_EQ(d.fills[0].dataLength, 0);
+  struct Damaged {
+    const char* what;
+    std::vector<unsigned char> fides;
+    int32_t place;
+  };
+  std::vector<unsigned char> longer = OldFillDescription(2, 1);
+  const int32_t tooLong = static_cast<int32_t>(longer.size()) + 1;
+  std::memcpy(longer.data(), &tooLong, 4);
+  std::vector<unsigned char> negative = OldFillDescription(2, 1);
+  const int16_t minus = -1;
+  std::memcpy(negative.data() + 64, &minus, 2);
+  const Damaged damaged[] = {
+      {"a length past the block", longer, 1},
+      {"more lines than the length holds", OldFillDescription(5, 1), 1},
+      {"a pair count past the length", OldFillDescription(2, 40), 1},
+      {"a negative line count", negative, 1},
+      {"a place past the block", OldFillDescription(2, 1), 200},
+      {"a place before the block", OldFillDescription(2, 1), -3},
+  };
+  for (const Damaged& c : damaged) {
+    b = OldSquare(4008, c.fides, c.place);
+    EXPECT_EQ(ParseBinModel(b.data(), static_cast<int32_t>(b.size()), 0, 1, &d), -1111) << c.what;
+  }
 }
 
 // ---- The model file ----
