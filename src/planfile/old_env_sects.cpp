@@ -96,20 +96,6 @@ int16_t ReadBytes(void* data, int32_t n) {
   return got == n ? 0 : tb::eofErr;
 }
 
-// The values of the current layout a reader of the other byte order swaps, from the view angle on
-// (offset, kind): 's' int16, 'l' int32, 'f' float, 'c' three int16, 'r' four int16.
-struct SwapItem {
-  int16_t at;
-  char kind;
-  int16_t count;
-};
-constexpr SwapItem kTailSwaps[] = {
-    {216, 'f', 1}, {220, 's', 2}, {224, 'r', 1}, {232, 'f', 4}, {248, 'c', 1}, {254, 's', 1}, {256, 'f', 5},
-    {276, 'c', 3}, {294, 's', 1}, {304, 's', 4}, {312, 'f', 1}, {316, 's', 8}, {332, 'c', 1}, {346, 'c', 1},
-    {354, 'c', 1}, {338, 's', 3}, {352, 's', 1}, {360, 's', 2}, {404, 'r', 1}, {412, 's', 4}, {424, 'f', 1},
-    {452, 's', 2},
-};
-
 }  // namespace
 
 void FixEnv46Rec(uint8_t rec[kEnv46RecSize]) {
@@ -260,21 +246,8 @@ void SwapOldEnvRec(uint8_t rec[kOldEnvRecSize]) {
   SwapShort(rec + 64);
   SwapShort(rec + 66);
   for (int i = 0; i < 18; ++i) SwapFloat(rec + 68 + 4 * i);
-  for (const SwapItem& s : kTailSwaps) {
-    for (int i = 0; i < s.count; ++i) {
-      switch (s.kind) {
-        case 's': SwapShort(rec + s.at - kOldShift + 2 * i); break;
-        case 'l': SwapLong(rec + s.at - kOldShift + 4 * i); break;
-        case 'f': SwapFloat(rec + s.at - kOldShift + 4 * i); break;
-        case 'c': Swap3Shorts(rec + s.at - kOldShift + 6 * i); break;
-        case 'r': SwapRect(rec + s.at - kOldShift + 8 * i); break;
-        default: break;
-      }
-    }
-  }
-  // The picture's file reference names a volume and folder of the other machine: none here.
-  std::memset(rec + 366 - kOldShift, 0, 6);
-  rec[372 - kOldShift] = 0;
+  // The rest as the current record's from the view angle on, with its picture reference cleared.
+  SwapEnvTail(rec, kOldShift);
 }
 
 void ConvOldEnvRec(const uint8_t rec[kOldEnvRecSize]) {

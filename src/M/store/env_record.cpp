@@ -7,6 +7,8 @@
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
 #include "M/store/view_data.h"
+#include "base/byte_order.h"
+#include "base/code_pages.h"
 #include "base/date_texts.h"
 #include "base/fail_code.h"
 #include "platform/emulation/paths.h"
@@ -592,4 +594,53 @@ bool TakeEnvSection(const uint8_t* body, int32_t length) {
     SetBackgroundSpec(volume, folderId, name);
   }
   return true;
+}
+
+namespace {
+
+// The values of the record from the view angle on (offset, kind, count): 's' int16, 'l' int32,
+// 'f' float, 'c' three int16 (a colour), 'r' four int16 (a rectangle).
+struct EnvSwapItem {
+  int16_t at;
+  char kind;
+  int16_t count;
+};
+constexpr EnvSwapItem kEnvTailSwaps[] = {
+    {216, 'f', 1}, {220, 's', 2}, {224, 'r', 1}, {232, 'f', 4}, {248, 'c', 1}, {254, 's', 1}, {256, 'f', 5},
+    {276, 'c', 3}, {294, 's', 1}, {304, 's', 4}, {312, 'f', 1}, {316, 's', 8}, {332, 'c', 1}, {346, 'c', 1},
+    {354, 'c', 1}, {338, 's', 3}, {352, 's', 1}, {360, 's', 2}, {404, 'r', 1}, {412, 's', 4}, {424, 'f', 1},
+    {452, 's', 2},
+};
+constexpr int32_t kEnvCreatorBytes = 58;
+constexpr int32_t kPictureRefAt = 366;
+
+}  // namespace
+
+void SwapEnvTail(uint8_t* rec, int32_t shift) {
+  for (const EnvSwapItem& s : kEnvTailSwaps) {
+    for (int i = 0; i < s.count; ++i) {
+      switch (s.kind) {
+        case 's': SwapShort(rec + s.at - shift + 2 * i); break;
+        case 'l': SwapLong(rec + s.at - shift + 4 * i); break;
+        case 'f': SwapFloat(rec + s.at - shift + 4 * i); break;
+        case 'c': Swap3Shorts(rec + s.at - shift + 6 * i); break;
+        case 'r': SwapRect(rec + s.at - shift + 8 * i); break;
+        default: break;
+      }
+    }
+  }
+  // The picture's file reference names a volume and folder of the other machine: none here.
+  std::memset(rec + kPictureRefAt - shift, 0, 6);
+  rec[kPictureRefAt + 6 - shift] = 0;
+}
+
+void SwapEnv3DRec(uint8_t rec[kEnv3DRecSize]) {
+  // Through the file's character table, when one is set (no table: the texts stay as they are).
+  const CharTable* table = GetCurrentCharTable();
+  if (table != nullptr && table->table[1] != 0) TranslateChars(reinterpret_cast<char*>(rec), kEnvCreatorBytes);
+  SwapShort(rec + 64);
+  SwapShort(rec + 66);
+  SwapLong(rec + 68);
+  for (int i = 0; i < 18; ++i) SwapDouble(rec + 72 + 8 * i);
+  SwapEnvTail(rec, 0);
 }

@@ -308,6 +308,15 @@ const uint8_t* Env3DRecBytes();
 void GetEnv3DRecRange(int32_t from, int32_t n, uint8_t* out);
 void SetEnv3DRecRange(int32_t from, int32_t n, const uint8_t* in);
 
+// The other byte order. SwapEnvTail swaps the values of the record's layout from the view angle on
+// (offset 216) with the given shift (0 for this record; the older 380-byte record lies 76 bytes
+// earlier). SwapEnv3DRec turns a whole record of the other byte order into this one's: the first 58
+// bytes (the creator texts) through the file's character translation, every number swapped, and the
+// background picture's file reference (volume, folder id, name length) set to none, as it names a
+// place of the other machine. The flag and option bytes stay as they are.
+void SwapEnvTail(uint8_t* rec, int32_t shift);
+void SwapEnv3DRec(uint8_t rec[kEnv3DRecSize]);
+
 // Section 303: writes kEnvSectionSize bytes into out (the date stamp renewed), the path field holding
 // the background picture's full path (zero-terminated; empty when there is no picture name or the
 // path is too long).

@@ -102,14 +102,20 @@ int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
     ResetEnv3D();
     return kFail;
   }
-  // Records of the other byte order are not converted: the environment takes its defaults.
-  if (swap || (payload != kEnv3DRecSize && payload != kEnvSectPayload)) {
+  if (payload != kEnv3DRecSize && payload != kEnvSectPayload) {
     ResetEnv3D();
     return MoveFileRefPos(fileRef, payload);
   }
   uint8_t body[kEnvSectionSize] = {'E', 'N', 'V', '5'};
   err = ReadFileRef(fileRef, payload, body + 4);
-  if (err != 0 || !TakeEnvSection(body, payload + 4)) {
+  // A record of the other byte order is swapped into this one's; its picture path names a place of
+  // the other machine and is not taken (the picture reference stays cleared).
+  int32_t taken = payload;
+  if (err == 0 && swap) {
+    SwapEnv3DRec(body + 4);
+    taken = kEnv3DRecSize;
+  }
+  if (err != 0 || !TakeEnvSection(body, taken + 4)) {
     ResetEnv3D();
     return err != 0 ? err : kFail;
   }

@@ -40,8 +40,9 @@ int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len);
 int16_t WriteEnvSect(int16_t fileRef);
 // Reads section 303 at the file's position: with len 0 the head first, else len is the section's
 // length with its tag. A payload of 456 or 712 bytes replaces the environment (made safe to use);
-// any other length resets the environment and is skipped. The file is left behind the payload. 0,
-// or a file error / a wrong head's -1111.
+// any other length resets the environment and is skipped. With swap the record is of the other
+// byte order: swapped (SwapEnv3DRec), its picture reference cleared and its path not taken. The file
+// is left behind the payload. 0, or a file error / a wrong head's -1111.
 int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap);
 
 int16_t WritePenColSection(int16_t fileRef);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -620,6 +621,40 @@ TEST_F(ModelFile, TheEnvironmentSectionReadsBackAndAWrongLengthIsSkipped) {
   int32_t behind = 0;
   ASSERT_EQ(ReadFileRef(ref_, 4, &behind), 0);
   EXPECT_EQ(behind, marker);
+}
+
+// A record of the other byte order (this one's swapped) reads back as this one's, with the
+// background picture's file reference cleared: it names a place of the other machine.
+TEST_F(ModelFile, AnEnvironmentOfTheOtherByteOrderIsSwappedAndLosesItsPictureReference) {
+  NewFile("swapped.bin");
+  CurEnv3D()->view0.method = 13;
+  CurEnv3D()->hiddenLineParam = 7;
+  CurEnv3D()->reportOption = 2;
+  const uint8_t pictureRef[7] = {0xFF, 0xFE, 0, 0, 0, 42, 3};
+  SetEnv3DRecRange(366, 7, pictureRef);
+  // The record as written (its date stamp renewed), then the same record in the other byte order.
+  uint8_t section[kEnvSectionSize];
+  PackEnvSection(section);
+  std::vector<uint8_t> own(section + 4, section + 4 + kEnv3DRecSize);
+  std::vector<uint8_t> other = own;
+  SwapEnv3DRec(other.data());
+  int16_t method = 0;
+  std::memcpy(&method, other.data() + 220, 2);
+  EXPECT_EQ(method, 13 << 8) << "the method's two bytes change places";
+  ASSERT_EQ(WriteSectHead(ref_, kSectEnv, kEnv3DRecSize, "ENV5"), 0);
+  ASSERT_EQ(WriteFileRef(ref_, kEnv3DRecSize, other.data()), 0);
+  ASSERT_EQ(SetFileRefPos(ref_, 0), 0);
+  ResetEnv3D();
+  ASSERT_EQ(ReadEnvSect(ref_, 0, true), 0);
+  EXPECT_EQ(CurEnv3D()->view0.method, 13);
+  EXPECT_EQ(CurEnv3D()->hiddenLineParam, 7);
+  EXPECT_EQ(CurEnv3D()->reportOption, 2);
+  std::vector<uint8_t> expected = own;
+  std::fill(expected.begin() + 366, expected.begin() + 373, 0);
+  EXPECT_EQ(std::vector<uint8_t>(Env3DRecBytes(), Env3DRecBytes() + kEnv3DRecSize), expected);
+  int32_t at = 0;
+  GetFileRefPos(ref_, &at);
+  EXPECT_EQ(at, 10 + kEnv3DRecSize) << "behind the payload";
 }
 
 TEST_F(ModelFile, SectionHeadsThatDoNotFitAreRefusedWhereTheyStand) {
