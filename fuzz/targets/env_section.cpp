@@ -1,7 +1,8 @@
 // The 3D environment section of a plan (303): the input is the section's body. A body that is taken
 // must leave rendering settings that name a picture of 5..32000 pixels with its rendered range inside
 // it, a usable projection, image size and display counts, and a record that is written back and
-// taken again unchanged; a refused body leaves the record as it was.
+// taken again unchanged; a refused body leaves the record as it was. A body with a whole record is
+// also read as one of the other byte order (the record swapped first), under the same checks.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,7 +10,9 @@
 #include "M/store/env_record.h"
 #include "fuzz_target.h"
 
-MX_FUZZ_TARGET(env_section) {
+namespace {
+
+void EnvSectTakeAndCheck(const uint8_t* data, size_t size) {
   ResetEnv3D();
   uint8_t before[kEnv3DRecSize];
   std::memcpy(before, Env3DRecBytes(), kEnv3DRecSize);
@@ -39,6 +42,18 @@ MX_FUZZ_TARGET(env_section) {
     if (std::memcmp(out + 4, written, kEnv3DRecSize) != 0) std::abort();
     if (!TakeEnvSection(out, 4 + kEnv3DRecSize)) std::abort();
     if (std::memcmp(written, Env3DRecBytes(), kEnv3DRecSize) != 0) std::abort();
+  }
+}
+
+}  // namespace
+
+MX_FUZZ_TARGET(env_section) {
+  EnvSectTakeAndCheck(data, size);
+  if (size >= static_cast<size_t>(4 + kEnv3DRecSize)) {
+    uint8_t swapped[4 + kEnv3DRecSize];
+    std::memcpy(swapped, data, sizeof swapped);
+    SwapEnv3DRec(swapped + 4);
+    EnvSectTakeAndCheck(swapped, sizeof swapped);
   }
   return 0;
 }
