@@ -7,7 +7,8 @@
 // the wall at its new place and none at the old one. The wall is dragged back in the plan and the
 // user clicks into the 3D window behind it: again the one wall is converted, and the picture is the
 // first build's, pixel for pixel. File > Reload Libraries then stops the change log, and View >
-// Rebuild builds the whole model anew: the window's picture is the same again.
+// Rebuild builds the whole model anew: the window's picture is the same again. Going to the plan
+// and back to the 3D window without an edit then builds nothing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -206,12 +207,38 @@ void Rebuild(std::function<void()> next) {
   }
 }
 
+void GoToThePlan(std::function<void()> next) {
+  const int16_t plan = WindowMenuItemOfKind(kPlanKind);
+  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) {
+    Finding("no plan item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates(next);
+}
+
+// To the plan and back to the 3D window without an edit: nothing is built (the last build's
+// statistics stay).
+void SwitchBackWithoutAnEdit() {
+  GoToThePlan([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::AfterUpdates([] {
+            Finding("walls converted after a plain switch", GetPrimBuildStats().walls);
+            Finding("keys after a plain switch", BodyKeys());
+            e2e::QuitByMenu();
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
 void FullRebuildCompared() {
   WithThe3DWindow([](tb::WindowPtr w) {
     Finding("full walls converted", GetPrimBuildStats().walls);
     Finding("full keys", BodyKeys());
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
-    e2e::QuitByMenu();
+    SwitchBackWithoutAnEdit();
   });
 }
 
@@ -225,14 +252,6 @@ void ReloadAndRebuild() {
   e2e::AfterModal(kLibListPanel, 0, [] { Then([] { Rebuild(FullRebuildCompared); }); });
 }
 
-void GoToThePlan(std::function<void()> next) {
-  const int16_t plan = WindowMenuItemOfKind(kPlanKind);
-  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) {
-    Finding("no plan item", "");
-    return e2e::QuitByMenu();
-  }
-  e2e::AfterUpdates(next);
-}
 
 // In the plan: the wall under the click selected with the arrow, Ctrl+D, two clicks from one point to
 // another; a click on empty ground takes the selection away (a build of the selection would convert
@@ -439,6 +458,8 @@ TEST_F(IncrementalModelProgram, AMovedWallIsRebuiltAloneWhenThe3DWindowIsShownAg
   EXPECT_EQ(r.Int("pixels unlike the first build"), 0) << "the wall back where it was" << r.Describe();
   EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
   EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("walls converted after a plain switch"), 11) << "no build without an edit" << r.Describe();
+  EXPECT_EQ(r.Get("keys after a plain switch"), r.Get("full keys")) << r.Describe();
 }
 
 }  // namespace
