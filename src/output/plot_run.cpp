@@ -12,6 +12,7 @@
 #include "base/platform_helpers.h"
 #include "dialogs/files/file_dialogs.h"
 #include "output/drivers/hpgl_driver.h"
+#include "output/font_registry.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
@@ -257,6 +258,10 @@ int16_t InitPlotter() {
   ResetPlotOptions();
   gOriginX = gOriginY = 0.0;
   RegisterHpglDriver();
+  // The font substitution's defaults ask whether the plotter in use fills polygons.
+  VectFontHooks fonts{};
+  fonts.driverFillsPolygons = [] { return PltOptions(5); };
+  SetVectFontHooks(fonts);
   if (!InitPlotBuffers()) return -108;
   if (LoadPlotterModels() <= 0) return -1;
   // The model chosen in the last run, else the first.

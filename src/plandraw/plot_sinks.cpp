@@ -26,7 +26,7 @@ int16_t NoLine(double, double, double, double) { return 0; }
 int16_t NoArc(Coord, Coord, double) { return 0; }
 int16_t NoCircle(Coord, double) { return 0; }
 int16_t NoPolygon(int32_t, tb::Handle, tb::Handle, int16_t) { return 0; }
-int16_t NoText(const char*, int16_t, Coord, double, double) { return 0; }
+int16_t NoText(const char*, int16_t, uint8_t, Coord, double, double, double, double) { return 0; }
 
 constexpr PlotSinks kDefaults = {
     .beginPlot = NoPlot,
@@ -46,7 +46,7 @@ constexpr PlotSinks kDefaults = {
     .plotArc = NoArc,
     .plotCircle = NoCircle,
     .plotPolygon = NoPolygon,
-    .plotVectorText = NoText,
+    .plotText = NoText,
     .setPlotColourOnly = NoColour,
     .getPlotScale = UnitScale,
 };
@@ -79,7 +79,7 @@ void SetPlotSinks(const PlotSinks& sinks) {
   Take(gSinks.plotArc, sinks.plotArc, kDefaults.plotArc);
   Take(gSinks.plotCircle, sinks.plotCircle, kDefaults.plotCircle);
   Take(gSinks.plotPolygon, sinks.plotPolygon, kDefaults.plotPolygon);
-  Take(gSinks.plotVectorText, sinks.plotVectorText, kDefaults.plotVectorText);
+  Take(gSinks.plotText, sinks.plotText, kDefaults.plotText);
   Take(gSinks.setPlotColourOnly, sinks.setPlotColourOnly, kDefaults.setPlotColourOnly);
   Take(gSinks.getPlotScale, sinks.getPlotScale, kDefaults.getPlotScale);
 }

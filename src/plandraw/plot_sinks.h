@@ -42,7 +42,10 @@ struct PlotSinks {
   int16_t (*plotArc)(Coord centre, Coord begin, double sweep);
   int16_t (*plotCircle)(Coord centre, double radius);
   int16_t (*plotPolygon)(int32_t contourCount, tb::Handle points, tb::Handle contourEnds, int16_t style);
-  int16_t (*plotVectorText)(const char* text, int16_t pen, Coord pos, double size, double angle);
+  // One line of text at pos (its baseline's start) in full-size millimetres: size its cap height
+  // and penWidth the pen's width, both full-size millimetres; angle and slant radians (pi/2 upright).
+  int16_t (*plotText)(const char* text, int16_t font, uint8_t face, Coord pos, double size, double angle,
+                      double slant, double penWidth);
   // The colour of what follows (fills), and the plot's scale denominator.
   void (*setPlotColourOnly)(const uint16_t rgb[3]);
   double (*getPlotScale)();

@@ -289,8 +289,12 @@ void DrwNoteTextPict(const Note& note, const NoteTextBox& box) {
 void PlotNoteText(const Note& note) {
   const NoteStrings s = GetNoteStrings(note);
   const double k = MMLen();
+  // Paper millimetres to full-size millimetres of the plot.
+  const double full = k * 1000.0;
+  const double pen = GetPenWidthMM(note.head.state) * full;
   if (s.textLen > 0) {
-    if (GetPlotSinks().plotVectorText(s.text, note.head.state, ModelToPlotUnits(note.pos), note.size, note.angle) != 0) {
+    if (GetPlotSinks().plotText(s.text, note.font, SlantFace(note.slant), ModelToPlotUnits(note.pos), note.size * full,
+                                note.angle, note.slant, pen) != 0) {
       gOpAborted() = 1;
       return;
     }
@@ -302,7 +306,8 @@ void PlotNoteText(const Note& note) {
   const double along = MeasureTextWidth(note.font, face, note.slant, note.size, s.text) * k;
   const double up = note.size / 3.0 * k;
   const Coord p{note.pos.x + along * c - up * sn, note.pos.y + along * sn + up * c};
-  if (GetPlotSinks().plotVectorText(s.raised, note.head.state, ModelToPlotUnits(p), note.size * 2.0 / 3.0, note.angle) != 0) {
+  if (GetPlotSinks().plotText(s.raised, note.font, face, ModelToPlotUnits(p), note.size * 2.0 / 3.0 * full, note.angle,
+                              note.slant, pen) != 0) {
     gOpAborted() = 1;
   }
 }
@@ -310,12 +315,15 @@ void PlotNoteText(const Note& note) {
 void PlotWordText(const Word& word, const TextBoxRec& box, const char* chars, int32_t textLen,
                   const int16_t* lineStarts, int32_t lineCount) {
   const double sn = std::sin(word.angle), c = std::cos(word.angle);
+  const double full = MMLen() * 1000.0;
+  const double pen = GetPenWidthMM(word.head.state) * full;
   char line[256];
   for (int32_t n = 1; n <= lineCount; ++n) {
     if (GetTextLine(chars, textLen, lineStarts, n, word.just == -1, line) <= 0) continue;
     Coord org{};
     CalcTextLinePos(&word, &box.box, &org, sn, c, n, line);
-    if (GetPlotSinks().plotVectorText(line, word.head.state, ModelToPlotUnits(org), word.textSize, word.angle) != 0) {
+    if (GetPlotSinks().plotText(line, word.font, static_cast<uint8_t>(word.face | SlantFace(word.slant)), ModelToPlotUnits(org), word.textSize * full, word.angle,
+                                word.slant, pen) != 0) {
       gOpAborted() = 1;
       return;
     }

@@ -78,7 +78,7 @@ int16_t PlotPolygon(int32_t contourCount, tb::Handle, tb::Handle, int16_t style)
   gLog.push_back("polygon " + std::to_string(contourCount) + " " + std::to_string(style));
   return gSetup.outputResult;
 }
-int16_t PlotVectorText(const char*, int16_t, Coord, double, double) { return Output("text"); }
+int16_t PlotTextLine(const char*, int16_t, uint8_t, Coord, double, double, double, double) { return Output("text"); }
 
 }  // namespace
 
@@ -111,6 +111,6 @@ void ResetPlotDriver() {
   sinks.plotArc = PlotArc;
   sinks.plotCircle = PlotCircle;
   sinks.plotPolygon = PlotPolygon;
-  sinks.plotVectorText = PlotVectorText;
+  sinks.plotText = PlotTextLine;
   SetPlotSinks(sinks);
 }

@@ -70,10 +70,12 @@
 #include "listing/list_state.h"
 #include "listing/room_listing.h"
 #include "M/model_facades.h"
+#include "base/draw_modes.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
 #include "output/plot_run.h"
+#include "output/plot_text.h"
 #include "output/print_jobs.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/export_sinks.h"
@@ -488,6 +490,11 @@ void InstallPlotSinks() {
   };
   sinks.plotCircle = [](Coord centre, double radius) { return PlotterCircle(centre.x, centre.y, radius); };
   sinks.plotPolygon = PlotterPolygon;
+  sinks.plotText = [](const char* text, int16_t font, uint8_t face, Coord pos, double size, double angle, double slant,
+                      double penWidth) {
+    PlotText(text, 0, pos.x, pos.y, font, face, true, size, 0.0, 0.0, angle, slant, 1.0, penWidth);
+    return static_cast<int16_t>(gOpAborted() != 0 ? 1 : 0);
+  };
   sinks.setPlotColourOnly = SetPlotColourOnly;
   sinks.getPlotScale = GetPlotScale;
   SetPlotSinks(sinks);

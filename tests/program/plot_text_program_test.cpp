@@ -1,0 +1,128 @@
+// Plotted text through the real program: the text tool places "Plan" in DejaVu Sans, the fixed-pen
+// plotter is chosen with File > Plotter Setup and File > Plot at 1:100 writes a file chosen in the
+// Save dialog. The glyphs reach the plot as filled outline polygons (the model fills polygons): P
+// and a each with their hole, l and n without; hp2xx reads the file and its extent is the text's.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/output_readers.h"
+#include "program/program_rig.h"
+#include "shell/loop_tool_state.h"
+#include "support/test_output.h"
+
+namespace plot_text_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+using output_readers::PenDownSegments;
+using output_readers::ReadFile;
+using output_readers::RunTool;
+using output_readers::Segment;
+
+constexpr int16_t kFileMenu = 129, kPlotItem = 18, kSetupItem = 17;
+constexpr int16_t kSetupDlg = 5101, kModelPopup = 44;
+constexpr int16_t kPlotDlg = 5104, kToChosenFile = 10, kPlotScale = 32;
+constexpr int16_t kSaveDlg = 174, kFileNameItem = 2003;
+constexpr int16_t kOptionsMenu = 131, kSettingsItem = 22;
+constexpr int16_t kWordDlg = 1960, kWordFontItem = 59;
+constexpr uint8_t kKeypadEnter = 3;
+
+void PlotAndQuit() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "text.plt"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+    e2e::AfterModal(kSaveDlg, 0, [] {
+      Finding("file", e2e::HomeFile("text.plt"));
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The text tool set to DejaVu Sans (Options > Settings), a click at (2, 2), "Plan", the keypad's
+// Enter; then the plot.
+void PlaceTextAndPlot() {
+  if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kWordDlg, {tb::PickPopupEntryNamed(kWordFontItem, "DejaVu Sans"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+    e2e::AfterModal(kWordDlg, 0, [] {
+      if (!e2e::ClickPlan({2, 2})) return e2e::QuitByMenu();
+      Then([] {
+        e2e::TypeText("Plan");
+        Then([] {
+          e2e::PressKey(kKeypadEnter);
+          e2e::AfterUpdates([] {
+            Finding("texts", e2e::CountLiveElems(kWordType));
+            if (const int32_t ind = e2e::FirstLiveElem(kWordType); ind != 0) {
+              Word w;
+              std::memcpy(&w, GetElemRec(kWordType, ind), sizeof w);
+              Finding("size", std::to_string(w.textSize));
+              Finding("width", std::to_string(w.blockWidth));
+            }
+            PlotAndQuit();
+          });
+        });
+      });
+    });
+  });
+}
+
+size_t CountOf(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class PlotTextProgram : public e2e::ProgramTest {};
+
+TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {
+  const e2e::RunResult r = Run(PlaceTextAndPlot);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+  const double size = std::stod(r.Get("size")), width = std::stod(r.Get("width"));
+  ASSERT_GT(size, 0.0) << r.Describe();
+
+  const std::string file = r.Get("file");
+  const std::string plot = ReadFile(file);
+  ASSERT_EQ(plot.rfind("IN;", 0), 0u) << file << ": " << plot << r.Describe();
+  // One polygon a glyph; P and a add a hole each.
+  EXPECT_EQ(CountOf(plot, "PM0;"), 4u) << plot;
+  EXPECT_EQ(CountOf(plot, "PM1;"), 2u) << plot;
+  EXPECT_EQ(CountOf(plot, "FP;"), 4u) << plot;
+  const std::vector<Segment> segs = PenDownSegments(plot);
+  EXPECT_GT(segs.size(), 40u) << "curves of P, a and n are cut into chords";
+
+  // hp2xx reads the plot; at 1:100 the text is as wide and as high as on paper (40 units a mm):
+  // the ink of "Plan" lies within the advances of its letters, and its l stands a little above
+  // the capitals.
+  const std::string report = TestOutputPath("plot_text_hp2xx.txt");
+  const std::string svg = TestOutputPath("plot_text.svg");
+  ASSERT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, file}, report), 0) << ReadFile(report);
+  const std::string said = ReadFile(report);
+  const size_t at = said.find("Coordinate range:");
+  ASSERT_NE(at, std::string::npos) << said;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
+  const double w = (x1 - x0) / 40.0, h = (y1 - y0) / 40.0;
+  EXPECT_LE(w, width + 0.05) << said << " text width " << width;
+  EXPECT_GE(w, 0.8 * width) << said << " text width " << width;
+  EXPECT_GE(h, size - 0.05) << said << " cap height " << size;
+  EXPECT_LE(h, 1.1 * size) << said << " cap height " << size;
+}
+
+}  // namespace
+
+}  // namespace plot_text_program_test
