@@ -508,7 +508,9 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
     OLDebug("no outline font for %d", font);
     return 1;
   }
-  // The face supplies bold or italic itself: they are not simulated again.
+  // The underline follows the face asked for; a face that supplies bold or italic itself has
+  // them not simulated again.
+  const bool boldAsked = (face & kOLFaceBold) != 0;
   if ((style & kTTStyleBold) != 0 && (remaining & kTTStyleBold) == 0) face &= static_cast<uint8_t>(~kOLFaceBold);
   if ((style & kTTStyleItalic) != 0 && (remaining & kTTStyleItalic) == 0) face &= static_cast<uint8_t>(~kOLFaceItalic);
   int32_t em = 0;
@@ -536,7 +538,7 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
   OLUnderline u;
   if (underline) {
     u.on = true;
-    if ((face & kOLFaceBold) != 0) {
+    if (boldAsked) {
       u.y1 = -0.07 * em;
       u.y2 = 3.0 * u.y1;
     } else {

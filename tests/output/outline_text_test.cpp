@@ -1,0 +1,371 @@
+#include "output/outline_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/draw_modes.h"
+#include "base/glyph_outlines.h"
+#include "output/font_registry.h"
+#include "output/plot_text.h"
+#include "platform/quickdraw_test_fixture.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/intl.h"
+#include "platform/win32/gdi_dc.h"
+#include "support/test_output.h"
+
+namespace outline_text_test {
+
+namespace {
+
+struct Line {
+  double x1, y1, x2, y2;
+};
+struct Polygon {
+  std::vector<std::pair<double, double>> points;  // from index 1
+  std::vector<int32_t> ends;                      // from index 1
+};
+struct Recorded {
+  std::vector<Line> lines;
+  std::vector<Polygon> polygons;
+  std::vector<std::string> labels;
+  double attrSize = 0.0, attrCharWidth = 0.0;
+};
+Recorded gRec;
+
+int16_t RecLine(double x1, double y1, double x2, double y2) {
+  gRec.lines.push_back({x1, y1, x2, y2});
+  return 0;
+}
+int16_t RecPolygon(int32_t count, tb::Handle points, tb::Handle ends, int16_t) {
+  Polygon p;
+  const int32_t n = static_cast<int32_t>(tb::GetHandleSize(points) / 16);
+  for (int32_t i = 1; i < n; ++i) {
+    double xy[2];
+    std::memcpy(xy, *points + i * 16, 16);
+    p.points.emplace_back(xy[0], xy[1]);
+  }
+  for (int32_t j = 1; j <= count; ++j) {
+    int32_t e = 0;
+    std::memcpy(&e, *ends + j * 4, 4);
+    p.ends.push_back(e);
+  }
+  gRec.polygons.push_back(p);
+  return 0;
+}
+int16_t RecAttr(double, double, double size, double charWidth) {
+  gRec.attrSize = size;
+  gRec.attrCharWidth = charWidth;
+  return 0;
+}
+int16_t RecLabel(const char* text, double, double) {
+  gRec.labels.emplace_back(text);
+  return 0;
+}
+
+int16_t FamilyNamed(const char* name) {
+  tb::Str255 p;
+  tb::CopyCStringToPascal(name, p);
+  int16_t id = 0;
+  tb::GetFNum(p, &id);
+  return id;
+}
+
+class OutlineText : public qdtest::QuickDrawTest {
+ protected:
+  void SetUp() override {
+    QuickDrawTest::SetUp();
+    InitFonts();
+    gRec = Recorded{};
+    gOpAborted() = 0;
+    SetTextStrokeOut({RecLine, nullptr, RecPolygon, RecAttr, RecLabel});
+    sans_ = FamilyNamed("DejaVu Sans");
+  }
+  void TearDown() override {
+    ResetTextStrokeOut();
+    ResetGlyphOutlines();
+    SetVectFontHooks(VectFontHooks{});
+    DisposeFonts();
+    gOpAborted() = 0;
+    w32::ReleasePortContexts(world_);
+    QuickDrawTest::TearDown();
+  }
+  int16_t sans_ = 0;
+};
+
+// A square of side 100 glyph units with a quadratic bulge on its top.
+std::vector<int16_t> SquareStream(int16_t bulge) {
+  return {kGlyphMove, 0, 0, kGlyphLine, 100, 0, kGlyphLine, 100, 100, kGlyphQuad, 50, bulge, 0, 100, kGlyphClose, kGlyphEnd};
+}
+
+TEST(OutlineTextChords, ChordCountsFollowTheCurvesLengthAndTolerance) {
+  struct Case {
+    double scale, legs, tolerance;
+    int32_t chords;
+  } cases[] = {
+      {0.01, 4.0, 1.0, 1},      // a few glyph units long: one segment
+      {1.0, 1e6, 0.001, 32},    // long: at most 32
+      {1.0, 100.0, 0.0, 32},    // no tolerance: 32, not a division by zero
+      {1.0, 100.0, -1.0, 32},
+      {1.0, 16.0, 1.0, 8},      // 2 sqrt(16) + 0.5 truncated
+      {1.0, 0.0, 1.0, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CurveChordCount(c.scale, c.legs, c.tolerance), c.chords) << c.scale << " " << c.legs << " " << c.tolerance;
+  }
+}
+
+TEST_F(OutlineText, AStreamIsPlacedScaledTurnedAndLeanedAndItsContoursClosed) {
+  GlyphPlacement at;
+  at.x = 10.0;
+  at.y = 20.0;
+  at.size = 2.0;
+  at.emUnits = 100;  // 0.02 plot units a glyph unit
+  at.angle = std::acos(-1.0) / 2.0;
+  at.tolerance = 100.0;  // the straight "curve" stays one chord
+  const std::vector<std::vector<double>> cs = InterpretGlyphStream(SquareStream(100), at, false);
+  ASSERT_EQ(cs.size(), 1u);
+  // Move, two lines, a straight "curve" of one chord and the close back to the start.
+  ASSERT_EQ(cs[0].size(), 10u);
+  EXPECT_DOUBLE_EQ(cs[0][8], 0.0);
+  EXPECT_DOUBLE_EQ(cs[0][9], 0.0);
+  ASSERT_EQ(gRec.lines.size(), 4u);
+  // Turned by 90 degrees: glyph x runs up, glyph y runs left.
+  EXPECT_NEAR(gRec.lines[0].x1, 10.0, 1e-12);
+  EXPECT_NEAR(gRec.lines[0].y1, 20.0, 1e-12);
+  EXPECT_NEAR(gRec.lines[0].x2, 10.0, 1e-12);
+  EXPECT_NEAR(gRec.lines[0].y2, 22.0, 1e-12);
+  EXPECT_NEAR(gRec.lines[1].x2, 8.0, 1e-12);
+
+  // Italic: every point leans right by 0.225 of its height; the width factor stretches along x.
+  gRec = Recorded{};
+  at.angle = 0.0;
+  at.italic = true;
+  at.widthFactor = 2.0;
+  const std::vector<std::vector<double>> lean = InterpretGlyphStream(SquareStream(100), at, true);
+  ASSERT_EQ(lean.size(), 1u);
+  EXPECT_DOUBLE_EQ(lean[0][4], 100.0 + 22.5);  // (100, 100) recorded after the slant
+  EXPECT_TRUE(gRec.lines.empty()) << "no outline drawn when asked not to";
+
+  // A bulging curve is cut into chords; an unknown opcode ends the glyph.
+  gRec = Recorded{};
+  at = GlyphPlacement{};
+  at.emUnits = 1;
+  at.tolerance = 0.5;
+  std::vector<int16_t> bulge = SquareStream(300);
+  InterpretGlyphStream(bulge, at, false);
+  EXPECT_GT(gRec.lines.size(), 6u);
+  gRec = Recorded{};
+  std::vector<int16_t> unknown = {kGlyphMove, 0, 0, kGlyphLine, 10, 0, 77, kGlyphLine, 10, 10, kGlyphEnd};
+  const std::vector<std::vector<double>> cut = InterpretGlyphStream(unknown, at, false);
+  EXPECT_EQ(gRec.lines.size(), 1u);
+  // A stream cut short in a record stops there too (a stream without its end record).
+  gRec = Recorded{};
+  std::vector<int16_t> shortRec = {kGlyphMove, 0, 0, kGlyphQuad, 5, 5};
+  InterpretGlyphStream(shortRec, at, false);
+  EXPECT_TRUE(gRec.lines.empty());
+  // A contour collapsed to a point is dropped.
+  std::vector<int16_t> dot = {kGlyphMove, 5, 5, kGlyphLine, 5, 5, kGlyphClose, kGlyphEnd};
+  EXPECT_TRUE(InterpretGlyphStream(dot, at, false).empty());
+  (void)cut;
+}
+
+TEST_F(OutlineText, TheLetterOGivesOnePolygonWithOneHoleAndIsHatchedWhenPolygonsAreNotFilled) {
+  ASSERT_NE(sans_, 0);
+  ASSERT_EQ(PlotOutlineText("O", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, 1.0, 0.5, 0.0, true, true), 0);
+  EXPECT_TRUE(gRec.lines.empty()) << "filled as polygons: no contour lines";
+  ASSERT_EQ(gRec.polygons.size(), 1u);
+  ASSERT_EQ(gRec.polygons[0].ends.size(), 2u) << "the outer contour and its hole";
+  EXPECT_EQ(gRec.polygons[0].ends.back(), static_cast<int32_t>(gRec.polygons[0].points.size()));
+
+  // "Il": two glyphs without holes make two polygons of one contour each.
+  gRec = Recorded{};
+  ASSERT_EQ(PlotOutlineText("Il", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, 1.0, 0.5, 0.0, true, true), 0);
+  ASSERT_EQ(gRec.polygons.size(), 2u);
+  EXPECT_EQ(gRec.polygons[0].ends.size(), 1u);
+  EXPECT_EQ(gRec.polygons[1].ends.size(), 1u);
+
+  // Hatched instead: the outline, then vertical strokes spaced by 0.8 of the pen width (in plot
+  // units), none of them shorter than that spacing.
+  gRec = Recorded{};
+  const double pen = 2.0;
+  ASSERT_EQ(PlotOutlineText("O", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, pen, 0.5, 0.0, true, false), 0);
+  EXPECT_TRUE(gRec.polygons.empty());
+  std::set<long> columns;
+  size_t hatch = 0;
+  for (const Line& l : gRec.lines) {
+    if (l.x1 != l.x2 || std::fabs(l.y2 - l.y1) < 1e-9) continue;
+    ++hatch;
+    columns.insert(std::lround(l.x1 * 1000));
+    EXPECT_GT(std::fabs(l.y2 - l.y1), 0.8 * pen - 1e-9);
+  }
+  ASSERT_GT(columns.size(), 10u);
+  const double step = (*std::next(columns.begin()) - *columns.begin()) / 1000.0;
+  EXPECT_NEAR(step, 0.8 * pen, 1e-3);
+  EXPECT_GT(hatch, columns.size()) << "the columns through the hole have two strokes";
+
+  // A pen of no width hatches nothing (a spacing of 0 would never advance): only the outline.
+  gRec = Recorded{};
+  ASSERT_EQ(PlotOutlineText("O", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, 0.0, 0.5, 0.0, false, false), 0);
+  const size_t outline = gRec.lines.size();
+  gRec = Recorded{};
+  ASSERT_EQ(PlotOutlineText("O", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, 0.0, 0.5, 0.0, true, false), 0);
+  EXPECT_GT(outline, 8u);
+  EXPECT_EQ(gRec.lines.size(), outline);
+}
+
+TEST_F(OutlineText, AFontWithoutOutlinesEndsTheCallAndTheTextIsStretchedToItsWidth) {
+  EXPECT_EQ(PlotOutlineText("A", sans_, 0, 'B', 0.0, 0.0, 10.0, 0.0, 1.0, 0.5, 0.0, false, false), 1);
+  EXPECT_TRUE(gRec.lines.empty());
+
+  // The same text at twice the total width spans twice as far.
+  auto span = [&](double total) {
+    gRec = Recorded{};
+    EXPECT_EQ(PlotOutlineText("HH", sans_, 0, 'T', 0.0, 0.0, 100.0, 0.0, 1.0, 0.5, total, false, false), 0);
+    double lo = 1e9, hi = -1e9;
+    for (const Line& l : gRec.lines) {
+      lo = std::min({lo, l.x1, l.x2});
+      hi = std::max({hi, l.x1, l.x2});
+    }
+    return std::make_pair(lo, hi);
+  };
+  const auto [a0, a1] = span(100.0);
+  const auto [b0, b1] = span(200.0);
+  EXPECT_NEAR(b1 - b0, 2.0 * (a1 - a0), 1e-6);
+  EXPECT_LT(a1, 100.0);
+}
+
+TEST_F(OutlineText, UnderlineLevelsDependOnBold) {
+  // Filled text: the band from the first character to the text's end as its four sides and
+  // horizontal hatching; its lower and upper edge lie at the two levels (size 100 = one em).
+  auto levels = [&](uint8_t face) {
+    gRec = Recorded{};
+    EXPECT_EQ(PlotOutlineText("l", sans_, face, 'T', 0.0, 0.0, 100.0, 0.0, 0.5, 0.5, 0.0, true, true), 0);
+    double lo = 1e9, hi = -1e9;
+    for (const Line& l : gRec.lines) {
+      if (l.y1 != l.y2) continue;
+      lo = std::min(lo, l.y1);
+      hi = std::max(hi, l.y1);
+    }
+    return std::make_pair(lo, hi);
+  };
+  const auto [boldLo, boldHi] = levels(kOLFaceBold | kOLFaceUnderline);
+  EXPECT_NEAR(boldHi, -7.0, 1e-6);
+  EXPECT_NEAR(boldLo, -21.0, 1e-6);
+  const auto [lo, hi] = levels(kOLFaceUnderline);
+  EXPECT_NEAR(hi, -10.0, 1e-6);
+  EXPECT_NEAR(lo, -18.0, 1e-6);
+}
+
+// The glyph streams of 'O' and 'A' of DejaVu Sans against the font file as python3-fonttools
+// reads it: the same contours, and every on-curve point of the font is a point of the stream.
+TEST_F(OutlineText, GlyphStreamsHoldTheFontsContoursAndOnCurvePoints) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string script = TestOutputPath("outline_text_points.py");
+  const std::string out = TestOutputPath("outline_text_points.txt");
+  {
+    FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(
+        "import sys\n"
+        "from fontTools.ttLib import TTFont\n"
+        "f = TTFont(sys.argv[1]); gs = f.getGlyphSet(); g = f['glyf']\n"
+        "cmap = f.getBestCmap()\n"
+        "for ch in 'OA':\n"
+        "    gl = g[cmap[ord(ch)]]\n"
+        "    coords, ends, flags = gl.getCoordinates(g)\n"
+        "    on = [(int(x), int(y)) for (x, y), fl in zip(coords, flags) if fl & 1]\n"
+        "    print(ch, len(ends), len(on), ' '.join('%d,%d' % p for p in on))\n",
+        f);
+    std::fclose(f);
+  }
+  // Debian's interpreter, which python3-fonttools serves.
+  const std::string cmd = "/usr/bin/python3 '" + script + "' '" + font + "' > '" + out + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  FILE* in = std::fopen(out.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  char buf[8192];
+  int16_t rest = 0;
+  ASSERT_EQ(FindTTFace("DejaVu Sans", 0, 0, &rest), 7);
+  int32_t em = 0;
+  SelectTTFont(&em);
+  ASSERT_EQ(em, 2048);
+  int checked = 0;
+  while (std::fgets(buf, sizeof buf, in) != nullptr) {
+    char ch = 0;
+    int contours = 0, onCount = 0, used = 0;
+    ASSERT_EQ(std::sscanf(buf, "%c %d %d %n", &ch, &contours, &onCount, &used), 3) << buf;
+    std::vector<int16_t> stream;
+    ASSERT_EQ(GetGlyphOutlineStream(static_cast<uint8_t>(ch), &stream), 0);
+    std::set<std::pair<int, int>> points;
+    int moves = 0;
+    for (size_t i = 0; i < stream.size();) {
+      const int16_t op = stream[i];
+      if (op == kGlyphEnd) break;
+      if (op == kGlyphMove || op == kGlyphLine) {
+        moves += op == kGlyphMove ? 1 : 0;
+        points.insert({stream[i + 1], stream[i + 2]});
+        i += 3;
+      } else if (op == kGlyphQuad) {
+        points.insert({stream[i + 3], stream[i + 4]});
+        i += 5;
+      } else {
+        i += 1;
+      }
+    }
+    EXPECT_EQ(moves, contours) << ch;
+    const char* p = buf + used;
+    int found = 0, x = 0, y = 0, n = 0;
+    while (std::sscanf(p, "%d,%d%n", &x, &y, &n) == 2) {
+      EXPECT_TRUE(points.count({x, y}) == 1) << ch << " lacks the on-curve point " << x << "," << y;
+      ++found;
+      p += n;
+    }
+    EXPECT_EQ(found, onCount) << ch;
+    ++checked;
+  }
+  std::fclose(in);
+  ReleaseTTFont();
+  EXPECT_EQ(checked, 2);
+}
+
+TEST_F(OutlineText, PlotTextChoosesOutlinesOrThePlotterFontAndFillsByThreshold) {
+  ASSERT_NE(sans_, 0);
+  // Outline text with threshold 5: 5 pen widths high or lower is drawn as contour lines, taller
+  // text filled (as polygons where the driver fills them).
+  SetFontSubst(sans_, kSubstOutlineText, kDefaultFontId, 5.0, false);
+  SetVectFontHooks(VectFontHooks{});
+  struct Case {
+    double size, pen;
+    bool filled;
+  } cases[] = {{5.0, 1.0, false}, {4.0, 1.0, false}, {5.1, 1.0, true}, {50.0, 1.0, true}};
+  for (const Case& c : cases) {
+    gRec = Recorded{};
+    PlotText("O", 0, 0.0, 0.0, sans_, 0, true, c.size, 0.0, 0.0, 0.0, std::acos(-1.0) / 2.0, 1.0, c.pen);
+    // The test's driver fills nothing: filled text is hatched, so it has vertical strokes inside.
+    size_t vertical = 0;
+    for (const Line& l : gRec.lines) vertical += l.x1 == l.x2 && l.y1 != l.y2 ? 1 : 0;
+    EXPECT_FALSE(gRec.lines.empty()) << c.size;
+    EXPECT_EQ(vertical > 2, c.filled) << c.size << " / " << c.pen;
+  }
+  // The plotter's font: a label of the text, its character width the text's width over its count.
+  SetFontSubst(sans_, kSubstPlotterFont, kDefaultFontId, 5.0, false);
+  gRec = Recorded{};
+  PlotText("Hall", 0, 0.0, 0.0, sans_, 0, true, 10.0, 0.0, 0.0, 0.0, std::acos(-1.0) / 2.0, 1.0, 0.5);
+  ASSERT_EQ(gRec.labels.size(), 1u);
+  EXPECT_EQ(gRec.labels[0], "Hall");
+  EXPECT_DOUBLE_EQ(gRec.attrSize, 10.0);
+  EXPECT_GT(gRec.attrCharWidth, 0.0);
+  EXPECT_TRUE(gRec.lines.empty());
+}
+
+}  // namespace
+
+}  // namespace outline_text_test
