@@ -398,8 +398,9 @@ void ReadFontSubstFileAt(int16_t volume, int32_t folderId, const unsigned char* 
     if (kind < kSubstPlotterFont || kind > kSubstOutlineText) continue;
     int16_t font = 0, subst = 0;
     if (!FindFontByName(false, first, &font)) continue;
+    // Only a vector font substitution needs its vector font; the others keep their kind.
     if (!FindFontByName(true, second, &subst)) {
-      kind = kSubstOutlineText;
+      if (kind == kSubstVectorFont) kind = kSubstOutlineText;
       subst = kDefaultFontId;
     }
     SetFontSubst(font, kind, subst, std::isfinite(threshold) ? threshold : 5.0, smooth);

@@ -13,6 +13,8 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "output/font_registry.h"
+#include "output/plot_font_dialog.h"
 #include "output/plot_models.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
@@ -240,7 +242,6 @@ void ShowRecords(SetupState& s) {
   HideDItem(kSuInfoButton, s.pldt.options[1] < 1);
   HideDItem(kSuSwitchPanel, true);
   HideDItem(kSuNoSwitches, false);
-  GrayDItem(kSuFontsButton, true);
   char path[256] = {};
   if (s.folder.empty()) {
     GetIndStr(path, kPlotterTexts, 15);
@@ -507,6 +508,7 @@ int16_t PlotterSetupDialog(int16_t) {
   LoadDriverIntoDialog(s);
   ShowModelPopups(s);
   ShowDlg();
+  bool fontsEdited = false;
   int16_t hit = 0;
   for (;;) {
     tb::ModalDialog(GetDlgFilter(), &hit);
@@ -551,7 +553,19 @@ int16_t PlotterSetupDialog(int16_t) {
       DriverInfoDialog(s.pldt.options);
     } else if (hit == kSuFolderButton) {
       ChooseOutputFolder(s);
+    } else if (hit == kSuFontsButton) {
+      // The table as its file holds it is what the dialog edits; a copy is kept for Cancel.
+      if (!fontsEdited) {
+        ReadFontSubstFile();
+        SaveFontSubst();
+        fontsEdited = true;
+      }
+      PlotFontDialog();
     }
+  }
+  if (fontsEdited) {
+    EndFontSubstEdit(hit);
+    if (hit == 1) WriteFontSubstFile();
   }
   if (hit == 1) {
     TakeValues(s);

@@ -200,7 +200,7 @@ TEST_F(FontRegistry, PreferenceFileKeepsTheTableAndDefaultModeLeavesNoFile) {
   EXPECT_TRUE(IsDefaultFontSubst());
 }
 
-TEST_F(FontRegistry, SubsRecordsOfMissingFontsAreSkippedAndMissingVectorFontsBecomeOutlineText) {
+TEST_F(FontRegistry, SubsRecordsOfMissingFontsAreSkippedAndMissingVectorFontsOfVectorSubstitutionsBecomeOutlineText) {
   const int16_t serif = FamilyNamed("DejaVu Serif");
   const int16_t mono = FamilyNamed("DejaVu Sans Mono");
   std::string unterminated = Subs(5.0f, 2, 1, "DejaVu Sans", "Pagemonde");
@@ -217,7 +217,7 @@ TEST_F(FontRegistry, SubsRecordsOfMissingFontsAreSkippedAndMissingVectorFontsBec
   EXPECT_EQ(s.font, -512);
   EXPECT_EQ(s.threshold, 3.0);
   s = SubstOf(mono);
-  EXPECT_EQ(s.kind, kSubstOutlineText) << "no vector font here of the substitute's name";
+  EXPECT_EQ(s.kind, kSubstPlotterFont) << "the plotter's font needs no vector font: the record keeps its kind";
   EXPECT_FALSE(s.smooth);
   EXPECT_EQ(SubstOf(FamilyNamed("DejaVu Sans")).kind, kSubstPlotterFont) << "not in the table";
 }

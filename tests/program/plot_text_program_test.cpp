@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,35 +37,39 @@ constexpr int16_t kSaveDlg = 174, kFileNameItem = 2003;
 constexpr int16_t kOptionsMenu = 131, kSettingsItem = 22;
 constexpr int16_t kWordDlg = 1960, kWordFontItem = 59;
 constexpr uint8_t kKeypadEnter = 3;
+constexpr int16_t kFontsButton = 8, kFontDlg = 5115, kAllPlotterFont = 7;
+
+// File > Plot at 1:100 to a file chosen in the Save dialog, named name; then next.
+void PlotTo(const std::string& name, std::function<void()> next) {
+  tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+  e2e::AfterModal(kSaveDlg, 0, [name, next] {
+    Finding(name, e2e::HomeFile(name));
+    next();
+  });
+}
 
 void PlotAndQuit() {
   tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
-  e2e::AfterModal(kSetupDlg, 0, [] {
-    tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
-    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "text.plt"), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
-    e2e::AfterModal(kSaveDlg, 0, [] {
-      Finding("file", e2e::HomeFile("text.plt"));
-      e2e::QuitByMenu();
-    });
-  });
+  e2e::AfterModal(kSetupDlg, 0, [] { PlotTo("text.plt", [] { e2e::QuitByMenu(); }); });
 }
 
 // The text tool set to DejaVu Sans (Options > Settings), a click at (2, 2), "Plan", the keypad's
 // Enter; then the plot.
-void PlaceTextAndPlot() {
+void PlaceText(std::function<void()> next) {
   if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
-  Then([] {
+  Then([next] {
     tb::AnswerModal(kWordDlg, {tb::PickPopupEntryNamed(kWordFontItem, "DejaVu Sans"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
-    e2e::AfterModal(kWordDlg, 0, [] {
+    e2e::AfterModal(kWordDlg, 0, [next] {
       if (!e2e::ClickPlan({2, 2})) return e2e::QuitByMenu();
-      Then([] {
+      Then([next] {
         e2e::TypeText("Plan");
-        Then([] {
+        Then([next] {
           e2e::PressKey(kKeypadEnter);
-          e2e::AfterUpdates([] {
+          e2e::AfterUpdates([next] {
             Finding("texts", e2e::CountLiveElems(kWordType));
             if (const int32_t ind = e2e::FirstLiveElem(kWordType); ind != 0) {
               Word w;
@@ -72,12 +77,39 @@ void PlaceTextAndPlot() {
               Finding("size", std::to_string(w.textSize));
               Finding("width", std::to_string(w.blockWidth));
             }
-            PlotAndQuit();
+            next();
           });
         });
       });
     });
   });
+}
+
+void PlaceTextAndPlot() { PlaceText(PlotAndQuit); }
+
+// Plotter Setup with the fixed-pen model; then Plot Fonts (button 8) with every font set to the
+// plotter's font (button 7) and OK, but the setup cancelled: the text still plots as outlines. The
+// same again with the setup's OK: the choice is kept for the next start.
+void SetFontsThenCancelAndPlot() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kSetupDlg, 0, [] {
+    tb::AnswerModal(kSetupDlg, {tb::ClickItem(kFontsButton), tb::ClickItem(2)});
+    tb::AnswerModal(kFontDlg, {tb::ClickItem(kAllPlotterFont), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+    e2e::AfterModal(kSetupDlg, 0, [] {
+      PlotTo("cancelled.plt", [] {
+        tb::AnswerModal(kSetupDlg, {tb::ClickItem(kFontsButton), tb::ClickItem(1)});
+        tb::AnswerModal(kFontDlg, {tb::ClickItem(kAllPlotterFont), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+        e2e::AfterModal(kSetupDlg, 0, [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
+void PlaceTextAndPlotAgain() {
+  PlaceText([] { PlotTo("kept.plt", [] { e2e::QuitByMenu(); }); });
 }
 
 size_t CountOf(const std::string& text, const std::string& what) {
@@ -95,7 +127,7 @@ TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTexts
   const double size = std::stod(r.Get("size")), width = std::stod(r.Get("width"));
   ASSERT_GT(size, 0.0) << r.Describe();
 
-  const std::string file = r.Get("file");
+  const std::string file = r.Get("text.plt");
   const std::string plot = ReadFile(file);
   ASSERT_EQ(plot.rfind("IN;", 0), 0u) << file << ": " << plot << r.Describe();
   // One polygon a glyph; P and a add a hole each.
@@ -121,6 +153,34 @@ TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTexts
   EXPECT_GE(w, 0.8 * width) << said << " text width " << width;
   EXPECT_GE(h, size - 0.05) << said << " cap height " << size;
   EXPECT_LE(h, 1.1 * size) << said << " cap height " << size;
+}
+
+}  // namespace
+
+}  // namespace plot_text_program_test
+
+namespace plot_text_program_test {
+
+namespace {
+
+// The font dialog's choice of the plotter's font for every font: dropped with the setup's Cancel,
+// kept with its OK and still in force after a restart, where the text plots as a label.
+TEST_F(PlotTextProgram, PlotFontsChosenInTheSetupAreKeptAfterARestartAndDroppedOnCancel) {
+  const e2e::RunResult first = Run([] { PlaceText(SetFontsThenCancelAndPlot); });
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  const std::string cancelled = ReadFile(first.Get("cancelled.plt"));
+  ASSERT_EQ(cancelled.rfind("IN;", 0), 0u) << first.Describe();
+  EXPECT_EQ(CountOf(cancelled, "PM0;"), 4u) << "the setup's Cancel keeps the outline text\n" << cancelled;
+  EXPECT_EQ(cancelled.find("LB"), std::string::npos) << cancelled;
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(PlaceTextAndPlotAgain, again);
+  ASSERT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  const std::string kept = ReadFile(second.Get("kept.plt"));
+  ASSERT_EQ(kept.rfind("IN;", 0), 0u) << second.Describe();
+  EXPECT_NE(kept.find("LBPlan"), std::string::npos) << "the plotter's font writes the text as a label\n" << kept;
+  EXPECT_EQ(CountOf(kept, "PM0;"), 0u) << kept;
 }
 
 }  // namespace
