@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -36,6 +37,43 @@ TEST(PlotScale, MenuItemsBelowTheLeastScaleAreNotOffered) {
   EXPECT_TRUE(PlotScaleItemOffered(true, 12, 150));
   EXPECT_FALSE(PlotScaleItemOffered(false, 9, 5)) << "no such item";
   EXPECT_FALSE(PlotScaleItemOffered(false, 1, 5)) << "item 1 is any other value";
+}
+
+TEST(PlotPreview, ThePaperFitsTheItemAndTheDrawingIsCentredOnThePrintableAreaAtTheScale) {
+  struct Case {
+    double paperW, paperH, margins[4], width, height;
+    int32_t scale;
+  } cases[] = {
+      {420, 297, {10, 10, 10, 10}, 20000, 10000, 100},  // A3 landscape, a 20 x 10 m drawing at 1:100
+      {297, 420, {0, 0, 0, 0}, 2000, 4000, 20},         // portrait, no margins: still a pixel inside
+      {841, 594, {15, 20, 15, 20}, 100000, 100000, 1},  // far larger than the paper
+  };
+  const tb::Rect box{238, 300, 318, 460};
+  for (const Case& c : cases) {
+    PlotPreviewRects r{};
+    ASSERT_TRUE(ComputePlotPreview(box, c.paperW, c.paperH, c.margins, c.width, c.height, c.scale, &r));
+    const double k = std::min((box.right - box.left - 2) / c.paperW, (box.bottom - box.top - 2) / c.paperH);
+    // One factor for both sides, inside the item.
+    EXPECT_NEAR(r.paper.right - r.paper.left, c.paperW * k, 1.0);
+    EXPECT_NEAR(r.paper.bottom - r.paper.top, c.paperH * k, 1.0);
+    EXPECT_GE(r.paper.left, box.left);
+    EXPECT_LT(r.paper.right, box.right);
+    EXPECT_GE(r.paper.top, box.top);
+    EXPECT_LT(r.paper.bottom, box.bottom);
+    EXPECT_GE(r.printable.left, r.paper.left + 1);
+    EXPECT_LE(r.printable.right, r.paper.right - 1);
+    EXPECT_GE(r.printable.top, r.paper.top + 1);
+    EXPECT_LE(r.printable.bottom, r.paper.bottom - 1);
+    const double dw = std::max(1.0, c.width / c.scale * k), dh = std::max(1.0, c.height / c.scale * k);
+    EXPECT_NEAR(r.drawing.right - r.drawing.left, std::min(dw, 30000.0), 1.5);
+    EXPECT_NEAR(r.drawing.bottom - r.drawing.top, std::min(dh, 30000.0), 1.5);
+    EXPECT_NEAR((r.drawing.left + r.drawing.right) / 2.0, (r.printable.left + r.printable.right) / 2.0, 1.0);
+    EXPECT_NEAR((r.drawing.top + r.drawing.bottom) / 2.0, (r.printable.top + r.printable.bottom) / 2.0, 1.0);
+  }
+  PlotPreviewRects r{};
+  const double none[4] = {};
+  EXPECT_FALSE(ComputePlotPreview(box, 0, 297, none, 10, 10, 1, &r)) << "no paper";
+  EXPECT_FALSE(ComputePlotPreview(box, 420, 297, none, 10, 10, 0, &r)) << "no scale";
 }
 
 TEST(PaperSizes, ThoseThatFitThePlotterAreOfferedAndTheFirstPreselected) {

@@ -100,7 +100,53 @@ void DrawAndPlot() {
   });
 }
 
+// A 10 x 5 m rectangle, the fixed-pen plotter, then File > Plot with 1:200 picked from the metric
+// scale popup and a file chosen at plot time.
+constexpr int16_t kMetricScalePopup = 33;
+void RectangleThenPlotAt200() {
+  if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 3)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 5})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+        e2e::AfterModal(kSetupDlg, 0, [] {
+          // Entry 5 of the metric popup is 1:200.
+          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::PickPopupEntry(kMetricScalePopup, 5),
+                                     tb::ClickItem(1)});
+          tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "scaled.plt"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+          e2e::AfterModal(kSaveDlg, 0, [] {
+            Finding("file", e2e::HomeFile("scaled.plt"));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class PlotProgram : public e2e::ProgramTest {};
+
+// The scale picked from the plot dialog's popup is the plot's: at 1:200 the 10 x 5 m rectangle
+// spans 50 x 25 mm.
+TEST_F(PlotProgram, AScaleChosenFromThePlotDialogsPopupIsThePlotsScale) {
+  const e2e::RunResult r = Run(RectangleThenPlotAt200);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::string file = r.Get("file");
+  const std::string report = TestOutputPath("plot_program_scaled_hp2xx.txt");
+  const std::string svg = TestOutputPath("plot_program_scaled.svg");
+  ASSERT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, file}, report), 0) << ReadFile(report) << r.Describe();
+  const std::string said = ReadFile(report);
+  const size_t at = said.find("Coordinate range:");
+  ASSERT_NE(at, std::string::npos) << said;
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
+  EXPECT_NEAR((x1 - x0) / 40.0, 50.0, 0.5) << said;
+  EXPECT_NEAR((y1 - y0) / 40.0, 25.0, 0.5) << said;
+}
 
 // The plot of a plan of five lines (a 10 x 5 m rectangle and its diagonal) in two pens, the
 // fixed-pen plotter chosen in the setup dialog, to a file chosen in the Save dialog and then to
