@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file_layer.h"
+#include "base/number_texts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
@@ -14,7 +15,11 @@
 #include "dialogs/files/file_dialogs.h"
 #include "output/print_jobs.h"
 #include "platform/emulation/print_state.h"
+#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/resources.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/sound.h"
@@ -37,6 +42,8 @@ enum : int16_t {
   kWholeDrawing = 16,
   kScaleSizes = 17,
   kGridLines = 18,
+  kScaleList = 19,
+  kPreview = 20,
 };
 
 enum : int16_t {
@@ -68,14 +75,84 @@ void ShowScale(int32_t scale) {
   SetDItemText(kScale, text);
 }
 
+std::vector<PrintScaleEntry> gScales;
+
+// The list's entry of the scale, else its first.
+void SelectScaleEntry(int32_t scale) {
+  int16_t at = 1;
+  for (size_t i = 0; i < gScales.size(); ++i) {
+    if (gScales[i].scale == scale) {
+      at = static_cast<int16_t>(i + 1);
+      break;
+    }
+  }
+  SetDItemValue(kScaleList, false, at);
+}
+
+void FillScaleMenu(bool imperial) {
+  gScales = PrintScaleList(imperial);
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kScaleList, &control);
+  if (menu == nullptr) return;
+  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  for (const PrintScaleEntry& e : gScales) {
+    // A placeholder first, then the label as it is (no menu metacharacters read).
+    tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001x"));
+    tb::Str255 p;
+    const size_t len = std::min<size_t>(e.label.size(), 255);
+    p[0] = static_cast<unsigned char>(len);
+    std::memcpy(p + 1, e.label.data(), len);
+    tb::SetMenuItemText(menu, tb::CountMItems(menu), p);
+  }
+  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
+}
+
+void DrawPreview(tb::DialogPtr dialog, int16_t item) {
+  const tb::Rect frame = DItemRectOf(dialog, item);
+  const PrintLayout& l = CurPrintLayout();
+  PrintPreviewRects r{};
+  tb::EraseRect(&frame);
+  if (PrintOpts().printScale <= 0 ||
+      !ComputePrintPreview(frame, l.across, l.down, l.pageW, l.pageH, l.extentW, l.extentH, &r)) {
+    return;
+  }
+  tb::PenNormal();
+  if (r.filled) {
+    tb::PaintRect(&r.block);
+    return;
+  }
+  tb::EraseRect(&r.block);
+  for (int32_t i = 0; i <= l.across; ++i) {
+    const auto x = static_cast<int16_t>(r.block.left + i * r.cellW);
+    tb::MoveTo(x, r.block.top);
+    tb::LineTo(x, r.block.bottom);
+  }
+  for (int32_t j = 0; j <= l.down; ++j) {
+    const auto y = static_cast<int16_t>(r.block.top + j * r.cellH);
+    tb::MoveTo(r.block.left, y);
+    tb::LineTo(r.block.right, y);
+  }
+  // The block's shadow.
+  tb::MoveTo(static_cast<int16_t>(r.block.left + 1), static_cast<int16_t>(r.block.bottom + 1));
+  tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.bottom + 1));
+  tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.top + 1));
+  tb::PenSize(2, 2);
+  tb::FrameRect(&r.extent);
+  tb::PenNormal();
+}
+
+void InvalidatePreview() { InvalDItem(kPreview); }
+
 void ShowPages(bool drawing) {
   const int32_t pages = drawing ? PrintLayoutPageCount() : gPages;
   char text[96];
   std::snprintf(text, sizeof text, "of %d", static_cast<int>(pages));
   SetDItemText(kPageCount, text);
   if (drawing) {
-    // The last page follows the layout.
-    SetDItemValue(printdlg::kToPage, false, std::max<int32_t>(1, std::min<int32_t>(pages, 9999)));
+    // The last page follows the layout (1 for a layout too large to number its pages).
+    SetDItemValue(printdlg::kToPage, false, pages < 1 || pages > 32766 ? 1 : std::min<int32_t>(pages, 9999));
+    SelectScaleEntry(PrintOpts().printScale);
+    InvalidatePreview();
     const PrintLayout& l = CurPrintLayout();
     std::snprintf(text, sizeof text, "%d x %d pages", static_cast<int>(l.across), static_cast<int>(l.down));
     SetDItemText(kScalePages, text);
@@ -104,6 +181,62 @@ std::string AskPdfFile() {
 }  // namespace printdlg
 
 
+std::vector<PrintScaleEntry> PrintScaleList(bool imperial) {
+  std::vector<PrintScaleEntry> out;
+  const int16_t first = imperial ? 5400 : 5300, last = imperial ? 5417 : 5307;
+  for (int16_t id = first; id <= last; ++id) {
+    tb::StringHandle h = tb::GetString(id);
+    if (h == nullptr || *h == nullptr || (*h)[0] == 0) break;
+    std::string text(reinterpret_cast<const char*>(*h) + 1, (*h)[0]);
+    const size_t bar = text.find('|');
+    if (bar == std::string::npos) continue;
+    std::string label = text.substr(0, bar);
+    if (imperial) std::replace(label.begin(), label.end(), '!', '"');
+    char* end = nullptr;
+    const std::string number = text.substr(bar + 1);
+    const long v = std::strtol(number.c_str(), &end, 10);
+    if (end == number.c_str() || v < 1 || v > 10000) continue;
+    out.push_back({label, static_cast<int32_t>(v)});
+  }
+  return out;
+}
+
+bool ComputePrintPreview(const tb::Rect& frame, int32_t across, int32_t down, double pageW, double pageH,
+                         double extentW, double extentH, PrintPreviewRects* out) {
+  const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+  if (out == nullptr || across < 1 || down < 1 || !(pageW > 0.0) || !(pageH > 0.0) || fw < 4 || fh < 4) return false;
+  *out = PrintPreviewRects{};
+  // Cells of the page's proportions across the frame's width, or its height when they would not fit.
+  double cw = static_cast<double>(fw) / across, ch = cw * pageH / pageW;
+  if (ch * down > fh) {
+    ch = static_cast<double>(fh) / down;
+    cw = ch * pageW / pageH;
+  }
+  const double blockW = cw * across, blockH = ch * down;
+  if (cw < 2.0 || ch < 2.0) {
+    out->filled = true;
+    const auto w = static_cast<int16_t>(std::max(1.0, std::min<double>(fw, blockW))),
+               h = static_cast<int16_t>(std::max(1.0, std::min<double>(fh, blockH)));
+    const auto l = static_cast<int16_t>(frame.left + (fw - w) / 2), t = static_cast<int16_t>(frame.top + (fh - h) / 2);
+    out->block = tb::Rect{t, l, static_cast<int16_t>(t + h), static_cast<int16_t>(l + w)};
+    out->extent = out->block;
+    return true;
+  }
+  out->cellW = static_cast<int16_t>(cw);
+  out->cellH = static_cast<int16_t>(ch);
+  const int32_t w = out->cellW * across, h = out->cellH * down;
+  const auto l = static_cast<int16_t>(frame.left + (fw - 1 - w) / 2), t = static_cast<int16_t>(frame.top + (fh - 1 - h) / 2);
+  out->block = tb::Rect{t, l, static_cast<int16_t>(t + h), static_cast<int16_t>(l + w)};
+  // The printed extent centred in the block, inset by 1.
+  const double ew = std::clamp(extentW / pageW * out->cellW, 0.0, static_cast<double>(w));
+  const double eh = std::clamp(extentH / pageH * out->cellH, 0.0, static_cast<double>(h));
+  const double cx = l + w / 2.0, cy = t + h / 2.0;
+  out->extent = tb::Rect{static_cast<int16_t>(std::lround(cy - eh / 2)), static_cast<int16_t>(std::lround(cx - ew / 2)),
+                         static_cast<int16_t>(std::lround(cy + eh / 2)), static_cast<int16_t>(std::lround(cx + ew / 2))};
+  tb::InsetRect(&out->extent, 1, 1);
+  return true;
+}
+
 void SetPrintDialogPageCount(int32_t pages) { printdlg::gPages = std::max<int32_t>(pages, 1); }
 
 bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
@@ -123,9 +256,11 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   unsigned char fileName[256];
   tb::GetPrFileName(rec, fileName);
   SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 || std::strcmp(emu::deviceName, "File") == 0 ? 1 : 0);
-  for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines}) HideDItem(i, !drawing);
+  for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview}) HideDItem(i, !drawing);
   int32_t shownScale = o.printScale;
   if (drawing) {
+    printdlg::FillScaleMenu(GetWorkingUnits().lengthUnit > 4);
+    SetDItemDrawProc(printdlg::kPreview, printdlg::DrawPreview);
     printdlg::ShowScale(shownScale);
     SetDItemValue(printdlg::kWholeDrawing, false, o.wholeDrawing ? 1 : 0);
     SetDItemValue(printdlg::kScaleSizes, false, o.printScaleSizes ? 1 : 0);
@@ -144,6 +279,20 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
         o.printScale = static_cast<int16_t>(s);
         CalcPrintPages();
         printdlg::ShowPages(true);
+      }
+      continue;
+    }
+    if (drawing && hit == printdlg::kScaleList) {
+      // A standard scale chosen from the list is typed into the field.
+      const int16_t at = static_cast<int16_t>(GetDItemLong(printdlg::kScaleList));
+      if (at >= 1 && static_cast<size_t>(at) <= printdlg::gScales.size()) {
+        const int32_t s = printdlg::gScales[static_cast<size_t>(at - 1)].scale;
+        if (s != o.printScale) {
+          o.printScale = static_cast<int16_t>(s);
+          printdlg::ShowScale(s);
+          CalcPrintPages();
+          printdlg::ShowPages(true);
+        }
       }
       continue;
     }

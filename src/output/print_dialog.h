@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/toolbox/print.h"
 #include "platform/toolbox/windows.h"
@@ -27,3 +29,25 @@ void SetPrintDialogPageCount(int32_t pages);
 // Paper (A4, Letter, A3), orientation and resolution (300 or 600 dots per inch) into the print
 // state and the record; true after OK.
 bool RunPageSetupDialog(tb::THPrint record);
+
+// The standard scales of the print dialog's list: strings 5300 to 5307 (metric) or 5400 to 5417
+// (imperial, each "!" read as an inch mark), each "label|scale"; reading stops at the first missing
+// string and a string without a bar or a scale in 1..10000 is skipped.
+struct PrintScaleEntry {
+  std::string label;
+  int32_t scale;
+};
+std::vector<PrintScaleEntry> PrintScaleList(bool imperial);
+
+// The preview of a layout of across x down pages (each pageW x pageH) with the printed extent in a
+// frame: cells of the page's proportions fitted to the frame and centred; when a cell would be
+// below 2 pixels, filled is set and block is a rectangle of the layout's proportions filling the
+// frame's width or height. False when there is nothing to show.
+struct PrintPreviewRects {
+  bool filled;
+  tb::Rect block;   // the cells, or the filled rectangle
+  int16_t cellW, cellH;
+  tb::Rect extent;  // the printed extent within the block
+};
+bool ComputePrintPreview(const tb::Rect& frame, int32_t across, int32_t down, double pageW, double pageH,
+                         double extentW, double extentH, PrintPreviewRects* out);

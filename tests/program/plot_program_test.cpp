@@ -100,9 +100,10 @@ void DrawAndPlot() {
   });
 }
 
-// A 10 x 5 m rectangle, the fixed-pen plotter, then File > Plot with 1:200 picked from the metric
-// scale popup and a file chosen at plot time.
-constexpr int16_t kMetricScalePopup = 33;
+// A 10 x 5 m rectangle, the fixed-pen plotter, then File > Plot with 1" = 20' (1:240) picked from
+// the imperial scale popup (the program's working units are feet and inches) and a file chosen at
+// plot time.
+constexpr int16_t kImperialScalePopup = 34;
 void RectangleThenPlotAt200() {
   if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
   Then([] {
@@ -113,8 +114,8 @@ void RectangleThenPlotAt200() {
         tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
         if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
         e2e::AfterModal(kSetupDlg, 0, [] {
-          // Entry 5 of the metric popup is 1:200.
-          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::PickPopupEntry(kMetricScalePopup, 5),
+          // Entry 13 of the imperial popup is 1:240.
+          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::PickPopupEntry(kImperialScalePopup, 13),
                                      tb::ClickItem(1)});
           tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "scaled.plt"), tb::ClickItem(1)});
           if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
@@ -130,8 +131,8 @@ void RectangleThenPlotAt200() {
 
 class PlotProgram : public e2e::ProgramTest {};
 
-// The scale picked from the plot dialog's popup is the plot's: at 1:200 the 10 x 5 m rectangle
-// spans 50 x 25 mm.
+// The scale picked from the plot dialog's popup is the plot's: at 1:240 the 10 x 5 m rectangle
+// spans 41.7 x 20.8 mm.
 TEST_F(PlotProgram, AScaleChosenFromThePlotDialogsPopupIsThePlotsScale) {
   const e2e::RunResult r = Run(RectangleThenPlotAt200);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -144,8 +145,8 @@ TEST_F(PlotProgram, AScaleChosenFromThePlotDialogsPopupIsThePlotsScale) {
   ASSERT_NE(at, std::string::npos) << said;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
-  EXPECT_NEAR((x1 - x0) / 40.0, 50.0, 0.5) << said;
-  EXPECT_NEAR((y1 - y0) / 40.0, 25.0, 0.5) << said;
+  EXPECT_NEAR((x1 - x0) / 40.0, 10000.0 / 240, 0.5) << said;
+  EXPECT_NEAR((y1 - y0) / 40.0, 5000.0 / 240, 0.5) << said;
 }
 
 // The plot of a plan of five lines (a 10 x 5 m rectangle and its diagonal) in two pens, the

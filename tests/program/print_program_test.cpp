@@ -19,6 +19,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
+#include "base/number_texts.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
@@ -83,6 +84,33 @@ void DrawWallAndPrint() {
     Then([] {
       if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
       Then(SetupAndPrint);
+    });
+  });
+}
+
+// The wall, A4 portrait at 300 dpi, then File > Print with 1/2" = 1' (1:24) picked from the list
+// of standard scales (its fifth entry: the program's working units are feet and inches).
+constexpr int16_t kScaleList = 19;
+void PrintAt24FromTheList() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+        e2e::AfterModal(kPageSetupDlg, 0, [] {
+          Finding("imperial", GetWorkingUnits().lengthUnit > 4 ? 1 : 0);
+          tb::AnswerModal(kPrintDlg, {tb::PickPopupEntry(kScaleList, 5), tb::ClickItem(1)});
+          tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan24.pdf"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+          e2e::AfterModal(kSaveDlg, 0, [] {
+            Finding("file", e2e::HomeFile("plan24.pdf"));
+            e2e::QuitByMenu();
+          });
+        });
+      });
     });
   });
 }
@@ -183,6 +211,31 @@ TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt
     // right end.
     EXPECT_GT(p.Ink(0, p.h / 2 - 60, p.w, p.h / 2 + 60), 0) << "the wall on page " << page;
   }
+}
+
+// A scale picked from the dialog's list is the print's: at 1:24 an A4 page's 197.5 mm of printable
+// width hold 4.74 m of the plan, so the 10 m wall needs a layout three pages across.
+TEST_F(PrintProgram, AScaleChosenFromTheListOfStandardScalesIsThePrintsScale) {
+  const e2e::RunResult r = Run(PrintAt24FromTheList);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("imperial"), 1) << "the imperial list" << r.Describe();
+  const std::string pdf = r.Get("file");
+  const std::string info = PdfInfo(pdf);
+  const int pages = Pages(info);
+  ASSERT_GE(pages, 3) << pdf << "\n" << info << r.Describe();
+  EXPECT_EQ(pages % 3, 0) << "three pages across\n" << info;
+  // Every page carries its corner marks; the middle page of each row holds a whole 4.74 m of the
+  // wall on top of them, more than the pages with the wall's ends.
+  std::vector<int> ink;
+  for (int page = 1; page <= pages; ++page) {
+    const Grey p = RenderPage(pdf, page, 72, "print_program_24_" + std::to_string(page));
+    ink.push_back(p.Ink(0, 0, p.w, p.h, 250));
+  }
+  int middleMore = 0;
+  for (size_t row = 0; row + 2 < ink.size(); row += 3) {
+    middleMore += ink[row + 1] > ink[row] && ink[row + 1] > ink[row + 2] ? 1 : 0;
+  }
+  EXPECT_GE(middleMore, 1) << info;
 }
 
 TEST_F(PrintProgram, AListingWindowPrintsItsLinesWithBlanksForTheTabs) {

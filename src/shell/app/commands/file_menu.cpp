@@ -15,6 +15,7 @@
 #include "addons/exchange_calls.h"
 #include "addons/linked_views.h"
 #include "addons/pq_capture.h"
+#include "base/number_texts.h"
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/standin_calls.h"
@@ -120,7 +121,9 @@ void PlotFrontWindow(int16_t kind) {
   }
   const int32_t denom = CurDrawScale().denom;
   const auto scale = static_cast<int16_t>(std::clamp<int32_t>(denom, 1, 32767));
-  if (PlotDialog(scale, false, width, height, nullptr, nullptr, false) != 1) return;
+  // Imperial working units offer the imperial scales.
+  const bool imperial = GetWorkingUnits().lengthUnit > 4;
+  if (PlotDialog(scale, imperial, width, height, nullptr, nullptr, false) != 1) return;
   if (plan) {
     PlotPlanWindow(0);
   } else {
