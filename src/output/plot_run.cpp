@@ -10,6 +10,8 @@
 
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
+#include "base/string_lists.h"
+#include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "output/drivers/hpgl_driver.h"
 #include "output/font_registry.h"
@@ -51,6 +53,11 @@ size_t gLastChain = 0;  // where the nearest-chain scan starts
 
 bool gPortOpen = false;
 
+constexpr int16_t kPortTexts = 18005;
+constexpr int16_t kNoPrinterMsg = 8000;
+constexpr int16_t kPrinterOpenMsg = 8001;
+constexpr int16_t kPrinterWriteMsg = 8003;
+
 int16_t WriteToFile(const char* bytes, int32_t count) { return WriteFileRef(gOutRef, count, bytes); }
 int16_t WriteToPort(const char* bytes, int32_t count) { return w32::WritePort(0, bytes, count, nullptr); }
 
@@ -67,8 +74,21 @@ int16_t OpenPlotPort() {
     }
     ClosePlotterFiles();
   }
+  if (t.port == 8 && s.queue.empty() && w32::ListSpoolerQueues().empty()) {
+    // No printer to hand the plot to.
+    ErrorAlertStr(kNoPrinterMsg, 0);
+    return -3;
+  }
   const int16_t err = w32::OpenPort(0, s);
   gPortOpen = err == 0;
+  if (err != 0) {
+    if (t.port == 8) {
+      ErrorAlertFile(0, kPrinterOpenMsg, err, s.queue.c_str());
+    } else {
+      const std::string name = PortName(t.port);
+      ErrorAlertFile(kPortTexts, 3, err, name.c_str());
+    }
+  }
   return err;
 }
 
@@ -338,7 +358,10 @@ int16_t EndPlot(bool deleteOutput) {
     const int16_t waitErr = w32::WaitPortOutput(0);
     if (err == 0) err = waitErr;
     // A whole plot to the spooler is handed to it now; a broken one is dropped.
-    if (err == 0 && !deleteOutput) err = w32::SubmitSpoolerJob(0);
+    if (err == 0 && !deleteOutput) {
+      err = w32::SubmitSpoolerJob(0);
+      if (err != 0) ErrorAlertStr(kPrinterWriteMsg, err);
+    }
     w32::ClosePort(0);
     gPortOpen = false;
   }
@@ -712,4 +735,18 @@ int16_t PlotterLabel(const char* text, double x, double y) {
   gPosKnown = false;
   gPenState = 2;
   return PlotLatchedError();
+}
+
+std::string PortName(int16_t port) {
+  char format[256] = {};
+  if (port >= 1 && port <= 7) {
+    const bool serial = port <= 4;
+    if (!GetIndStr(format, kPortTexts, serial ? 1 : 2) || std::strstr(format, "%d") == nullptr) {
+      std::strcpy(format, serial ? "COM%d" : "LPT%d");
+    }
+    // Only the number goes into the text: any other directive is left out.
+    const char* at = std::strstr(format, "%d");
+    return std::string(format, static_cast<size_t>(at - format)) + std::to_string(serial ? port : port - 4) + (at + 2);
+  }
+  return port == 8 ? std::string("Printer") : std::string();
 }

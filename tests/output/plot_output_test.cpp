@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "attributes/attr_layouts.h"
@@ -29,6 +30,7 @@
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
 #include "platform/toolbox/memory.h"
+#include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
 #include "support/test_output.h"
 
@@ -253,18 +255,37 @@ TEST_F(SpoolerPlot, APlotGoesToTheFirstQueueRawAndTheSavedPrinterWhenThereIsOne)
 }
 
 TEST_F(SpoolerPlot, NoQueueRefusesThePlotAndARefusedJobIsAnError) {
+  const bool rig = IsAlertRigRunning();
+  if (!rig) StartAlertRig();
+  ClearShownAlerts();
   Put("queues", "");
   EXPECT_EQ(BeginPlot("Plan", true), -3);
   EXPECT_FALSE(PlotIsOpen());
+  // Message 8000 says there is no printer.
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_NE(LastAlertText().find("No printer"), std::string::npos) << LastAlertText();
+  // The next command may show its own alert again.
+  ResetDialogLayer();
+  ClearShownAlerts();
   Put("queues", "-bad\nq1\n");
   Put("lp-status", "1");
   ASSERT_EQ(BeginPlot("Plan", true), 0);
   EXPECT_EQ(EndPlot(false), -3);
+  // Message 8003: the job was refused.
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_NE(LastAlertText().find("could not be handed to the printer"), std::string::npos) << LastAlertText();
+  if (!rig) StopAlertRig();
   // A plot given up is not handed to the spooler.
   std::filesystem::remove(bin_ + "/lp-args");
   ASSERT_EQ(BeginPlot("Plan", true), 0);
   EndPlot(true);
   EXPECT_FALSE(std::filesystem::exists(bin_ + "/lp-args"));
+}
+
+TEST_F(PlotOutputTest, PortsAreNamedByTheirKind) {
+  const std::pair<int16_t, const char*> names[] = {{1, "COM1"}, {4, "COM4"}, {5, "LPT1"}, {7, "LPT3"},
+                                                   {8, "Printer"}, {0, ""}, {9, ""}};
+  for (const auto& [port, name] : names) EXPECT_EQ(PortName(port), name) << port;
 }
 
 TEST_F(PlotOutputTest, TwoPlotsIntoTheOutputFolderMakeTheNameAndThenTheNameWith1) {
