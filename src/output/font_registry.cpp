@@ -10,6 +10,7 @@
 #include "base/glyph_outlines.h"
 #include "base/platform_helpers.h"
 #include "base/system_utils.h"
+#include "output/outline_text.h"
 #include "platform/emulation/font_attribs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
@@ -202,6 +203,8 @@ void InitFonts() {
 }
 
 void DisposeFonts() {
+  // Faces may be registered anew: outline text fetches their glyphs again.
+  ClearOutlineTextCache();
   gInstalled.clear();
   gFontRecs.clear();
   gSubst.clear();

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "base/core_hooks.h"
@@ -427,7 +430,46 @@ void OLUnderlineFilled(const OLState& st, const OLUnderline& u, double spacing) 
 
 bool OLStopped() { return DrawingStopped(); }
 
+// A face's em, advances and glyph streams, fetched once for all 256 codes when the face is first
+// used: every further text in it is placed from memory.
+struct OLFace {
+  int16_t found = 0;
+  int16_t remaining = 0;
+  int32_t em = 0;
+  int32_t advance[256] = {};
+  bool failed[256] = {};
+  std::vector<int16_t> stream[256];
+};
+std::map<std::string, std::unique_ptr<OLFace>> gOLFaces;
+constexpr size_t kMaxCachedFaces = 64;
+
+const OLFace* OLFaceOf(int16_t font, int16_t style) {
+  int16_t charset = 0;
+  char faceName[256] = {};
+  const bool named = GetFontFaceName(font, &charset, faceName) && faceName[0] != 0;
+  const std::string key = (named ? std::string(faceName) : "#" + std::to_string(font)) + "|" + std::to_string(charset) +
+                          "|" + std::to_string(style);
+  if (auto it = gOLFaces.find(key); it != gOLFaces.end()) return it->second.get();
+  auto f = std::make_unique<OLFace>();
+  f->found = named ? FindTTFace(faceName, static_cast<uint8_t>(charset), style, &f->remaining)
+                   : FindTTFont(font, style, &f->remaining);
+  if (f->found > 0) {
+    SelectTTFont(&f->em);
+    if (f->em > 0) {
+      for (int32_t c = 0; c < 256; ++c) {
+        f->advance[c] = TTCharWidth(static_cast<uint8_t>(c));
+        f->failed[c] = GetGlyphOutlineStream(c, &f->stream[c]) != 0;
+      }
+    }
+    ReleaseTTFont();
+  }
+  if (gOLFaces.size() >= kMaxCachedFaces) gOLFaces.clear();
+  return gOLFaces.emplace(key, std::move(f)).first->second.get();
+}
+
 }  // namespace
+
+void ClearOutlineTextCache() { gOLFaces.clear(); }
 
 int32_t CurveChordCount(double scale, double legs, double tolerance) {
   if (!(tolerance > 0.0) || !std::isfinite(tolerance)) return kMaxChords;
@@ -495,33 +537,22 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
   int16_t style = 0;
   if ((face & kOLFaceBold) != 0) style |= kTTStyleBold;
   if ((face & kOLFaceItalic) != 0) style |= kTTStyleItalic;
-  int16_t remaining = 0;
-  int16_t charset = 0;
-  char faceName[256] = {};
-  int16_t found = 0;
-  if (GetFontFaceName(font, &charset, faceName) && faceName[0] != 0) {
-    found = FindTTFace(faceName, static_cast<uint8_t>(charset), style, &remaining);
-  } else {
-    found = FindTTFont(font, style, &remaining);
-  }
-  if (found <= 0) {
+  const OLFace* cached = OLFaceOf(font, style);
+  if (cached == nullptr || cached->found <= 0 || cached->em <= 0) {
     OLDebug("no outline font for %d", font);
     return 1;
   }
+  const OLFace& f = *cached;
+  const int16_t remaining = f.remaining;
   // The underline follows the face asked for; a face that supplies bold or italic itself has
   // them not simulated again.
   const bool boldAsked = (face & kOLFaceBold) != 0;
   if ((style & kTTStyleBold) != 0 && (remaining & kTTStyleBold) == 0) face &= static_cast<uint8_t>(~kOLFaceBold);
   if ((style & kTTStyleItalic) != 0 && (remaining & kTTStyleItalic) == 0) face &= static_cast<uint8_t>(~kOLFaceItalic);
-  int32_t em = 0;
-  SelectTTFont(&em);
-  if (em <= 0) {
-    ReleaseTTFont();
-    return 1;
-  }
+  const int32_t em = f.em;
   const size_t n = std::strlen(text);
   double advances = 0.0;
-  for (size_t i = 0; i < n; ++i) advances += TTCharWidth(static_cast<uint8_t>(text[i]));
+  for (size_t i = 0; i < n; ++i) advances += f.advance[static_cast<uint8_t>(text[i])];
   if ((face & kOLFaceOutline) != 0) fill = false;
   const bool underline = (face & kOLFaceUnderline) != 0;
 
@@ -546,15 +577,14 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
       u.y2 = 1.8 * u.y1;
     }
   }
-  std::vector<int16_t> stream;
-  stream.reserve(128);
   int16_t result = 0;
   for (size_t i = 0; i < n && !OLStopped(); ++i) {
     const uint8_t ch = static_cast<uint8_t>(text[i]);
-    if (GetGlyphOutlineStream(ch, &stream) != 0) {
+    if (f.failed[ch]) {
       result = 1;
       break;
     }
+    const std::vector<int16_t>& stream = f.stream[ch];
     st.pts.clear();
     st.record = fill || underline;
     st.italic = (face & kOLFaceItalic) != 0;
@@ -569,7 +599,7 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
         OLHatch(st, spacing);
       }
     }
-    const double advance = TTCharWidth(ch);
+    const double advance = f.advance[ch];
     if (underline && !fill) OLUnderlineChar(st, u, i == 0, i + 1 == n, advance);
     if (underline && fill && i == 0) u.pending[0] = 0.0;
     if (underline && fill) u.pending[0] -= advance;
@@ -583,6 +613,5 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
       OLLevelLine(st, u.pending[1], 0.0, u.y2);
     }
   }
-  ReleaseTTFont();
   return result;
 }

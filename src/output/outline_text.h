@@ -64,6 +64,9 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
                         double angle, double hatchPenWidth, double tolerance, double totalWidth, bool fill,
                         bool outputFillsPolygons);
 
+// Forgets the faces' glyph streams and advances that outline text keeps (fetched again when used).
+void ClearOutlineTextCache();
+
 // The chord count of a curve whose control polygon is legs glyph units long at scale (plot units per
 // glyph unit): 1 to 32; 32 when the tolerance is not positive.
 int32_t CurveChordCount(double scale, double legs, double tolerance);
