@@ -46,7 +46,7 @@ enum : int16_t {
   kPlotScale = 32,
   kMetricPopup = 33,
   kImperialPopup = 34,
-  kPreview = 36,
+  kPlotPreviewItem = 36,
   kGrey = 37,
   kToFolder = 38,
 };
@@ -122,7 +122,7 @@ void EnableScaleItems(int16_t popup, bool imperial, int32_t least) {
 
 void ShowPreview(int32_t scale) {
   gPreview.scale = scale;
-  InvalDItem(kPreview);
+  InvalDItem(kPlotPreviewItem);
 }
 
 // A click on a button of the group turns it on and the others off.
@@ -259,7 +259,7 @@ int16_t PlotDialog(int16_t drawingScale, bool imperial, double width, double hei
   gPreview.width = width;
   gPreview.height = height;
   gPreview.scale = first;
-  SetDItemDrawProc(kPreview, DrawPlotPreview);
+  SetDItemDrawProc(kPlotPreviewItem, DrawPlotPreview);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
