@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/string_lists.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
@@ -154,6 +157,22 @@ std::vector<size_t> PfAll(const PfState& s) {
   return all;
 }
 
+// The fonts the plan's texts, dimension notes and labels use.
+std::set<int16_t> PfUsedFonts() {
+  std::set<int16_t> used;
+  auto scan = [&](ElemTypeCode type, auto fontOf) {
+    const int32_t count = GetElemCount(type, nullptr, true);
+    for (int32_t i = 1; i <= count; ++i) {
+      const ElemHead* h = GetElemRec(type, i);
+      if (h != nullptr && h->state > 0) used.insert(fontOf(h));
+    }
+  };
+  scan(kWordType, [](const ElemHead* h) { return reinterpret_cast<const Word*>(h)->font; });
+  scan(kNoteType, [](const ElemHead* h) { return reinterpret_cast<const Note*>(h)->font; });
+  scan(kLabelType, [](const ElemHead* h) { return reinterpret_cast<const Label*>(h)->font; });
+  return used;
+}
+
 }  // namespace
 
 PlotFontRow PlotFontRowOf(int16_t font) {
@@ -174,6 +193,9 @@ int16_t PlotFontDialog() {
   PfState s;
   s.vectors = PfVectorFonts();
   for (int16_t slot = 1, n = CountInstalledFonts(); slot <= n; ++slot) s.rows.push_back(PlotFontRowOf(InstalledFontId(slot)));
+  // The fonts of the plan come first, each group in menu order.
+  const std::set<int16_t> used = PfUsedFonts();
+  std::stable_partition(s.rows.begin(), s.rows.end(), [&](const PlotFontRow& r) { return used.count(r.font) != 0; });
   NewDItemList(kPfList, 0, 0, emu::ListSize_16, false, false, false, &s.list);
   if (s.list == nullptr) {
     CloseDlg();

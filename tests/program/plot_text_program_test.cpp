@@ -37,7 +37,7 @@ constexpr int16_t kSaveDlg = 174, kFileNameItem = 2003;
 constexpr int16_t kOptionsMenu = 131, kSettingsItem = 22;
 constexpr int16_t kWordDlg = 1960, kWordFontItem = 59;
 constexpr uint8_t kKeypadEnter = 3;
-constexpr int16_t kFontsButton = 8, kFontDlg = 5115, kAllPlotterFont = 7;
+constexpr int16_t kFontsButton = 8, kFontDlg = 5115, kAllPlotterFont = 7, kFontList = 6, kKindPopup = 10, kAsListed = 22;
 
 // File > Plot at 1:100 to a file chosen in the Save dialog, named name; then next.
 void PlotTo(const std::string& name, std::function<void()> next) {
@@ -88,8 +88,9 @@ void PlaceText(std::function<void()> next) {
 void PlaceTextAndPlot() { PlaceText(PlotAndQuit); }
 
 // Plotter Setup with the fixed-pen model; then Plot Fonts (button 8) with every font set to the
-// plotter's font (button 7) and OK, but the setup cancelled: the text still plots as outlines. The
-// same again with the setup's OK: the choice is kept for the next start.
+// plotter's font (button 7) and OK, but the setup cancelled: the text still plots as outlines. Then
+// the plan's font alone (the first row) set to the plotter's font with the setup's OK: the choice
+// is kept for the next start.
 void SetFontsThenCancelAndPlot() {
   tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
@@ -99,8 +100,11 @@ void SetFontsThenCancelAndPlot() {
     if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
     e2e::AfterModal(kSetupDlg, 0, [] {
       PlotTo("cancelled.plt", [] {
+        // "As listed" (the default substitution dims the fields), the plan's font as the list's
+        // first row chosen, then "Plotter font" in the kind popup.
         tb::AnswerModal(kSetupDlg, {tb::ClickItem(kFontsButton), tb::ClickItem(1)});
-        tb::AnswerModal(kFontDlg, {tb::ClickItem(kAllPlotterFont), tb::ClickItem(1)});
+        tb::AnswerModal(kFontDlg, {tb::ClickItem(kAsListed), tb::ClickItemAt(kFontList, 40, 8),
+                                   tb::PickPopupEntry(kKindPopup, 1), tb::ClickItem(1)});
         if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
         e2e::AfterModal(kSetupDlg, 0, [] { e2e::QuitByMenu(); });
       });
