@@ -15,6 +15,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "output/font_registry.h"
+#include "output/plotter_setup_dialog.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
@@ -209,14 +210,7 @@ int16_t PlotFontDialog() {
   tb::ControlHandle vcontrol = nullptr;
   tb::MenuHandle vmenu = GetPopupMenuHdl(GetCurrDlgWin(), kPfVectorPopup, &vcontrol);
   if (vmenu != nullptr) {
-    for (const PfVectorFont& v : s.vectors) {
-      tb::AppendMenu(vmenu, reinterpret_cast<const unsigned char*>("\001x"));
-      tb::Str255 p;
-      const size_t len = std::min<size_t>(v.name.size(), 255);
-      p[0] = static_cast<unsigned char>(len);
-      std::memcpy(p + 1, v.name.data(), len);
-      tb::SetMenuItemText(vmenu, tb::CountMItems(vmenu), p);
-    }
+    for (const PfVectorFont& v : s.vectors) AddMenuItemText(vmenu, v.name.c_str());
     if (vcontrol != nullptr) tb::SetControlMaximum(vcontrol, std::max<int16_t>(1, tb::CountMItems(vmenu)));
   }
   // Fonts cannot be plotted in a vector font while none can be drawn.

@@ -101,16 +101,6 @@ void ClearMenu(tb::MenuHandle menu) {
   for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
 }
 
-void AddMenuItemText(tb::MenuHandle menu, const char* text) {
-  // A placeholder item first, then its text as it is (no metacharacters read).
-  static const unsigned char kBlank[] = {1, ' '};
-  tb::AppendMenu(menu, kBlank);
-  unsigned char p[256];
-  const size_t n = std::min<size_t>(std::strlen(text), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text, n);
-  tb::SetMenuItemText(menu, tb::CountMItems(menu), p);
-}
 
 void EnableMenuByMask(tb::MenuHandle menu, uint32_t mask) {
   if (menu == nullptr) return;
@@ -356,6 +346,17 @@ void ChooseOutputFolder(SetupState& s) {
 }
 
 }  // namespace
+
+void AddMenuItemText(tb::MenuHandle menu, const char* text) {
+  // A placeholder item first, then its text as it is (no metacharacters read).
+  static const unsigned char kBlank[] = {1, ' '};
+  tb::AppendMenu(menu, kBlank);
+  unsigned char p[256];
+  const size_t n = std::min<size_t>(std::strlen(text), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text, n);
+  tb::SetMenuItemText(menu, tb::CountMItems(menu), p);
+}
 
 void SortPlotterModels(std::vector<int16_t>* order, std::vector<MakerGroup>* groups) {
   order->clear();

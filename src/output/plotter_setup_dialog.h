@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/toolbox/menus.h"
+
 // The plotter models grouped by maker: the model indexes sorted by maker and, within a maker, by
 // model (byte-wise, unsigned); a group is a run [first, end) of that order.
 struct MakerGroup {
@@ -17,6 +19,9 @@ void SortPlotterModels(std::vector<int16_t>* order, std::vector<MakerGroup>* gro
 // The sizes of a paper kind whose sides fit a plotter's largest sides (to within 0.001 mm): bit
 // i - 1 of the mask for size i; first is the first that fits (0 when none does).
 uint16_t FitPaperSizes(int16_t kind, float maxLong, float maxShort, int16_t* first);
+
+// Appends an item whose text is shown as it is (no menu metacharacters read).
+void AddMenuItemText(tb::MenuHandle menu, const char* text);
 
 // Asks whether to keep the changed settings of the plotter left: 1 save, 2 do not save, 3 cancel.
 int16_t AskSaveDriverSettings(const char* maker, const char* model);

@@ -13,6 +13,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/file_dialogs.h"
+#include "output/plotter_setup_dialog.h"
 #include "output/print_jobs.h"
 #include "platform/emulation/print_state.h"
 #include "platform/toolbox/controls.h"
@@ -95,15 +96,7 @@ void FillScaleMenu(bool imperial) {
   tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kScaleList, &control);
   if (menu == nullptr) return;
   for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
-  for (const PrintScaleEntry& e : gScales) {
-    // A placeholder first, then the label as it is (no menu metacharacters read).
-    tb::AppendMenu(menu, reinterpret_cast<const unsigned char*>("\001x"));
-    tb::Str255 p;
-    const size_t len = std::min<size_t>(e.label.size(), 255);
-    p[0] = static_cast<unsigned char>(len);
-    std::memcpy(p + 1, e.label.data(), len);
-    tb::SetMenuItemText(menu, tb::CountMItems(menu), p);
-  }
+  for (const PrintScaleEntry& e : gScales) AddMenuItemText(menu, e.label.c_str());
   if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
 }
 
