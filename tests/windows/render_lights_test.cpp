@@ -88,6 +88,44 @@ TEST(LampAt, ReachIntensityAndDirectionByKindAndPlace) {
   EXPECT_NEAR(colour[0], 0.8f, 1e-6);
 }
 
+// A camera light takes the eye's place and shines along the view (kView points to the eye): in a
+// perspective a spot with its cone, a point light when it has no cone (a spot of outer cosine 1
+// would reach the axis alone); in a parallel view a parallel light, which reaches nothing behind
+// the eye; in a cylindrical panorama a point light all round the eye.
+TEST(LampAt, ACameraLightShinesFromTheEyeByTheView) {
+  RenderLamp coned = Lamp(9600);
+  coned.cosInner = coned.cosOuter = 0.9;
+  RenderLamp bare = Lamp(9600);
+  bare.cosInner = bare.cosOuter = 1;
+  const double ahead[3] = {0, 0, 0}, aside[3] = {8, 0, 0}, behind[3] = {0, 0, 12};
+  struct CameraCase {
+    const char* name;
+    const RenderLamp* lamp;
+    const double* p;
+    bool straight, cylindrical, reaches;
+    double dir[3];
+  };
+  const double s = 1 / std::sqrt(164.0);
+  const CameraCase cases[] = {
+      {"spot on its axis", &coned, ahead, true, false, true, {0, 0, 1}},
+      {"spot, outside its cone", &coned, aside, true, false, false, {}},
+      {"no cone: a point light beside the axis", &bare, aside, true, false, true, {-8 * s, 0, 10 * s}},
+      {"parallel view, ahead", &bare, aside, false, false, true, {-8 * s, 0, 10 * s}},
+      {"parallel view, behind the eye", &bare, behind, false, false, false, {}},
+      {"panorama: behind the eye too", &coned, behind, false, true, true, {0, 0, -1}},
+  };
+  for (const CameraCase& c : cases) {
+    float colour[3] = {-1, -1, -1};
+    double dir[3] = {9, 9, 9};
+    ASSERT_EQ(LampAt(*c.lamp, c.p, kEye, kView, c.straight, false, colour, dir, c.cylindrical), c.reaches) << c.name;
+    if (!c.reaches) continue;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(colour[k], 1, 1e-6) << c.name;
+      EXPECT_NEAR(dir[k], c.dir[k], 1e-9) << c.name;
+    }
+  }
+}
+
 TEST(LampAt, ANearerPointGetsMoreOfAFallingOffLamp) {
   RenderLamp lamp = Lamp(9400);
   lamp.distFalloff = 0.5;

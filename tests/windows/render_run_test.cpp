@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "M/model_projection.h"
+#include "M/store/body_build.h"
 #include "M/store/env_record.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
@@ -70,6 +71,7 @@ class RenderRun : public WindowsFixture {
     s.picHeight = kHeight;
     s.oversample = 1;
     s.lightFlags = 0;  // sun and lamps off
+    s.hazeOn = 0;
     s.scanMode = 1;
     s.auxFlag = 0;
     s.firstRow = 1;
@@ -562,6 +564,215 @@ TEST_F(RenderRun, ARegionScanRendersOnlyItsRows) {
     const bool inRegion = row >= top + 20 && row <= top + 30;
     EXPECT_EQ((p[0] & kPixelRendered) != 0, inRegion) << row;
   }
+}
+
+
+// The layers of a sample: what SortLayers puts in front and how many it hands to the shading.
+TEST(SortLayers, OrdersTheLayersFrontFirstAndStopsAtTheFirstSolidOne) {
+  const auto layer = [](int32_t slot, double depth, double step, bool opaque, bool plain = true) {
+    RenderLayer l;
+    l.slot = slot;
+    l.depth = depth;
+    l.step = step;
+    l.opaque = opaque;
+    l.plain = plain;
+    return l;
+  };
+  struct Case {
+    const char* name;
+    std::vector<RenderLayer> in;
+    int32_t count;
+    std::vector<int32_t> order;  // the slots of the first count layers
+  };
+  const Case cases[] = {
+      {"one layer", {layer(4, 1, 0, true)}, 1, {4}},
+      {"opaque in front of a transparent one", {layer(1, 1, 0, false), layer(2, 2, 0, true)}, 1, {2}},
+      {"transparent in front of an opaque one", {layer(1, 1, 0, true), layer(2, 2, 0, false)}, 2, {2, 1}},
+      {"a smooth front is not plain", {layer(1, 1, 0, true), layer(2, 2, 0, true, false)}, 2, {2, 1}},
+      {"two level layers: the earlier stays in front", {layer(5, 1, 0.5, true), layer(6, 1, 0.5, true)}, 1, {5}},
+      {"equal depth: the greater step in front", {layer(5, 1, 0.1, true), layer(6, 1, 0.5, true)}, 1, {6}},
+      {"three level layers: the earlier stays in front",
+       {layer(7, 3, 0, false), layer(8, 3, 0, false), layer(9, 1, 0, true)}, 3, {7, 8, 9}},
+      {"more layers: a later plain covering level one takes the front",
+       {layer(1, 3, 0, true, false), layer(2, 1, 0, true), layer(3, 0, 0, true), layer(4, 3, 0, true)}, 1, {4}},
+      {"more layers: only those not behind the nearest solid one",
+       {layer(1, 0, 0, true), layer(2, 4, 0, false), layer(3, 2, 0, true), layer(4, 3, 0, false),
+        layer(5, 1, 0, false)},
+       3, {2, 4, 3}},
+      {"more layers, none solid: all of them",
+       {layer(1, 1, 0, false), layer(2, 4, 0, false), layer(3, 2, 0, false), layer(4, 3, 0, false)}, 4, {2, 4, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<RenderLayer> l = c.in;
+    ASSERT_EQ(SortLayers(&l), c.count) << c.name;
+    ASSERT_EQ(l.size(), c.in.size()) << c.name;
+    for (size_t i = 0; i < c.order.size(); ++i) EXPECT_EQ(l[i].slot, c.order[i]) << c.name << ", layer " << i;
+  }
+}
+
+// A glass pane (Kt 0.5, Tratt 0, facing the eye) over an opaque red one, seen from above with the
+// sun off: with transparency on its samples take half the glass's colour and half of what lies
+// behind (the red top, or the background beside the red box); with it off the glass hides both.
+TEST_F(RenderRun, ASeeThroughSurfacePassesHalfOfWhatLiesBehind) {
+  m3d::UmatRec glass{};
+  std::strcpy(glass.name, "glass");
+  glass.red = glass.green = 10000;
+  glass.blue = 60000;
+  glass.ka = 50;
+  glass.kd = 80;
+  glass.kt = 50;
+  const int16_t glassMat = m3d::AddUMAT(&glass), red = AddMaterial(60000, 0, 0);
+  AddBox(0, 0, 0, 0.5, 1, 1, red);
+  // One pane facing up (an open body: its one face is seen from both sides).
+  Mesh pane;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{1.0, 0.0}, std::pair{1.0, 1.0}, std::pair{0.0, 1.0}}) {
+    pane.verts.push_back(Coord3D{x, y, 1.5});
+  }
+  AddFace(&pane, {{0, 1, 2, 3}}, Coord3D{0, 0, 1});
+  pane.status = 0;
+  pane.faces[0].material = glassMat;
+  AddMesh(pane);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.colourCacheRun = 1;
+  const auto pixel = [this](double x, double y, double z, float out[3], bool* rendered) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, z, &c, &r);
+    uint8_t p[4] = {};
+    ASSERT_TRUE(ImagePixel(c, r, p));
+    for (int k = 0; k < 3; ++k) out[k] = PixelLevel(p, k) / 255.0f;
+    *rendered = (p[0] & kPixelRendered) != 0;
+  };
+  bool rendered = false;
+  // What lies behind the glass, rendered without it: the red top, the background beside it.
+  s.transpOn = 0;
+  float hidden[3], redTop[3], background[3];
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  pixel(0.25, 0.5, 1.6, hidden, &rendered);
+  ASSERT_TRUE(rendered);
+  m3d::UmatRec* g = nullptr;
+  ASSERT_NE(m3d::GetUMAT(&g, glassMat), nullptr);
+  g->kt = 0;  // the glass opaque: its own colour alone
+  float glassOnly[3];
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  pixel(0.25, 0.5, 1.6, glassOnly, &rendered);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(hidden[k], glassOnly[k], 1.5 / 255) << "transparency off hides " << k;
+  // The model without the glass: its top face shades as the glass's did, only its colour counts.
+  g->kt = 50;
+  s.transpOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  float overRed[3], overNothing[3];
+  pixel(0.25, 0.5, 1.6, overRed, &rendered);
+  ASSERT_TRUE(rendered);
+  pixel(0.75, 0.5, 1.6, overNothing, &rendered);
+  ASSERT_TRUE(rendered);
+  // The red box's top and the background, seen with the glass out of the way (its material fully
+  // transparent lets everything through).
+  g->kt = 100;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  pixel(0.25, 0.5, 1.6, redTop, &rendered);
+  pixel(0.75, 0.5, 1.6, background, &rendered);
+  ASSERT_GT(redTop[0], 0.3f);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(overRed[k], 0.5f * glassOnly[k] + 0.5f * redTop[k], 1.5 / 255) << "over the red box, " << k;
+    EXPECT_NEAR(overNothing[k], 0.5f * glassOnly[k] + 0.5f * background[k], 1.5 / 255) << "over nothing, " << k;
+  }
+}
+
+// Haze (on, density 0.3, a grey haze colour), the sun off, seen from straight above: the box's top
+// face, level with the model's top, keeps its base colour; a low plate farther from the eye is drawn
+// towards the haze colour by 1 - a, a = 1 / (0.3 d + 1) with d its distance from the eye in the depth
+// scale (the model's height) less the top centre's; its emission is divided by (attenuation x d + 1).
+TEST_F(RenderRun, HazeDrawsFartherSurfacesTowardsTheHazeColour) {
+  m3d::UmatRec glow{};
+  std::strcpy(glow.name, "glow");
+  glow.red = glow.green = glow.blue = 20000;
+  glow.ka = 50;
+  glow.kd = 80;
+  glow.emisRed = 30000;
+  glow.emisAtten = 100;
+  const int16_t mat = m3d::AddUMAT(&glow);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  AddBox(0, 1.1, 0, 1, 1.4, 0.2, mat);
+  m3d::RecalcModelBox();  // as the model build ends
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  double b[6];
+  m3d::GetModelBox(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+  ASSERT_NEAR(b[3], 1.4, 1e-6);
+  ASSERT_NEAR(b[5], 1, 1e-6);
+  RenderSettings& s = CurEnv3D()->render;
+  s.colourCacheRun = 1;
+  s.emissionOn = 1;
+  s.hazeOn = 1;
+  s.hazeDensity = 0.3f;
+  for (uint16_t& c : CurView3DState()->thirdColor) c = 40000;
+  const auto level = [this](double x, double y, double z, int channel) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, z, &c, &r);
+    uint8_t p[4] = {};
+    EXPECT_TRUE(ImagePixel(c, r, p)) << c << ", " << r;
+    return PixelLevel(p, channel) / 255.0;
+  };
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const double topBlue = level(0.5, 0.5, 1, 2), plateBlue = level(0.5, 1.25, 0.2, 2);
+  const double topRed = level(0.5, 0.5, 1, 0), plateRed = level(0.5, 1.25, 0.2, 0);
+  ASSERT_EQ(PrepareCamera(0), 0);
+  const ShadeRec rec = Engine().shadeRecs[static_cast<size_t>(mat)];
+  // The eye 10 above the model's top centre (0.5, 0.7, 1); the depth scale the model's height 1.
+  const auto hazeDist = [](double x, double y, double z) {
+    return std::sqrt((x - 0.5) * (x - 0.5) + (y - 0.7) * (y - 0.7) + (z - 11) * (z - 11)) / 1.0 - 10;
+  };
+  const double dTop = hazeDist(0.5, 0.5, 1), dPlate = hazeDist(0.5, 1.25, 0.2);
+  const double grey = 40000 / 65535.0;
+  const auto expected = [&](int channel, double d) {
+    const double a = 1 / (0.3 * d + 1);
+    const double base = rec.ambient[channel] * Engine().ambCol[channel] +
+                        rec.surface[channel] * Engine().sunCol[channel] * rec.kd * 0.25 +
+                        rec.emission[channel] / (rec.emissionAtt * d + 1);
+    return base + (1 - a) * grey;
+  };
+  EXPECT_NEAR(topBlue, expected(2, dTop), 1.5 / 255);
+  EXPECT_NEAR(plateBlue, expected(2, dPlate), 1.5 / 255);
+  EXPECT_NEAR(topRed, expected(0, dTop), 1.5 / 255);
+  EXPECT_NEAR(plateRed, expected(0, dPlate), 1.5 / 255);
+  EXPECT_GT(plateBlue, topBlue + 0.05) << "the plate drawn towards the haze";
+  // Haze off: both keep their base colour and the full emission.
+  s.hazeOn = 0;
+  for (uint16_t& c : CurView3DState()->thirdColor) c = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_NEAR(level(0.5, 1.25, 0.2, 2), level(0.5, 0.5, 1, 2), 1.0 / 255);
+  EXPECT_NEAR(level(0.5, 1.25, 0.2, 0), level(0.5, 0.5, 1, 0), 1.0 / 255);
+}
+
+// A camera light (the model's light of kind 9600) goes with the eye: seen from straight above, the
+// sun off, the lamps on, it lights the top face straight on by Kd x the surface x its colour, the
+// same everywhere; with the lamps off the face keeps its base colour.
+TEST_F(RenderRun, ACameraLightLightsWhatTheEyeSees) {
+  const int16_t mat = AddMaterial(40000, 40000, 40000);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  const double pos[3] = {5, 5, 5}, dir[3] = {1, 0, 0};
+  const uint16_t colour[3] = {30000, 30000, 30000};
+  ASSERT_GE(m3d::AddLight(pos, dir, colour, m3d::kLightCameraFlag, m3d::LightValues{0, 0, 0, 0, 0, 1000, 0}, 1), 1);
+  ASSERT_EQ(m3d::GetLGHT(1)->type / 100 * 100, m3d::kLightCamera);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const auto level = [this](double x, double y) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, 1, &c, &r);
+    uint8_t p[4] = {};
+    EXPECT_TRUE(ImagePixel(c, r, p));
+    return PixelLevel(p, 0) / 255.0;
+  };
+  RenderSettings& s = CurEnv3D()->render;
+  s.colourCacheRun = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const double off = level(0.5, 0.5);
+  s.lightFlags = 4;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const double centre = level(0.5, 0.5), corner = level(0.1, 0.9);
+  ASSERT_EQ(PrepareCamera(0), 0);
+  const ShadeRec rec = Engine().shadeRecs[static_cast<size_t>(mat)];
+  EXPECT_NEAR(centre - off, rec.kd * rec.surface[0] * (30000 / 65535.0), 1.5 / 255);
+  EXPECT_NEAR(corner, centre, 1.0 / 255);
 }
 
 }  // namespace

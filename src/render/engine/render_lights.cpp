@@ -18,14 +18,17 @@ constexpr int16_t kLampParallel = 9200, kLampSpot = 9300, kLampPoint = 9400, kLa
 }  // namespace
 
 bool LampAt(const RenderLamp& lamp, const double p[3], const double eye[3], const double viewDir[3], bool straight,
-            bool spotFalloff, float colour[3], double direction[3]) {
+            bool spotFalloff, float colour[3], double direction[3], bool cylindrical) {
   if (lamp.shadowCount > 0) return false;
   int16_t type = static_cast<int16_t>(lamp.type / 100 * 100);
   double q[3] = {lamp.pos[0], lamp.pos[1], lamp.pos[2]};
   double d[3] = {lamp.dir[0], lamp.dir[1], lamp.dir[2]};
   if (type == kLampCamera) {
     for (int k = 0; k < 3; ++k) q[k] = eye[k], d[k] = -viewDir[k];
-    type = straight ? kLampSpot : kLampParallel;
+    // A camera light without a cone (its outer cosine 1) would reach only the axis as a spot: it
+    // shines as a point light from the eye then.
+    const bool coned = std::clamp(lamp.cosOuter, -1.0, 1.0) < 1 - 1e-9;
+    type = cylindrical ? kLampPoint : straight ? (coned ? kLampSpot : kLampPoint) : kLampParallel;
   }
   if (type == kLampAmbient) type = kLampParallel;
   if (type != kLampParallel && type != kLampSpot && type != kLampPoint) return false;

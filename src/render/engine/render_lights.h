@@ -25,9 +25,10 @@ struct RenderLamp {
 // What the lamp sends to the point p: false when it does not reach it, else its colour there and
 // the unit direction from p to the lamp (zero when p is at the lamp). The eye and the unit view
 // direction stand in for a camera light's place and direction; straight turns a camera light into
-// a spot light, otherwise it is a parallel one. spotFalloff applies a spot light's angle falloff.
+// a spot light, otherwise it is a parallel one; in a cylindrical panorama (cylindrical) it is a
+// point light at the eye. spotFalloff applies a spot light's angle falloff.
 bool LampAt(const RenderLamp& lamp, const double p[3], const double eye[3], const double viewDir[3], bool straight,
-            bool spotFalloff, float colour[3], double direction[3]);
+            bool spotFalloff, float colour[3], double direction[3], bool cylindrical = false);
 
 // The diffuse (and with specular the highlight) light that a surface of the record with the unit
 // normal n receives from the unit direction l in the colour, a being the haze attenuation (applied

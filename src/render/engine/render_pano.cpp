@@ -195,7 +195,7 @@ void PanoLampLight(const ScanPgon& pgon, const double p[3], float colour[3]) {
     if (lamp.shadowCount > 0) continue;
     float lampColour[3];
     double dir[3];
-    if (!LampAt(lamp, p, eye, e.viewDir, false, e.spotFalloffOn, lampColour, dir)) continue;
+    if (!LampAt(lamp, p, eye, e.viewDir, false, e.spotFalloffOn, lampColour, dir, true)) continue;
     float term[3];
     const double zero[3] = {0, 0, 0};
     LightTerms(rec, pgon.modelNormal, dir, zero, lampColour, 1, false, false, term);

@@ -26,12 +26,24 @@ struct Crossing {
 
 // The working rows of the pass: the nearest depth and polygon of every sample of the row, and for
 // the shadow count the shadow volumes whose faces lie in front of the sample an odd number of times.
+// A see-through surface at a sample, and a shadow volume's face in front of the seen surfaces.
+struct LayerHit {
+  double depth, step;
+  int32_t index;
+};
+struct ShadowHit {
+  double depth;
+  int32_t index;
+};
 struct RowBuffers {
-  std::vector<double> depth;
+  std::vector<double> depth, step;
   std::vector<int32_t> owner;
   std::vector<Crossing> crossings;
   std::vector<int32_t> active;  // indices into the scan polygons
-  std::vector<std::vector<VolumeRef>> volumes;  // per column: the volumes the sample lies in
+  std::vector<std::vector<LayerHit>> seeThrough;   // per column
+  std::vector<std::vector<ShadowHit>> shadowHits;  // per column
+  std::vector<VolumeRef> volumes;  // the volumes the sample being shaded lies in
+  std::vector<RenderLayer> layers;
   size_t nextPgon = 0;
 };
 RowBuffers gRow;
@@ -137,8 +149,8 @@ bool SurfaceNormal(const ScanPgon& p, int32_t index, double column, double row, 
 
 namespace {
 
-// The spans of polygon p on the row's sample line y, as (first column, end column, depth at the
-// first crossing, depth step per column) handed to visit.
+// The samples of polygon p on the row's sample line y: visit(column, depth, depth step per column)
+// for each.
 template <typename Visit>
 void PgonSpans(const RenderEngine& e, const ScanPgon& p, double y, int32_t width, std::vector<Crossing>* crossings,
                Visit visit) {
@@ -157,11 +169,28 @@ void PgonSpans(const RenderEngine& e, const ScanPgon& p, double y, int32_t width
     const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(a.x - 0.5)), e.firstColumn);
     const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(b.x - 0.5)), width);
     const double span = b.x - a.x;
+    const double step = span > 0 ? (b.z - a.z) / span : 0;
     for (int32_t c = c0; c < c1; ++c) {
       const double t = span > 0 ? (c + 0.5 - a.x) / span : 0;
-      visit(c, a.z + t * (b.z - a.z));
+      visit(c, a.z + t * (b.z - a.z), step);
     }
   }
+}
+
+// The layer of a polygon's sample: plain unless smooth (the shadow faces never become layers),
+// opaque unless see-through.
+RenderLayer LayerOf(const ScanPgon& p, const LayerHit& h) {
+  const RenderEngine& e = Engine();
+  RenderLayer l;
+  l.slot = h.index;
+  l.depth = h.depth;
+  l.step = h.step;
+  l.plain = !p.smooth && !p.shadow;
+  l.covering = true;
+  const bool see = e.transpOn && p.material >= 1 && p.material < static_cast<int32_t>(e.shadeRecs.size()) &&
+                   (e.shadeRecs[static_cast<size_t>(p.material)].flags & kShadeTransparent) != 0;
+  l.opaque = !see;
+  return l;
 }
 
 // A face of the volume in front of the sample: the sample passes into the volume or out of it.
@@ -237,38 +266,175 @@ void TowardsEye(double column, double row, double depth, const double point[3], 
   for (int k = 0; k < 3; ++k) out[k] = good ? d[k] / len : fallback[k];
 }
 
-void SampleColour(const ScanPgon& pgon, const double normal[3], const double toEye[3], float shadowed[3],
-                  float lit[3]) {
-  const RenderEngine& e = Engine();
-  const ShadeRec& rec = MaterialRec(pgon.material);
-  if ((rec.flags & kShadeConstant) != 0) {
-    for (int k = 0; k < 3; ++k) lit[k] = shadowed[k] = rec.surface[k];
-    return;
-  }
-  const double nv = normal[0] * toEye[0] + normal[1] * toEye[1] + normal[2] * toEye[2];
-  AmbientTerm(rec, nv < 0 ? 0 : nv * rec.kd * 0.25, 0, shadowed);
-  float sun[3] = {0, 0, 0};
-  if (e.sunOn) LightTerms(rec, normal, e.sunModelDir, toEye, e.sunCol, 1, false, e.specularOn, sun);
-  for (int k = 0; k < 3; ++k) lit[k] = shadowed[k] + sun[k];
-}
-
 void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3], const double toEye[3],
-                  float colour[3]) {
+                  float colour[3], double attenuation) {
   const RenderEngine& e = Engine();
   if (!e.lampsOn || e.lamps.empty()) return;
   const ShadeRec& rec = MaterialRec(pgon.material);
   if ((rec.flags & kShadeConstant) != 0) return;
-  const double zero[3] = {0, 0, 0};
+  // A camera light goes with the eye: in a perspective it shines from the eye along the camera's
+  // axis; in a parallel view it is a parallel light along the view from the viewer's side, placed
+  // at the eye's distance from the point.
+  double eye[3];
+  if (e.perspective) {
+    for (int k = 0; k < 3; ++k) eye[k] = e.eyeModel[k];
+  } else {
+    const double v[3] = {e.eyeModel[0] - p[0], e.eyeModel[1] - p[1], e.eyeModel[2] - p[2]};
+    const double dist = std::max(std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1.0);
+    for (int k = 0; k < 3; ++k) eye[k] = p[k] + dist * e.towardsViewer[k];
+  }
+  const bool hazed = e.hazeLevel > 0;
   for (const RenderLamp& lamp : e.lamps) {
     if (lamp.shadowCount > 0) continue;
     float lampColour[3];
     double dir[3];
-    if (!LampAt(lamp, p, zero, e.viewDir, e.straightView, e.spotFalloffOn, lampColour, dir)) continue;
+    if (!LampAt(lamp, p, eye, e.towardsViewer, e.perspective, e.spotFalloffOn, lampColour, dir)) continue;
     float term[3];
-    LightTerms(rec, normal, dir, toEye, lampColour, 1, false, e.specularOn, term);
+    LightTerms(rec, normal, dir, toEye, lampColour, attenuation, hazed, e.specularOn, term);
     for (int k = 0; k < 3; ++k) colour[k] += term[k];
   }
 }
+
+void ViewTerms(const ShadeRec& rec, const double point[3], const double normal[3], const double toEye[3],
+               double* hazeDist, double* head, double* transp) {
+  const RenderEngine& e = Engine();
+  const double v[3] = {e.eyeModel[0] - point[0], e.eyeModel[1] - point[1], e.eyeModel[2] - point[2]};
+  const double dist = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const double d = std::isfinite(dist) ? dist / e.depthScale - e.depthOffset : 0;
+  *hazeDist = d > 0 ? d : 0;
+  const double nv = normal[0] * toEye[0] + normal[1] * toEye[1] + normal[2] * toEye[2];
+  *head = nv < 0 ? 0 : nv * rec.kd * 0.25;
+  *transp = 0;
+  if (e.transpOn && (rec.flags & kShadeTransparent) != 0 && std::fabs(nv) > 0.00001) {
+    *transp = rec.tratt == 0 ? rec.kt : rec.kt * std::pow(std::fabs(nv), static_cast<double>(rec.tratt));
+  }
+}
+
+bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, bool sunShadowed,
+                float out[3], double* transp) {
+  const RenderEngine& e = Engine();
+  ScanPgon& p = *pgon;
+  if (e.cacheRun > 1 && p.runLeft > 0) {
+    // The colour cache: the polygon's last shaded colours and transparency serve its next samples.
+    --p.runLeft;
+    for (int k = 0; k < 3; ++k) out[k] = sunShadowed && e.sunOn ? p.runShadowed[k] : p.runLit[k];
+    *transp = p.runTransp;
+    return true;
+  }
+  // The sample's point in model space and its normal: the plane's, or the vertex normals
+  // interpolated across a smooth polygon.
+  double point[3], normal[3], toEye[3];
+  SurfaceNormal(p, index, column, row, depth, point, normal);
+  TowardsEye(column, row, depth, point, normal, toEye);
+  const ShadeRec& rec = MaterialRec(p.material);
+  float base[3], lit[3];
+  double t = 0;
+  if ((rec.flags & kShadeConstant) != 0) {
+    for (int k = 0; k < 3; ++k) lit[k] = base[k] = rec.surface[k];
+  } else {
+    double d = 0, h = 0;
+    ViewTerms(rec, point, normal, toEye, &d, &h, &t);
+    const double a = 1 / (e.hazeDensity * d + 1);
+    const bool hazed = e.hazeLevel > 0;
+    float sun[3] = {0, 0, 0};
+    if (e.sunOn) LightTerms(rec, normal, e.sunModelDir, toEye, e.sunCol, a, hazed, e.specularOn, sun);
+    AmbientTerm(rec, h, d, base);
+    AddLampLight(p, point, normal, toEye, base, a);
+    // Thick haze draws the surface towards the haze colour with its distance.
+    if (e.hazeLevel > 1 && 1 - a > 0.00001) {
+      for (int k = 0; k < 3; ++k) base[k] += static_cast<float>((1 - a) * e.hazeCol[k]);
+    }
+    for (int k = 0; k < 3; ++k) lit[k] = base[k] + sun[k];
+  }
+  if (e.cacheRun > 1) {
+    p.runLeft = e.cacheRun - 1;
+    p.runTransp = t;
+    for (int k = 0; k < 3; ++k) p.runShadowed[k] = base[k], p.runLit[k] = lit[k];
+  }
+  for (int k = 0; k < 3; ++k) out[k] = sunShadowed && e.sunOn ? base[k] : lit[k];
+  *transp = t;
+  return true;
+}
+
+namespace {
+
+bool LayerInFront(const RenderLayer& a, const RenderLayer& b) {
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.step > b.step;
+}
+bool LayersLevel(const RenderLayer& a, const RenderLayer& b) { return a.depth == b.depth && a.step == b.step; }
+bool PlainCovering(const RenderLayer& l) { return l.plain && l.covering; }
+bool SolidLayer(const RenderLayer& l) { return l.plain && l.covering && l.opaque; }
+
+// Of entries from..end - 1, the front one: a later entry replaces the one found when it lies in
+// front of it, or level with it and plain and covering. Only solid entries count with onlySolid.
+int32_t FrontLayer(const std::vector<RenderLayer>& l, size_t from, bool onlySolid) {
+  int32_t found = -1;
+  for (size_t i = from; i < l.size(); ++i) {
+    if (onlySolid && !SolidLayer(l[i])) continue;
+    if (found < 0 || LayerInFront(l[i], l[static_cast<size_t>(found)]) ||
+        (LayersLevel(l[i], l[static_cast<size_t>(found)]) && PlainCovering(l[i]))) {
+      found = static_cast<int32_t>(i);
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+int32_t SortLayers(std::vector<RenderLayer>* layers) {
+  std::vector<RenderLayer>& l = *layers;
+  const int32_t n = static_cast<int32_t>(l.size());
+  if (n <= 1) return n;
+  if (n <= 3) {
+    // Level entries keep their order: the earlier one stays in front.
+    std::stable_sort(l.begin(), l.end(), LayerInFront);
+    return SolidLayer(l[0]) ? 1 : n;
+  }
+  std::swap(l[0], l[static_cast<size_t>(FrontLayer(l, 0, false))]);
+  if (SolidLayer(l[0])) return 1;
+  const int32_t solid = FrontLayer(l, 1, true);
+  if (solid < 0) {
+    std::stable_sort(l.begin() + 1, l.end(), LayerInFront);
+    return n;
+  }
+  // Only what is not behind the nearest solid layer (that one included) is shaded.
+  const RenderLayer wall = l[static_cast<size_t>(solid)];
+  const auto notBehind = [&](const RenderLayer& x) {
+    return LayerInFront(x, wall) || (LayersLevel(x, wall) && PlainCovering(x));
+  };
+  const auto end = std::stable_partition(l.begin() + 1, l.end(), notBehind);
+  std::stable_sort(l.begin() + 1, end, LayerInFront);
+  return static_cast<int32_t>(end - l.begin());
+}
+
+namespace {
+
+// The volumes a sample at depth z lies in: the shadow faces crossed in front of it.
+void VolumesInFront(const std::vector<ShadowHit>& hits, double z, std::vector<VolumeRef>* out) {
+  const RenderEngine& e = Engine();
+  out->clear();
+  for (const ShadowHit& h : hits) {
+    if (h.depth > z) ToggleVolume(out, e.pgons[static_cast<size_t>(h.index)]);
+  }
+}
+
+// The shadow counts of a sample from the volumes it lies in: true when in the sun's shadow; each
+// lamp counts the volumes of its own.
+bool CountShadows(const std::vector<VolumeRef>& volumes) {
+  RenderEngine& e = Engine();
+  bool sunShadowed = false;
+  for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+  for (const VolumeRef& v : volumes) {
+    if (v.light == 0) sunShadowed = true;
+    for (RenderLamp& lamp : e.lamps) {
+      if (lamp.light == v.light) ++lamp.shadowCount;
+    }
+  }
+  return sunShadowed;
+}
+
+}  // namespace
 
 int16_t RenderRow(int32_t row) {
   RenderEngine& e = Engine();
@@ -286,21 +452,35 @@ int16_t RenderRow(int32_t row) {
   const int32_t width = e.endColumn;
   if (static_cast<int32_t>(w.depth.size()) < width) {
     w.depth.resize(static_cast<size_t>(width));
+    w.step.resize(static_cast<size_t>(width));
     w.owner.resize(static_cast<size_t>(width));
+    w.seeThrough.resize(static_cast<size_t>(width));
+    w.shadowHits.resize(static_cast<size_t>(width));
   }
   std::fill(w.depth.begin(), w.depth.begin() + width, -std::numeric_limits<double>::infinity());
   std::fill(w.owner.begin(), w.owner.begin() + width, -1);
   const double y = row + 0.5;
-  bool any = false, anyShadow = false;
+  bool any = false, anyShadow = false, anySeeThrough = false;
+  // Opaque surfaces: the nearest per sample. See-through ones (transparency on and a transparent
+  // material) are kept per sample as layers, those behind the nearest opaque surface dropped below.
   for (const int32_t index : w.active) {
     const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
     if (p.shadow) {
       anyShadow = true;
       continue;
     }
-    PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z) {
-      if (z > w.depth[static_cast<size_t>(c)]) {
+    const bool see = e.transpOn && (MaterialRec(p.material).flags & kShadeTransparent) != 0;
+    PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z, double step) {
+      if (see) {
+        if (!anySeeThrough) {
+          for (int32_t k = e.firstColumn; k < width; ++k) w.seeThrough[static_cast<size_t>(k)].clear();
+        }
+        anySeeThrough = true;
+        w.seeThrough[static_cast<size_t>(c)].push_back(LayerHit{z, step, index});
+        any = true;
+      } else if (z > w.depth[static_cast<size_t>(c)]) {
         w.depth[static_cast<size_t>(c)] = z;
+        w.step[static_cast<size_t>(c)] = step;
         w.owner[static_cast<size_t>(c)] = index;
         any = true;
       }
@@ -308,66 +488,90 @@ int16_t RenderRow(int32_t row) {
   }
   if (!any) return 0;
   e.peakLayers = std::max(e.peakLayers, 1);
-  // The shadow count: a volume's faces in front of the seen surface, counted, are odd when the
+  // The shadow count: a volume's faces in front of a seen surface, counted, are odd when the
   // surface lies inside the volume. The eye lies outside every volume: a parallel view's is far
   // away, and a perspective's frame cut closes each volume just in front of the eye.
   const bool counting = e.shadows && anyShadow;
   if (counting) {
-    if (static_cast<int32_t>(w.volumes.size()) < width) w.volumes.resize(static_cast<size_t>(width));
-    for (int32_t c = e.firstColumn; c < width; ++c) w.volumes[static_cast<size_t>(c)].clear();
+    for (int32_t c = e.firstColumn; c < width; ++c) w.shadowHits[static_cast<size_t>(c)].clear();
     for (const int32_t index : w.active) {
       const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
       if (!p.shadow) continue;
-      PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z) {
-        if (w.owner[static_cast<size_t>(c)] >= 0 && z > w.depth[static_cast<size_t>(c)]) {
-          ToggleVolume(&w.volumes[static_cast<size_t>(c)], p);
-        }
+      PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z, double) {
+        const bool seen = w.owner[static_cast<size_t>(c)] >= 0 || (anySeeThrough && !w.seeThrough[static_cast<size_t>(c)].empty());
+        if (seen && z > w.depth[static_cast<size_t>(c)]) w.shadowHits[static_cast<size_t>(c)].push_back(ShadowHit{z, index});
       });
     }
   }
-  float colour[3];
+  std::vector<RenderLayer>& layers = w.layers;
   for (int32_t c = e.firstColumn; c < width; ++c) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
-    if (owner < 0) continue;
-    ScanPgon& p = e.pgons[static_cast<size_t>(owner)];
-    bool sunShadowed = false;
-    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
-    if (counting) {
-      for (const VolumeRef& v : w.volumes[static_cast<size_t>(c)]) {
-        if (v.light == 0) sunShadowed = true;
-        for (RenderLamp& lamp : e.lamps) {
-          if (lamp.light == v.light) ++lamp.shadowCount;
-        }
+    const double opaqueDepth = w.depth[static_cast<size_t>(c)];
+    layers.clear();
+    if (anySeeThrough) {
+      for (const LayerHit& h : w.seeThrough[static_cast<size_t>(c)]) {
+        if (h.depth > opaqueDepth) layers.push_back(LayerOf(e.pgons[static_cast<size_t>(h.index)], h));
       }
     }
-    float shadowed[3], lit[3];
-    if (e.cacheRun > 1 && p.runLeft > 0) {
-      // The colour cache: the polygon's last shaded colours serve its next samples.
-      --p.runLeft;
-      for (int k = 0; k < 3; ++k) shadowed[k] = p.runShadowed[k], lit[k] = p.runLit[k];
-    } else {
-      // The sample's point in model space and its normal: the plane's, or the vertex normals
-      // interpolated across a smooth polygon.
-      // With a cache run of 0 the polygon keeps one colour (its plane's, the view's head term).
-      double point[3], normal[3], toEye[3];
-      const double depth = w.depth[static_cast<size_t>(c)];
-      SurfaceNormal(p, owner, c + 0.5, y, depth, point, normal);
-      TowardsEye(c + 0.5, y, depth, point, normal, toEye);
-      if (e.cacheRun > 0) {
-        SampleColour(p, normal, toEye, shadowed, lit);
+    if (owner >= 0) {
+      layers.push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], LayerHit{opaqueDepth, w.step[static_cast<size_t>(c)], owner}));
+    }
+    if (layers.empty()) continue;
+    e.peakLayers = std::max(e.peakLayers, static_cast<int32_t>(layers.size()));
+    const int32_t count = SortLayers(&layers);
+    const std::vector<ShadowHit>& hits = w.shadowHits[static_cast<size_t>(c)];
+    float colour[3] = {0, 0, 0};
+    if (e.cacheRun == 0) {
+      // Flat shading: the front surface's colour, one per polygon.
+      ScanPgon& p = e.pgons[static_cast<size_t>(layers[0].slot)];
+      bool sunShadowed = false;
+      if (counting) {
+        VolumesInFront(hits, layers[0].depth, &w.volumes);
+        sunShadowed = CountShadows(w.volumes);
       } else {
-        FlatPgonColour(&p, lit);
-        for (int k = 0; k < 3; ++k) shadowed[k] = p.shadowed[k];
+        for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
       }
+      float lit[3];
+      FlatPgonColour(&p, lit);
+      double point[3], normal[3], toEye[3];
+      SurfaceNormal(p, layers[0].slot, c + 0.5, y, layers[0].depth, point, normal);
+      TowardsEye(c + 0.5, y, layers[0].depth, point, normal, toEye);
       float lamps[3] = {0, 0, 0};
-      AddLampLight(p, point, normal, toEye, lamps);
-      for (int k = 0; k < 3; ++k) shadowed[k] += lamps[k], lit[k] += lamps[k];
-      if (e.cacheRun > 1) {
-        p.runLeft = e.cacheRun - 1;
-        for (int k = 0; k < 3; ++k) p.runShadowed[k] = shadowed[k], p.runLit[k] = lit[k];
+      AddLampLight(p, point, normal, toEye, lamps, 1);
+      for (int k = 0; k < 3; ++k) colour[k] = (sunShadowed ? p.shadowed[k] : lit[k]) + lamps[k];
+      PutRenderSample(c, 0, row, colour);
+      continue;
+    }
+    // Full shading: the layers front to back, each passing on what its transparency lets through;
+    // the background adds what passes the last of them.
+    double weight = 1;
+    bool stopped = false;
+    for (int32_t i = 0; i < count; ++i) {
+      const RenderLayer& l = layers[static_cast<size_t>(i)];
+      bool sunShadowed = false;
+      if (counting) {
+        VolumesInFront(hits, l.depth, &w.volumes);
+        sunShadowed = CountShadows(w.volumes);
+      } else {
+        for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+      }
+      float part[3];
+      double t = 0;
+      ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t);
+      const double q = t > 0.00001 ? 1 - t : 1;
+      for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(part[k] * weight * q);
+      weight *= 1 - q;
+      if (weight <= 0.00001) {
+        stopped = true;
+        break;
       }
     }
-    for (int k = 0; k < 3; ++k) colour[k] = sunShadowed ? shadowed[k] : lit[k];
+    if (!stopped) {
+      float back[3] = {0, 0, 0};
+      if (GetBackgroundSample(c, 0, row, back)) {
+        for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(back[k] * weight);
+      }
+    }
     PutRenderSample(c, 0, row, colour);
   }
   return 0;

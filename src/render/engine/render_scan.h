@@ -2,10 +2,13 @@
 // include the row are active; each active polygon's edges are crossed with the row's sample line,
 // the crossings paired left to right give the polygon's spans, and along a span the polygon's depth
 // is interpolated between its two crossings. The nearest polygon of every sample is shaded and the
-// sample handed to the picture output; samples that no polygon covers keep the background.
+// sample handed to the picture output; samples that no polygon covers keep the background. With
+// transparency on, see-through surfaces in front of the nearest opaque one are shaded as layers
+// front to back, each passing on what its transparency lets through, the background last.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "render/engine/render_scene.h"
 #include "render/engine/shade_recs.h"
@@ -22,12 +25,6 @@ void FlatPgonColour(ScanPgon* pgon, float out[3]);
 // point a little nearer in depth, back in model space); fallback when it cannot be found.
 void TowardsEye(double column, double row, double depth, const double point[3], const double fallback[3],
                 double out[3]);
-// The colours of a polygon's sample with the model-space normal and the unit direction to the eye:
-// shadowed (the ambient term with the head term h = (N . toEye) x Kd x 0.25) and lit (plus the sun's
-// diffuse light and, with the highlights on, its highlight); a constant-colour material its surface
-// colour.
-void SampleColour(const ScanPgon& pgon, const double normal[3], const double toEye[3], float shadowed[3],
-                  float lit[3]);
 // The sample of polygon pgon (index into the scan polygons) at grid column, row and depth: its point
 // in model space and its model-space normal. For a smooth polygon the normal is interpolated: at
 // each crossing of the row with the polygon's edges between the edge's vertex normals by the 3D
@@ -38,9 +35,34 @@ bool SurfaceNormal(const ScanPgon& pgon, int32_t index, double column, double ro
                    double normal[3]);
 // Adds to a sample's colour the diffuse light (and with the highlights on the highlight, seen from
 // toEye) of every lamp that reaches the model point p with the normal (nothing with the lamps off
-// or a constant-colour material).
+// or a constant-colour material), attenuation being the haze's (applied when hazed). Camera lights
+// shine from the eye.
 void AddLampLight(const ScanPgon& pgon, const double p[3], const double normal[3], const double toEye[3],
-                  float colour[3]);
+                  float colour[3], double attenuation);
+// The terms of the view at a model point with its normal and the unit direction to the eye: the haze
+// distance (from the eye, in the depth scale, less the offset, at least 0), the head term
+// (N . toEye) x Kd x 0.25 (0 when facing away) and the transparency: with transparency on and a
+// transparent material Kt x |N . toEye| ^ Tratt (Kt alone for Tratt 0), else 0.
+void ViewTerms(const ShadeRec& rec, const double point[3], const double normal[3], const double toEye[3],
+               double* hazeDist, double* head, double* transp);
+// One layer of a sample of the full shading: the polygon's colour there (the ambient term with the
+// emission over the haze distance, the lamps and thick haze's colour; the sun's light unless
+// sunShadowed) and its transparency. With a colour cache run above 1 the colours and transparency
+// shaded at one sample serve the polygon's next run - 1 samples. True when the layer contributes.
+bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, bool sunShadowed,
+                float out[3], double* transp);
+// One surface covering a sample: its scan polygon, its depth there and its depth step per column,
+// plain (neither smooth nor a shadow face), covering, opaque (not see-through).
+struct RenderLayer {
+  int32_t slot = -1;
+  double depth = 0, step = 0;
+  bool plain = true, covering = true, opaque = true;
+};
+// Orders a sample's layers front first (greater depth, then greater step; level layers keep their
+// order, and with more than three a later plain covering one takes the front) and answers how many
+// to shade: 1 when the front one is plain, covering and opaque; else those not behind the nearest
+// such layer (it included), or all of them when there is none.
+int32_t SortLayers(std::vector<RenderLayer>* layers);
 // The whole pass: rows firstEdgeRow (or firstScan when later, in a direct scan) to the smaller of
 // lastScan and lastEdgeRow rendered, every row up to there handed to the picture output. 0, -1111,
 // or -2222 when the user interrupted (the pass stops after the current row). *lastRowDone is the last

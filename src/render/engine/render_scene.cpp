@@ -84,6 +84,46 @@ void ClampRow(int32_t* r) { *r = std::clamp(*r, 0, gEngine.scanCount); }
 
 RenderEngine& Engine() { return gEngine; }
 
+void RenderEyeInModel() {
+  RenderEngine& e = gEngine;
+  const ViewProj* proj = CurViewProj();
+  e.perspective = proj != nullptr && proj->kind == kProjPersp;
+  // The direction towards the viewer: a camera's axis from the camera's frame, a standard view's
+  // depth axis (greater depths lie nearer the eye) back through the view.
+  double o[3] = {0, 0, 0}, z[3] = {0, 0, 1};
+  if (proj != nullptr && (proj->kind == kProjPersp || proj->kind == kProjParallel)) {
+    CamToModel3D(&o[0], &o[1], &o[2]);
+    CamToModel3D(&z[0], &z[1], &z[2]);
+  } else {
+    UnprojByView(&o[0], &o[1], &o[2]);
+    UnprojByView(&z[0], &z[1], &z[2]);
+  }
+  double t[3] = {z[0] - o[0], z[1] - o[1], z[2] - o[2]};
+  const double tl = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+  for (int k = 0; k < 3; ++k) e.towardsViewer[k] = tl > 1e-12 && std::isfinite(tl) ? t[k] / tl : (k == 2 ? 1 : 0);
+  double b[6] = {0, 1, 0, 1, 0, 1};
+  m3d::GetModelBox(&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]);
+  for (double& v : b) v = std::isfinite(v) ? v : 0;
+  const double top[3] = {(b[0] + b[1]) / 2, (b[2] + b[3]) / 2, b[5]};
+  if (e.perspective) {
+    double eye[3] = {0, 0, -proj->b2.lens.projDist};
+    CamToModel3D(&eye[0], &eye[1], &eye[2]);
+    for (int k = 0; k < 3; ++k) e.eyeModel[k] = eye[k];
+  } else {
+    // A parallel view's eye stands above the box's top centre, ten times the box's height higher.
+    e.eyeModel[0] = top[0];
+    e.eyeModel[1] = top[1];
+    e.eyeModel[2] = b[5] + 10 * (b[5] - b[4]);
+  }
+  // The depth scale: how much nearer the viewer the box's top centre lies than its lowest corner;
+  // the offset: the eye's distance to the top centre in that scale.
+  const double rise[3] = {top[0] - b[0], top[1] - b[2], top[2] - b[4]};
+  const double scale = rise[0] * e.towardsViewer[0] + rise[1] * e.towardsViewer[1] + rise[2] * e.towardsViewer[2];
+  e.depthScale = scale < 0.00001 || !std::isfinite(scale) ? 1.0 : scale;
+  const double v[3] = {e.eyeModel[0] - top[0], e.eyeModel[1] - top[1], e.eyeModel[2] - top[2]};
+  e.depthOffset = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) / e.depthScale;
+}
+
 void SetRenderGrid(int32_t width, int32_t height, int32_t firstPixelRow, int32_t lastPixelRow, int32_t band,
                    int32_t firstCol, int32_t lastCol, int32_t cacheRunPerPixel, int32_t oversample) {
   RenderEngine& e = gEngine;
@@ -141,10 +181,9 @@ int16_t PrepareCamera(int16_t status) {
   e.eye[0] = e.eye[1] = 0;
   e.eye[2] = proj != nullptr && proj->kind == kProjPersp ? -proj->b2.lens.projDist : 0;
   e.straightView = std::fabs(e.viewDir[2] - 1) < 1e-10;
-  e.depthScale = 1;
-  e.depthOffset = 0;
   const View3DState* view = CurView3DState();
   const RenderSettings& r = CurEnv3D()->render;
+  RenderEyeInModel();
   for (int k = 0; k < 3; ++k) {
     e.sunModelDir[k] = view != nullptr ? view->lightDir[k] : (k == 2 ? 1 : 0);
     e.sunCol[k] = view != nullptr ? view->lightColor[k] / 65535.0f : 1.0f;
@@ -157,8 +196,9 @@ int16_t PrepareCamera(int16_t status) {
   e.sunDir[0] = sl > 0 ? sx / sl : 0;
   e.sunDir[1] = sl > 0 ? sy / sl : 0;
   e.sunDir[2] = sl > 0 ? sz / sl : 1;
-  e.hazeLevel = static_cast<int16_t>((r.hazeOn != 0 ? 1 : 0) +
-                                     (e.hazeCol[0] > 0 || e.hazeCol[1] > 0 || e.hazeCol[2] > 0 ? 1 : 0));
+  e.hazeDensity = std::isfinite(r.hazeDensity) && r.hazeDensity > 0 ? r.hazeDensity : 0.0f;
+  // Haze off means no haze at all: a haze colour alone does not attenuate the light.
+  e.hazeLevel = static_cast<int16_t>(r.hazeOn == 0 ? 0 : e.hazeCol[0] > 0 || e.hazeCol[1] > 0 || e.hazeCol[2] > 0 ? 2 : 1);
   e.transpOn = r.transpOn != 0;
   e.smoothOn = r.smoothOn != 0;
   e.shadows = r.shadowOn != 0 && (r.lightFlags & 0xA) != 0;
@@ -171,7 +211,7 @@ int16_t PrepareCamera(int16_t status) {
   e.lamps.clear();
   for (int32_t i = 1; e.lampsOn && i <= m3d::GetLGHTNum(); ++i) {
     const m3d::LightRec* rec = m3d::GetLGHT(i);
-    if (rec == nullptr || rec->type / 100 * 100 == m3d::kLightCamera) continue;
+    if (rec == nullptr) continue;
     RenderLamp l;
     l.type = rec->type;
     l.colour[0] = rec->red / 65535.0f;

@@ -55,6 +55,7 @@ struct ScanPgon {
   // and lit, the lamps' light in both).
   int32_t runLeft = 0;
   float runShadowed[3] = {}, runLit[3] = {};
+  double runTransp = 0;
 };
 
 // A shadow volume a sample lies in: its body and its light (0 the sun).
@@ -78,14 +79,20 @@ struct RenderEngine {
   bool textureOn = false;
   bool normalsMade = false;  // the model's render arrays hold the smooth bodies' vertex normals
   int16_t hazeLevel = 0;
+  float hazeDensity = 0;
   // The camera in view space.
   double eye[3] = {0, 0, 0}, viewDir[3] = {0, 0, 1};
   double depthScale = 1, depthOffset = 0;
   bool straightView = true;
+  // The eye in model space (a parallel view's above the model box's top centre), the unit direction
+  // towards the viewer in model space (a camera's axis), and whether the view is a perspective.
+  double eyeModel[3] = {0, 0, 0}, towardsViewer[3] = {0, 0, 1};
+  bool perspective = false;
   double sunDir[3] = {0, 0, 1};       // view space
   double sunModelDir[3] = {0, 0, 1};  // model space
   float sunCol[3] = {1, 1, 1}, ambCol[3] = {0, 0, 0}, hazeCol[3] = {0, 0, 0};
-  // The model's lamps in model space (camera lights, which go with the eye, are not among them).
+  // The model's lamps in model space (camera lights go with the eye: their place and direction are
+  // the eye's at each sample).
   std::vector<RenderLamp> lamps;
   // Shading records: 0 zeroed, 1..n the model's materials.
   std::vector<ShadeRec> shadeRecs;
@@ -104,6 +111,10 @@ struct RenderEngine {
   int32_t skippedPgons = 0;  // polygons with edges outside their body, reported once
 };
 RenderEngine& Engine();
+// The eye of the current view in model space, the direction towards the viewer, and the depth
+// scale and offset of the haze distance from the model box (a model point at distance d from the
+// eye lies at haze distance d / depthScale - depthOffset, at least 0).
+void RenderEyeInModel();
 
 // The grid for a width x height picture, rendering pixel rows firstPixelRow..lastPixelRow and
 // columns firstCol..lastCol (from 1), bands of band rows in a direct scan, the colour cache run per
