@@ -38,6 +38,9 @@ constexpr int16_t k3DMenu = 132, kRenderItem = 14, kRenderingItem = 13;
 constexpr int16_t kRenderMenu = 141, kOptionsPage = 1, kMemoryPage = 4;
 constexpr int16_t kRenderDlg = 751, kNotBuiltAlert = 1950;
 constexpr int16_t kSunShadowItem = 24, kEstimateItem = 76;
+// The haze switch: on by default, switched off before the first picture (the test measures the sun
+// alone).
+constexpr int16_t kHazeItem = 15;
 constexpr int16_t kPictureWinKind = 30;
 constexpr int16_t kSlabKind = 6;
 constexpr int16_t kShadowBodyType = 30500;
@@ -259,8 +262,15 @@ void DrawWallOnSlab(std::function<void()> next) {
   });
 }
 
-void Scenario() {
-  DrawWallOnSlab([] {
+// Haze off on the options page (every picture is measured without it), OK; then next.
+void HazeOff(std::function<void()> next) {
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kHazeItem), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) Finding("no options item", "");
+  e2e::AfterModal(kRenderDlg, 0, [next] { Then(next); });
+}
+
+void Open3DAndRender() {
+  {
     if (!e2e::Open3DWindowInFront([] {
           e2e::Pause(2);
           Then([] {
@@ -303,7 +313,11 @@ void Scenario() {
       Finding("no 3D window item", "");
       e2e::QuitByMenu();
     }
-  });
+  }
+}
+
+void Scenario() {
+  DrawWallOnSlab([] { HazeOff(Open3DAndRender); });
 }
 
 class RenderShadowsProgram : public e2e::ProgramTest {};

@@ -41,6 +41,9 @@ using e2e::Then;
 constexpr int16_t k3DMenu = 132, kRenderItem = 14, kRenderingItem = 13;
 constexpr int16_t kRenderMenu = 141, kOptionsPage = 1;
 constexpr int16_t kRenderDlg = 751, kSmoothItem = 18;
+// The haze switch: on by default, switched off before the first picture (the test measures the shading
+// alone).
+constexpr int16_t kHazeItem = 15;
 constexpr int16_t kPictureWinKind = 30;
 constexpr int16_t kWindowMenu = 134, k3DWinKind = 27;
 constexpr int16_t kLampTool = 8;
@@ -195,9 +198,18 @@ void Scenario() {
         if (!e2e::Open3DWindowInFront([] {
               e2e::Pause(2);
               Then([] {
-                Render([] {
-                  NoteSide("smooth");
-                  RenderFlat();
+                // Haze off on the options page (both pictures are measured without it), OK.
+                tb::AnswerModal(kRenderDlg, {tb::ClickItem(kHazeItem), tb::ClickItem(1)});
+                if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+                  Finding("no options item", "");
+                }
+                e2e::AfterModal(kRenderDlg, 0, [] {
+                  Front3DWindow([] {
+                    Render([] {
+                      NoteSide("smooth");
+                      RenderFlat();
+                    });
+                  });
                 });
               });
             })) {
