@@ -25,14 +25,19 @@
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/win32/dialog_boxes.h"
 #include "platform/toolbox/windows.h"
 #include "base/file_layer.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "render/render_output.h"
 #include "render/render_image.h"
+#include "render/picture_files.h"
 #include "render/render_pixels.h"
 #include "views3d/view_xforms.h"
+#include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -578,6 +583,290 @@ TEST_F(RenderRunProgram, APlanOpenedAgainShowsTheLastRendering) {
   EXPECT_EQ(r.Int("reopened written"), r.Int("saved written")) << "rendered again\n" << r.Describe();
   EXPECT_EQ(r.Get("reopened slab pixel"), r.Get("rendered slab pixel")) << r.Describe();
   EXPECT_EQ(r.Get("reopened corner pixel"), r.Get("rendered corner pixel")) << r.Describe();
+}
+
+
+// ---- The rendered picture saved in three kinds and opened again ----
+
+constexpr int16_t kOpenItem = 2, kOpenDlg = 172, kFileList = 1120;
+const std::vector<std::string> kSavedPictures = {"rendered.bmp", "rendered.tif", "rendered.jpg"};
+size_t gReopened = 0;
+
+// The picture window in front: its picture's frame and the colours of a grid of its pixels (drawn at
+// the frame's size) as "r,g,b" joined by spaces, under key.
+void NotePictureGrid(const std::string& key) {
+  tb::WindowPtr w = FindWin(kPictureWinKind);
+  tb::Handle pict = w != nullptr ? GetWinImage(reinterpret_cast<tb::GrafPtr>(w)) : nullptr;
+  if (pict == nullptr) {
+    Finding("no picture for " + key, "");
+    return;
+  }
+  const tb::Rect frame = (**reinterpret_cast<tb::PicHandle>(pict)).picFrame;
+  const int32_t fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+  Finding("frame " + key, std::to_string(fw) + " x " + std::to_string(fh));
+  if (tb::GWorldPtr world = DrawPictIntoWorld(reinterpret_cast<tb::PicHandle>(pict), fw, fh); world != nullptr) {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const uint8_t*>(tb::GetPixBaseAddr(pm));
+    const int32_t stride = (**pm).rowBytes & tb::kRowBytesMask;
+    std::string pixels;
+    for (int32_t y = 5; y < fh; y += 10) {
+      for (int32_t x = 5; x < fw; x += 10) {
+        const uint8_t* p = base + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x);
+        pixels += std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]) + " ";
+      }
+    }
+    Finding("pixels " + key, pixels);
+    tb::DisposeGWorld(world);
+  }
+  RestoreWinImageState(pict);
+}
+
+void ClickRectCentre(const tb::Rect& r) {
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+}
+
+// File > Open with every file listed, the next saved picture's row clicked, then OK; the picture
+// window it opens noted.
+void ReopenNext() {
+  if (gReopened >= kSavedPictures.size()) return e2e::QuitByMenu();
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(kTypeList, "All files (*.*)")});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  Then([] {
+    Then([] {
+      const std::string name = kSavedPictures[gReopened];
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect row{};
+      if (front == nullptr || !tb::IsDialog(front) ||
+          !w32::GetListRowGlobalRect(reinterpret_cast<tb::DialogPtr>(front), kFileList, name, &row)) {
+        Finding("no row for " + name, "");
+        return e2e::QuitByMenu();
+      }
+      ClickRectCentre(row);
+      e2e::Pause(40);
+      Then([] {
+        tb::Rect ok{};
+        if (!tb::GetDialogItemGlobalRect(tb::FrontWindow(), 1, &ok)) {
+          Finding("no open dialog", "");
+          return e2e::QuitByMenu();
+        }
+        ClickRectCentre(ok);
+        e2e::AfterModal(kOpenDlg, static_cast<int>(gReopened), [] {
+          e2e::NoteModals();
+          NotePictureGrid(kSavedPictures[gReopened]);
+          ++gReopened;
+          ReopenNext();
+        });
+      });
+    });
+  });
+}
+
+// The rendered picture noted, saved as a bitmap, a TIFF and a JPEG, each opened again.
+void SaveThreeAndReopen() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture window", "");
+    return e2e::QuitByMenu();
+  }
+  NotePictureGrid("rendered");
+  if (tb::FrontWindow() != pict) {
+    e2e::ClickAt(e2e::GlobalOf(pict, tb::Point{5, 5}));
+    e2e::Pause(2);
+  }
+  Then([pict] {
+    if (tb::FrontWindow() != pict) {
+      Finding("picture not in front", 1);
+      return e2e::QuitByMenu();
+    }
+    SaveAs("Windows bitmap (*.bmp)", "rendered", [] {
+      SaveAs("TIFF picture (*.tif)", "rendered", [] {
+        SaveAs("JPEG picture (*.jpg)", "rendered", [] {
+          gReopened = 0;
+          ReopenNext();
+        });
+      });
+    });
+  });
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+std::vector<Rgb> ParseGrid(const std::string& text) {
+  std::vector<Rgb> out;
+  std::istringstream in(text);
+  std::string item;
+  while (in >> item) {
+    Rgb c{};
+    if (std::sscanf(item.c_str(), "%d,%d,%d", &c.r, &c.g, &c.b) == 3) out.push_back(c);
+  }
+  return out;
+}
+
+// A JPEG's frame size from its first start-of-frame marker (0 when not found).
+void JpegSize(const std::string& j, uint32_t* width, uint32_t* height) {
+  *width = *height = 0;
+  if (j.size() < 4 || static_cast<uint8_t>(j[0]) != 0xFF || static_cast<uint8_t>(j[1]) != 0xD8) return;
+  size_t at = 2;
+  while (at + 9 < j.size()) {
+    if (static_cast<uint8_t>(j[at]) != 0xFF) return;
+    const uint8_t marker = static_cast<uint8_t>(j[at + 1]);
+    const size_t length = (static_cast<size_t>(static_cast<uint8_t>(j[at + 2])) << 8) | static_cast<uint8_t>(j[at + 3]);
+    if (marker >= 0xC0 && marker <= 0xC3) {
+      *height = (static_cast<uint32_t>(static_cast<uint8_t>(j[at + 5])) << 8) | static_cast<uint8_t>(j[at + 6]);
+      *width = (static_cast<uint32_t>(static_cast<uint8_t>(j[at + 7])) << 8) | static_cast<uint8_t>(j[at + 8]);
+      return;
+    }
+    at += 2 + length;
+  }
+}
+
+// The rendered picture saved through File > Save As as a bitmap, a TIFF and a JPEG: each file has
+// the picture's size by its own header; each opened again through File > Open shows the picture: the
+// bitmap's and the TIFF's pixels those of the rendering, the JPEG's within a mean difference of 8.
+TEST_F(RenderRunProgram, TheRenderedPictureSavedAsBitmapTiffAndJpegOpensAgainAsTheSamePicture) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("render-reopen-kinds");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] { DrawThenRender(SaveThreeAndReopen); }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+  ASSERT_FALSE(r.Has("picture not in front")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  EXPECT_EQ(r.All("saved"), (std::vector<std::string>{"rendered", "rendered", "rendered"})) << r.Describe();
+  const std::string size = r.Get("frame rendered");
+  ASSERT_EQ(size, "300 x 200") << r.Describe();
+  const std::string bmp = ReadFile(here + "/rendered.bmp"), tif = ReadFile(here + "/rendered.tif"),
+                    jpg = ReadFile(here + "/rendered.jpg");
+  ASSERT_GT(bmp.size(), 54u);
+  EXPECT_EQ(static_cast<int32_t>(Le(bmp, 18, 4)), 300);
+  EXPECT_EQ(std::abs(static_cast<int32_t>(Le(bmp, 22, 4))), 200);
+  uint32_t w = 0, h = 0;
+  TiffSize(tif, &w, &h);
+  EXPECT_EQ(w, 300u);
+  EXPECT_EQ(h, 200u);
+  JpegSize(jpg, &w, &h);
+  EXPECT_EQ(w, 300u);
+  EXPECT_EQ(h, 200u);
+  const std::vector<Rgb> rendered = ParseGrid(r.Get("pixels rendered"));
+  ASSERT_EQ(rendered.size(), 600u) << r.Describe();
+  // The rendering is not one colour: the model shows over the background.
+  int distinct = 0;
+  for (const Rgb& p : rendered) distinct += p.r != rendered[0].r || p.g != rendered[0].g || p.b != rendered[0].b;
+  EXPECT_GT(distinct, 50);
+  for (const std::string& name : kSavedPictures) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.Get("frame " + name), size) << r.Describe();
+    const std::vector<Rgb> opened = ParseGrid(r.Get("pixels " + name));
+    ASSERT_EQ(opened.size(), rendered.size()) << r.Describe();
+    double sum = 0;
+    int exact = 0;
+    for (size_t i = 0; i < opened.size(); ++i) {
+      const int d = std::abs(opened[i].r - rendered[i].r) + std::abs(opened[i].g - rendered[i].g) +
+                    std::abs(opened[i].b - rendered[i].b);
+      sum += d / 3.0;
+      exact += d == 0;
+    }
+    if (name == "rendered.jpg") {
+      EXPECT_LE(sum / static_cast<double>(opened.size()), 8.0);
+    } else {
+      EXPECT_EQ(exact, static_cast<int>(opened.size())) << "the same pixels";
+    }
+  }
+}
+
+// ---- Haze ----
+
+constexpr int16_t kOptionsPage = 1, kHazeItem = 15;
+
+// The slab's pixels at its centre and near its four corners (model points 0.3 inside them), as
+// "r,g,b" under key; a point the walls hide is noted all the same.
+void NoteSlabPoints(const std::string& key) {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  double top = 0;
+  if (pict == nullptr || !SlabTop(&top)) {
+    Finding("no picture or slab", key);
+    return;
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const double points[5][2] = {{3, 2}, {1.3, 1.3}, {4.7, 1.3}, {4.7, 2.7}, {1.3, 2.7}};
+  for (int i = 0; i < 5; ++i) {
+    int32_t column = 0, row = 0;
+    if (!PicturePixel(points[i][0], points[i][1], top, s.picWidth, s.picHeight, &column, &row)) {
+      Finding("point off the picture", i);
+      continue;
+    }
+    const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+    Finding(key + " point " + std::to_string(i),
+            std::to_string((p >> 8) & 0xff) + "," + std::to_string((p >> 16) & 0xff) + "," + std::to_string((p >> 24) & 0xff));
+  }
+}
+
+// Rendered with the default settings (haze on), then haze switched off in Rendering Settings and
+// rendered again.
+void HazeThenNone() {
+  NoteSlabPoints("hazed");
+  const View3DState* view = CurView3DState();
+  if (view != nullptr) {
+    Finding("haze colour", std::to_string(view->thirdColor[0] >> 8) + "," + std::to_string(view->thirdColor[1] >> 8) +
+                               "," + std::to_string(view->thirdColor[2] >> 8));
+  }
+  Finding("haze on", CurEnv3D()->render.hazeOn);
+  const int16_t item = placed_door_steps::WindowMenuItemOf(27);
+  if (item == 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no 3D window in the Window menu", "");
+  e2e::Pause(2);
+  e2e::AfterUpdates([] {
+    tb::AnswerModal(kRenderDlg, {tb::ClickItem(kHazeItem), tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) Finding("no options item", "");
+    e2e::AfterModal(kRenderDlg, 0, [] {
+      Finding("haze after", CurEnv3D()->render.hazeOn);
+      if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) Finding("no render item", "");
+      e2e::Pause(4);
+      Then([] {
+        NoteSlabPoints("clear");
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+Rgb ParseRgb(const std::string& t) {
+  Rgb c{-1, -1, -1};
+  if (std::sscanf(t.c_str(), "%d,%d,%d", &c.r, &c.g, &c.b) != 3) c = Rgb{-1, -1, -1};
+  return c;
+}
+
+int RgbDistance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
+
+// Haze, on in the default settings, draws the slab towards the haze colour by its distance from the
+// eye (which stands above the model's top centre): without haze the flat slab shows one colour at
+// its centre and near its corners; with haze every corner seen is nearer the haze colour than the
+// centre, and the centre itself differs from the clear picture.
+TEST_F(RenderRunProgram, HazeDrawsTheSlabsFartherPartsTowardsTheHazeColour) {
+  const e2e::RunResult r = Run([] { DrawThenRender(HazeThenNone); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  ASSERT_FALSE(r.Has("no options item")) << r.Describe();
+  EXPECT_EQ(r.Int("haze on"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("haze after"), 0) << r.Describe();
+  const Rgb haze = ParseRgb(r.Get("haze colour"));
+  ASSERT_GE(haze.r, 0) << r.Describe();
+  const Rgb clearCentre = ParseRgb(r.Get("clear point 0")), hazedCentre = ParseRgb(r.Get("hazed point 0"));
+  ASSERT_GE(clearCentre.r, 0) << r.Describe();
+  ASSERT_GE(hazedCentre.r, 0) << r.Describe();
+  int seen = 0;
+  for (int i = 1; i <= 4; ++i) {
+    const Rgb clear = ParseRgb(r.Get("clear point " + std::to_string(i)));
+    const Rgb hazed = ParseRgb(r.Get("hazed point " + std::to_string(i)));
+    // A corner the walls hide shows a wall, not the slab's colour.
+    if (clear.r < 0 || RgbDistance(clear, clearCentre) > 1) continue;
+    ++seen;
+    EXPECT_LT(RgbDistance(hazed, haze) + 3, RgbDistance(hazedCentre, haze)) << "corner " << i << "\n" << r.Describe();
+  }
+  EXPECT_GE(seen, 1) << r.Describe();
+  EXPECT_GT(RgbDistance(hazedCentre, clearCentre), 3) << r.Describe();
 }
 
 }  // namespace
