@@ -559,6 +559,9 @@ void RunPartModel(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32
 // their values.
 bool InstanceCacheable(uint32_t traits, uint32_t mask1, uint32_t mask2, int32_t elemIndex) {
   if ((traits & kTraitDrawsNothing) != 0) return false;
+  // The cache keeps bodies only: a part that makes lights is run where it stands, so that its lights
+  // go there too (a run in the part's own coordinates left them at the plan's origin).
+  if ((traits & kTraitLight) != 0) return false;
   if ((traits & kTraitAlwaysCache) == 0 && (traits & kTraitNoCache) != 0) return false;
   if ((mask1 & kPartTraitsValid) == 0 || (mask2 & kPartTraitsValid) == 0) return false;
   if (elemIndex < 1 || PartKindOfOwner(gState.ownerKind) == 0) return false;

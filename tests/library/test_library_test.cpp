@@ -144,8 +144,8 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut libraries and the jamb door (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH,
-// MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR).
+// The same for the cut libraries, the jamb door and the light library (MX_WRITE_TEST_CUTS,
+// MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR, MX_WRITE_TEST_LIGHT).
 TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   struct CutLibrary {
     const char* folder;
@@ -160,7 +160,8 @@ TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
         CutLibrary{"arcwall", "MX_WRITE_TEST_ARC_WALL", WriteTestArcWallLibrary, TestArcWallParts(),
                    TestArcWallLibraryPath()},
         CutLibrary{"jambdoor", "MX_WRITE_TEST_JAMB_DOOR", WriteTestJambDoorLibrary, TestJambDoorParts(),
-                   TestJambDoorLibraryPath()}}) {
+                   TestJambDoorLibraryPath()},
+        CutLibrary{"light", "MX_WRITE_TEST_LIGHT", WriteTestLightLibrary, TestLightParts(), TestLightLibraryPath()}}) {
     const int32_t dir = Folder(lib.folder);
     ASSERT_EQ(lib.write(vol_, dir), 0);
     if (const char* out = std::getenv(lib.env)) {

@@ -21,6 +21,8 @@
 
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "database/element_tables.h"
 #include "geom/view_projections.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -34,8 +36,11 @@
 #include "program/program_rig.h"
 #include "render/render_output.h"
 #include "render/render_image.h"
+#include "render/engine/render_grid.h"
 #include "render/picture_files.h"
 #include "render/render_pixels.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
 #include "views3d/view_xforms.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
@@ -867,6 +872,155 @@ TEST_F(RenderRunProgram, HazeDrawsTheSlabsFartherPartsTowardsTheHazeColour) {
   }
   EXPECT_GE(seen, 1) << r.Describe();
   EXPECT_GT(RgbDistance(hazedCentre, clearCentre), 3) << r.Describe();
+}
+
+
+// ---- A lamp's light on the slab ----
+
+constexpr int16_t kLampTool = 8, kSunItem = 22, kLampsItem = 23;
+constexpr int16_t kSlabTool = 9;
+const Coord kLampAt{1.5, 2};
+// Slab points beside the lamp and 3 m from it (model x, y); the lamp may hide one of them.
+const double kNearPoints[2][2] = {{1.5, 2.5}, {2.0, 2}};
+const double kFarPoints[3][2] = {{4.5, 2}, {4.4, 2.8}, {4.4, 1.2}};
+
+// The slab's pixels at the near and far points as brightness levels, and its pixel at the centre.
+void NoteLampPoints(const std::string& key) {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  double top = 0;
+  if (pict == nullptr || !SlabTop(&top)) {
+    Finding("no picture or slab", key);
+    return;
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const auto note = [&](const std::string& name, double x, double y) {
+    // Where the last rendering put the point: the view's projection, then the rendering's own grid
+    // mapping (samples; oversample of them a pixel).
+    double px = x, py = y, pz = top, gc = 0, gr = 0, gd = 0;
+    ProjCoord3DVis(&px, &py, &pz);
+    GridPoint(px, py, pz, &gc, &gr, &gd);
+    const double o = std::max<int16_t>(s.oversample, 1);
+    const int32_t column = static_cast<int32_t>(std::floor(gc / o)), row = static_cast<int32_t>(std::floor(gr / o));
+    if (column < 0 || column >= s.picWidth || row < 0 || row >= s.picHeight) return Finding("point off the picture", name);
+    const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+    Finding(key + " " + name, std::to_string(p));
+    Finding(key + " at " + name, std::to_string(column) + " " + std::to_string(row));
+  };
+  for (int i = 0; i < 2; ++i) note("near " + std::to_string(i), kNearPoints[i][0], kNearPoints[i][1]);
+  for (int i = 0; i < 3; ++i) note("far " + std::to_string(i), kFarPoints[i][0], kFarPoints[i][1]);
+  note("centre", 3, 2);
+  Finding(key + " light flags", s.lightFlags);
+  if (const m3d::LightRec* l = m3d::GetLGHTNum() >= 1 ? m3d::GetLGHT(1) : nullptr; l != nullptr) {
+    Finding(key + " light", std::to_string(l->type) + " at " + std::to_string(l->pos[0]) + " " + std::to_string(l->pos[1]) +
+                                " " + std::to_string(l->pos[2]) + " far " + std::to_string(l->distance2));
+  }
+  Finding(key + " slab top", top);
+}
+
+// Rendering Settings' options page: the items clicked, OK; then 3D > Render and next.
+void SetOptionsAndRender(std::vector<tb::ModalStep> steps, std::function<void()> next) {
+  const int16_t item = placed_door_steps::WindowMenuItemOf(27);
+  if (item == 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) Finding("no 3D window in the Window menu", "");
+  e2e::Pause(2);
+  e2e::AfterUpdates([steps, next] {
+    std::vector<tb::ModalStep> all = steps;
+    all.push_back(tb::ClickItem(1));
+    tb::AnswerModal(kRenderDlg, all);
+    if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) Finding("no options item", "");
+    static int shown = 0;
+    e2e::AfterModal(kRenderDlg, shown++, [next] {
+      if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) Finding("no render item", "");
+      e2e::Pause(4);
+      Then(next);
+    });
+  });
+}
+
+// A 6 x 4 m slab drawn with the slab tool; then next.
+void DrawSlabOnly(std::function<void()> next) {
+  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
+  Then([next] {
+    for (Coord p : {Coord{0, 0}, Coord{6, 0}, Coord{6, 4}, Coord{0, 4}, Coord{0, 0}}) e2e::ClickPlan(p);
+    Then([next] {
+      e2e::PressKey(27);
+      Then(next);
+    });
+  });
+}
+
+// A slab, a lamp of the light library placed on it with the lamp tool; the sun off,
+// the lamps on and haze off in Rendering Settings, rendered; then the lamps off (the sun on again) and
+// rendered again.
+void LampScenario() {
+  DrawSlabOnly([] {
+    if (!e2e::ClickTool(kLampTool)) return e2e::QuitByMenu();
+    Then([] {
+      tb::Point at{};
+      if (e2e::PlanPoint(kLampAt, &at)) e2e::MoveTo(at);
+      e2e::Pause(2);
+      if (!e2e::ClickPlan(kLampAt)) Finding("point off", "lamp");
+      Then([] {
+        if (LoopState().nesting > 1 && !e2e::ClickPlan(Coord{kLampAt.x + 1, kLampAt.y})) Finding("point off", "turn");
+        Then([] {
+          Finding("lamps placed", e2e::CountLiveElems(kLightType));
+          if (!e2e::Open3DWindowInFront([] {
+                e2e::Pause(2);
+                Then([] {
+                  Finding("model lights", m3d::GetLGHTNum());
+                  // The sun off (the dialog keeps one source on: the lamps come on), haze off.
+                  SetOptionsAndRender({tb::ClickItem(kSunItem), tb::ClickItem(kHazeItem)}, [] {
+                    NoteLampPoints("lit");
+                    // The lamps off: the sun comes on again.
+                    SetOptionsAndRender({tb::ClickItem(kLampsItem)}, [] {
+                      NoteLampPoints("sunny");
+                      e2e::QuitByMenu();
+                    });
+                  });
+                });
+              })) {
+            Finding("no 3D window item", "");
+            e2e::QuitByMenu();
+          }
+        });
+      });
+    });
+  });
+}
+
+// A lamp placed with the lamp tool lights the slab: with the sun off and the lamps on (Rendering
+// Settings) a slab pixel beside the lamp is brighter than one about 3 m away. Which points show the
+// slab (not a wall or the lamp) the sunny picture tells: the flat slab has one colour in the sun.
+TEST_F(RenderRunProgram, ALampLightsTheSlabBesideItMoreThanThreeMetresAway) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLightLibraryPath()};
+  const e2e::RunResult r = Run(LampScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("lamps placed"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no options item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  EXPECT_EQ(r.Int("model lights"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("lit light flags") & 0x5, 0x4) << r.Describe();
+  EXPECT_EQ(r.Int("sunny light flags") & 0x5, 0x1) << r.Describe();
+  const auto level = [&](const std::string& key) {
+    const std::string v = r.Get(key);
+    return v.empty() ? -1.0 : Brightness(static_cast<uint32_t>(std::stoul(v)));
+  };
+  // The slab's colour in the sun; a point showing something else is hidden by the lamp.
+  const double sunny = level("sunny centre");
+  ASSERT_GE(sunny, 0) << r.Describe();
+  double nearest = -1, farthest = -1;
+  for (int i = 0; i < 2; ++i) {
+    const std::string k = "near " + std::to_string(i);
+    if (std::fabs(level("sunny " + k) - sunny) < 0.5) nearest = std::max(nearest, level("lit " + k));
+  }
+  for (int i = 0; i < 3; ++i) {
+    const std::string k = "far " + std::to_string(i);
+    if (std::fabs(level("sunny " + k) - sunny) < 0.5) farthest = std::max(farthest, level("lit " + k));
+  }
+  ASSERT_GE(nearest, 0) << "no near point shows the slab\n" << r.Describe();
+  ASSERT_GE(farthest, 0) << "no far point shows the slab\n" << r.Describe();
+  EXPECT_GT(nearest, farthest + 10) << r.Describe();
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ const PartText kPainting2DTexts[] = {
     {2.0, 1.0, "depth", 0.02, "finish", "Oak", "PICTURE2 \"Test Canvas.bmp\", A, B, 0\n", "BLOCK A, B, depth\n"},
 };
 
+// The light library: "Test Light", a lamp whose 3D script is the lamp's small cylinder with a point
+// light 1.5 above its base (white, no cone, reaching 100, falling off by 0.5 a metre).
+const PartText kLightTexts[] = {
+    {0.3, 0.3, "power", 60.0, "bulb", "Warm", "CIRCLE2 0, 0, A / 2\n",
+     "CYLIND 0.2, A / 2\nADDZ 1.5\nLIGHT 1, 1, 1, 0, 0, 0, 0, 0, 0, 100, 0.5\n"},
+};
+
 // The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
 // in from its sides (what the plinth's script builds), as two bodies.
 int16_t BuildStoredModel() {
@@ -424,6 +431,17 @@ int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestJambDoorLibraryPath() { return DataPath("library_jamb_door"); }
+
+const std::vector<TestLibPart>& TestLightParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Light.mpl", "Test Light", 4, 25}};
+  return kParts;
+}
+
+int16_t WriteTestLightLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestLightParts(), kLightTexts, vRefNum, dirId);
+}
+
+std::string TestLightLibraryPath() { return DataPath("library_light"); }
 
 const std::vector<TestLibPart>& TestMacroParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},

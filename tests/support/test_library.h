@@ -106,6 +106,13 @@ const std::vector<TestLibPart>& TestJambDoorParts();
 int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestJambDoorLibraryPath();
 
+// A library of one lamp, "Test Light": the lamp's cylinder with a point light 1.5 above its base
+// (white, reaching 100, falling off by 0.5 a metre). tests/data/library_light/ holds it as written
+// here.
+const std::vector<TestLibPart>& TestLightParts();
+int16_t WriteTestLightLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestLightLibraryPath();
+
 // The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
 // and the master script MASTER_QZL.qzl (tests/data/library_macros/).
 const std::vector<TestLibPart>& TestMacroParts();
