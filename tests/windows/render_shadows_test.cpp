@@ -7,6 +7,8 @@
 // block on a slab whose shadow is darker than the sunny slab with shadows on and equal with them off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdlib.h>
 
 #include <array>
@@ -442,6 +444,35 @@ TEST_F(RenderShadows, OnlyTheSunSpotsWithAConeAndParallelLampsGetVolumes) {
   EXPECT_EQ(ShadowBodyCount(), 2) << "the box and the slab";
   EXPECT_TRUE(ShadowsDone(true, false));
   EXPECT_EQ(m3d::GetModelSlot(kSunShadowSlot), m3d::kSlotComplete);
+}
+
+// Volumes that would take the model past the store's item ceiling: the pass fails (-1111), nothing
+// of it stays appended, the sun's set is not done, and with the ceiling lifted the same pass builds.
+TEST_F(RenderShadows, VolumesPastTheItemCeilingFailAndLeaveTheSetNotDone) {
+  AddMaterial(40000);
+  AddBox(0, 0, 0, 1, 1, 1);
+  AddBox(0, 0, -1, 3, 3, -0.5);
+  SetSun(-1, 0, 1);
+  RenderSettings& s = CurEnv3D()->render;
+  s.shadowOn = 1;
+  s.lightFlags = 0x1 | 0x2;
+  const int32_t bodies = GetBodyNum(), verts = GetVertNum(), pgons = GetPgonNum(), pedgs = GetPedgNum();
+  const int32_t oldCeiling = m3d::GetModelItemCeiling();
+  // The largest array is full: no volume can be appended.
+  m3d::SetModelItemCeiling(std::max({bodies, verts, pgons, pedgs, GetEdgeNum()}));
+  EXPECT_EQ(ShadowLights(0, 0, false, nullptr), -1111);
+  m3d::SetModelItemCeiling(oldCeiling);
+  EXPECT_EQ(GetBodyNum(), bodies);
+  EXPECT_EQ(GetVertNum(), verts);
+  EXPECT_EQ(GetPgonNum(), pgons);
+  EXPECT_EQ(GetPedgNum(), pedgs);
+  EXPECT_EQ(ShadowBodyCount(), 0);
+  EXPECT_FALSE(ShadowsDone(true, false));
+  EXPECT_NE(m3d::GetModelSlot(kSunShadowSlot), m3d::kSlotComplete);
+  EXPECT_EQ(CountShadowPasses(false, 0, 0), 1) << "still to be built";
+  ASSERT_EQ(ShadowLights(0, 0, false, nullptr), 0);
+  EXPECT_EQ(ShadowBodyCount(), 2);
+  EXPECT_TRUE(ShadowsDone(true, false));
 }
 
 // Done sets cost no pass and add nothing; flagsOnly processes the sun again without volumes.
