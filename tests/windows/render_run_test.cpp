@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_access.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "M/store/vertex_normals.h"
 #include "M/store/view3d_access.h"
 #include "M/store/cut_test_bodies.h"
@@ -35,7 +37,9 @@
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
 #include "render/render_output.h"
+#include "render/picture_files.h"
 #include "render/render_pixels.h"
+#include "support/test_library.h"
 #include "views3d/view_xforms.h"
 #include "windows/model_windows.h"
 #include "windows/windows_fixture.h"
@@ -773,6 +777,113 @@ TEST_F(RenderRun, ACameraLightLightsWhatTheEyeSees) {
   const ShadeRec rec = Engine().shadeRecs[static_cast<size_t>(mat)];
   EXPECT_NEAR(centre - off, rec.kd * rec.surface[0] * (30000 / 65535.0), 1.5 / 255);
   EXPECT_NEAR(corner, centre, 1.0 / 255);
+}
+
+
+// A material with a texture (the 2 x 2 pixel canvas: red and green over blue and white, 1 x 1 m) on
+// the top face of a unit box seen from above, the sun off: with textures on each quarter of the face
+// shows its texel's colour (the shading record's surface and ambient colours replaced by it); the
+// pixels are loaded for the run and released after it; with textures off the face keeps its grey.
+// The picture readers the program installs at its start, for the test's span.
+struct PictureReaders {
+  PictureReaders() { InstallPictFileWriters(); }
+  ~PictureReaders() { SetPictFileProcs(PictFileProcs{}); }
+};
+
+TEST_F(RenderRun, AMaterialsTextureColoursTheFaceByItsTexels) {
+  const PictureReaders readers;
+  tb::FSSpec canvas{};
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  unsigned char name[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &canvas), tb::noErr);
+  const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+  ASSERT_GE(texture, 2);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "canvas");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.rtxt = texture;
+  m.texCos = 1;
+  const int16_t mat = m3d::AddUMAT(&m);
+  AddBox(0, 0, 0, 1, 1, 1, mat);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.colourCacheRun = 1;
+  s.textureOn = 1;
+  const auto rgb = [this](double x, double y) {
+    int32_t c = 0, r = 0;
+    PixelOfPoint(x, y, 1, &c, &r);
+    uint8_t p[4] = {};
+    EXPECT_TRUE(ImagePixel(c, r, p));
+    return std::array<int32_t, 3>{PixelLevel(p, 0), PixelLevel(p, 1), PixelLevel(p, 2)};
+  };
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const auto blue = rgb(0.25, 0.25), white = rgb(0.75, 0.25), red = rgb(0.25, 0.75), green = rgb(0.75, 0.75);
+  // The dominant channel of each quarter is its texel's; white has all three alike.
+  EXPECT_GT(blue[2], blue[0] + 40);
+  EXPECT_GT(blue[2], blue[1] + 40);
+  EXPECT_GT(red[0], red[1] + 40);
+  EXPECT_GT(red[0], red[2] + 40);
+  EXPECT_GT(green[1], green[0] + 40);
+  EXPECT_GT(green[1], green[2] + 40);
+  EXPECT_NEAR(white[0], white[2], 2);
+  EXPECT_GT(white[0], blue[0] + 40);
+  // The texel's colour in full: the ambient term of a white surface and a white ambient colour.
+  ASSERT_EQ(PrepareCamera(0), 0);
+  ShadeRec rec = Engine().shadeRecs[static_cast<size_t>(mat)];
+  for (int k = 0; k < 3; ++k) rec.surface[k] = rec.ambient[k] = 1;
+  float want[3];
+  AmbientTerm(rec, rec.kd * 0.25, 0, want);
+  uint8_t coded[4];
+  EncodeRenderPixel(coded, want[0], want[1], want[2]);
+  EXPECT_NEAR(white[0], PixelLevel(coded, 0), 1);
+  const m3d::RtxtRec* t = m3d::GetRtxtRec(texture);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->pixels, nullptr) << "released after the run";
+  EXPECT_NE(t->status & m3d::kRtxtNotRead, 0) << "to be read again";
+  // Textures off: the material's own grey everywhere.
+  s.textureOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const auto grey = rgb(0.25, 0.25);
+  EXPECT_EQ(grey, rgb(0.75, 0.75));
+  EXPECT_NEAR(grey[0], grey[2], 1);
+}
+
+// A texture whose picture cannot be read: the run goes on without textures (reported), the face in
+// its material's colour, and nothing stays loaded.
+TEST_F(RenderRun, ATextureThatCannotBeReadLeavesTheRunWithoutTextures) {
+  const PictureReaders readers;
+  tb::FSSpec missing{};
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  std::ofstream(dir_ + "/broken.bmp", std::ios::binary) << "BM not a bitmap";
+  unsigned char name[] = "\x0a" "broken.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &missing), tb::noErr);
+  const int32_t texture = m3d::AddRtxtRec(2, 2, 1.0f, 1.0f, &missing, m3d::kRtxtNotRead);
+  ASSERT_GE(texture, 1);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "broken");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.rtxt = texture;
+  m.texCos = 1;
+  AddBox(0, 0, 0, 1, 1, 1, m3d::AddUMAT(&m));
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurEnv3D()->render.colourCacheRun = 1;
+  CurEnv3D()->render.textureOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  int32_t c = 0, r = 0;
+  PixelOfPoint(0.5, 0.5, 1, &c, &r);
+  uint8_t p[4] = {};
+  ASSERT_TRUE(ImagePixel(c, r, p));
+  EXPECT_EQ(p[0] & kPixelRendered, kPixelRendered);
+  EXPECT_NEAR(PixelLevel(p, 0), PixelLevel(p, 2), 1) << "the material's grey";
+  EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr);
 }
 
 }  // namespace

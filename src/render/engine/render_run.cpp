@@ -12,6 +12,7 @@
 #include "base/user_break.h"
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
+#include "render/engine/render_textures.h"
 #include "render/engine/shadows.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
@@ -25,6 +26,10 @@ constexpr int16_t kRenderPhase = 13;
 constexpr int16_t kRenderSteps = 5;
 constexpr int32_t kRunProgressDelay = 60;
 constexpr int16_t kNormalsFailedMsg = 68;
+constexpr int16_t kTextureErrList = 7, kTextureErrCode = 110;
+
+// The model's textures hold their pixels for the frames of a series.
+bool gTexturesLoaded = false;
 
 // The model holds a polygon with view data to render.
 bool HasPolygons() { return GetCurPgonNum() > 0 && m3d::GetUPgonNum() > 0 && m3d::GetUBodyNum() > 0; }
@@ -87,6 +92,17 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (result == 0) OpenRenderPicture(plain, plainColour, a, b, c, width, height, &opened);
   if (opened < 0) result = kRunFail;
   result = PrepareCamera(result);
+  // The textures' pixels, once for a series (its first frame); a texture that cannot be read is
+  // reported and the run goes on without textures.
+  if (result == 0 && e.textureOn && (frame == firstFrame || !gTexturesLoaded)) {
+    if (LoadRenderTextures(false, false) < 0) {
+      ReportError(kTextureErrList, kTextureErrCode);
+      gTexturesLoaded = false;
+    } else {
+      gTexturesLoaded = true;
+    }
+  }
+  if (!gTexturesLoaded) e.textureOn = false;
   SetRenderGrid(width, height, firstRow, lastRow, band, firstCol, lastCol, s.colourCacheRun, s.oversample);
   // The smooth bodies' vertex normals come before the scene's polygons, which take theirs from them.
   if (e.smoothOn && result == 0) {
@@ -110,6 +126,11 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (result == 0) result = RenderScanlines(false, &lastRowDone, result);
   result = FinishRenderPass(result);
   DisposeSampleAccum();
+  // Released after the series' last frame, or when a frame fails.
+  if (gTexturesLoaded && (frame == lastFrame || result < 0)) {
+    ReleaseTextures();
+    gTexturesLoaded = false;
+  }
   const bool interrupted = result == kRunBreak;
   tb::PixMapHandle picture = TakeRenderPicture(result);
   if (picture != nullptr && ShowRenderPicture(width, height, picture) < 0) result = kRunFail;

@@ -311,14 +311,16 @@ void ViewTerms(const ShadeRec& rec, const double point[3], const double normal[3
 }
 
 bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, bool sunShadowed,
-                float out[3], double* transp) {
+                float out[3], double* transp, int32_t* cover) {
   const RenderEngine& e = Engine();
   ScanPgon& p = *pgon;
+  *cover = 0;
   if (e.cacheRun > 1 && p.runLeft > 0) {
     // The colour cache: the polygon's last shaded colours and transparency serve its next samples.
     --p.runLeft;
     for (int k = 0; k < 3; ++k) out[k] = sunShadowed && e.sunOn ? p.runShadowed[k] : p.runLit[k];
     *transp = p.runTransp;
+    *cover = p.runCover;
     return true;
   }
   // The sample's point in model space and its normal: the plane's, or the vertex normals
@@ -326,7 +328,21 @@ bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double
   double point[3], normal[3], toEye[3];
   SurfaceNormal(p, index, column, row, depth, point, normal);
   TowardsEye(column, row, depth, point, normal, toEye);
-  const ShadeRec& rec = MaterialRec(p.material);
+  // With textures on, the polygon's own texture or its material's sets the colours from the texel;
+  // a texel that covers the surface wholly leaves this layer out.
+  ShadeRec textured = MaterialRec(p.material);
+  int32_t texCover = 0;
+  if (e.textureOn && (textured.flags & kShadeConstant) == 0) {
+    int32_t c = -1;
+    if (p.texFrame >= 0 && p.texFrame < static_cast<int32_t>(e.texFrames.size())) {
+      c = PolyTexelAt(e.texFrames[static_cast<size_t>(p.texFrame)], point, &textured);
+    } else if (textured.texture > 0) {
+      c = TexelAt(textured.texture, p.body, point, p.modelNormal, &textured);
+    }
+    if (c > 254) return false;
+    texCover = std::max(c, 0);
+  }
+  const ShadeRec& rec = textured;
   float base[3], lit[3];
   double t = 0;
   if ((rec.flags & kShadeConstant) != 0) {
@@ -349,10 +365,12 @@ bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double
   if (e.cacheRun > 1) {
     p.runLeft = e.cacheRun - 1;
     p.runTransp = t;
+    p.runCover = texCover;
     for (int k = 0; k < 3; ++k) p.runShadowed[k] = base[k], p.runLit[k] = lit[k];
   }
   for (int k = 0; k < 3; ++k) out[k] = sunShadowed && e.sunOn ? base[k] : lit[k];
   *transp = t;
+  *cover = texCover;
   return true;
 }
 
@@ -545,7 +563,7 @@ int16_t RenderRow(int32_t row) {
     // Full shading: the layers front to back, each passing on what its transparency lets through;
     // the background adds what passes the last of them.
     double weight = 1;
-    bool stopped = false;
+    bool stopped = false, drawn = false;
     for (int32_t i = 0; i < count; ++i) {
       const RenderLayer& l = layers[static_cast<size_t>(i)];
       bool sunShadowed = false;
@@ -557,15 +575,23 @@ int16_t RenderRow(int32_t row) {
       }
       float part[3];
       double t = 0;
-      ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t);
+      int32_t cover = 0;
+      if (!ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t,
+                      &cover)) {
+        continue;
+      }
+      drawn = true;
+      // What the layer lets through: its transparency, and the part of it a texel's cover leaves.
       const double q = t > 0.00001 ? 1 - t : 1;
-      for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(part[k] * weight * q);
-      weight *= 1 - q;
+      const double g = cover > 0 ? 1 - cover / 255.0 : 1;
+      for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(part[k] * weight * q * g);
+      weight *= 1 - g * q;
       if (weight <= 0.00001) {
         stopped = true;
         break;
       }
     }
+    if (!drawn) continue;
     if (!stopped) {
       float back[3] = {0, 0, 0};
       if (GetBackgroundSample(c, 0, row, back)) {

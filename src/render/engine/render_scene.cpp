@@ -360,6 +360,7 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
       endMap.assign(rows, 0);
       e.pgons.clear();
       e.segs.clear();
+      e.texFrames.clear();
     }
   } catch (const std::bad_alloc&) {
     return kSceneFail;
@@ -470,6 +471,13 @@ int16_t CountSceneEdges(bool build, std::vector<int32_t>& starts, std::vector<in
         sp.away = away;
         sp.shadow = shadowBody;
         sp.light = shadowBody ? b.iumat : 0;
+        if (e.textureOn && !shadowBody && pg.irtxt > 0) {
+          PolyTexFrame frame;
+          if (BuildPolyTexFrame(body, p, &frame)) {
+            sp.texFrame = static_cast<int32_t>(e.texFrames.size());
+            e.texFrames.push_back(frame);
+          }
+        }
         if (sp.segCount > 0) e.pgons.push_back(sp);
       }
     }
@@ -591,6 +599,8 @@ void FreeSceneArrays() {
   e.pgons.shrink_to_fit();
   e.segs.clear();
   e.segs.shrink_to_fit();
+  e.texFrames.clear();
+  e.texFrames.shrink_to_fit();
   e.arraysMade = false;
 }
 
@@ -632,7 +642,7 @@ int64_t EstimateRenderMemory(int32_t width, int32_t oversample, bool smooth, boo
   } else {
     bytes = int64_t{e.maxActivePolys} * 120 + int64_t{e.maxActiveEdges} * 56;
   }
-  (void)textures;  // no texture is loaded by the renderer yet
+  if (textures) bytes += TextureMemory();
   if (oversample >= 2) bytes += (int64_t{width} + 1) * 16;
   return bytes;
 }

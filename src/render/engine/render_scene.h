@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/engine/render_lights.h"
+#include "render/engine/render_textures.h"
 #include "render/engine/shade_recs.h"
 
 // Body types the renderer treats apart.
@@ -56,6 +57,9 @@ struct ScanPgon {
   int32_t runLeft = 0;
   float runShadowed[3] = {}, runLit[3] = {};
   double runTransp = 0;
+  int32_t runCover = 0;
+  // Its own texture's frame (an index into the engine's frames), -1 for none.
+  int32_t texFrame = -1;
 };
 
 // A shadow volume a sample lies in: its body and its light (0 the sun).
@@ -105,6 +109,7 @@ struct RenderEngine {
   // The scan polygons, ordered by first row, and their edges.
   std::vector<ScanPgon> pgons;
   std::vector<ScanSeg> segs;
+  std::vector<PolyTexFrame> texFrames;  // the frames of the polygons' own textures
   bool arraysMade = false;
   // Statistics of the last pass.
   int32_t peakLayers = 0, peakActivePolys = 0;

@@ -3,6 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "M/store/body_build.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_store.h"
+#include "M/store/model_textures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/pictures.h"
+#include "render/picture_files.h"
+#include "render/render_output.h"
+#include "views3d/tex_coords.h"
+
 namespace {
 
 // The remainder of x on tiles of size side (0 <= r < side), and whether the tile is odd.
@@ -86,4 +97,165 @@ int16_t ApplyTexel(uint16_t flags, int32_t alpha, ShadeRec* record, const float 
     if ((flags & kTexAlphaKd) != 0) record->kd = (d + a * record->kd) / 255.0f;
   }
   return (flags & kTexAlphaTransparent) != 0 ? static_cast<int16_t>(alpha) : int16_t{0};
+}
+
+namespace {
+
+constexpr int16_t kTexFail = -1111;
+constexpr int32_t kMaxTexSide = 32767;
+constexpr int32_t kTexRecordBytes = 60;
+
+// The pixels of a texture's picture at its pixel size, 4 bytes a pixel (mask 0, red, green, blue);
+// nil when it cannot be read or drawn.
+tb::Handle ReadTexturePixels(const m3d::RtxtRec& rec) {
+  const int32_t w = rec.pixelWidth, h = rec.pixelHeight;
+  if (w < 1 || h < 1 || w > kMaxTexSide || h > kMaxTexSide) return nullptr;
+  const int64_t bytes = int64_t{4} * w * h;
+  if (bytes > kMaxPictPixelBytes) return nullptr;
+  tb::PicHandle picture = nullptr;
+  if (ReadPictureSpec(&rec.picture, &picture) != 0 || picture == nullptr) return nullptr;
+  tb::GWorldPtr world = DrawPictIntoWorld(picture, w, h);
+  tb::KillPicture(picture);
+  if (world == nullptr) return nullptr;
+  tb::Handle pixels = tb::NewHandle(static_cast<int32_t>(bytes));
+  if (pixels != nullptr) {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+    const auto* base = reinterpret_cast<const uint8_t*>(tb::GetPixBaseAddr(pm));
+    const int32_t stride = (**pm).rowBytes & tb::kRowBytesMask;
+    auto* out = reinterpret_cast<uint8_t*>(*pixels);
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = base + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x);
+        uint8_t* q = out + (static_cast<size_t>(y) * w + x) * 4;
+        q[0] = 0;
+        q[1] = p[1];
+        q[2] = p[2];
+        q[3] = p[3];
+      }
+    }
+  }
+  tb::DisposeGWorld(world);
+  return pixels;
+}
+
+bool HasPicture(const tb::FSSpec& spec) { return spec.name[0] > 0; }
+
+double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+}  // namespace
+
+int64_t LoadRenderTextures(bool fromFirst, bool background) {
+  if (background) return kTexFail;
+  const int32_t count = m3d::GetRTXTNum();
+  int64_t total = 0;
+  for (int32_t i = fromFirst ? 1 : 2; i <= count; ++i) {
+    m3d::RtxtRec* rec = m3d::GetRtxtRec(i);
+    if (rec == nullptr || rec->pixels != nullptr || (rec->status & m3d::kRtxtNotRead) == 0) continue;
+    if (!HasPicture(rec->picture)) continue;
+    rec->bitsPerPixel = 32;
+    const m3d::RtxtRec copy = *rec;
+    tb::Handle pixels = ReadTexturePixels(copy);
+    rec = m3d::GetRtxtRec(i);
+    if (pixels == nullptr || rec == nullptr) {
+      if (pixels != nullptr) tb::DisposeHandle(pixels);
+      // What was loaded before goes again: a run has all its textures or none.
+      for (int32_t k = fromFirst ? 1 : 2; k < i; ++k) {
+        m3d::RtxtRec* r = m3d::GetRtxtRec(k);
+        if (r == nullptr || r->pixels == nullptr) continue;
+        m3d::DisposeRtxtPixels(k);
+        if ((r = m3d::GetRtxtRec(k)) != nullptr) r->status |= m3d::kRtxtNotRead;
+      }
+      return kTexFail;
+    }
+    rec->pixels = pixels;
+    rec->status = static_cast<int16_t>(rec->status & ~(m3d::kRtxtNotRead | m3d::kRtxtNoPixels));
+    total += int64_t{4} * rec->pixelWidth * rec->pixelHeight;
+  }
+  return total;
+}
+
+void ReleaseTextures() {
+  const int32_t count = m3d::GetRTXTNum();
+  for (int32_t i = 1; i <= count; ++i) {
+    m3d::RtxtRec* rec = m3d::GetRtxtRec(i);
+    if (rec == nullptr || rec->pixels == nullptr) continue;
+    m3d::DisposeRtxtPixels(i);
+    if ((rec = m3d::GetRtxtRec(i)) != nullptr) rec->status |= m3d::kRtxtNotRead;
+  }
+}
+
+int64_t TextureMemory() {
+  const int32_t count = m3d::GetRTXTNum();
+  int64_t bytes = int64_t{kTexRecordBytes} * std::max(count, 0);
+  for (int32_t i = 1; i <= count; ++i) {
+    const m3d::RtxtRec* rec = m3d::GetRtxtRec(i);
+    if (rec != nullptr && rec->pixels != nullptr) bytes += int64_t{4} * rec->pixelWidth * rec->pixelHeight;
+  }
+  return bytes;
+}
+
+bool BuildPolyTexFrame(int32_t body, int32_t pgon, PolyTexFrame* frame) {
+  *frame = PolyTexFrame{};
+  ModelPgon* pp = nullptr;
+  if (pgon < 1 || pgon > GetCurPgonNum()) return false;
+  frame->texture = GetCurPgon(&pp, pgon)->irtxt;
+  if (frame->texture <= 0) return false;
+  int16_t wrap = 0, mapping = 0;
+  int32_t refs[4] = {};
+  ModelBody* bp = nullptr;
+  if (body < 1 || body > GetCurBodyNum()) return true;
+  const ModelBody b = *GetCurBody(&bp, body);
+  if (m3d::GetBodyCoor(body, &wrap, &mapping, refs) != 0 || (mapping >> 8) != 1) return true;
+  const int32_t verts = b.vertLast - b.vertFirst + 1;
+  for (int k = 0; k < 3; ++k) {
+    if (refs[k] < 0 || refs[k] >= verts) return true;
+  }
+  double q[3][3];
+  for (int k = 0; k < 3; ++k) {
+    ModelVert* vp = nullptr;
+    const ModelVert v = *GetCurVert(&vp, b.vertFirst + refs[k]);
+    q[k][0] = v.x, q[k][1] = v.y, q[k][2] = v.z;
+  }
+  for (int k = 0; k < 3; ++k) frame->origin[k] = q[0][k];
+  for (int a = 1; a <= 2; ++a) {
+    double d[3] = {q[a][0] - q[0][0], q[a][1] - q[0][1], q[a][2] - q[0][2]};
+    const double len2 = Dot3(d, d);
+    const double scale = len2 < 1e-10 ? 1 : 1 / std::sqrt(len2);
+    for (int k = 0; k < 3; ++k) (a == 1 ? frame->u : frame->v)[k] = d[k] * scale;
+  }
+  return true;
+}
+
+int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* record) {
+  const m3d::RtxtRec* rec = m3d::GetRtxtRec(frame.texture);
+  if (rec == nullptr || rec->pixels == nullptr || !(rec->width > 0) || !(rec->height > 0)) return -1;
+  const double d[3] = {p[0] - frame.origin[0], p[1] - frame.origin[1], p[2] - frame.origin[2]};
+  bool odd = false;
+  const double u = TileRemainder(Dot3(d, frame.u), rec->width, &odd) / rec->width;
+  const double v = TileRemainder(Dot3(d, frame.v), rec->height, &odd) / rec->height;
+  uint8_t alpha = 0;
+  float colour[3];
+  if (!TexelNearest(reinterpret_cast<const uint8_t*>(*rec->pixels), rec->pixelWidth, rec->pixelHeight, u, v, &alpha,
+                    colour)) {
+    return -1;
+  }
+  const int32_t cover = (rec->status & (m3d::kRtxtMasked | m3d::kRtxtAlpha)) != 0 ? 255 - alpha : 0;
+  if (cover >= 255) return cover;
+  for (int k = 0; k < 3; ++k) record->surface[k] = record->ambient[k] = colour[k];
+  return cover;
+}
+
+int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double n[3], ShadeRec* record) {
+  const m3d::RtxtRec* rec = m3d::GetRtxtRec(texture);
+  if (rec == nullptr || rec->pixels == nullptr) return 0;
+  const Coord3D normal{n[0], n[1], n[2]}, point{p[0], p[1], p[2]};
+  double u = 0, v = 0;
+  if (!GetPolyTexCoords(body, normal, &point, &u, &v, nullptr, nullptr, 1)) return 0;
+  const uint16_t flags = static_cast<uint16_t>(rec->status);
+  TexPoint t;
+  if (!TexCoords(body, flags, u, v, *record, rec->width, rec->height, true, &t)) return 0;
+  float colour[3];
+  // The sampler answers the texel's alpha (255 less its stored mask) for a masked texture.
+  const int16_t alpha = m3d::SampleTexColor(texture, colour, t.u, t.v);
+  return ApplyTexel(flags, alpha, record, colour, colour);
 }

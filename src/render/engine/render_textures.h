@@ -36,3 +36,34 @@ bool TexelNearest(const uint8_t* pixels, int32_t pw, int32_t ph, double u, doubl
 // The texel's colour and its ambient copy applied to the record by the texture's alpha flags; the
 // cover (the alpha with kTexAlphaTransparent, else 0).
 int16_t ApplyTexel(uint16_t flags, int32_t alpha, ShadeRec* record, const float texel[3], const float texelAmbient[3]);
+
+// ---- The model's textures for a run ----
+
+// Loads the pixels of the model's textures 2..n (1..n with fromFirst) that are not read yet: each
+// picture file read through the file layer and drawn at the texture's pixel size into 4 bytes a
+// pixel (mask, red, green, blue). A texture without a picture is skipped; a side outside 1..32767 or
+// pixels past the picture cap, or a picture that cannot be read, ends the loading: every texture
+// loaded so far loses its pixels again, -1111. Otherwise the bytes of the loaded pixels. background
+// (the render settings' background picture as texture 1) loads nothing: -1111.
+int64_t LoadRenderTextures(bool fromFirst, bool background);
+// Every texture's pixels released and marked not read, so that the next run loads them again.
+void ReleaseTextures();
+// 60 bytes per texture record and 4 x width x height of every texture holding pixels.
+int64_t TextureMemory();
+
+// A polygon's own texture frame: the texture, the origin and the unit u and v axes (model space).
+struct PolyTexFrame {
+  int32_t texture = 0;
+  double origin[3] = {0, 0, 0}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0};
+};
+// The frame of polygon pgon (absolute, current arrays) of body: with the body's mapping kind 1 and three valid
+// vertex references, origin vertex 0 and the axes towards vertices 1 and 2; else the model's origin
+// and its x and y axes. False when the polygon has no texture of its own.
+bool BuildPolyTexFrame(int32_t body, int32_t pgon, PolyTexFrame* frame);
+// The texel of a polygon's own texture at the model point p: the record's surface and ambient
+// colours become it. The cover (0 opaque; 255 or more: nothing to draw), -1 without pixels.
+int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* record);
+// The texel of the record's material texture at the model point p of body's polygon with the unit
+// normal n, tiled over the texture's size, applied by ApplyTexel. The cover; 0 and the record
+// unchanged when the texture has no pixels or the point no texture coordinates.
+int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double n[3], ShadeRec* record);
