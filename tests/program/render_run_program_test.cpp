@@ -1023,6 +1023,101 @@ TEST_F(RenderRunProgram, ALampLightsTheSlabBesideItMoreThanThreeMetresAway) {
   EXPECT_GT(nearest, farthest + 10) << r.Describe();
 }
 
+
+// ---- A part's picture rendered as a texture ----
+
+constexpr int16_t kObjectTool = 7, kTextureItem = 20;
+const Coord kEaselAt{3.0, 2.0};
+
+// The pixels of a grid of points over the easel's picture (half the part's 2 x 1 size, a quarter in
+// from its sides, on top of its 0.1 thick box), as their channels, under key: how many are plainly
+// red, green or blue (one channel 30 levels above both others).
+void NoteEaselPicture(const std::string& key) {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture", key);
+    return;
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const double o = std::max<int16_t>(s.oversample, 1);
+  int32_t seen = 0, red = 0, green = 0, blue = 0;
+  for (int i = 0; i < 9; ++i) {
+    for (int j = 0; j < 5; ++j) {
+      double x = kEaselAt.x + 0.55 + 0.9 * i / 8, y = kEaselAt.y + 0.3 + 0.4 * j / 4, z = 0.1;
+      double gc = 0, gr = 0, gd = 0;
+      ProjCoord3DVis(&x, &y, &z);
+      GridPoint(x, y, z, &gc, &gr, &gd);
+      const int32_t column = static_cast<int32_t>(std::floor(gc / o)), row = static_cast<int32_t>(std::floor(gr / o));
+      if (column < 0 || column >= s.picWidth || row < 0 || row >= s.picHeight) continue;
+      const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+      const int r = (p >> 8) & 0xff, g = (p >> 16) & 0xff, b = (p >> 24) & 0xff;
+      ++seen;
+      red += r > g + 30 && r > b + 30;
+      green += g > r + 30 && g > b + 30;
+      blue += b > r + 30 && b > g + 30;
+    }
+  }
+  Finding(key + " seen", seen);
+  Finding(key + " red", red);
+  Finding(key + " green", green);
+  Finding(key + " blue", blue);
+}
+
+void EaselScenario() {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(kEaselAt, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!e2e::ClickPlan(kEaselAt)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      if (!e2e::Open3DWindowInFront([] {
+            e2e::Pause(2);
+            Then([] {
+              // Textures are on in the default settings.
+              Finding("textures on", CurEnv3D()->render.textureOn);
+              if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) Finding("no render item", "");
+              e2e::Pause(4);
+              Then([] {
+                NoteEaselPicture("textured");
+                SetOptionsAndRender({tb::ClickItem(kTextureItem)}, [] {
+                  Finding("textures after", CurEnv3D()->render.textureOn);
+                  NoteEaselPicture("plain");
+                  e2e::QuitByMenu();
+                });
+              });
+            });
+          })) {
+        Finding("no 3D window item", "");
+        e2e::QuitByMenu();
+      }
+    });
+  });
+}
+
+// A part whose 3D script lays a picture (the easel's 2 x 2 pixel canvas: red, green, blue, white)
+// renders it as a texture: with textures on (the default) the picture's place shows its red and
+// green texels; switched off in Rendering Settings it shows the part's own plain colour.
+TEST_F(RenderRunProgram, APartsPictureRendersAsATextureWithTexturesOn) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestPictureLibraryPath()};
+  const e2e::RunResult r = Run(EaselScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture")) << r.Describe();
+  EXPECT_EQ(r.Int("textures on"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("textures after"), 0) << r.Describe();
+  ASSERT_GE(r.Int("textured seen"), 30) << r.Describe();
+  // The picture lies on the box's top face, in its plane: where the two are level the box's face
+  // may win, so not every texel shows; the canvas's top row (red and green) does.
+  EXPECT_GE(r.Int("textured red"), 3) << r.Describe();
+  EXPECT_GE(r.Int("textured green"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("plain red") + r.Int("plain green") + r.Int("plain blue"), 0) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace render_run_program_test
