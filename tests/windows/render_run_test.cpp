@@ -852,6 +852,46 @@ TEST_F(RenderRun, AMaterialsTextureColoursTheFaceByItsTexels) {
   EXPECT_NEAR(grey[0], grey[2], 1);
 }
 
+// A series of three frames loads the textures' pixels at its first frame, keeps them for the second
+// and releases them after the last; a frame that fails releases them at once.
+TEST_F(RenderRun, ASeriesLoadsItsTexturesOnceAndReleasesThemAfterItsLastFrame) {
+  const PictureReaders readers;
+  tb::FSSpec canvas{};
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  unsigned char name[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &canvas), tb::noErr);
+  const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+  ASSERT_GE(texture, 2);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "canvas");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.rtxt = texture;
+  m.texCos = 1;
+  AddBox(0, 0, 0, 1, 1, 1, m3d::AddUMAT(&m));
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurEnv3D()->render.colourCacheRun = 1;
+  CurEnv3D()->render.textureOn = 1;
+  const auto loaded = [&] { return m3d::GetRtxtRec(texture)->pixels != nullptr; };
+  ASSERT_EQ(RenderPicture(1, 1, 3), 0);
+  EXPECT_TRUE(loaded()) << "kept after the first frame";
+  tb::Handle first = m3d::GetRtxtRec(texture)->pixels;
+  ASSERT_EQ(RenderPicture(2, 1, 3), 0);
+  EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, first) << "not read again";
+  ASSERT_EQ(RenderPicture(3, 1, 3), 0);
+  EXPECT_FALSE(loaded()) << "released after the last frame";
+  // A series whose second frame fails (its model's projection failed): released then.
+  ASSERT_EQ(RenderPicture(1, 1, 3), 0);
+  EXPECT_TRUE(loaded());
+  m3d::SetModelFlags(m3d::kModelProjFailed);
+  EXPECT_LT(RenderPicture(2, 1, 3), 0);
+  m3d::ClearModelFlags(m3d::kModelProjFailed);
+  EXPECT_FALSE(loaded()) << "released when a frame fails";
+}
+
 // A texture whose picture cannot be read: the run goes on without textures (reported), the face in
 // its material's colour, and nothing stays loaded.
 TEST_F(RenderRun, ATextureThatCannotBeReadLeavesTheRunWithoutTextures) {

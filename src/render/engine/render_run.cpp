@@ -43,8 +43,23 @@ int16_t FinishRenderPass(int16_t status) {
   return result;
 }
 
+namespace {
+
+// The textures' pixels released after a series' last frame, or when a frame fails; the result.
+int16_t EndFrameTextures(int16_t frame, int16_t lastFrame, int16_t result) {
+  if (gTexturesLoaded && (frame == lastFrame || result < 0)) {
+    ReleaseTextures();
+    gTexturesLoaded = false;
+  }
+  return result;
+}
+
+}  // namespace
+
 int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
-  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kRunFail;
+  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) {
+    return EndFrameTextures(frame, lastFrame, kRunFail);
+  }
   const RenderSettings& s = CurEnv3D()->render;
   const int16_t width = std::max<int16_t>(s.picWidth, 1), height = std::max<int16_t>(s.picHeight, 1);
   const int32_t start = GetTime();
@@ -67,7 +82,7 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
     int32_t out = 0;
     const int16_t shown = RenderEmptyPicture(plain, plainColour, a, b, c, width, height, &out);
     if (frame == lastFrame) ReportSeparator();
-    return shown;
+    return EndFrameTextures(frame, lastFrame, shown);
   }
   // The lamps' shadows count with the lamps on.
   const int16_t lights =
@@ -83,7 +98,7 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (shadowPass && CalcShadows(lights, false, nullptr) < 0) {
     if (frame == lastFrame) ReportSeparator();
     if (started) LongOpStop();
-    return kRunFail;
+    return EndFrameTextures(frame, lastFrame, kRunFail);
   }
   const int16_t band = e.directScan ? std::max<int16_t>(s.bandLines, 1) : 1;
   result = NewSampleAccum(width - 1, result);
@@ -126,11 +141,6 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (result == 0) result = RenderScanlines(false, &lastRowDone, result);
   result = FinishRenderPass(result);
   DisposeSampleAccum();
-  // Released after the series' last frame, or when a frame fails.
-  if (gTexturesLoaded && (frame == lastFrame || result < 0)) {
-    ReleaseTextures();
-    gTexturesLoaded = false;
-  }
   const bool interrupted = result == kRunBreak;
   tb::PixMapHandle picture = TakeRenderPicture(result);
   if (picture != nullptr && ShowRenderPicture(width, height, picture) < 0) result = kRunFail;
@@ -140,5 +150,5 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
   if (result < 0 && !interrupted) ShowRenderWindow();
   if (frame == lastFrame || result < 0) ReportSeparator();
   if (started) LongOpStop();
-  return result;
+  return EndFrameTextures(frame, lastFrame, result);
 }
