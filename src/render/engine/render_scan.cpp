@@ -454,6 +454,78 @@ bool CountShadows(const std::vector<VolumeRef>& volumes) {
 
 }  // namespace
 
+namespace {
+
+// The sun's shadow and the lamps' counts of a sample at depth z from the shadow faces in front of it.
+bool ShadowsAt(const std::vector<ShadowHit>& hits, double z, bool counting) {
+  RenderEngine& e = Engine();
+  if (!counting) {
+    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+    return false;
+  }
+  VolumesInFront(hits, z, &gRow.volumes);
+  return CountShadows(gRow.volumes);
+}
+
+// Flat shading (a cache run of 0): the front surface's colour, one per polygon, with the lamps'.
+void ShadeSampleFlat(int32_t c, int32_t row, const RenderLayer& front, const std::vector<ShadowHit>& hits,
+                     bool counting) {
+  RenderEngine& e = Engine();
+  const double y = row + 0.5;
+  ScanPgon& p = e.pgons[static_cast<size_t>(front.slot)];
+  const bool sunShadowed = ShadowsAt(hits, front.depth, counting);
+  float lit[3], colour[3];
+  FlatPgonColour(&p, lit);
+  double point[3], normal[3], toEye[3];
+  SurfaceNormal(p, front.slot, c + 0.5, y, front.depth, point, normal);
+  TowardsEye(c + 0.5, y, front.depth, point, normal, toEye);
+  float lamps[3] = {0, 0, 0};
+  AddLampLight(p, point, normal, toEye, lamps, 1);
+  for (int k = 0; k < 3; ++k) colour[k] = (sunShadowed ? p.shadowed[k] : lit[k]) + lamps[k];
+  PutRenderSample(c, 0, row, colour);
+}
+
+// Full shading: the first count layers front to back, each passing on what its transparency and its
+// texel's cover let through; the background adds what passes the last of them.
+void ShadeSample(int32_t c, int32_t row, const std::vector<RenderLayer>& layers, int32_t count,
+                 const std::vector<ShadowHit>& hits, bool counting) {
+  RenderEngine& e = Engine();
+  const double y = row + 0.5;
+  float colour[3] = {0, 0, 0};
+  double weight = 1;
+  bool stopped = false, drawn = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const RenderLayer& l = layers[static_cast<size_t>(i)];
+    const bool sunShadowed = ShadowsAt(hits, l.depth, counting);
+    float part[3];
+    double t = 0;
+    int32_t cover = 0;
+    if (!ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t,
+                    &cover)) {
+      continue;
+    }
+    drawn = true;
+    const double q = t > 0.00001 ? 1 - t : 1;
+    const double g = cover > 0 ? 1 - cover / 255.0 : 1;
+    for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(part[k] * weight * q * g);
+    weight *= 1 - g * q;
+    if (weight <= 0.00001) {
+      stopped = true;
+      break;
+    }
+  }
+  if (!drawn) return;
+  if (!stopped) {
+    float back[3] = {0, 0, 0};
+    if (GetBackgroundSample(c, 0, row, back)) {
+      for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(back[k] * weight);
+    }
+  }
+  PutRenderSample(c, 0, row, colour);
+}
+
+}  // namespace
+
 int16_t RenderRow(int32_t row) {
   RenderEngine& e = Engine();
   RowBuffers& w = gRow;
@@ -516,8 +588,9 @@ int16_t RenderRow(int32_t row) {
       const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
       if (!p.shadow) continue;
       PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z, double) {
-        const bool seen = w.owner[static_cast<size_t>(c)] >= 0 || (anySeeThrough && !w.seeThrough[static_cast<size_t>(c)].empty());
-        if (seen && z > w.depth[static_cast<size_t>(c)]) w.shadowHits[static_cast<size_t>(c)].push_back(ShadowHit{z, index});
+        const size_t at = static_cast<size_t>(c);
+        const bool seen = w.owner[at] >= 0 || (anySeeThrough && !w.seeThrough[at].empty());
+        if (seen && z > w.depth[at]) w.shadowHits[at].push_back(ShadowHit{z, index});
       });
     }
   }
@@ -532,73 +605,18 @@ int16_t RenderRow(int32_t row) {
       }
     }
     if (owner >= 0) {
-      layers.push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], LayerHit{opaqueDepth, w.step[static_cast<size_t>(c)], owner}));
+      const LayerHit nearest{opaqueDepth, w.step[static_cast<size_t>(c)], owner};
+      layers.push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], nearest));
     }
     if (layers.empty()) continue;
     e.peakLayers = std::max(e.peakLayers, static_cast<int32_t>(layers.size()));
     const int32_t count = SortLayers(&layers);
     const std::vector<ShadowHit>& hits = w.shadowHits[static_cast<size_t>(c)];
-    float colour[3] = {0, 0, 0};
     if (e.cacheRun == 0) {
-      // Flat shading: the front surface's colour, one per polygon.
-      ScanPgon& p = e.pgons[static_cast<size_t>(layers[0].slot)];
-      bool sunShadowed = false;
-      if (counting) {
-        VolumesInFront(hits, layers[0].depth, &w.volumes);
-        sunShadowed = CountShadows(w.volumes);
-      } else {
-        for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
-      }
-      float lit[3];
-      FlatPgonColour(&p, lit);
-      double point[3], normal[3], toEye[3];
-      SurfaceNormal(p, layers[0].slot, c + 0.5, y, layers[0].depth, point, normal);
-      TowardsEye(c + 0.5, y, layers[0].depth, point, normal, toEye);
-      float lamps[3] = {0, 0, 0};
-      AddLampLight(p, point, normal, toEye, lamps, 1);
-      for (int k = 0; k < 3; ++k) colour[k] = (sunShadowed ? p.shadowed[k] : lit[k]) + lamps[k];
-      PutRenderSample(c, 0, row, colour);
-      continue;
+      ShadeSampleFlat(c, row, layers[0], hits, counting);
+    } else {
+      ShadeSample(c, row, layers, count, hits, counting);
     }
-    // Full shading: the layers front to back, each passing on what its transparency lets through;
-    // the background adds what passes the last of them.
-    double weight = 1;
-    bool stopped = false, drawn = false;
-    for (int32_t i = 0; i < count; ++i) {
-      const RenderLayer& l = layers[static_cast<size_t>(i)];
-      bool sunShadowed = false;
-      if (counting) {
-        VolumesInFront(hits, l.depth, &w.volumes);
-        sunShadowed = CountShadows(w.volumes);
-      } else {
-        for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
-      }
-      float part[3];
-      double t = 0;
-      int32_t cover = 0;
-      if (!ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t,
-                      &cover)) {
-        continue;
-      }
-      drawn = true;
-      // What the layer lets through: its transparency, and the part of it a texel's cover leaves.
-      const double q = t > 0.00001 ? 1 - t : 1;
-      const double g = cover > 0 ? 1 - cover / 255.0 : 1;
-      for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(part[k] * weight * q * g);
-      weight *= 1 - g * q;
-      if (weight <= 0.00001) {
-        stopped = true;
-        break;
-      }
-    }
-    if (!drawn) continue;
-    if (!stopped) {
-      float back[3] = {0, 0, 0};
-      if (GetBackgroundSample(c, 0, row, back)) {
-        for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>(back[k] * weight);
-      }
-    }
-    PutRenderSample(c, 0, row, colour);
   }
   return 0;
 }

@@ -198,7 +198,8 @@ int16_t PrepareCamera(int16_t status) {
   e.sunDir[2] = sl > 0 ? sz / sl : 1;
   e.hazeDensity = std::isfinite(r.hazeDensity) && r.hazeDensity > 0 ? r.hazeDensity : 0.0f;
   // Haze off means no haze at all: a haze colour alone does not attenuate the light.
-  e.hazeLevel = static_cast<int16_t>(r.hazeOn == 0 ? 0 : e.hazeCol[0] > 0 || e.hazeCol[1] > 0 || e.hazeCol[2] > 0 ? 2 : 1);
+  const bool hazeColour = e.hazeCol[0] > 0 || e.hazeCol[1] > 0 || e.hazeCol[2] > 0;
+  e.hazeLevel = static_cast<int16_t>(r.hazeOn == 0 ? 0 : hazeColour ? 2 : 1);
   e.transpOn = r.transpOn != 0;
   e.smoothOn = r.smoothOn != 0;
   e.shadows = r.shadowOn != 0 && (r.lightFlags & 0xA) != 0;
