@@ -786,8 +786,8 @@ TEST_F(RenderRunProgram, TheRenderedPictureSavedAsBitmapTiffAndJpegOpensAgainAsT
 
 constexpr int16_t kOptionsPage = 1, kHazeItem = 15;
 
-// The slab's pixels at its centre and near its four corners (model points 0.3 inside them), as
-// "r,g,b" under key; a point the walls hide is noted all the same.
+// The pixels where the slab's centre and four points near its corners (0.3 inside them) project, as
+// "r,g,b" under key: the slab's, or the wall's that hides them there.
 void NoteSlabPoints(const std::string& key) {
   tb::WindowPtr pict = FindWin(kPictureWinKind);
   double top = 0;
@@ -845,11 +845,12 @@ Rgb ParseRgb(const std::string& t) {
 
 int RgbDistance(const Rgb& a, const Rgb& b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-// Haze, on in the default settings, draws the slab towards the haze colour by its distance from the
-// eye (which stands above the model's top centre): without haze the flat slab shows one colour at
-// its centre and near its corners; with haze every corner seen is nearer the haze colour than the
-// centre, and the centre itself differs from the clear picture.
-TEST_F(RenderRunProgram, HazeDrawsTheSlabsFartherPartsTowardsTheHazeColour) {
+// Haze, on in the default settings, draws surfaces towards the haze colour by their distance from the
+// eye (which stands above the model's top centre). Of the points noted, those that show the centre's
+// colour without haze lie on the centre's flat face (lit alike); with haze each of them, farther
+// from the eye, is nearer the haze colour than the centre, and the centre differs from the clear
+// picture.
+TEST_F(RenderRunProgram, HazeDrawsTheFartherPartsOfAFaceTowardsTheHazeColour) {
   const e2e::RunResult r = Run([] { DrawThenRender(HazeThenNone); });
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
@@ -865,7 +866,7 @@ TEST_F(RenderRunProgram, HazeDrawsTheSlabsFartherPartsTowardsTheHazeColour) {
   for (int i = 1; i <= 4; ++i) {
     const Rgb clear = ParseRgb(r.Get("clear point " + std::to_string(i)));
     const Rgb hazed = ParseRgb(r.Get("hazed point " + std::to_string(i)));
-    // A corner the walls hide shows a wall, not the slab's colour.
+    // A point of another face shows another colour without haze.
     if (clear.r < 0 || RgbDistance(clear, clearCentre) > 1) continue;
     ++seen;
     EXPECT_LT(RgbDistance(hazed, haze) + 3, RgbDistance(hazedCentre, haze)) << "corner " << i << "\n" << r.Describe();
