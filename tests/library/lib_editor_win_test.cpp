@@ -3,21 +3,29 @@
 // only in case (the part reader reads it back), and the window closed with its script windows, its
 // record and its temporary files gone.
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
+#include "base/temp_names.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_lookup.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
 #include "platform/emulation/run_folder.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "render/picture_files.h"
 #include "support/test_library.h"
 #include "windows/doc_titles.h"
+#include "windows/window_list.h"
 #include "windows/window_close.h"
 #include "windows/windows_fixture.h"
 
@@ -98,6 +106,96 @@ TEST_F(LibEditorWin, AnEditorsPartBecomesATemporaryPartFileAndGoesWithTheWindow)
   EXPECT_EQ(FindWin(45), nullptr);
   EXPECT_EQ(FindWin(46), nullptr);
   EXPECT_EQ(CurEdRec(), nullptr);
+}
+
+// A GIF of 2 x 1 pixels, red then blue.
+const std::string kTwoPixelGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                               ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+                               35);
+
+bool Visible(tb::WindowPtr w) { return w != nullptr && reinterpret_cast<tb::WindowPeek>(w)->visible != 0; }
+
+// The part's GIF preview goes to the editor's picture window (the record's slot is emptied), hidden
+// while its show option is off and shown with it on; a part without a preview still gets the window,
+// empty and hidden; the window goes with the editor.
+TEST_F(LibEditorWin, ThePreviewGoesToThePictureWindowShownOnlyWithItsOption) {
+  InstallPictFileWriters();  // the GIF reader, as start-up installs it
+  ASSERT_TRUE(AddTestPartSection(root_, "Test Door.mpd", kSectGIFF, kTwoPixelGif));
+  SetDirRefLoc(23, vol_, dir_);
+  SetDirRefLoc(22, vol_, dir_);
+  struct Case {
+    const char* file;
+    int16_t kind;
+    bool option;
+  };
+  const Case cases[] = {{"Test Door.mpd", 23, false}, {"Test Table.mpo", 22, false}};
+  std::vector<int> widths;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    SetEdSubWinPref(31, c.option);
+    OpenLibPartCmd(c.file, c.kind, true);
+    tb::WindowPtr editor = FindWin(kEditorWinKind);
+    ASSERT_NE(editor, nullptr);
+    tb::WindowPtr picture = FindWinOfOwner(31, editor);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(GetEdSubWin(editor, 31), picture);
+    EXPECT_EQ((*CurEdRec())->previewPict, nullptr) << "the window took the picture";
+    widths.push_back(picture->portRect.right - picture->portRect.left);
+    EXPECT_FALSE(Visible(picture));
+    EXPECT_TRUE(CloseOneWin(editor, true));
+    EXPECT_EQ(FindWin(31), nullptr);
+  }
+  // The window fits the 2-pixel picture; without one it has the plain 128 pixels.
+  ASSERT_EQ(widths.size(), 2u);
+  EXPECT_LT(widths[0], widths[1]);
+  // With the show option on, a part with a preview shows it at once.
+  SetEdSubWinPref(31, true);
+  OpenLibPartCmd("Test Door.mpd", 23, true);
+  tb::WindowPtr editor = FindWin(kEditorWinKind);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(Visible(FindWinOfOwner(31, editor)));
+  EXPECT_TRUE(CloseOneWin(editor, true));
+  SetEdSubWinPref(31, false);
+  SetPictFileProcs(PictFileProcs{});
+}
+
+// A part file of type "ESYM" (an add-on's kind) whose header names the kind it is opened as asks
+// alert 1104 and keeps the type; a plain part file of that kind asks nothing; a lamp file opened
+// as an object opens with the lamp as its origin.
+TEST_F(LibEditorWin, AnAddOnKindsPartFileOfTheChosenKindAsksAndKeepsItsType) {
+  std::filesystem::copy_file(root_ + "/Test Door.mpd", root_ + "/Other Door.esm");
+  SetDirRefLoc(23, vol_, dir_);
+  SetDirRefLoc(22, vol_, dir_);
+  struct Case {
+    const char* file;
+    int16_t kind;
+    int answers;  // alerts 1104 answered
+    uint32_t type;
+    int16_t origin;
+  };
+  const Case cases[] = {
+      {"Other Door.esm", 23, 1, tb::FourCC("ESYM"), 23},
+      {"Test Door.mpd", 23, 0, tb::FourCC("DSYM"), 23},
+      {"Test Lamp.mpl", 22, 0, tb::FourCC("GSYM"), 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tb::AnswerModal(1104, {tb::ClickItem(1)});
+    tb::ClearModalLog();
+    OpenLibPartCmd(c.file, c.kind, true);
+    tb::WindowPtr editor = FindWin(kEditorWinKind);
+    ASSERT_NE(editor, nullptr);
+    LibEditRec* r = *CurEdRec();
+    int asked = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) asked += m.id == 1104 ? 1 : 0;
+    EXPECT_EQ(asked, c.answers);
+    EXPECT_EQ(r->fileType, c.type);
+    EXPECT_EQ(r->originKind, c.origin);
+    EXPECT_EQ(r->partFileKind, c.kind);
+    EXPECT_EQ(r->folderKind, c.kind);
+    // A part opened as another kind is marked changed: closed without the save question.
+    EXPECT_TRUE(CloseOneWin(editor, false));
+  }
 }
 
 // A name that no window has gives no temporary part.

@@ -856,6 +856,23 @@ void StoreNominalField(int16_t id) {
   SetWinChanged(CurEdWin(), true);
 }
 
+void GetNominalTexts() {
+  using namespace ed_dialog;
+  LibEditRec* r = Rec();
+  if (r == nullptr || (r->partKind != 1 && r->partKind != 2) || r->nominalTexts == nullptr ||
+      tb::GetHandleSize(r->nominalTexts) < kEdNominalTexts * kEdNominalTextSize) {
+    return;
+  }
+  // Only fields the dialog has: a layout without one keeps the record's text.
+  static constexpr int16_t kFields[kEdNominalTexts] = {kEdNominal0, kEdNominal1, kEdNominal2, kEdNominal3, kEdNominal4};
+  for (int i = 0; i < kEdNominalTexts; ++i) {
+    if (ItemHandle(kFields[i]) == nullptr) continue;
+    const std::string text = ItemText(kFields[i]);
+    r = Rec();
+    std::snprintf(*r->nominalTexts + i * kEdNominalTextSize, kEdNominalTextSize, "%.127s", text.c_str());
+  }
+}
+
 void ShowNominalField(int16_t id) {
   using namespace ed_dialog;
   LibEditRec* r = Rec();

@@ -32,6 +32,9 @@ void EdClear();
 int16_t GetEdCursor(tb::WindowPtr window, tb::Point local);
 // The dialog follows a one-letter parameter; with store (or for A and B) its record takes the value.
 void SetFixedParValue(char letter, int16_t kind, double value, const char* text, bool store);
+// The five nominal-size texts of a door or window taken from the dialog's fields as they stand
+// (texts 0 to 4 from items 133, 137, 136, 134, 135, each cut to 127 characters).
+void GetNominalTexts();
 void ShowNominalField(int16_t id);
 void StoreNominalField(int16_t id);
 // The text a title (166 to 169) or label (160 to 165) of the current editor shows (256 bytes); false

@@ -14,6 +14,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "geom/transformations.h"
 #include "library/editor/ed_cell_edit.h"
+#include "library/editor/ed_dialog.h"
 #include "library/editor/ed_runs.h"
 #include "library/editor/ed_sym_views.h"
 #include "library/editor/ed_texts.h"
@@ -458,6 +459,7 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   EndEdCellEdit();
   SelectParRow(-1, false);
   FixDupParNames();
+  GetNominalTexts();
   LibEditRec* r = Rec();
   const int16_t partKind = r->partKind;
   // 3. Rooms and property-script parts have no 3D body to convert.

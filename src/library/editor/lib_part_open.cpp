@@ -25,6 +25,7 @@
 #include "library/editor/ed_texts.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_sect_writers.h"
+#include "library/lib_file_info.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
@@ -34,9 +35,11 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
+#include "settings/lib_default_recs.h"
 #include "tools/cursor_track.h"
 #include "windows/activate_seams.h"
 #include "windows/doc_titles.h"
+#include "windows/model_windows.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_activate.h"
 #include "windows/window_create.h"
@@ -48,6 +51,7 @@ namespace {
 
 constexpr int16_t kEdAlertOpen = 795;
 constexpr int16_t kEdAlertManyParts = 829;
+constexpr int16_t kEdAlertSameKind = 1104;
 constexpr int16_t kEdAlertList = 708;
 constexpr int16_t kEdUntitledList = 504;
 constexpr int16_t kEdColumnTitles = 800;
@@ -204,6 +208,34 @@ bool IsLibPartKind(int16_t fileKind) { return RowOfFileKind(fileKind) != nullptr
 
 int16_t FixedParCount(int16_t partKind) { return FixedParsOf(partKind).count; }
 
+bool AddFixedPars(LibEditRec* r) {
+  if (r == nullptr) return false;
+  const EdFileKindRow* k = RowOfPartKind(r->partKind);
+  const EdFixedSet fixed = FixedParsOf(r->partKind);
+  if (k == nullptr) return fixed.count == 0;
+  for (int16_t i = 0; i < fixed.count; ++i) {
+    char descr[32] = "";
+    GetShortIndStr(k->descList, fixed.pars[i].descr, descr);
+    if (!AppendFixedPar(r, static_cast<int16_t>(2 + i), fixed.pars[i].name, fixed.pars[i].type, fixed.pars[i].value,
+                        descr)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void InitNominalTexts(LibEditRec* r) {
+  if (r == nullptr || r->nominalTexts == nullptr ||
+      tb::GetHandleSize(r->nominalTexts) < kEdNominalTexts * kEdNominalTextSize) {
+    return;
+  }
+  char zero[64] = "";
+  LengthToStr(false, zero, 0.0);
+  for (int i = 0; i < kEdNominalTexts; ++i) {
+    std::snprintf(*r->nominalTexts + i * kEdNominalTextSize, kEdNominalTextSize, "%s", zero);
+  }
+}
+
 LibEditHdl BuildingEditorRec() { return gEdBuild; }
 LibEditHdl TakeBuildingEditorRec() {
   LibEditHdl rec = gEdBuild;
@@ -358,7 +390,7 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
   MakeParRecord(ab, 24, "A", 2, 1.0, nullptr);
   MakeParRecord(ab + 24, 24, "B", 2, 1.0, nullptr);
   std::memcpy(r->parHeader + 96, ab, sizeof ab);
-  const EdFixedSet fixed = FixedParsOf(k->partKind);
+  const int16_t fixedCount = FixedParCount(k->partKind);
   r->pars = tb::NewHandle(48);
   r->nominalTexts = tb::NewHandleClear(kEdNominalTexts * kEdNominalTextSize);
   bool ok = r->pars != nullptr && r->nominalTexts != nullptr;
@@ -370,19 +402,11 @@ bool NewEditorRec(int16_t originKind, int16_t fileKind, int16_t defaultsKind, in
     const bool doorOrWindow = k->partKind == 1 || k->partKind == 2;
     GetShortIndStr(2050, 6, r->rows[0].descr);
     GetShortIndStr(2050, doorOrWindow ? 8 : 7, r->rows[1].descr);
-    r->sepRow = static_cast<int16_t>(2 + fixed.count);
+    r->sepRow = static_cast<int16_t>(2 + fixedCount);
     r->rows[r->sepRow].parOffset = kParRowSeparator;
-    for (int16_t i = 0; i < fixed.count && ok; ++i) {
-      char descr[32] = "";
-      GetShortIndStr(k->descList, fixed.pars[i].descr, descr);
-      ok = AppendFixedPar(r, static_cast<int16_t>(2 + i), fixed.pars[i].name, fixed.pars[i].type, fixed.pars[i].value,
-                          descr);
-    }
-    r->lastRow = static_cast<int16_t>(1 + fixed.count);
-    // The nominal sizes start as 0 in the current unit.
-    char zero[64] = "";
-    LengthToStr(false, zero, 0.0);
-    for (int i = 0; i < kEdNominalTexts; ++i) std::snprintf(*r->nominalTexts + i * kEdNominalTextSize, kEdNominalTextSize, "%s", zero);
+    ok = AddFixedPars(r);
+    r->lastRow = static_cast<int16_t>(1 + fixedCount);
+    InitNominalTexts(r);
   }
   if (ok) ok = InitLibPartHeader(&r->fileHeader, &r->sectDir, nullptr, k->partKind, 0) == 0;
   for (tb::Handle* h : {&r->script3D, &r->script2D, &r->scriptProp, &r->scriptUI, &r->scriptVL, &r->propSource,
@@ -555,7 +579,7 @@ bool ReadEditorSects(LibEditHdl rec) {
   }
   if (ok && !special) {
     tb::Handle pict = ReadLibPartPreview(ref, nullptr);
-    if (pict != nullptr) (*rec)->previewPict = pict;
+      if (pict != nullptr) (*rec)->previewPict = pict;
   }
   tb::FSClose(ref);
   r = *rec;
@@ -770,6 +794,28 @@ void OpenUIScriptWins() {
   OpenTextSubWin(51, &LibEditRec::scriptVL, OpenerRec()->originKind == -1);
 }
 
+void OpenPictureWin() {
+  LibEditRec* r = OpenerRec();
+  tb::WindowPtr editor = CurEdWin();
+  if (r == nullptr || editor == nullptr || IsPropScriptKind(r->partKind)) return;
+  // The window takes the picture: the slot is cleared either way (a picture too short to hold a
+  // header is dropped; a window that cannot be made disposes of the picture).
+  tb::Handle picture = r->previewPict;
+  r->previewPict = nullptr;
+  if (picture != nullptr && tb::GetHandleSize(picture) <= 8) {
+    tb::DisposeHandle(picture);
+    picture = nullptr;
+  }
+  char fileName[32] = "", title[32] = "";
+  GetWinFileName(editor, fileName, title);
+  tb::WindowPtr w = OpenPreviewWin(fileName, title[0] != '\0' ? title : fileName, reinterpret_cast<tb::PicHandle>(picture),
+                                   editor);
+  if (w == nullptr) return;
+  SetWinDocKind(w, GetWinDocKind(editor));
+  SetEdSubWin(editor, 31, w);
+  if (GetEdSubWinPref(31) && picture != nullptr) ShowHideWin(w, true);
+}
+
 void BuildEditorWin(const tb::FSSpec* spec) {
   LibEditHdl rec = gEdBuild;
   if (rec == nullptr) return;
@@ -833,6 +879,7 @@ void BuildEditorWin(const tb::FSSpec* spec) {
     Open2DScriptWin();
     Open3DScriptWin();
     OpenUIScriptWins();
+    OpenPictureWin();
   }
   if (origin != -1 && origin != fileKind) SetWinChanged(w, true);
   // The editor in front of its subwindows.
@@ -954,14 +1001,12 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
   // A part file whose header names another part kind than the one chosen opens as that kind: its
   // own kind is the editor's origin.
   int16_t originKind = fileKind;
+  int16_t defaultsId = 0, formerKind = 0;
+  uint32_t fileType = 0, creator = 0;
   if (haveFile && !imported) {
-    LibPartFileHeader header{};
-    if (ReadLibPartHeaderAt(spec.vRefNum, spec.parID, spec.name, &header) == 0) {
-      const EdFileKindRow* own = RowOfPartKind(TypeCodeToLibKind(header.kindCode));
-      if (own != nullptr && own->fileKind != chosenKind) originKind = own->fileKind;
-    }
+    SniffPartFileKind(&spec, &originKind, chosenKind, &defaultsId, &formerKind, &fileType, &creator);
   }
-  if (!NewEditorRec(haveFile ? originKind : -1, chosenKind, 0, 0, 0, 0)) return;
+  if (!NewEditorRec(haveFile ? originKind : -1, chosenKind, defaultsId, formerKind, fileType, creator)) return;
   BuildEditorWin(haveFile ? &spec : nullptr);
   if (gEdLoadResult != kEdLoadOK || gEdBuild != nullptr) {
     tb::SysBeep(1);
@@ -972,6 +1017,41 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     }
   }
   gEdLoadResult = kEdLoadOK;
+}
+
+void SniffPartFileKind(const tb::FSSpec* spec, int16_t* fileKind, int16_t chosenKind, int16_t* defaultsIdOut,
+                       int16_t* formerKindOut, uint32_t* fileTypeOut, uint32_t* creatorOut) {
+  if (defaultsIdOut != nullptr) *defaultsIdOut = 0;
+  if (formerKindOut != nullptr) *formerKindOut = 0;
+  if (fileTypeOut != nullptr) *fileTypeOut = 0;
+  if (creatorOut != nullptr) *creatorOut = 0;
+  if (spec == nullptr || fileKind == nullptr) return;
+  LibPartFileHeader header{};
+  if (ReadLibPartHeaderAt(spec->vRefNum, spec->parID, spec->name, &header) != 0) return;
+  const EdFileKindRow* own = RowOfPartKind(TypeCodeToLibKind(header.kindCode));
+  if (own == nullptr) return;
+  const std::string name = FromEdPStr(spec->name);
+  tb::OSType type = FileTypeByExt(name.c_str());
+  tb::FInfo info{};
+  const bool haveInfo = tb::FSpGetFInfo(spec, &info) == tb::noErr;
+  if (type == 0 && haveInfo) type = info.fdType;
+  if (own->fileKind != chosenKind) {
+    // Another kind than the one chosen: the file's own kind becomes the origin.
+    *fileKind = own->fileKind;
+    return;
+  }
+  if (type != tb::FourCC("ESYM")) return;
+  // A part of an add-on's kind opened as its base kind keeps the add-on's settings: its defaults,
+  // folder, file type and creator.
+  tb::CautionAlert(kEdAlertSameKind, nullptr);
+  const int16_t former = *fileKind;
+  int16_t id = 0;
+  FindLibDefaultByFileKind(former, &id, nullptr, nullptr, nullptr);
+  if (defaultsIdOut != nullptr) *defaultsIdOut = id;
+  if (formerKindOut != nullptr) *formerKindOut = former;
+  if (fileTypeOut != nullptr) *fileTypeOut = tb::FourCC("ESYM");
+  if (creatorOut != nullptr) *creatorOut = haveInfo ? info.fdCreator : header.ownerCreator;
+  *fileKind = own->fileKind;
 }
 
 bool PrepareLibPartOpen(int32_t partIndex, char* nameOut, int16_t* fileKindOut) {
@@ -995,15 +1075,31 @@ int32_t CollectSelectedParts(int32_t* list, int32_t room) {
   for (int32_t pos = 1; pos <= n; ++pos) {
     SelItem item{};
     if (!GetSelItem(pos, &item)) continue;
-    const ElemTypeCode type = KindToTypeCode(item.kind);
-    int32_t libInd = 0;
+    ElemTypeCode type = KindToTypeCode(item.kind);
     if (!IsLiveElem(type, item.index)) continue;
+    const void* elem = GetElemRec(type, item.index);
+    if (type == kVirtSyType) {
+      // A section's virtual symbol stands for a plan element, found by its unique id while it lives.
+      VirtSy vs{};
+      std::memcpy(&vs, elem, sizeof vs);
+      const ElemTypeCode planType = static_cast<ElemTypeCode>(vs.vsTypeCode);
+      if (vs.vsElemInd == 0 ||
+          (planType != kWindType && planType != kDoorType && planType != kSymbType && planType != kLightType)) {
+        continue;
+      }
+      int32_t planInd = 0;
+      const ElemHead* plan = FindPlanElemByUnId(planType, vs.vsElemInd, &planInd);
+      if (plan == nullptr || plan->state <= 0) continue;
+      type = planType;
+      elem = plan;
+    }
+    int32_t libInd = 0;
     switch (type) {
       case kWindType:
-      case kDoorType: libInd = reinterpret_cast<const Wind*>(GetElemRec(type, item.index))->libInd; break;
+      case kDoorType: libInd = static_cast<const Wind*>(elem)->libInd; break;
       case kSymbType:
-      case kLightType: libInd = reinterpret_cast<const Symb*>(GetElemRec(type, item.index))->libInd; break;
-      case kRoomType: libInd = reinterpret_cast<const Room*>(GetElemRec(type, item.index))->libInd; break;
+      case kLightType: libInd = static_cast<const Symb*>(elem)->libInd; break;
+      case kRoomType: libInd = static_cast<const Room*>(elem)->libInd; break;
       default: continue;
     }
     if (libInd <= 0 || std::find(list, list + count, libInd) != list + count) continue;

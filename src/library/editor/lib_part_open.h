@@ -51,6 +51,14 @@ bool ReadEditorSects(LibEditHdl rec);
 bool CopyParsToEditor(tb::Handle partData, LibEditHdl rec, int16_t appendKind);
 // The record count and length of PARD data recounted from its records.
 void RecountParHeader(tb::Handle partData);
+// The kind a chosen part file opens with. *fileKind (in: the file's kind as the dialog found it)
+// becomes the kind its header names when that differs from chosenKind (the part is opened as another
+// kind). A file of type "ESYM" (a part of an add-on's kind) whose header names the chosen kind asks
+// caution alert 1104 and hands out the tool-default id and the kind it had, "ESYM" and its creator,
+// which the new record takes as its defaults, folder kind, file type and creator; every out is 0
+// otherwise. A file whose header does not read changes nothing.
+void SniffPartFileKind(const tb::FSSpec* spec, int16_t* fileKind, int16_t chosenKind, int16_t* defaultsIdOut,
+                       int16_t* formerKindOut, uint32_t* fileTypeOut, uint32_t* creatorOut);
 // Distinct library parts of the selected doors, windows, objects, lamps and rooms (indexes into
 // list, at most room), sorted by name; their count.
 int32_t CollectSelectedParts(int32_t* list, int32_t room);
@@ -61,10 +69,18 @@ void Open2DScriptWin();
 void Open3DScriptWin();
 // The interface and value-list script windows (shown only with their show options on).
 void OpenUIScriptWins();
+// The picture window (kind 31) of the current editor over its preview picture, which it takes; shown
+// at once when its show option is on and the part has a picture (not for property-script parts).
+void OpenPictureWin();
 // The parameter list of the current editor in its dialog.
 bool BuildParList();
 // The fixed parameters of a part kind after A and B (their count), added to the record.
 int16_t FixedParCount(int16_t partKind);
+// Appends the fixed parameters of the record's part kind behind A and B (rows 2 on, each with its
+// description); false when memory runs out.
+bool AddFixedPars(LibEditRec* r);
+// The five nominal-size texts of a new part: 0 as a length in the current unit.
+void InitNominalTexts(LibEditRec* r);
 // The part kind, dialog and description list of a file kind (0 for none).
 int16_t PartKindOfFileKind(int16_t fileKind);
 int16_t EditorDialogOf(int16_t fileKind);
