@@ -31,6 +31,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "program/program_rig.h"
+#include "support/test_library.h"
 #include "windows/window_list.h"
 
 namespace lib_batch_run_program_test {
@@ -43,7 +44,7 @@ using e2e::Then;
 constexpr int16_t kSpecialMenu = 144, kResaveItem = 26;
 constexpr int16_t kBatchDlg = 819, kSaveDlg = 174, kOpenDlg = 172;
 constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
-constexpr int16_t kOpeningsBox = 6, kObjectsBox = 7, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
+constexpr int16_t kOpeningsBox = 6, kObjectsBox = 7, kKeepPictureBox = 8, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
 constexpr uint32_t kSpecialMenuValue = 32001;
 constexpr int16_t kReportWinKind = 42;
 constexpr int16_t kBatchListKind = 38;
@@ -162,6 +163,27 @@ void Ended() {
   Finding("report", e2e::TextWinText(kReportWinKind));
   e2e::NoteModals();
   e2e::QuitByMenu();
+}
+
+// The table given a GIF preview of 2 x 1 pixels in the run, then objects and lamps resaved with or
+// without the box that keeps the new preview in the picture window.
+const std::string kTwoPixelGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\xff"
+                               ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+                               35);
+bool gKeepPicture = false;
+
+void ResaveWithATablePicture() {
+  Then([] {
+    Finding("picture added", AddTestPartSection(gLibrary, "Test Table.mpo", kSectGIFF, kTwoPixelGif) ? 1 : 0);
+    Finding("preview before", PreviewOf("Test Table.mpo"));
+    std::vector<tb::ModalStep> answers{tb::ClickItem(kObjectsBox)};
+    if (gKeepPicture) answers.push_back(tb::ClickItem(kKeepPictureBox));
+    answers.push_back(tb::ClickItem(1));
+    Resave(std::move(answers), [] {
+      for (const char* f : kPartFiles) Finding(std::string("preview ") + f, PreviewOf(f));
+      Ended();
+    });
+  });
 }
 
 void ResaveObjectsAndLamps() {
@@ -300,6 +322,27 @@ TEST_F(LibBatchRunProgram, ObjectsAndLampsOnlyAreSavedAgainWithTheirSections) {
 
 // Doors and windows alone: each gets a 3D preview of its model stood up as in a wall; the object
 // and the lamp are not touched.
+// A part with a picture of its own keeps it unless the run is told to keep the new preview in the
+// picture window; the lamp, without one, gets its 3D preview either way.
+TEST_F(LibBatchRunProgram, APartsOwnPictureStaysUnlessTheNewPreviewIsKept) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keep the preview" : "own picture");
+    gKeepPicture = keep;
+    gLibrary = e2e::CopyTestLibrary("mxbatchpict");
+    ASSERT_FALSE(gLibrary.empty());
+    const e2e::RunResult r = Run(ResaveWithATablePicture, Options());
+    std::filesystem::remove_all(gLibrary);
+    ASSERT_TRUE(r.exited) << r.Describe();
+    ASSERT_EQ(r.Int("picture added"), 1) << r.Describe();
+    EXPECT_EQ(r.Get("preview before").substr(0, 5), "2 x 1") << r.Describe();
+    EXPECT_EQ(ModalsOfRun(r), "819 item 1; ") << r.Describe();
+    const std::string table = r.Get("preview Test Table.mpo");
+    const std::string lamp = r.Get("preview Test Lamp.mpl");
+    EXPECT_EQ(table.substr(0, table.find(',')), keep ? "128 x 128" : "2 x 1") << r.Describe();
+    EXPECT_EQ(lamp.substr(0, lamp.find(',')), "128 x 128") << r.Describe();
+  }
+}
+
 TEST_F(LibBatchRunProgram, DoorsAndWindowsOnlyAreSavedAgainWithPreviewsOfTheirModels) {
   gLibrary = e2e::CopyTestLibrary("mxbatchdoor");
   ASSERT_FALSE(gLibrary.empty());

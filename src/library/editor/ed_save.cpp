@@ -253,6 +253,13 @@ tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsW
   }
   tb::SetPort(saved);
   tb::KillPicture(shot);
+  // With option 8 the preview becomes the picture window's image, which the picture section writes.
+  if (preview != nullptr && ed_save::gBatch.active && (ed_save::gBatch.options & kEdBatchKeepPicture) != 0) {
+    if (tb::WindowPtr pictureWin = ed_save::Rec()->subWins[kEdSubPicture]) {
+      SaveWinImage(pictureWin, preview);
+      return nullptr;
+    }
+  }
   return reinterpret_cast<tb::Handle>(preview);
 }
 
@@ -473,10 +480,14 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (drawing != nullptr) tb::DisposeHandle(drawing);
   SetCurrEditor(window, false);
   if (runResult != 0 && !gBatch.active && CautionAlertId(kAlertScript2DError) == 2) return SaveAsBinary3D() = false;
-  // 5. A batch run plans a 3D preview of the kinds its options name (not when the part has a picture
-  // window whose image stays, option 8 clear).
+  // 5. A batch run plans a 3D preview of the kinds its options name. With option 8 clear a part whose
+  // picture window holds a picture keeps it (every part has a picture window, so the rule taken as
+  // "no preview with a picture window" would leave options 1 and 2 nothing to do).
   bool want3DPreview = false;
-  if (gBatch.active && ((gBatch.options & kEdBatchKeepPicture) != 0 || r->subWins[kEdSubPicture] == nullptr)) {
+  tb::WindowPtr pictureWin = r->subWins[kEdSubPicture];
+  const bool hasPicture = pictureWin != nullptr && GetWinImage(pictureWin) != nullptr;
+  if (pictureWin != nullptr) RestoreWinImageState(GetWinImage(pictureWin));
+  if (gBatch.active && ((gBatch.options & kEdBatchKeepPicture) != 0 || !hasPicture)) {
     want3DPreview = (gBatch.options & (kEdBatchObjects | kEdBatchOpenings)) != 0;
   }
   // 6. The record stays put while the save writes from it.
