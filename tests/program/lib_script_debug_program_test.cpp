@@ -4,6 +4,8 @@
 // (nothing drawn yet), Step over runs the first drawing statement: the 2D view shows the table's
 // rectangle and the script window selects the statement reached (the typed line); Stop ends the run
 // and leaves no file in the temporary folder. From the interface script's window Run only beeps.
+// The 3D script steps the same way into the editor's 3D view, each block drawn once its statement
+// has run; a part with binary 3D data is debugged from a temporary part file gone after Stop.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,6 +153,141 @@ TEST_F(LibScriptDebugProgramTest, ThePaletteStepsTheTwoDScriptIntoTheViewAndSele
   // Stop ends the run and leaves no file behind.
   EXPECT_EQ(r.Int("active after stop"), 0) << r.Describe();
   EXPECT_EQ(r.Int("temp files left"), 0) << r.Describe();
+}
+
+// ---- The 3D script ----
+
+constexpr char kTyped3DLine[] = "ADDZ height\rBLOCK A / 2, B / 2, 0.3";
+
+int64_t View3DInk() {
+  tb::WindowPtr view = FindWinOfOwner(28, Editor());
+  return view != nullptr ? e2e::PixelsUnlikeBackground(view, view->portRect) : -1;
+}
+
+void Stopped3D() {
+  Finding("3D active after stop", GetDbgState() != nullptr ? 1 : 0);
+  Finding("3D ink after stop", View3DInk());
+  Finding("3D temp files left", static_cast<int64_t>(TempFiles().size() - gTempBefore.size()));
+  e2e::NoteModals();
+  tb::AnswerModal(698, {tb::ClickItem(3)});
+  e2e::QuitByMenu();
+}
+
+void NoteStep3D(const std::string& key) {
+  const DbgState* d = GetDbgState();
+  Finding(key + " active", d != nullptr ? 1 : 0);
+  Finding(key + " mode", d != nullptr ? d->mode : 0);
+  Finding(key + " temp file", d != nullptr && d->tempFile.name[0] != 0 ? 1 : 0);
+  Finding(key + " view ink", View3DInk());
+  tb::WindowPtr script = FindWinOfOwner(46, Editor());
+  tb::TEHandle te = script != nullptr ? GetTextWinTE(script) : nullptr;
+  Finding(key + " selection", te != nullptr ? (*te)->selStart : -1);
+}
+
+// Steps over the script's statements one by one (noting each), then Stop.
+void Step3D(int n) {
+  NoteStep3D("step " + std::to_string(n));
+  if (n == 4 || GetDbgState() == nullptr) {
+    ClickPalette(kStopItem);
+    return e2e::AfterUpdates(Stopped3D);
+  }
+  ClickPalette(kStepOverItem);
+  e2e::AfterUpdates([n] { Step3D(n + 1); });
+}
+
+void Type3DAndWatch() {
+  gTempBefore = TempFiles();
+  PickSubWin("3D Script");
+  Then([] {
+    tb::WindowPtr script = FindWinOfOwner(46, Editor());
+    if (script == nullptr) return e2e::QuitByMenu();
+    const tb::Rect port = script->portRect;
+    e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+    e2e::TypeText(std::string("\r") + kTyped3DLine);
+    Then([] {
+      Finding("3D front kind", GetWinKind(GetFrontDocWin(true)));
+      tb::Handle text = GetTextHandle(FindWinOfOwner(46, Editor()));
+      if (text != nullptr) {
+        const std::string s(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+        Finding("3D second block start", static_cast<int64_t>(s.find("BLOCK A / 2")));
+      }
+      if (!e2e::ScriptMenuChoice(kTextEditMenu, kWatchItem)) Finding("no watch item", "");
+      e2e::AfterUpdates([] {
+        ClickPalette(kRunItem);
+        e2e::AfterUpdates([] { Step3D(0); });
+      });
+    });
+  });
+}
+
+// The 3D script window in front: Run opens the editor's 3D view with nothing built, each Step over
+// runs one statement, the view shows the table's block once its statement has run and more once the
+// typed block has; the statement reached is selected; Stop ends the run and leaves no file behind.
+TEST_F(LibScriptDebugProgramTest, ThePaletteStepsTheThreeDScriptIntoTheThreeDView) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { OpenTable(Type3DAndWatch); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("3D front kind"), 46) << r.Describe();
+  ASSERT_EQ(r.Int("step 0 active"), 1) << "Run started no 3D debug run\n" << r.Describe();
+  EXPECT_EQ(r.Int("step 0 mode"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("step 0 temp file"), 0) << "a part without binary data runs from its text\n" << r.Describe();
+  // Step 1 stops at the first statement (nothing built yet); step 2 runs the table's block.
+  EXPECT_EQ(r.Int("step 1 active"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("step 1 selection"), 0) << r.Describe();
+  EXPECT_GT(r.Int("step 2 view ink"), r.Int("step 1 view ink") + 50) << r.Describe();
+  // Step 4 has run the typed block on top: more of the model drawn.
+  EXPECT_GT(r.Int("step 4 view ink"), r.Int("step 2 view ink")) << r.Describe();
+  ASSERT_GT(r.Int("3D second block start"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("step 3 selection"), r.Int("3D second block start")) << r.Describe();
+  EXPECT_EQ(r.Int("3D active after stop"), 0) << r.Describe();
+  EXPECT_GE(r.Int("3D ink after stop"), r.Int("step 4 view ink")) << r.Describe();
+  EXPECT_EQ(r.Int("3D temp files left"), 0) << r.Describe();
+}
+
+// "Test Pedestal" keeps its model as binary 3D data: its 3D script is debugged from a temporary
+// part file, which is there while the run lasts and gone after Stop.
+void BinaryStopped() {
+  Finding("binary active after stop", GetDbgState() != nullptr ? 1 : 0);
+  Finding("binary temp files left", static_cast<int64_t>(TempFiles().size() - gTempBefore.size()));
+  e2e::NoteModals();
+  tb::AnswerModal(698, {tb::ClickItem(3)});
+  e2e::QuitByMenu();
+}
+
+void WatchBinary() {
+  gTempBefore = TempFiles();
+  PickSubWin("3D Script");
+  Then([] {
+    Finding("binary front kind", GetWinKind(GetFrontDocWin(true)));
+    if (!e2e::ScriptMenuChoice(kTextEditMenu, kWatchItem)) Finding("no watch item", "");
+    e2e::AfterUpdates([] {
+      ClickPalette(kRunItem);
+      e2e::AfterUpdates([] {
+        const DbgState* d = GetDbgState();
+        Finding("binary active", d != nullptr ? 1 : 0);
+        Finding("binary temp file", d != nullptr && d->tempFile.name[0] != 0 ? 1 : 0);
+        Finding("binary temp files during", static_cast<int64_t>(TempFiles().size() - gTempBefore.size()));
+        ClickPalette(kStopItem);
+        e2e::AfterUpdates(BinaryStopped);
+      });
+    });
+  });
+}
+
+TEST_F(LibScriptDebugProgramTest, APartWithBinaryDataIsDebuggedFromATemporaryFileGoneAfterStop) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestBinaryLibraryPath()};
+  const e2e::RunResult r = Run(
+      [] { part_editor_steps::OpenPartFile(TestBinaryLibraryPath(), "Object (*.mpo)", "Test Pedestal.mpo", WatchBinary); },
+      options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("binary front kind"), 46) << r.Describe();
+  ASSERT_EQ(r.Int("binary active"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("binary temp file"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("binary temp files during"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("binary active after stop"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("binary temp files left"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 #include "library/editor/ed_runs.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
+#include "library/editor/lib_sect_writers.h"
 #include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
 #include "library/out2d_collector.h"
 #include "library/part_eval.h"
 #include "library/sym2d_data.h"
+#include "M/store/model_store.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "plandraw/plan_redraw.h"
@@ -28,6 +31,7 @@
 #include "windows/model_windows.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
+#include "windows/view_contexts.h"
 #include "windows/watch_palette.h"
 #include "windows/window_activate.h"
 #include "windows/window_list.h"
@@ -40,6 +44,8 @@ namespace {
 constexpr int16_t k2DScriptKind = 45;
 constexpr int16_t k3DScriptKind = 46;
 constexpr int16_t k2DViewKind = 24;
+constexpr int16_t k3DViewKind = 28;
+constexpr uint8_t kAnySubIndex = 255;  // a section of any sub-index
 
 std::unique_ptr<DbgState> gDbg;
 
@@ -114,6 +120,75 @@ void Update2DView() {
   RedrawWindow(6, view);
 }
 
+// The bodies the script made so far shown in the result window: the body being built is closed
+// (the builder's state kept for the next statement), the model processed and drawn for the window.
+void Update3DView() {
+  DbgState* d = gDbg.get();
+  if (d->resultWin == nullptr || GetWinListIndex(d->resultWin) < 0) return;
+  FlushBodyKeepState();
+  const EdView3DHooks& view3D = GetEdView3DHooks();
+  if (view3D.finishBuild != nullptr) view3D.finishBuild();
+  ShowHideWin(d->resultWin, true);
+  if (view3D.show != nullptr) view3D.show(d->resultWin);
+}
+
+// A debug run of the editor's 3D script into its 3D view (the model built from nothing). A part
+// with binary 3D data runs from a temporary part file, which the stop deletes.
+tb::WindowPtr Start3DRun(tb::WindowPtr editor, LibEditHdl rec) {
+  DbgState* d = gDbg.get();
+  d->mode = 3;
+  d->scriptKind = k3DScriptKind;
+  d->editor = editor;
+  d->posFirst = d->posLast = 1;
+  const bool hasBinary = (*rec)->sectDir != nullptr && FindLibSect(kSect3DBN, kAnySubIndex, (*rec)->sectDir, nullptr);
+  if (hasBinary) {
+    bool empty = false;
+    if (!WriteTempLibPart(&d->tempFile, &empty) || empty) {
+      if (empty) DeleteRunFile(&d->tempFile);
+      d->tempFile = tb::FSSpec{};
+      StopScriptDebug();
+      return nullptr;
+    }
+  } else {
+    d->text = CopyOf(GetEdScriptText(k3DScriptKind));
+    if (d->text == nullptr) {
+      StopScriptDebug();
+      return nullptr;
+    }
+  }
+  int16_t attr1 = 1, attr2 = 1;
+  if (!SetEditorRunGlobals(&d->runPars, &attr1, &attr2, -1, false)) {
+    StopScriptDebug();
+    return nullptr;
+  }
+  d->runParsLen = tb::GetHandleSize(d->runPars);
+  const std::string name = DocNameOf(editor);
+  d->resultWin = OpenNamedWin(name.c_str(), name.c_str(), k3DViewKind, editor, true, false);
+  if (d->resultWin == nullptr || !SetCurrEditor(editor, false)) {
+    StopScriptDebug();
+    return nullptr;
+  }
+  Set3DModeForKind(d->resultWin, k3DViewKind);
+  const EdView3DHooks& view3D = GetEdView3DHooks();
+  if (view3D.prepare != nullptr) view3D.prepare(d->resultWin);
+  SetEdSubWin(editor, k3DViewKind, d->resultWin);
+  OpenWatchPalette(name.c_str(), 3);
+  SetCurLibInstance(0, 0);
+  SetCurRoomCategory(0);
+  m3d::ClearModel(true);
+  const tb::OSType fileType = FileKindToTypeCode((*rec)->partFileKind);
+  const bool fromFile = d->tempFile.name[0] != 0;
+  d->status = RunQZLEdit3D(fromFile ? &d->tempFile : nullptr, d->text, fileType, EditorRunGlobals(), d->runPars,
+                           d->runParsLen, nullptr, attr1, attr2, false, 0, false, name.c_str());
+  if (d->status != 0) {
+    StopScriptDebug();
+    return nullptr;
+  }
+  if (tb::WindowPtr script = GetEdSubWin(editor, k3DScriptKind)) SetWinRebuild(script, 0);
+  if (LibEditRec* r = *rec) r->view3DStale = 0;
+  return d->resultWin;
+}
+
 // The statement reached selected in the window of the script or macro that holds it.
 void SelectReached(char* macroName) {
   DbgState* d = gDbg.get();
@@ -181,6 +256,12 @@ void StopScriptDebug() {
   using namespace ed_debug;
   if (gDbg == nullptr) return;
   EndQZLEditRun();
+  // A 3D run's view shows the whole model it built.
+  if (gDbg->mode == 3 && gDbg->resultWin != nullptr && GetWinListIndex(gDbg->resultWin) >= 0) {
+    const EdView3DHooks& view3D = GetEdView3DHooks();
+    if (view3D.finishBuild != nullptr) view3D.finishBuild();
+    if (view3D.show != nullptr) view3D.show(gDbg->resultWin);
+  }
   if (gDbg->pushed2D) {
     PopOut2DCall();
     PopOut2DContext();
@@ -200,12 +281,6 @@ tb::WindowPtr StartScriptDebug() {
     tb::SysBeep(1);
     return nullptr;
   }
-  // The 3D script's debug run needs the model build of the 3D view between steps, which the editor's
-  // debugger does not drive yet.
-  if (kind == k3DScriptKind) {
-    tb::SysBeep(1);
-    return nullptr;
-  }
   tb::WindowPtr editor = EditorOfWin(front);
   if (editor == nullptr) return nullptr;
   LibEditHdl rec = GetEditorRec(editor);
@@ -215,6 +290,7 @@ tb::WindowPtr StartScriptDebug() {
   gDbg = std::make_unique<DbgState>();
   DbgState* d = gDbg.get();
   std::fill(std::begin(d->counts), std::end(d->counts), -1);
+  if (kind == k3DScriptKind) return Start3DRun(editor, rec);
   d->mode = 2;
   d->scriptKind = kind;
   d->editor = editor;
@@ -262,7 +338,7 @@ int16_t StepScriptDebug(int16_t stepKind, bool breaks, bool* finished, char* mac
   if (d == nullptr) return 0;
   // A closed result window: another 2D view of the editor takes its place, else the run ends.
   if (d->resultWin == nullptr || GetWinListIndex(d->resultWin) < 0) {
-    d->resultWin = FindWinOfOwner(k2DViewKind, d->editor);
+    d->resultWin = FindWinOfOwner(d->mode == 3 ? k3DViewKind : k2DViewKind, d->editor);
     if (d->resultWin == nullptr) {
       StopScriptDebug();
       return 0;
@@ -279,7 +355,8 @@ int16_t StepScriptDebug(int16_t stepKind, bool breaks, bool* finished, char* mac
     default: return 0;
   }
   d->status = err != 0 ? err : (ended != 0 ? 1 : 0);
-  Update2DView();
+  if (d->mode == 3) Update3DView();
+  else Update2DView();
   if (d->status == 0) SelectReached(macroName);
   if (finished != nullptr) *finished = d->status != 0;
   return static_cast<int16_t>(d->status);
