@@ -4,7 +4,8 @@
 // texts and the ink of each row on the screen), with the 2D and 3D script windows holding the
 // part's scripts; the command again only brings that window forward; File > Close closes it and its
 // script windows without a question. With nothing selected the command shows the Open dialog, and
-// the door chosen there opens in an editor.
+// the door chosen there opens in an editor; its New button with the object kind shown gives an
+// untitled object editor with A and B only.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -245,6 +246,48 @@ TEST_F(LibEditorProgramTest, WithNothingSelectedTheOpenDialogChoosesThePart) {
   ASSERT_EQ(r.Int("chosen editors"), 1) << r.Describe();
   EXPECT_EQ(r.Get("chosen title").find("Test Door.mpd"), 0u) << r.Describe();
   ExpectDoorRows(r, "chosen");
+}
+
+// The Open dialog's New button with the object kind shown: an untitled object editor listing A and B
+// only, with no file of its own; with the script kind shown, an untitled script text window.
+void NewFromOpenDialog(const std::string& typeText) {
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, typeText), tb::ClickItem(w32::kCtlHelp)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      NoteEditor("new");
+      tb::WindowPtr editor = FindWin(kEditorWinKind);
+      auto rec = editor != nullptr ? reinterpret_cast<LibEditHdl>(GetWinData(editor)) : nullptr;
+      Finding("new part kind", rec != nullptr ? (*rec)->partKind : 0);
+      Finding("new origin", rec != nullptr ? (*rec)->originKind : 0);
+      Finding("new file", rec != nullptr ? (*rec)->partFile.name[0] : -1);
+      Finding("new changed", editor != nullptr && IsWinChanged(editor) ? 1 : 0);
+      Finding("new text windows", CountWins(44));
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+TEST_F(LibEditorProgramTest, TheOpenDialogsNewButtonGivesAnUntitledPartOfTheKindShown) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run([] { NewFromOpenDialog("Object (*.mpo)"); }, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("new editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("new part kind"), 3) << r.Describe();
+  EXPECT_EQ(r.Int("new origin"), -1) << r.Describe();
+  EXPECT_EQ(r.Int("new file"), 0) << "a new part has no file yet\n" << r.Describe();
+  EXPECT_EQ(r.Int("new changed"), 0) << r.Describe();
+  EXPECT_NE(r.Get("new title").find("Untitled"), std::string::npos) << r.Describe();
+  // A and B (fields: flags, type, name, description, value) and nothing after them.
+  EXPECT_EQ(r.Int("new rows"), 2) << r.Describe();
+  EXPECT_NE(r.Get("new row 0").find("|A|Width|"), std::string::npos) << r.Describe();
+  EXPECT_NE(r.Get("new row 1").find("|B|"), std::string::npos) << r.Describe();
+  EXPECT_GT(r.Int("new ink 0"), 0) << r.Describe();
+  EXPECT_GT(r.Int("new ink 1"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("new row 2"), "") << r.Describe();
+  EXPECT_EQ(r.Int("new text windows"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -196,8 +196,9 @@ bool RunSave(int16_t count, int16_t selected, unsigned char* name, const char* s
 
 // The common part of the Open entry points: the chosen path, the filter entry chosen.
 bool RunOpen(const char* filter, int16_t position, const char* title, int16_t templateId, char* file,
-             int16_t* index) {
+             int16_t* index, bool newButton = false) {
   w32::OPENFILENAMEA ofn{};
+  if (newButton) ofn.Flags |= w32::OFN_SHOWHELP;
   char initial[kPathRoom] = "";
   std::snprintf(initial, sizeof initial, "%s", FirstDialogFolder().c_str());
   file[0] = '\0';
@@ -209,7 +210,15 @@ bool RunOpen(const char* filter, int16_t position, const char* title, int16_t te
   ofn.lpstrTitle = title;
   ofn.lpTemplateName = w32::MAKEINTRESOURCEA(static_cast<uint16_t>(templateId));
   DlgKindTable[kRecognisedKindSlot] = 0;
-  if (!RunOpenFileDlg(&ofn, OpenHookProc)) return false;
+  SetNewButtonRun(newButton);
+  const bool ran = RunOpenFileDlg(&ofn, OpenHookProc);
+  SetNewButtonRun(false);
+  if (!ran) return false;
+  // The New button's answer is the folder shown: no link to follow.
+  if (newButton && NewButtonChosen()) {
+    *index = static_cast<int16_t>(ofn.nFilterIndex) - 1;
+    return true;
+  }
   // A link chosen stands for the file it leads to: that file is opened, and saved again, under its
   // own name and folder (a save through the link would replace the link by a copy).
   char target[kPathRoom];
@@ -278,8 +287,9 @@ w32::BOOL RunOpenFileDlg(w32::OPENFILENAMEA* ofn, w32::LPOFNHOOKPROC hook) {
   ofn->hwndOwner = emu::GetDialogParentWindow();
   ofn->hInstance = emu::GetResInstance();
   ofn->lpfnHook = hook;
-  ofn->Flags = w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK | w32::OFN_NOCHANGEDIR |
-               w32::OFN_HIDEREADONLY;
+  // The Help button (the New button of GetFileOrNewDlg) only when the caller asks for it.
+  ofn->Flags = (ofn->Flags & w32::OFN_SHOWHELP) | w32::OFN_EXPLORER | w32::OFN_ENABLETEMPLATE | w32::OFN_ENABLEHOOK |
+               w32::OFN_NOCHANGEDIR | w32::OFN_HIDEREADONLY;
   return w32::GetOpenFileNameA(ofn);
 }
 
@@ -420,6 +430,47 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   const int16_t dirRef = chosen > 0 && chosen <= kLastFixedDirRef ? chosen : kDefaultDirRef;
   if (MakeFileRef(dirRef, cname, fileRef) != 0) return false;
   if (kind != nullptr) *kind = chosen;
+  return true;
+}
+
+bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool* isNew) {
+  if (fileRef != nullptr) *fileRef = 0;
+  if (isNew != nullptr) *isNew = false;
+  if (kinds == nullptr || count < 1 || fileRef == nullptr || kind == nullptr) return false;
+  count = std::min<int16_t>(count, static_cast<int16_t>(kDlgKindMax));
+  std::copy(kinds, kinds + count, DlgKindTable);
+  gKindCount = count;
+  static char filter[kFilterRoom];
+  filter[0] = '\0';
+  int16_t position = 0;
+  if (!BuildKindFilter(*kind, count, &position, filter, sizeof filter, false)) return false;
+  EndFilter(filter, sizeof filter);
+  char title[65];
+  LoadText(32201, title, sizeof title, "");
+  char file[kPathRoom];
+  int16_t index = 0;
+  if (!RunOpen(filter, position, title, 172, file, &index, true)) return false;
+  const int16_t chosen = index >= 0 && index < count ? DlgKindTable[index] : DlgKindTable[0];
+  if (NewButtonChosen()) {
+    // A new file of the kind shown: its folder becomes the kind's folder.
+    int16_t vol = 0;
+    int32_t dir = 0;
+    if (!emu::InsertDirectory(file, &vol, nullptr, &dir)) return false;
+    StoreKindFolder(chosen, vol, dir);
+    *kind = chosen;
+    if (isNew != nullptr) *isNew = true;
+    return true;
+  }
+  int16_t vol = 0;
+  int32_t dir = 0;
+  tb::Str63 pname;
+  if (!emu::InsertFile(file, &vol, &dir, pname) || pname[0] > 31) return false;
+  StoreKindFolder(chosen, vol, dir);
+  char cname[32];
+  PNameToC(cname, pname);
+  const int16_t dirRef = chosen > 0 && chosen <= kLastFixedDirRef ? chosen : kDefaultDirRef;
+  if (MakeFileRef(dirRef, cname, fileRef) != 0) return false;
+  *kind = chosen;
   return true;
 }
 

@@ -47,6 +47,10 @@ bool& PictSaveFlag();
 // and all files). fileRef and kind are 0 when the user cancels.
 bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
+// GetFileDlg (mode 1) with a New button: a file chosen as GetFileDlg gives it (*isNew false); New
+// gives no file reference, *isNew true, the kind shown in the type list in *kind (in: the kind to
+// start with) and the folder the dialog showed stored as that kind's folder.
+bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool* isNew);
 // GetFileDlg (mode 1); with loadedOnly the dialog accepts only the file of a loaded library part (in
 // the folder it was loaded from), else message dialog 168 and the dialog stays.
 bool GetLoadedPartDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool loadedOnly);

@@ -37,7 +37,12 @@ struct HookRun {
   int16_t depth = 0;  // Save: working copies of the picture options, committed when the dialog succeeds
   bool dither = false;
   std::string shown;  // Open: the path of the file whose preview is asked for ("" none)
+  bool newChosen = false;  // Open with the New button: the button was pressed
 };
+
+// The Open dialog with a New button (GetFileOrNewDlg): the dialog's Help button serves as it.
+bool gNewButtonRun = false;
+bool gNewButtonChosen = false;
 
 HookRun gRun;
 // The window PutWinAsDlg saves when it is not the current one (its default names follow the kind).
@@ -373,6 +378,11 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     case w32::CDN_INITDONE:
       InitDone();
       if (!gRun.title.empty()) w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::IDOK), gRun.title.c_str());
+      if (gNewButtonRun) {
+        char text[64] = "";
+        if (w32::LoadStringA(nullptr, kNewButtonText, text, sizeof text) <= 0) std::snprintf(text, sizeof text, "New");
+        w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::kCtlHelp), text);
+      }
       FitLookInList(dialog);
       AddPreviewButton(dialog, kOpenPreviewButton);
       InstallPreviewFrame();
@@ -402,12 +412,38 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
       FilterFileList();
       return 1;
     case w32::CDN_SELCHANGE: OpenSelChange(); return 1;
+    case w32::CDN_HELP:
+      // The New button: the dialog ends through its OK with the current folder as its answer.
+      if (!gNewButtonRun) return 0;
+      gRun.newChosen = true;
+      SetText(w32::kCtlNameField, "NewButton");
+      w32::SendMessageA(dialog, w32::WM_COMMAND, w32::MAKEWPARAM(w32::IDOK, w32::BN_CLICKED), 0);
+      return 1;
     case w32::CDN_FILEOK:
+      if (gRun.newChosen) {
+        const std::string folder = Folder();
+        if (folder.empty() || folder.size() + 1 > gRun.ofn->nMaxFile) {
+          gRun.newChosen = false;
+          Refuse();
+          return 1;
+        }
+        std::memcpy(gRun.ofn->lpstrFile, folder.c_str(), folder.size() + 1);
+        gNewButtonChosen = true;
+        return 1;
+      }
       if (!OpenFileOk()) Refuse();
       return 1;
     default: return 0;
   }
 }
+
+void SetNewButtonRun(bool on) {
+  gNewButtonRun = on;
+  // The answer of a run stays readable after it until the next run with the button.
+  if (on) gNewButtonChosen = false;
+}
+
+bool NewButtonChosen() { return gNewButtonChosen; }
 
 // ---- Save ----
 

@@ -60,6 +60,13 @@ void SplitListArea(w32::HWND dialog, bool full);
 // bottom of the dialog.
 void FitLookInList(w32::HWND dialog);
 
+// The Open dialog's Help button serves as a New button while the run is marked (GetFileOrNewDlg):
+// pressed, the dialog ends with the folder it shows in the file buffer and NewButtonChosen true
+// (until the next run with the button).
+constexpr uint32_t kNewButtonText = 32282;
+void SetNewButtonRun(bool on);
+bool NewButtonChosen();
+
 w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam);
 

@@ -56,6 +56,8 @@ constexpr int16_t kEdAlertList = 708;
 constexpr int16_t kEdUntitledList = 504;
 constexpr int16_t kEdColumnTitles = 800;
 constexpr int32_t kEdSelPartsMax = 256;
+// The kind the Open dialog last ended with (it starts there next time).
+int16_t gEdLastOpenKind = 22;
 
 struct EdFileKindRow {
   int16_t fileKind;
@@ -963,17 +965,24 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
       kinds = listed;
       kindCount = listedCount;
     }
-    int16_t ref = 0, kind = 0;
-    if (!GetFileDlg(kindCount, kinds, 1, &kind, &ref)) return;
-    FileRefToSpec(ref, &spec);
-    FreeFileRef(&ref);
-    haveFile = true;
+    int16_t ref = 0, kind = gEdLastOpenKind;
+    bool isNew = false;
+    if (!GetFileOrNewDlg(kindCount, kinds, &kind, &ref, &isNew)) return;
+    gEdLastOpenKind = kind;
     chosenKind = kind;
     fileKind = kind;
-    const std::string n = FromEdPStr(spec.name);
-    if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
-      ActivateWin(open, true);
-      return;
+    if (isNew) {
+      // New: an untitled part of the kind the dialog showed (a QZL text for the script kind).
+      fileKind = -1;
+    } else {
+      FileRefToSpec(ref, &spec);
+      FreeFileRef(&ref);
+      haveFile = true;
+      const std::string n = FromEdPStr(spec.name);
+      if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
+        ActivateWin(open, true);
+        return;
+      }
     }
   }
   // A batch run that lists the parts' scripts opens each part as its text.
