@@ -2,7 +2,8 @@
 // selected (Command-A), File > Save Special > Save as Library Part with a name typed. The part file
 // is written in the dialog's folder, the library has it loaded and the object tool takes it as its
 // default; the object tool then places it with one click beside the walls, and the plan shows
-// ink where the walls' outline lies in the part's symbol, none inside the walls' corner.
+// ink where the walls' outline lies in the part's symbol, none inside the walls' corner. Saved
+// under the name of a part the library holds elsewhere, the clash alert's Cancel writes nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "settings/lib_default_recs.h"
+#include "support/test_library.h"
 
 namespace model_part_save_program_test {
 
@@ -32,7 +34,7 @@ using e2e::Then;
 constexpr int16_t kWallTool = 3, kObjectTool = 7, kArrowTool = 1;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kFileMenu = 129, kSaveSpecialItem = 8, kSaveSpecialMenu = 150, kLibPartItem = 3;
-constexpr int16_t kLibPartDlg = 189;
+constexpr int16_t kLibPartDlg = 189, kNameClashAlert = 766;
 constexpr int16_t kObjectDefaults = 3;
 // The part is placed here, left of and below the walls: its symbol, drawn in the walls' own
 // coordinates from this point, stands there alone.
@@ -161,6 +163,61 @@ TEST_F(ModelPartSaveProgram, SelectedWallsSavedAsALibraryPartBecomeTheObjectDefa
   EXPECT_GT(r.Int("ink on the first wall"), 0) << r.Describe();
   EXPECT_GT(r.Int("ink on the second wall"), 0) << r.Describe();
   EXPECT_EQ(r.Int("ink inside the corner"), 0) << r.Describe();
+}
+
+// The walls saved under the name of a part the test library holds in its own folder: alert 766
+// asks, and its Cancel writes nothing and leaves the object tool's default as it was.
+void DeclineTheClash() {
+  int32_t before = 0;
+  GetLibDefault(kObjectDefaults, nullptr, &before, nullptr);
+  Finding("default before", before);
+  Finding("folder", e2e::HomeFile(""));
+  tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "Test Table"), tb::ClickItem(1)});
+  tb::AnswerModal(kNameClashAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, kLibPartItem)) {
+    Finding("no lib part item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kLibPartDlg, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::NoteModals();
+      int32_t after = 0;
+      GetLibDefault(kObjectDefaults, nullptr, &after, nullptr);
+      Finding("default after", after);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void ClashScenario() {
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] {
+    e2e::ClickTool(kArrowTool);
+    Then([] {
+      e2e::CommandKey('a');
+      Then(DeclineTheClash);
+    });
+  });
+}
+
+TEST_F(ModelPartSaveProgram, DecliningTheNameClashWritesNothing) {
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("model-part-clash");
+  ASSERT_FALSE(options.home.empty());
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(ClashScenario, options);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no lib part item")) << r.Describe();
+  int asked = 0;
+  for (const std::string& m : r.All("modal")) asked += m.find(std::to_string(kNameClashAlert)) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(asked, 1) << r.Describe();
+  // Nothing in the dialog's folder, the object tool's default unchanged.
+  std::error_code ec;
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(r.Get("folder"), ec)) {
+    files += e.path().filename().string().rfind("Test Table", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(files, 0) << r.Describe();
+  EXPECT_EQ(r.Int("default after"), r.Int("default before")) << r.Describe();
 }
 
 }  // namespace
