@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -162,6 +163,29 @@ TEST_F(ViewFills, InLineMode3TheEdgesAreDrawnOverTheArea) {
       EXPECT_EQ(topRed + topWhite, 0) << "every pixel of the top rim is the line's";
       EXPECT_EQ(holeWhite, 0) << "the hole's rim is drawn";
     }
+  }
+}
+
+// The paper of a vector picture of the 3D window: pixels over the scale times the length per pixel,
+// in points; sides that cannot be had are 0.
+TEST(VectorPaperFrame, PixelsAtTheScaleInPoints) {
+  struct Case {
+    int32_t w, h;
+    double scale, hPer, vPer;
+    int16_t width, height;
+  };
+  const Case cases[] = {
+      {600, 400, 100, 0.01, 0.01, 170, 113},   // 6 m by 4 m at 1:100: 60 mm by 40 mm
+      {600, 400, 50, 0.01, 0.02, 340, 454},    // the two lengths per pixel apart
+      {600, 400, 0, 0.01, 0.01, 0, 0},          // no scale
+      {600, 400, 100, -0.01, std::nan(""), 0, 0},
+      {0, 400, 100, 0.01, 0.01, 0, 113},
+      {30000, 30000, 1, 1.0, 1.0, 0, 0},        // past the picture's coordinates
+  };
+  for (const Case& c : cases) {
+    const tb::Rect r = VectorPaperFrame(c.w, c.h, c.scale, c.hPer, c.vPer);
+    EXPECT_EQ(r.right - r.left, c.width) << c.w << " " << c.scale << " " << c.hPer;
+    EXPECT_EQ(r.bottom - r.top, c.height) << c.h << " " << c.scale << " " << c.vPer;
   }
 }
 

@@ -1,9 +1,11 @@
 #include "views3d/output/view_fills.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
+#include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/line_types.h"
@@ -111,6 +113,18 @@ int16_t DrawViewPolygon(int32_t nContours, const int32_t* ends, const Coord* coo
   return 0;
 }
 
+tb::Rect VectorPaperFrame(int32_t width, int32_t height, double scaleDen, double hPerPixel, double vPerPixel) {
+  constexpr double kPointsPerMetre = 2834.6456692913;  // 72 per inch
+  const auto side = [scaleDen](int32_t pixels, double perPixel) -> int16_t {
+    if (pixels <= 0 || !(scaleDen > 0.0) || !std::isfinite(scaleDen) || !(perPixel > 0.0) || !std::isfinite(perPixel)) {
+      return 0;
+    }
+    const double points = std::round(pixels / scaleDen * perPixel * kPointsPerMetre);
+    return points >= 1.0 && points <= 32767.0 ? static_cast<int16_t>(points) : 0;
+  };
+  return tb::Rect{0, 0, side(height, vPerPixel), side(width, hPerPixel)};
+}
+
 tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
   if (made != nullptr) *made = false;
   if (window == nullptr) return nullptr;
@@ -121,6 +135,9 @@ tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
   tb::SetPort(window);
+  // Line mode 3: the model fitted into the window, the picture as large as its paper.
+  const bool paper = !IsShadedMethod() && GetVectOutLineMode() == 3;
+  const bool pushed = paper && PushFitView(false);
   tb::PicHandle picture = nullptr;
   if (CreateImageWorld(window) == 0 && LockAndSetImageWorld() == 0) {
     const tb::RGBColor back = View3DBackground();
@@ -132,6 +149,29 @@ tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
     if (!failed) ImageWorldToPict(nullptr, &picture);
   }
   DisposeImageWorld();
+  if (paper && picture != nullptr) {
+    const tb::Rect drawn = (*picture)->picFrame;
+    const int32_t w = int32_t{drawn.right} - drawn.left, h = int32_t{drawn.bottom} - drawn.top;
+    const ViewXform top = TopViewXform();
+    const tb::Rect sheet = VectorPaperFrame(w, h, CurDrawScale().denom, top.hScale != 0.0f ? 1.0 / top.hScale : 0.0,
+                                            top.vScale != 0.0f ? 1.0 / top.vScale : 0.0);
+    const tb::Rect frame{0, 0, std::max<int16_t>(static_cast<int16_t>(h), sheet.bottom),
+                         std::max<int16_t>(static_cast<int16_t>(w), sheet.right)};
+    if (frame.right != w || frame.bottom != h) {
+      // Drawn once more into a picture of the final frame, so that it is scaled to it.
+      tb::PicHandle scaled = tb::OpenPicture(&frame);
+      if (scaled != nullptr) {
+        tb::DrawPicture(picture, &frame);
+        tb::ClosePicture();
+        tb::KillPicture(picture);
+        picture = scaled;
+      }
+    }
+  }
+  if (pushed) {
+    PopView();
+    SetMappingFromTopXform();
+  }
   tb::SetPort(saved);
   if (picture != nullptr && made != nullptr) *made = true;
   return reinterpret_cast<tb::Handle>(picture);

@@ -30,4 +30,12 @@ bool SoundViewContours(int32_t nContours, const int32_t* ends, const Coord* coor
 // method drew it or the vector line mode is 1, else its view drawn from its vectors (lines and fill
 // polygons) into an offscreen image of the window's size on the view's background (*made true: the
 // caller disposes of it). Nil when neither can be had.
+// In vector line mode 3 the view is fitted to the model for the drawing and the picture's frame is
+// the window's content enlarged to the paper size of the model (VectorPaperFrame).
 tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made);
+
+// The paper size of a vector picture of a width x height pixel 3D window at the plan's scale
+// 1:scaleDen with the view's model length per pixel across and down (metres): each side in points
+// (72 per inch), rounded, {0, 0, height, width}; a side that cannot be had (a length or scale that
+// is not positive and finite, a size past 32767) is 0.
+tb::Rect VectorPaperFrame(int32_t width, int32_t height, double scaleDen, double hPerPixel, double vPerPixel);
