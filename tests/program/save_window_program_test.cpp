@@ -629,6 +629,81 @@ TEST_F(SaveWindowProgram, CopyOfTheShaded3DWindowBringsItsPolygonsAsFillsAndItsE
   EXPECT_EQ(r.Int("lines after") - r.Int("lines before"), lines) << r.Describe();
 }
 
+// ---- Line mode 3: the picture at paper size ----
+
+constexpr int16_t kViewMenu = 133, kScaleItem = 15, kScaleDlg = 1996, kScaleField = 7;
+
+// In the 3D window: Select All and Copy with the vector options' line mode 3 (lines at paper size)
+// chosen, then File > Save As in the bitmap kind.
+void CopyInModeThreeThenSave() {
+  if (FindWin(27) == nullptr || CurWin() != reinterpret_cast<tb::GrafPtr>(FindWin(27))) {
+    Finding("no 3D window in front", "");
+    return e2e::QuitByMenu();
+  }
+  if (!e2e::ScriptMenuChoice(130, 9)) Finding("no select all item", "");
+  e2e::Pause(30);
+  Then([] {
+    tb::AnswerModal(kVectOptsDlg, {tb::PickPopupEntry(8, 3), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(130, 6)) Finding("no copy item", "");
+    e2e::AfterModal(kVectOptsDlg, 0, [] {
+      e2e::Pause(30);
+      Then(SaveThe3DWindow);
+    });
+  });
+}
+
+// A wall, the plan's scale set to 1:10 (View > Scale), the marquee tool, then the 3D window.
+void DrawWallAtLargeScale() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(Coord{0, 0}) || !e2e::ClickPlan(Coord{6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(kScaleField, "10"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kViewMenu, kScaleItem)) Finding("no scale item", "");
+        e2e::AfterModal(kScaleDlg, 0, [] {
+          if (!e2e::ClickTool(kMarqueeTool)) return e2e::QuitByMenu();
+          Then(Open3DWindowThenSave);
+        });
+      });
+    });
+  });
+}
+
+// With the vector line mode 3 the 3D window's picture is the model fitted into the view at the
+// paper size of the plan's scale: at 1:10 a 6 m wall's view is several times the window's size
+// (in the other modes the picture has the window's size, as the test above shows).
+TEST_F(SaveWindowProgram, InLineMode3ThePictureOfThe3DWindowHasThePaperSize) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("save-window-paper");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  std::remove((here + "/paper3d.bmp").c_str());
+  gName = "paper3d";
+  gAfter3D = CopyInModeThreeThenSave;
+  const e2e::RunResult r = Run(DrawWallAtLargeScale, atHome);
+  gAfter3D = SaveThe3DWindow;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window in front")) << r.Describe();
+  const Bitmap b = ReadBitmap(here + "/paper3d.bmp");
+  std::remove((here + "/paper3d.bmp").c_str());
+  ASSERT_TRUE(b.ok) << r.Describe();
+  EXPECT_GT(b.width, 2 * r.Int("3D width")) << r.Describe();
+  EXPECT_GE(b.height, r.Int("3D height")) << r.Describe();
+  // The view is drawn in it: pixels of more than one colour.
+  std::set<std::string> colours;
+  const int32_t step = b.bits / 8;
+  for (int32_t y = 0; y < b.height && colours.size() < 2 && step > 0; y += 7) {
+    for (int32_t x = 0; x < b.width && colours.size() < 2; x += 3) {
+      colours.insert(b.pixels.substr(static_cast<size_t>(y) * b.rowBytes + static_cast<size_t>(x) * step, step));
+    }
+  }
+  EXPECT_EQ(colours.size(), 2u) << "the paper-size picture is blank";
+}
+
 }  // namespace
 
 }  // namespace save_window_program_test

@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "M/store/vect_out_opts.h"
+#include "base/screen_mapping.h"
 #include "M/store/view3d_access.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "plandraw/draw_procs.h"
 #include "plandraw/line_types.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/color.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/output/vect_out.h"
 #include "views3d/view3d_draw.h"
@@ -17,6 +20,8 @@
 #include "windows/image_worlds.h"
 #include "windows/view3d_state.h"
 #include "windows/window_images.h"
+#include "windows/window_list.h"
+#include "windows/zoom_display.h"
 
 namespace {
 
@@ -152,19 +157,37 @@ tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made) {
   if (paper && picture != nullptr) {
     const tb::Rect drawn = (*picture)->picFrame;
     const int32_t w = int32_t{drawn.right} - drawn.left, h = int32_t{drawn.bottom} - drawn.top;
-    const ViewXform top = TopViewXform();
-    const tb::Rect sheet = VectorPaperFrame(w, h, CurDrawScale().denom, top.hScale != 0.0f ? 1.0 / top.hScale : 0.0,
-                                            top.vScale != 0.0f ? 1.0 / top.vScale : 0.0);
+    // The view's model length per pixel is the drawing mapping the fitted view set.
+    const ScreenMappingRec& m = ScreenMapping();
+    // The plan's scale (the plan window's, which the 3D window's own context does not hold).
+    tb::WindowPtr plan = FindWin(20);
+    const int32_t denom = plan != nullptr ? GetWinScale(plan) : CurDrawScale().denom;
+    const tb::Rect sheet = VectorPaperFrame(w, h, denom, m.scaleH, m.scaleV);
     const tb::Rect frame{0, 0, std::max<int16_t>(static_cast<int16_t>(h), sheet.bottom),
                          std::max<int16_t>(static_cast<int16_t>(w), sheet.right)};
-    if (frame.right != w || frame.bottom != h) {
-      // Drawn once more into a picture of the final frame, so that it is scaled to it.
-      tb::PicHandle scaled = tb::OpenPicture(&frame);
-      if (scaled != nullptr) {
+    if ((frame.right != w || frame.bottom != h) && IsImageSizeSound(frame.right, frame.bottom)) {
+      // Drawn once more at the final frame's size, so that it is scaled to it (a bitmap picture of
+      // its own: the picture writers take a bitmap picture's pixels as they are).
+      tb::GWorldPtr world = nullptr;
+      if (tb::NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) == 0 && world != nullptr) {
+        tb::CGrafPtr port = nullptr;
+        tb::GDHandle device = nullptr;
+        tb::GetGWorld(&port, &device);
+        tb::SetGWorld(world, nullptr);
+        const tb::RGBColor back = View3DBackground();
+        tb::RGBForeColor(&back);
+        tb::PaintRect(&frame);
+        const tb::RGBColor black{0, 0, 0};
+        tb::RGBForeColor(&black);
         tb::DrawPicture(picture, &frame);
-        tb::ClosePicture();
-        tb::KillPicture(picture);
-        picture = scaled;
+        tb::SetGWorld(port, device);
+        auto scaled = reinterpret_cast<tb::PicHandle>(
+            emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &frame, emu::kDIBPictValue, 0));
+        tb::DisposeGWorld(world);
+        if (scaled != nullptr) {
+          tb::KillPicture(picture);
+          picture = scaled;
+        }
       }
     }
   }

@@ -30,8 +30,9 @@ bool SoundViewContours(int32_t nContours, const int32_t* ends, const Coord* coor
 // method drew it or the vector line mode is 1, else its view drawn from its vectors (lines and fill
 // polygons) into an offscreen image of the window's size on the view's background (*made true: the
 // caller disposes of it). Nil when neither can be had.
-// In vector line mode 3 the view is fitted to the model for the drawing and the picture's frame is
-// the window's content enlarged to the paper size of the model (VectorPaperFrame).
+// In vector line mode 3 the view is fitted to the model for the drawing and the picture is the
+// window's content enlarged to the paper size of the model at the plan window's scale
+// (VectorPaperFrame), drawn once more at that size.
 tb::Handle Get3DWindowPictureToSave(tb::WindowPtr window, bool* made);
 
 // The paper size of a vector picture of a width x height pixel 3D window at the plan's scale
