@@ -112,7 +112,7 @@ int16_t SaveClipFile(int16_t fileRef) {
 }
 
 bool LoadClipFile(int16_t fileRef) {
-  const int16_t err = ReadClipFileToScrap(fileRef);
+  const int16_t err = ReadClipFile(fileRef);
   // A file that is no clipboard file (or a damaged one) is told, not merged in silence.
   if (err != 0) ErrorAlert(709, 3, err);
   return err == 0;

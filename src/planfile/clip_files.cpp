@@ -347,7 +347,7 @@ int16_t ReadClipEntry(int16_t ref, const char* entry, const ClipFormatRec& expec
   return 0;
 }
 
-int16_t ReadClipFileToScrap(int16_t ref) {
+int16_t ReadClipFile(int16_t ref) {
   ClipRead r;
   int16_t err = OpenFileRef(ref, tb::fsRdPerm);
   if (err != 0) return err;

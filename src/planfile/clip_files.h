@@ -32,7 +32,7 @@ int16_t WriteClipFile(int16_t ref);
 // Puts the file's picture, plan data and attribute blocks on an emptied clipboard: 0, -102 for a file
 // that is no clipboard file or whose entries are not the expected ones, -108 when its metafile data
 // is not sound, or the file's error. On any error the clipboard is untouched.
-int16_t ReadClipFileToScrap(int16_t ref);
+int16_t ReadClipFile(int16_t ref);
 // The picture of a clipboard file for a preview (a new handle the caller disposes), nil when it has
 // none. kind: 1 the first private form was read, 2 the second, 3 the picture with comments.
 tb::Handle ReadClipFilePicture(int16_t ref, int16_t* kind);

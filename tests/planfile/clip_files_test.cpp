@@ -147,7 +147,7 @@ class ClipFiles_ : public PlanFileFixture {
   }
   int16_t ReadFrom(const std::string& name) {
     int16_t ref = Ref(name);
-    const int16_t err = ReadClipFileToScrap(ref);
+    const int16_t err = ReadClipFile(ref);
     FreeFileRef(&ref);
     return err;
   }

@@ -59,8 +59,9 @@ int32_t FileType(int16_t kind, int32_t* creator) {
   return type;
 }
 
-// The target window's picture as a bitmap's two blocks (form 0 a bitmap file's, 1 a frame record's).
-int16_t TakeFrameBitmap(int32_t form, tb::Ptr* data, int32_t* dataSize, tb::Ptr* head, int32_t* headSize) {
+// The target window's picture as a bitmap's two blocks (form 0 a bitmap file's, 1 a frame record's):
+// 0, or -1111 with both blocks nil when there is no picture or the conversion fails.
+int16_t GetWindowDIB(int32_t form, tb::Ptr* data, int32_t* dataSize, tb::Ptr* head, int32_t* headSize) {
   bool made = false;
   tb::Handle picture = GetAnimWinPicture(&made);
   if (picture == nullptr) return kNoOutput;
@@ -235,13 +236,13 @@ int16_t WriteAnimFrame(int16_t dirRef, const char* fileName, int16_t* outRef, in
   switch (kind) {
     case 20: case 32: return WriteDrawingFrameFile(dirRef, fileName, kind);
     case 50: {
-      if (const int16_t err = TakeFrameBitmap(0, &data, &dataSize, &head, &headSize); err != 0) return err;
+      if (const int16_t err = GetWindowDIB(0, &data, &dataSize, &head, &headSize); err != 0) return err;
       const int16_t err = WriteBMPFrameFile(dirRef, fileName, data, dataSize, head, headSize);
       DisposeBlocks(data, head);
       return err;
     }
     case 51: {
-      if (const int16_t err = TakeFrameBitmap(1, &data, &dataSize, &head, &headSize); err != 0) return err;
+      if (const int16_t err = GetWindowDIB(1, &data, &dataSize, &head, &headSize); err != 0) return err;
       const int16_t err = WriteFrameSeries(outRef, frame, first, last, data, dataSize, head, headSize);
       DisposeBlocks(data, head);
       return err;
@@ -256,7 +257,7 @@ int16_t WriteAnimFrame(int16_t dirRef, const char* fileName, int16_t* outRef, in
       return err;
     }
     case 62: {
-      if (const int16_t err = TakeFrameBitmap(1, &data, &dataSize, &head, &headSize); err != 0) return err;
+      if (const int16_t err = GetWindowDIB(1, &data, &dataSize, &head, &headSize); err != 0) return err;
       char name[64];
       std::snprintf(name, sizeof name, "%s", fileName);
       SanitizeFrameFileName(name);
