@@ -327,6 +327,34 @@ std::vector<char> Sym2DFontRecord(int16_t font, const char* name) {
   return HeadOnly(r);
 }
 
+namespace {
+
+// The records written into data as one new symbol data block, sized once to the whole.
+int16_t WriteSym2DRecords(tb::Handle data, const std::vector<std::vector<char>>& recs) {
+  int16_t err = 0;
+  // Sized once to the whole, then written record by record.
+  int64_t total = kSym2DHeaderSize + kSym2DEndSize;
+  for (const std::vector<char>& r : recs) total += static_cast<int64_t>(r.size());
+  if (total > kMaxRecord) return -108;
+  if (NewSym2DData(data, false) != 0) return -108;
+  SetHdlSize(data, static_cast<int32_t>(total));
+  if (GetMemError() != 0 || GetHdlSize(data) != total) {
+    SetHdlSize(data, kSym2DHeaderSize);
+    return -108;
+  }
+  // The records are written at the end offset inside the room made; what is not yet written reads
+  // as a record of length 0, where every walk stops.
+  std::memset(*data + kSym2DHeaderSize, 0, static_cast<size_t>(total - kSym2DHeaderSize));
+  for (const std::vector<char>& r : recs) {
+    err = AddSym2DRecord(data, static_cast<uint8_t>(r[4]), r.data(), static_cast<int32_t>(r.size()));
+    if (err != 0) return err;
+  }
+  err = CloseSym2D(data);
+  return err;
+}
+
+}  // namespace
+
 int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelKinds* kinds, bool marked) {
   if (data == nullptr || *data == nullptr) return -1003;
   const Sym2DSelKinds want = kinds != nullptr ? *kinds : Sym2DSelKinds{};
@@ -372,24 +400,47 @@ int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by, const Sym2DSelK
   }
   if (!marked) RestoreSelFlags(saved);
   if (err != 0) return err;
+  return WriteSym2DRecords(data, recs);
+}
 
-  // Sized once to the whole, then written record by record.
-  int64_t total = kSym2DHeaderSize + kSym2DEndSize;
-  for (const std::vector<char>& r : recs) total += static_cast<int64_t>(r.size());
-  if (total > kMaxRecord) return -108;
-  if (NewSym2DData(data, false) != 0) return -108;
-  SetHdlSize(data, static_cast<int32_t>(total));
-  if (GetMemError() != 0 || GetHdlSize(data) != total) {
-    SetHdlSize(data, kSym2DHeaderSize);
-    return -108;
+int16_t MakeSym2DFromElems(tb::Handle data, const Sym2DElemRef* elems, int32_t count, const Coord* by,
+                           const Sym2DSelKinds* kinds) {
+  if (data == nullptr || *data == nullptr) return -1003;
+  if (elems == nullptr || count < 0) count = 0;
+  const Sym2DSelKinds want = kinds != nullptr ? *kinds : Sym2DSelKinds{};
+  // A listed element is taken once, when it lies inside its table and is live.
+  auto usable = [](const Sym2DElemRef& e) {
+    if (e.index < 1 || e.index > CountOf(e.type)) return false;
+    const ElemHead* head = GetElemRec(e.type, e.index);
+    return head != nullptr && head->state > 0;
+  };
+  std::vector<std::vector<char>> recs;
+  std::vector<int16_t> fonts;
+  if (want.texts) {
+    for (int32_t k = 0; k < count; ++k) {
+      if (elems[k].type != kWordType || !usable(elems[k])) continue;
+      const int16_t font = ElemCopy<Word>(kWordType, elems[k].index).font;
+      if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.push_back(font);
+    }
   }
-  // The records are written at the end offset inside the room made; what is not yet written reads
-  // as a record of length 0, where every walk stops.
-  std::memset(*data + kSym2DHeaderSize, 0, static_cast<size_t>(total - kSym2DHeaderSize));
-  for (const std::vector<char>& r : recs) {
-    err = AddSym2DRecord(data, static_cast<uint8_t>(r[4]), r.data(), static_cast<int32_t>(r.size()));
-    if (err != 0) return err;
+  // The kinds in the order MakeSym2DFromSelection writes them, each in the list's order.
+  auto take = [&](ElemTypeCode type) {
+    for (int32_t k = 0; k < count; ++k) {
+      if (elems[k].type != type || !usable(elems[k])) continue;
+      std::vector<char> rec = FromSelected(type, elems[k].index, by);
+      if (!rec.empty()) recs.push_back(std::move(rec));
+    }
+  };
+  if (want.hotspots) take(kHotType);
+  for (int16_t font : fonts) recs.push_back(Sym2DFontRecord(font, FontName(font).c_str()));
+  if (want.lines) take(kLineType);
+  if (want.arcs) {
+    take(kArcType);
+    take(kCircType);
   }
-  err = CloseSym2D(data);
-  return err;
+  if (want.texts) take(kWordType);
+  if (want.fills) take(kHatchType);
+  if (want.splines) take(kSplineType);
+  if (want.pictures) take(kPictObjType);
+  return WriteSym2DRecords(data, recs);
 }

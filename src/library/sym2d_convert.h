@@ -51,3 +51,14 @@ struct Sym2DSelKinds {
 // arrays mark (the marks of an operation), not the selection.
 int16_t MakeSym2DFromSelection(tb::Handle data, const Coord* by = nullptr, const Sym2DSelKinds* kinds = nullptr,
                                bool marked = false);
+
+// One element of the current database named by its type code and index.
+struct Sym2DElemRef {
+  ElemTypeCode type;
+  int32_t index;
+};
+// MakeSym2DFromSelection for the listed elements instead of a selection: the same records in the
+// same order of kinds, each kind in the list's order, without walking the tables. Entries outside
+// their table or not live are left out.
+int16_t MakeSym2DFromElems(tb::Handle data, const Sym2DElemRef* elems, int32_t count, const Coord* by = nullptr,
+                           const Sym2DSelKinds* kinds = nullptr);

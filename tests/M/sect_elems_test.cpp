@@ -316,6 +316,90 @@ TEST_F(SectElems, AWallsLinesAndFillBecomeOneVirtualSymbolStandingForIt) {
   EXPECT_EQ(CurSelFlags().flags[kSfLine], marksBefore) << "the marks were freed";
 }
 
+// Sources whose lines lie mixed in the table and whose fills come after them: each source found in
+// the plan becomes one symbol, in the order its first line comes, holding every one of its lines and
+// fills; the symbol carries its wall's first material; the dimension point on a converted line is
+// detached, the one on the line of a source the plan lacks keeps its line; a wall of the second kind
+// shares the first wall's unique id and the search by id finds the first wall (type codes upwards).
+TEST_F(SectElems, MixedSourcesEachBecomeOneSymbolInTheOrderTheirFirstLineComes) {
+  InitMemoHeap();
+  struct Src {
+    int32_t unId;
+    int16_t material;
+  };
+  const Src walls[] = {{81, 7}, {82, 9}};
+  for (const Src& w : walls) {
+    Wall wall{};
+    wall.head.state = 1;
+    wall.head.layer = 2;
+    wall.head.unId = w.unId;
+    wall.material1 = w.material;
+    PutWallRec(NewWallInd(), &wall);
+  }
+  Wall2 other{};
+  other.head.state = 1;
+  other.head.unId = 81;
+  other.material1 = 55;
+  PutWall2Rec(NewWall2Ind(), &other);
+  auto boxFill = [](uint32_t source, double x) {
+    const int32_t ind = NewHatchInd();
+    Hatch h{};
+    h.head.state = 1;
+    h.head.layer = 1;
+    h.word172 = source;
+    h.poly.poly = NewPolyMemoInd();
+    const Coord coords[6] = {{0, 0}, {x, 0}, {x + 0.2, 0}, {x + 0.2, 3}, {x, 3}, {x, 0}};
+    const int32_t ends[2] = {0, 5};
+    EXPECT_TRUE(WritePolyMemoFromPtrs(h.poly.poly, coords, ends, nullptr, 5, 1, 0));
+    h.poly.pointCount = 5;
+    h.poly.contourCount = 1;
+    PutHatchRec(ind, &h);
+    return ind;
+  };
+  // Lines: 81, 82, 83 (not in the plan), 81, 82; fills: 82, 81, 81.
+  const int32_t l81a = AddLine(81), l82a = AddLine(82), l83 = AddLine(83), l81b = AddLine(81);
+  AddLine(82);
+  boxFill(82, 3);
+  boxFill(81, 1);
+  boxFill(81, 1.2);
+  const int32_t onConverted = AddDimPointOn(25, l81b), onOrphan = AddDimPointOn(25, l83);
+
+  SectElemsToVirtSy();
+
+  std::vector<VirtSy> symbols;
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetVirtSyRec(i));
+    if (v != nullptr && v->head.state > 0) symbols.push_back(*v);
+  }
+  ASSERT_EQ(symbols.size(), 2u);
+  struct Want {
+    int32_t source;
+    int32_t items;  // lines and fills in the image
+    int16_t material;
+  };
+  const Want want[] = {{81, 4, 7}, {82, 3, 9}};
+  for (size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(symbols[k].vsElemInd, want[k].source);
+    EXPECT_EQ(symbols[k].vsTypeCode, kWallType) << "the first wall of that id, not the wall of the second kind";
+    EXPECT_EQ(CountImagePrims(symbols[k], false), want[k].items);
+    EXPECT_EQ(symbols[k].material, want[k].material);
+    EXPECT_EQ(symbols[k].head.layer, 2);
+  }
+  for (const int32_t l : {l81a, l82a, l81b}) EXPECT_LE(LineRec(l).head.state, 0) << l;
+  EXPECT_GT(LineRec(l83).head.state, 0) << "no such source in the plan";
+  DimElem d;
+  std::memcpy(&d, GetDimElemRec(onConverted), sizeof d);
+  EXPECT_EQ(d.ref.index, 0) << "detached from the freed line";
+  EXPECT_GT(GetDimElemRec(onConverted)->state, 0) << "detached, not removed";
+  std::memcpy(&d, GetDimElemRec(onOrphan), sizeof d);
+  EXPECT_EQ(d.ref.index, l83);
+  // Outside a conversion the table walk gives the same marks: nothing generated is left but line 83.
+  ASSERT_EQ(AllocSectFlags(), 0);
+  MarkGeneratedElems();
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) EXPECT_EQ(MarkedAs(kLineType, i), i == l83) << i;
+}
+
 }  // namespace
 
 }  // namespace sect_elems_test

@@ -125,6 +125,24 @@ TEST_F(SectImages, TheImageOptionByTypeAndGable) {
   PutWallRec(ind, &wall);
   EXPECT_TRUE(ElemImageOption(nullptr, kWallType, ind));
   EXPECT_FALSE(ElemImageOption(nullptr, kWallType, ind + 5)) << "no such wall";
+  // Windows and doors: bit 0 of their flag word, whatever its other bits.
+  struct Opening {
+    ElemTypeCode type;
+    int32_t flags;
+    bool option;
+  };
+  for (const Opening& o : {Opening{kWindType, 0, false}, Opening{kWindType, 1, true}, Opening{kDoorType, 4 | 2, false},
+                           Opening{kDoorType, 5, true}}) {
+    Wind op{};
+    op.head.state = 1;
+    op.kind = o.type == kDoorType ? 1 : 2;
+    op.rsv100 = o.flags;  // the flag word
+    EXPECT_EQ(ElemImageOption(&op.head, o.type, 0), o.option) << o.type << " flags " << o.flags;
+    const int32_t at = o.type == kDoorType ? NewDoorInd() : NewWindInd();
+    ASSERT_GT(at, 0);
+    PutWindDoorRec(at, &op, op.kind);
+    EXPECT_EQ(ElemImageOption(nullptr, o.type, at), o.option) << "read from the plan's table";
+  }
 }
 
 TEST_F(SectImages, TheImagesItemsAreCountedAndADamagedHeaderCountsNone) {

@@ -1,8 +1,10 @@
 #include "views3d/sections/sect_elems.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "base/handle_utils.h"
 #include "database/element_tables.h"
@@ -65,14 +67,125 @@ bool GeneratedFill(int32_t ind) {
 constexpr int16_t kSectAlertList = 708, kSectAlertItem = 23;
 constexpr int16_t kModelElemClass = 1;
 
-// The Line and Hatch marks sized to their tables again (the tables may have grown), cleared.
-void ClearLineFillMarks() {
-  for (const ElemTypeCode type : {kLineType, kHatchType}) {
-    tb::Handle marks = MarksOf(type);
-    if (marks == nullptr) continue;
-    SetHandleSizeClear(marks, CountOf(type) + 1);
-    if (*marks != nullptr) std::memset(*marks, 0, static_cast<size_t>(tb::GetHandleSize(marks)));
+// The index a conversion into virtual symbols works from, made once when it begins: the generated
+// lines and fills sorted by source id (then lines before fills, each in table order), and the floor
+// plan's model elements sorted by unique id. Without it (a source looked at outside a conversion)
+// CollectSourceImage and FreeMarkedElems walk the tables as before; with it the work per source is
+// that source's own elements, so a section of n sources converts in about n log n.
+struct SectGenElem {
+  uint32_t id;
+  uint8_t fill;  // 0 a line, 1 a fill
+  int32_t index;
+};
+struct SectPlanElem {
+  int32_t unId;
+  ElemTypeCode type;
+  int32_t index;
+};
+struct SectConversion {
+  bool active = false;
+  std::vector<SectGenElem> generated;
+  std::vector<SectPlanElem> plan;
+  // What CollectSourceImage marked for the current source, lines first.
+  std::vector<Sym2DElemRef> marked;
+  // A freed element's dimension points are detached once, when the conversion ends.
+  bool freedAny = false;
+};
+SectConversion gConv;
+
+bool GenLess(const SectGenElem& a, const SectGenElem& b) {
+  if (a.id != b.id) return a.id < b.id;
+  if (a.fill != b.fill) return a.fill < b.fill;
+  return a.index < b.index;
+}
+
+void BeginSectConversion() {
+  gConv = SectConversion{};
+  for (int32_t i = 1, n = CountOf(kLineType); i <= n; ++i) {
+    if (GeneratedLine(i)) gConv.generated.push_back({LineAt(i)->word104, 0, i});
   }
+  for (int32_t i = 1, n = CountOf(kHatchType); i <= n; ++i) {
+    if (GeneratedFill(i)) gConv.generated.push_back({HatchAt(i)->word172, 1, i});
+  }
+  std::sort(gConv.generated.begin(), gConv.generated.end(), GenLess);
+  // The plan's live model elements in the order the search by unique id meets them: type codes
+  // upwards, then table order; a stable sort keeps that order among equal ids.
+  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+    if (!IsElemTypeInClass(type, kModelElemClass)) continue;
+    for (int32_t i = 1, n = GetElemCount(type, nullptr, true); i <= n; ++i) {
+      const ElemHead* head = GetPlanElemRec(type, i, false);
+      if (head != nullptr && head->state > 0 && head->unId != 0) gConv.plan.push_back({head->unId, type, i});
+    }
+  }
+  std::stable_sort(gConv.plan.begin(), gConv.plan.end(),
+                   [](const SectPlanElem& a, const SectPlanElem& b) { return a.unId < b.unId; });
+  gConv.active = true;
+}
+
+// The floor plan's model element of unique id id: the record, its type and index.
+const ElemHead* FindConvSource(uint32_t id, ElemTypeCode* type, int32_t* index) {
+  *type = 0;
+  *index = 0;
+  const auto key = static_cast<int32_t>(id);
+  auto at = std::lower_bound(gConv.plan.begin(), gConv.plan.end(), key,
+                             [](const SectPlanElem& e, int32_t k) { return e.unId < k; });
+  if (at == gConv.plan.end() || at->unId != key || key == 0) return nullptr;
+  const ElemHead* head = GetPlanElemRec(at->type, at->index, false);
+  if (head == nullptr || head->state <= 0 || head->unId != key) return nullptr;
+  *type = at->type;
+  *index = at->index;
+  return head;
+}
+
+// Clears the marks of the current source's elements (those that were not freed).
+void ClearListedMarks() {
+  const tb::Handle lines = MarksOf(kLineType), fills = MarksOf(kHatchType);
+  for (const Sym2DElemRef& e : gConv.marked) {
+    const tb::Handle marks = e.type == kLineType ? lines : fills;
+    if (marks != nullptr) SetFlag(marks, e.index, false);
+  }
+  gConv.marked.clear();
+}
+
+// Detaches (index 0) every dimension point on a marked fill, line or virtual symbol.
+void DetachMarkedDimPoints(tb::Handle fills, tb::Handle lines, tb::Handle symbols) {
+  for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
+    const ElemHead* head = GetDimElemRec(i);
+    if (head == nullptr) continue;
+    DimElem rec;
+    std::memcpy(&rec, head, sizeof rec);
+    const uint8_t kind = rec.ref.kind;
+    const tb::Handle marks = kind == kSectFillKind     ? fills
+                             : kind == kSectLineKind   ? lines
+                             : kind == kSectVirtSyKind ? symbols
+                                                       : nullptr;
+    if (marks != nullptr && IsFlagSet(marks, rec.ref.index)) rec.ref.index = 0;
+    PutDimElemRec(i, &rec);
+  }
+}
+
+// The 16-bit value a virtual symbol copies from its source: the source's (first) material, which
+// the symbol keeps in its own material field.
+int16_t SectImageAttr(const ElemHead* src, ElemTypeCode type) {
+  switch (type) {
+    case kWallType: return reinterpret_cast<const Wall*>(src)->material1;
+    case kWall2Type: return reinterpret_cast<const Wall2*>(src)->material1;
+    case kWindType:
+    case kDoorType: return reinterpret_cast<const Wind*>(src)->material;
+    case kSymbType:
+    case kLightType: return reinterpret_cast<const Symb*>(src)->material;
+    case kCeilType: return reinterpret_cast<const Ceil*>(src)->material1;
+    case kOldRoofType: return reinterpret_cast<const OldRoof*>(src)->material;
+    case kNewRoofType: return reinterpret_cast<const NewRoof*>(src)->material1;
+    case kColuType: return reinterpret_cast<const Colu*>(src)->material;
+    default: return 0;
+  }
+}
+
+void EndSectConversion() {
+  // The freed elements keep their marks until here: their dimension points are detached in one walk.
+  if (gConv.freedAny) DetachMarkedDimPoints(MarksOf(kHatchType), MarksOf(kLineType), nullptr);
+  gConv = SectConversion{};
 }
 
 }  // namespace
@@ -133,6 +246,19 @@ void MarkGeneratedElems() {
 }
 
 void FreeMarkedElems() {
+  if (gConv.active) {
+    // During a conversion only the current source's lines and fills are marked.
+    for (const Sym2DElemRef& e : gConv.marked) {
+      if (e.type == kLineType) {
+        FreeLine(e.index);
+      } else {
+        FreeHatch(e.index);
+      }
+    }
+    gConv.freedAny = gConv.freedAny || !gConv.marked.empty();
+    gConv.marked.clear();
+    return;
+  }
   // Each table's mark array is looked up once, not once a record.
   const tb::Handle hots = MarksOf(kHotType), fills = MarksOf(kHatchType), lines = MarksOf(kLineType),
                    symbols = MarksOf(kVirtSyType);
@@ -150,19 +276,7 @@ void FreeMarkedElems() {
     if (IsFlagSet(symbols, i)) FreeSymbKind(i, 5);
   }
   // Dimension points on what was freed are detached, not removed.
-  for (int32_t i = 1, n = CountOf(kDimElemType); i <= n; ++i) {
-    const ElemHead* head = GetDimElemRec(i);
-    if (head == nullptr) continue;
-    DimElem rec;
-    std::memcpy(&rec, head, sizeof rec);
-    const uint8_t kind = rec.ref.kind;
-    const tb::Handle marks = kind == kSectFillKind     ? fills
-                             : kind == kSectLineKind   ? lines
-                             : kind == kSectVirtSyKind ? symbols
-                                                       : nullptr;
-    if (marks != nullptr && IsFlagSet(marks, rec.ref.index)) rec.ref.index = 0;
-    PutDimElemRec(i, &rec);
-  }
+  DetachMarkedDimPoints(fills, lines, symbols);
 }
 
 uint32_t NextSourceId(int16_t* stage, int32_t* index) {
@@ -303,6 +417,36 @@ int16_t CollectSourceImage(int16_t stage, int32_t start, uint32_t id, tb::Handle
   if (start < 1) start = 1;
   int32_t lines = 0, fills = 0;
   tb::Handle lineMarks = MarksOf(kLineType), fillMarks = MarksOf(kHatchType);
+  if (gConv.active) {
+    ClearListedMarks();
+    // The source's own elements from the index: lines from start (none in stage 6), fills from 1
+    // (from start in stage 6), as the walk over the tables would mark them.
+    const SectGenElem key{id, 0, 0};
+    for (auto at = std::lower_bound(gConv.generated.begin(), gConv.generated.end(), key, GenLess);
+         at != gConv.generated.end() && at->id == id; ++at) {
+      const bool fill = at->fill != 0;
+      if (!fill && (stage == 6 || at->index < start || lineMarks == nullptr || !GeneratedLine(at->index))) continue;
+      if (fill && ((stage == 6 && at->index < start) || fillMarks == nullptr || !GeneratedFill(at->index))) continue;
+      SetFlag(fill ? fillMarks : lineMarks, at->index, true);
+      gConv.marked.push_back({fill ? kHatchType : kLineType, at->index});
+      ++(fill ? fills : lines);
+    }
+    if (lines + fills == 0) return 0;
+    tb::Handle data = tb::NewHandle(0);
+    if (data == nullptr) return kSectNoMemory;
+    int16_t err = NewSym2DData(data, false);
+    Sym2DSelKinds kinds;
+    kinds.hotspots = kinds.arcs = kinds.texts = kinds.splines = kinds.pictures = false;
+    if (err == 0) {
+      err = MakeSym2DFromElems(data, gConv.marked.data(), static_cast<int32_t>(gConv.marked.size()), nullptr, &kinds);
+    }
+    if (err != 0) {
+      tb::DisposeHandle(data);
+      return err;
+    }
+    *image = data;
+    return 0;
+  }
   if (stage != 6) {
     for (int32_t i = start, n = CountOf(kLineType); i <= n && lineMarks != nullptr; ++i) {
       if (!GeneratedLine(i) || LineAt(i)->word104 != id) continue;
@@ -357,6 +501,7 @@ int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord
   const ElemHead* found = modelType ? GetPlanElemRec(type, index, false) : nullptr;
   if (found == nullptr || image == nullptr || *image == nullptr) return -1;
   const ElemHead src = *found;
+  const int16_t attr = SectImageAttr(found, type);
   int16_t layer = src.layer;
   if (type == kWindType || type == kDoorType) layer = GetOpeningWallLayer(type, index);
   const int32_t ind = NewVirtSyInd();
@@ -372,6 +517,7 @@ int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord
   // On the window's own story (the window id), where its drawing is shown.
   v.head.story = UndoCurStory();
   v.kind = 5;
+  v.material = attr;
   // The image's corner lies at the origin: the symbol stands where the corner was.
   v.pos = Coord{-offset.x, -offset.y};
   v.angle = 0.0;
@@ -404,6 +550,7 @@ void SectElemsToVirtSy() {
     return;
   }
   NewGroupMap();
+  BeginSectConversion();
   int32_t highest = GetMaxGroupId();
   tb::Handle image = nullptr;
   int16_t stage = 3;
@@ -411,7 +558,7 @@ void SectElemsToVirtSy() {
   for (uint32_t id = NextSourceId(&stage, &index); id != 0 && err == 0; id = NextSourceId(&stage, &index)) {
     ElemTypeCode type = 0;
     int32_t source = 0;
-    const ElemHead* rec = FindPlanAnyElemByUnId(static_cast<int32_t>(id), &type, &source, kModelElemClass);
+    const ElemHead* rec = FindConvSource(id, &type, &source);
     if (rec == nullptr) {
       SkipSourceElems(&stage, &index, id);
       continue;
@@ -426,8 +573,10 @@ void SectElemsToVirtSy() {
     } else {
       SkipSourceElems(&stage, &index, id);
     }
-    ClearLineFillMarks();
+    // The source's marks cleared (the freed ones keep theirs for their dimension points).
+    ClearListedMarks();
   }
+  EndSectConversion();
   TrimEmptyTables();
   if (err != 0) StopAlertInd(kSectAlertList, kSectAlertItem, nullptr, err, false);
   if (image != nullptr) tb::DisposeHandle(image);

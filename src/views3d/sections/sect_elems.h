@@ -33,6 +33,11 @@ void FreeMarkedElems();
 // before afterwards.
 void RefreshSectDims(int16_t id);
 
+// During SectElemsToVirtSy the generated lines and fills are indexed by source once, so that
+// CollectSourceImage and FreeMarkedElems touch only the current source's elements (the dimension
+// points on freed elements are detached when the conversion ends); called on their own they walk the
+// tables.
+//
 // The walk over the generated elements by source: stage 3 the lines (0 and 1 start there), 6 the
 // fills. The next source id after *index (index left on it), 0 when none is left (stage 6 then).
 uint32_t NextSourceId(int16_t* stage, int32_t* index);
@@ -66,8 +71,8 @@ int16_t CollectSourceImage(int16_t stage, int32_t start, uint32_t id, tb::Handle
 int16_t PrepareSectImage(tb::Handle image, bool option, Coord* offset, bool* usable);
 // A new virtual symbol (kind 5) standing for floor-plan element index of type (a model element:
 // types 10-17, 42, 45) with the image as its symbol image (handed over to a memo block), placed at
-// minus offset, in the source's state, layer (a door's or window's: its wall's) and top group mapped
-// to a new group of the window. 0, or -1 when the source, the record or the memo cannot be had.
+// minus offset, in the source's state, layer (a door's or window's: its wall's), material (the
+// source's first one) and top group mapped to a new group of the window. 0, or -1 when the source, the record or the memo cannot be had.
 int16_t NewSectVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest);
 // Frees the marked elements (the source's lines and fills), then NewSectVirtSy.
 int16_t ReplaceByVirtSy(tb::Handle* image, ElemTypeCode type, int32_t index, Coord offset, int32_t* highest);

@@ -1,5 +1,6 @@
 #include "views3d/sections/sect_images.h"
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -18,6 +19,9 @@
 #include "plandraw/symbol_data.h"
 
 namespace {
+
+constexpr size_t kOpeningFlagWordAt = offsetof(Wind, rsv100);
+static_assert(kOpeningFlagWordAt == 100);
 
 // The first gable link of the three wall-like records.
 int32_t FirstGableOf(const ElemHead* rec, ElemTypeCode type) {
@@ -71,9 +75,16 @@ bool IsExplodedType(int32_t type) {
 
 bool ElemImageOption(const ElemHead* rec, ElemTypeCode type, int32_t index) {
   if (type == kCeilType) return true;
-  if (type != kWallType && type != kWall2Type && type != kColuType) return false;
+  const bool opening = type == kWindType || type == kDoorType;
+  if (!opening && type != kWallType && type != kWall2Type && type != kColuType) return false;
   if (rec == nullptr) rec = PlanRecOf(type, index);
   if (rec == nullptr) return false;
+  if (opening) {
+    // The opening's 32-bit flag word at byte 100 (bit value 2 and 4 serve the plan drawing).
+    int32_t flags = 0;
+    std::memcpy(&flags, reinterpret_cast<const char*>(rec) + kOpeningFlagWordAt, sizeof flags);
+    return (flags & 1) != 0;
+  }
   return FirstGableOf(rec, type) == 0;
 }
 

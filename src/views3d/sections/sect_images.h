@@ -9,9 +9,10 @@
 #include "database/record_layouts.h"
 #include "platform/toolbox/types.h"
 
-// The option of the image of the element of type at index: a wall (10), column (42) or wall of the
-// second kind (45) without a gable, and a slab (15), take it. rec is the element's record; nil: read
-// from the floor plan's tables (none there: true for a slab, false otherwise).
+// The option of the image of the element of type at index (its reference points at the image's
+// corners too): a wall (10), column (42) or wall of the second kind (45) without a gable, a window
+// (11) or door (12) with bit 0 of its flag word, and a slab (15), take it. rec is the element's
+// record; nil: read from the floor plan's tables (none there: true for a slab, false otherwise).
 bool ElemImageOption(const ElemHead* rec, ElemTypeCode type, int32_t index);
 
 // The drawing items (lines, arcs and circles, texts, fills, splines, pictures) of the virtual
