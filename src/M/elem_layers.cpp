@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/view_projections.h"
 #include "geom/wall_geometry.h"
+#include "walls/roof_plane.h"
 
 namespace {
 
@@ -21,20 +23,45 @@ bool WallOfKey(int32_t key, Wall* out) {
   return out->head.state > 0;
 }
 
-// The fill and pen of a live slab or roof of a unique id: one layer, filled with the element's own
-// fill (a composite's index gives none) in the element's pen. False when there is none.
+// The live slab or roof of a unique id, copied; false when there is none.
 template <typename Rec>
-bool PolyElemOfKey(ElemTypeCode type, ElemHead* (*rec)(int32_t), int32_t key, int16_t* pen, int16_t* fill) {
+bool PolyElemOfKey(ElemTypeCode type, ElemHead* (*rec)(int32_t), int32_t key, Rec* out) {
   int32_t ind = 0;
   const ElemHead* head = FindElemByUnId(type, key, &ind);
   if (head == nullptr || ind < 1 || ind > GetElemCount(type, nullptr, false)) return false;
-  Rec r{};
-  std::memcpy(&r, rec(ind), sizeof r);
-  if (r.head.state <= 0) return false;
-  *pen = r.poly.pen;
-  *fill = r.poly.fillOrComp > 0 ? r.poly.fillOrComp : (r.poly.fill > 0 ? r.poly.fill : 0);
-  return true;
+  std::memcpy(out, rec(ind), sizeof *out);
+  return out->head.state > 0;
 }
+
+// The skins of a slab's or roof's composite (fillOrComp below 0) across its thickness, the first skin
+// at the top: the composite's own pens, each skin's share scaled to thick. 0 when the element has
+// no composite or the composite cannot be read (the element is then filled whole).
+int16_t PolySkins(const PolySubRec& poly, double thick, SkinList* skins) {
+  *skins = SkinList{};
+  if (poly.fillOrComp >= 0 || !(thick > 0.0)) return 0;
+  Wall probe{};
+  probe.fillInd = poly.fillOrComp;
+  probe.fillPen = poly.pen;
+  probe.compPens = 1;
+  probe.thick = thick;
+  BuildWallSkins(0, &probe, skins, false);
+  // A composite that cannot be read gives one skin of the unreadable fill: filled whole instead.
+  if (skins->count < 2 && (skins->count == 0 || skins->skins[0].fillInd == kUnreadableSkinFill)) return 0;
+  return skins->count;
+}
+
+// The one fill of a slab or roof filled whole: its own fill, its composite's as far as it names one,
+// 0 otherwise.
+int16_t PolyFill(const PolySubRec& poly) {
+  return poly.fillOrComp > 0 ? poly.fillOrComp : (poly.fill > 0 ? poly.fill : 0);
+}
+
+// The layers of an element whose skins are counted from one face: layer k lies between the planes
+// m . p = e0 + depth[k] and m . p = e0 + depth[k + 1] (m a unit vector, depth rising). The boundaries
+// in the face plane n . p = d as lines of the image plane, or the layer the face lies in when it
+// runs along them. Returns out->count, 0 when the face is seen edge-on.
+int16_t LinesOfLayerPlanes(const SkinList& skins, const double* depth, const Coord3D& m, double e0,
+                           const Coord3D& n, double d, LayerLines* out);
 
 Coord3D Cross(const Coord3D& a, const Coord3D& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -53,8 +80,26 @@ int16_t GetElemLayerInfo(int16_t kind, int32_t key, uint16_t* flags, int16_t* pe
   *flags = 0;
   *pen = 0;
   *fill = 0;
-  if (kind == kLayerElemSlab) return PolyElemOfKey<Ceil>(kCeilType, GetCeilRec, key, pen, fill) ? 1 : 0;
-  if (kind == kLayerElemRoof) return PolyElemOfKey<NewRoof>(kNewRoofType, GetNewRoofRec, key, pen, fill) ? 1 : 0;
+  if (kind == kLayerElemSlab || kind == kLayerElemRoof) {
+    PolySubRec poly{};
+    double thick = 0.0;
+    if (kind == kLayerElemSlab) {
+      Ceil c{};
+      if (!PolyElemOfKey(kCeilType, GetCeilRec, key, &c)) return 0;
+      poly = c.poly, thick = c.thick;
+    } else {
+      NewRoof r{};
+      if (!PolyElemOfKey(kNewRoofType, GetNewRoofRec, key, &r)) return 0;
+      poly = r.poly, thick = r.thick;
+    }
+    *pen = poly.pen;
+    *fill = PolyFill(poly);
+    SkinList skins;
+    if (PolySkins(poly, thick, &skins) == 0) return 1;
+    *flags = kLayersSeparate;
+    if (skins.ownPens != 0) *flags |= kLayersOwnPens;
+    return skins.count;
+  }
   Wall wall{};
   if (kind != kLayerElemWall || !WallOfKey(key, &wall)) return 0;
   SkinList skins;
@@ -80,15 +125,61 @@ int16_t GetWallLayerLines(int32_t wallKey, const Coord3D& n, double d, LayerLine
   const double dx = corners[1].x - corners[0].x, dy = corners[1].y - corners[0].y;
   const double len = std::hypot(dx, dy);
   if (len < kLayerEps) return 0;
-  // Boundary k is the vertical plane m . p = e(k): m across the wall from face A, e(k) the running
-  // depth of the skins' boundaries.
+  // Boundary k is the vertical plane m . p = e0 + depth[k]: m across the wall from face A, depth the
+  // running depth of the skins' boundaries.
   const Coord3D m{-dy / len, dx / len, 0.0};
   const double e0 = m.x * corners[0].x + m.y * corners[0].y;
   double depth[kMaxWallSkins + 1];
   depth[0] = 0.0;
+  for (int16_t k = 0; k < skins.count; ++k) depth[k + 1] = k == skins.count - 1 ? wall.thick : skins.skins[k].endPos;
+  return LinesOfLayerPlanes(skins, depth, m, e0, n, d, out);
+}
+
+int16_t GetPolyElemLayerLines(int16_t kind, int32_t key, const Coord3D& n, double d, LayerLines* out) {
+  *out = LayerLines{};
+  PolySubRec poly{};
+  double thick = 0.0;
+  Coord3D m{0.0, 0.0, -1.0};
+  double e0 = 0.0, across = 1.0;
+  if (kind == kLayerElemSlab) {
+    Ceil c{};
+    if (!PolyElemOfKey(kCeilType, GetCeilRec, key, &c)) return 0;
+    poly = c.poly, thick = c.thick;
+    // Downwards from the slab's top, as the model stands it: story level plus elevation.
+    e0 = -(GetStoryLevel(c.head.story) + c.elev);
+  } else if (kind == kLayerElemRoof) {
+    NewRoof r{};
+    if (!PolyElemOfKey(kNewRoofType, GetNewRoofRec, key, &r)) return 0;
+    poly = r.poly, thick = r.thick;
+    double plane[4];
+    if (!GetRoofPlaneOf(r, GetStoryLevel(r.head.story), plane) || !(std::fabs(plane[2]) >= 1e-4)) return 0;
+    // The top plane's normal turned upwards; the roof's thickness is vertical, so a skin's depth
+    // along the normal is its share times the normal's upward part.
+    const double sign = plane[2] < 0.0 ? -1.0 : 1.0;
+    const double nl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+    if (!(nl > kLayerEps)) return 0;
+    m = Coord3D{-sign * plane[0] / nl, -sign * plane[1] / nl, -sign * plane[2] / nl};
+    e0 = -sign * plane[3] / nl;
+    across = -m.z;
+  } else {
+    return 0;
+  }
+  SkinList skins;
+  if (PolySkins(poly, thick, &skins) == 0) return 0;
+  double depth[kMaxWallSkins + 1];
+  depth[0] = 0.0;
+  for (int16_t k = 0; k < skins.count; ++k) {
+    depth[k + 1] = across * (k == skins.count - 1 ? thick : skins.skins[k].endPos);
+  }
+  return LinesOfLayerPlanes(skins, depth, m, e0, n, d, out);
+}
+
+namespace {
+
+int16_t LinesOfLayerPlanes(const SkinList& skins, const double* depth, const Coord3D& m, double e0,
+                           const Coord3D& n, double d, LayerLines* out) {
   for (int16_t k = 0; k < skins.count; ++k) {
     const WallSkin& s = skins.skins[k];
-    depth[k + 1] = k == skins.count - 1 ? wall.thick : s.endPos;
     out->fill[k] = s.fillInd;
     out->pen[k] = s.fillPen;
     out->bgPen[k] = 0;
@@ -122,7 +213,10 @@ int16_t GetWallLayerLines(int32_t wallKey, const Coord3D& n, double d, LayerLine
     const Coord q0 = Projected(p0), q1 = Projected({p0.x + dir.x * s, p0.y + dir.y * s, p0.z + dir.z * s});
     if (!haveNormal) {
       const double lx = q1.x - q0.x, ly = q1.y - q0.y, l = std::hypot(lx, ly);
-      if (l < kLayerEps) return 0;  // the face is seen edge-on
+      if (l < kLayerEps) {
+        out->count = 0;
+        return 0;  // the face is seen edge-on
+      }
       out->a = -ly / l;
       out->b = lx / l;
       haveNormal = true;
@@ -137,8 +231,9 @@ int16_t GetWallLayerLines(int32_t wallKey, const Coord3D& n, double d, LayerLine
   return out->count;
 }
 
+}  // namespace
+
 int16_t GetElemLayerLines(int16_t kind, int32_t key, const Coord3D& n, double d, LayerLines* out) {
   if (kind == kLayerElemWall) return GetWallLayerLines(key, n, d, out);
-  *out = LayerLines{};
-  return 0;
+  return GetPolyElemLayerLines(kind, key, n, d, out);
 }
