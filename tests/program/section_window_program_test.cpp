@@ -15,11 +15,14 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "base/screen_mapping.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -46,6 +49,7 @@
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "views3d/sections/sect_rebuild.h"
+#include "walls/wall_skins.h"
 
 namespace section_window_program_test {
 
@@ -55,10 +59,12 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1, kRoofTool = 11;
+// The slab settings dialog and its fill item (a negative value names a composite).
+constexpr int16_t kSlabDlg = 1230, kSlabFillItem = 31;
 constexpr int16_t kRoofMethodRef = 1129;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSectionWin = 22, kPlanWin = 20;
-constexpr int16_t kViewMenu = 133, kFreezeItem = 4;
+constexpr int16_t kViewMenu = 133, kRebuildItem = 2, kFreezeItem = 4;
 constexpr int16_t kEditMenu = 130;
 constexpr int16_t kHierCmd = 0x1B;
 
@@ -128,6 +134,7 @@ void NoteSection(const std::string& key) {
   Finding(key + " wall lines", leftLines);
   Finding(key + " wall fills", leftFills);
   Finding(key + " grouped", grouped);
+  if (const SectWinState* st = GetSectWinState(w)) Finding(key + " rebuilt serial", st->rebuiltSerial);
   const tb::Rect r = GetWinDrawRect(w, kSectionWin);
   Finding(key + " ink", e2e::PixelsUnlikeBackground(w, r));
 }
@@ -217,7 +224,16 @@ void FrozenSeen() {
   NoteSection("frozen");
   BackToPlan([] {
     MoveTheSecondWall([] {
-      ChooseAndNote("frozen later", [] { e2e::QuitByMenu(); });
+      ChooseAndNote("frozen later", [] {
+        // View > Rebuild leaves a frozen section as it is.
+        if (!e2e::ScriptMenuChoice(kViewMenu, kRebuildItem)) Finding("no rebuild item", "");
+        Then([] {
+          e2e::AfterUpdates([] {
+            NoteSection("frozen rebuild");
+            e2e::QuitByMenu();
+          });
+        });
+      });
     });
   });
 }
@@ -1088,10 +1104,40 @@ void NoteFrozenElem() {
     gElemFillBox = Box{std::min(gElemFillBox.xMin, h->box.xMin), std::min(gElemFillBox.yMin, h->box.yMin),
                        std::max(gElemFillBox.xMax, h->box.xMax), std::max(gElemFillBox.yMax, h->box.yMax)};
   }
+  std::set<int16_t> fillKinds;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h != nullptr && h->head.state > 0 && static_cast<int32_t>(h->word172) == gCutElemId) fillKinds.insert(h->poly.fill);
+  }
   for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
     const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
     if (l != nullptr && l->head.state > 0 && static_cast<int32_t>(l->word104) == gCutElemId) ++lines;
   }
+  // The plan element's composite: the fills of its skins.
+  int32_t ind = 0;
+  const ElemHead* elem = FindPlanElemByUnId(gCutType, gCutElemId, &ind);
+  int16_t fillOrComp = 0;
+  if (elem != nullptr) {
+    fillOrComp = gCutType == kCeilType ? reinterpret_cast<const Ceil*>(elem)->poly.fillOrComp
+                                       : reinterpret_cast<const NewRoof*>(elem)->poly.fillOrComp;
+  }
+  std::set<int16_t> skinFills;
+  int64_t skins = 0;
+  if (const char* comp = fillOrComp < 0 ? GetAttrRec(kAttrComposite, static_cast<int16_t>(-fillOrComp)) : nullptr) {
+    CompVariation var;
+    std::memcpy(&var, comp + sizeof(CompositeRec), sizeof var);
+    for (int16_t k = 0; k < var.nSkins && k < kMaxSkins; ++k) {
+      if (var.skins[k].fillID > 0 && var.skins[k].fillThick > 0.0f) skinFills.insert(var.skins[k].fillID), ++skins;
+    }
+  }
+  Finding("elem composite skins", skins);
+  Finding("elem composite", fillOrComp < 0 ? 1 : 0);
+  Finding("elem composite fills", static_cast<int64_t>(skinFills.size()));
+  Finding("elem fill kinds", static_cast<int64_t>(fillKinds.size()));
+  int64_t foreign = 0;
+  // Skins too thin to be drawn apart at the window's scale are filled together with the thin-skin fill.
+  for (int16_t f : fillKinds) foreign += skinFills.count(f) == 0 && f != kUnreadableSkinFill ? 1 : 0;
+  Finding("elem fills not of a skin", foreign);
   Finding("elem fills", fills);
   Finding("elem lines", lines);
   if (fills == 0) return e2e::QuitByMenu();
@@ -1285,6 +1331,20 @@ void DoorSectionScene() {
   });
 }
 
+// The slab tool's settings (a double click on its button) given composite 1 as the fill, then the
+// slab drawn as DrawOnlySlab draws it.
+void DrawOnlyCompositeSlab() {
+  tb::AnswerModal(kSlabDlg, {tb::TypeIntoItem(kSlabFillItem, "-1"), tb::ClickItem(1)});
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kSlabTool, &p)) return e2e::QuitByMenu();
+  e2e::MoveTo(p);
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(kSlabDlg, 0, DrawOnlySlab);
+}
+
+
 class SectionWindowProgram : public e2e::ProgramTest {
  protected:
   // The library of the jamb door: a door drawn upright in its wall's frame (its jambs and head).
@@ -1343,6 +1403,13 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   ASSERT_EQ(r.Int("frozen later front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("frozen later wall lines"), r.Int("frozen wall lines")) << r.Describe();
   EXPECT_EQ(r.Int("frozen later wall symbols"), 0) << "not rebuilt\n" << r.Describe();
+  // Nor by View > Rebuild: the same grouped lines and fills, no symbols, the rebuild not counted.
+  ASSERT_EQ(r.Int("frozen rebuild front kind"), kSectionWin) << r.Describe();
+  EXPECT_EQ(r.Int("frozen rebuild wall lines"), r.Int("frozen wall lines")) << r.Describe();
+  EXPECT_EQ(r.Int("frozen rebuild wall fills"), r.Int("frozen wall fills")) << r.Describe();
+  EXPECT_EQ(r.Int("frozen rebuild wall symbols"), 0) << r.Describe();
+  ASSERT_TRUE(r.Has("frozen rebuilt serial")) << r.Describe();
+  EXPECT_EQ(r.Int("frozen rebuild rebuilt serial"), r.Int("frozen rebuilt serial")) << r.Describe();
 }
 
 // A wall cut square by the marker: its cut face in the section window is filled, not only outlined.
@@ -1528,13 +1595,18 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
 // A slab and a roof, each cut alone by a marker across it: the section shows the element's cut face
 // filled and outlined. Frozen, the section keeps fills and lines whose source is the element,
 // their box spans the element across the section, and the window inks the pixels inside that box.
+// A slab whose settings name composite 1 is filled skin by skin: a fill per skin in the skin's fill
+// (skins too thin to be drawn apart at the window's scale filled together), none other; a slab or
+// roof of one fill has one.
 TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
   struct Case {
     const char* name;
     ElemTypeCode type;
     void (*draw)();
+    bool composite;  // the slab tool given composite 1
   };
-  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab}, Case{"roof", kNewRoofType, DrawOnlyRoof}}) {
+  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, false}, Case{"roof", kNewRoofType, DrawOnlyRoof, false},
+                        Case{"composite slab", kCeilType, DrawOnlyCompositeSlab, true}}) {
     SCOPED_TRACE(c.name);
     gCutType = c.type;
     const e2e::RunResult r = Run(c.draw);
@@ -1552,6 +1624,17 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     EXPECT_GT(r.Real("elem fill height"), 0.0) << r.Describe();
     ASSERT_GT(r.Int("elem inner pixels"), 0) << r.Describe();
     EXPECT_GT(r.Int("elem inner ink"), 0) << "the cut fill is drawn\n" << r.Describe();
+    // A composite's cut face is filled skin by skin with the skins' fills; one fill otherwise.
+    ASSERT_EQ(r.Int("elem composite"), c.composite ? 1 : 0) << r.Describe();
+    if (c.composite) {
+      ASSERT_GE(r.Int("elem composite skins"), 2) << r.Describe();
+      EXPECT_GE(r.Int("elem fills"), 2) << "a fill per skin (thin ones together)\n" << r.Describe();
+      EXPECT_LE(r.Int("elem fills"), r.Int("elem composite skins")) << r.Describe();
+      EXPECT_GE(r.Int("elem fill kinds"), 2) << r.Describe();
+      EXPECT_EQ(r.Int("elem fills not of a skin"), 0) << r.Describe();
+    } else {
+      EXPECT_EQ(r.Int("elem fill kinds"), 1) << r.Describe();
+    }
   }
   gCutType = kCeilType;
 }
