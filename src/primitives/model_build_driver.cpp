@@ -683,6 +683,11 @@ void SlotCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, in
 void SlotFrameCallLibPart(int32_t elemIndex, int32_t partIndex, tb::Handle params, int32_t, int32_t unId,
                           const char* idText, uint8_t) {
   if (Aborted() || !PartUsable(partIndex)) return;
+  LoadedLibPartInfo info{};
+  if (!GetLoadedLibPart(partIndex, &info) ||
+      (PartKindWanted(PartKindOfOwner(gState.ownerKind), info.kind) & kPartKind3DBits) == 0) {
+    return;
+  }
   RunPartModel(elemIndex, partIndex, params, unId, idText);
 }
 
@@ -729,6 +734,17 @@ void InstallDriver(const PrimDriver& d) {
 }
 
 }  // namespace
+
+uint32_t PartKindWanted(int16_t elemKind, int16_t partType) {
+  if (elemKind != partType) return 0;
+  switch (partType) {
+    case kLibKindDoor: return 0x0004;
+    case kLibKindWindow: return 0x0008;
+    case kLibKindObject: return 0x0010;
+    case kLibKindLamp: return 0x10000;
+    default: return 0;
+  }
+}
 
 void ReportPrimMsg(int16_t item, int16_t listId, const char* text, bool asAlert) {
   char msg[256] = {};

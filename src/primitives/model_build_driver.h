@@ -26,8 +26,16 @@ tb::WindowPtr BuildPlanWinModelPrims(tb::WindowPtr window, int32_t extraLevels);
 // The listed elements (type codes and indexes) into a model built from scratch; true when the pass
 // was not aborted.
 bool BuildListModelPrims(int32_t count, const int16_t* types, const int32_t* indexes);
-// A fly-through frame: the library parts of a filtered pass into the plan window's model. 0.
+// A fly-through frame: the library parts of a filtered pass into the plan window's model, each part
+// run only when PartKindWanted gives one of kPartKind3DBits for its element. 0.
 int16_t BuildMovieFramePrims(int16_t varValue, int32_t extraLevels);
+
+// Which library parts a placed element shows in a 3D model, the element's kind (1 door, 2 window,
+// 3 object, 4 lamp) against the part's library kind: 0x4 a door part on a door, 0x8 a window part
+// on a window, 0x10 an object part on an object, 0x10000 a lamp part on a lamp; any other pair (a
+// macro, a room stamp or a property part among them) 0.
+uint32_t PartKindWanted(int16_t elemKind, int16_t partType);
+constexpr uint32_t kPartKind3DBits = 0x1001C;
 
 // Current pen 1, layer 1, material 0, no transformation steps, no instance in the model.
 void ResetPrimState();

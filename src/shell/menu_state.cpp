@@ -23,6 +23,7 @@
 #include "tools/loop_tools.h"
 #include "plandraw/plan_output.h"
 #include "windows/loop_windows.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/window_images.h"
 #include "windows/palettes.h"
@@ -311,7 +312,10 @@ void PlanTypeUpdater(bool hasPlan) {
     const StoryInfo& info = PlanStoryInfo();
     StoryEntry entry{};
     const bool storyLocked = kind == 20 && GetStoryEntry(info, info.current, &entry) && GetEditorHooks().isStoryLockedForMe(entry.key);
-    if (storyLocked || (kind == 22 && LoopWin().sectionForeign)) {
+    // A section window is read only to a member while its marker belongs to another member: asked
+    // each time, so a marker taken or given back shows at once.
+    LoopWin().sectionForeign = kind == 22 && GetEditorHooks().isStoryLockedForMe(GetWinSectionId(CurWin()));
+    if (storyLocked || LoopWin().sectionForeign) {
       Items(130, {7}, false);
       Items(129, {3}, false);
     }

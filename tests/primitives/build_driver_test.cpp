@@ -66,6 +66,26 @@ class BuildDriverTest : public ::testing::Test {
 
 // A straight wall becomes one closed body; a hole adds the faces around it; a wall whose first end
 // pair is not increasing builds nothing and does not stop the pass.
+// The fly-through frame's part filter: a part shows only on an element of its own kind, by one bit
+// per kind; macros, room stamps and property parts never.
+TEST(PartKindWanted, APartShowsOnlyOnAnElementOfItsOwnKind) {
+  struct Case {
+    int16_t elemKind, partType;
+    uint32_t bits;
+  };
+  const Case cases[] = {
+      {1, 1, 0x0004}, {2, 2, 0x0008}, {3, 3, 0x0010}, {4, 4, 0x10000},
+      {1, 2, 0},      {2, 1, 0},      {3, 4, 0},      {4, 3, 0},
+      {3, 7, 0},  // a macro placed as an object
+      {3, 6, 0},      {0, 0, 0},      {8, 8, 0},      {12, 12, 0},
+  };
+  for (const Case& c : cases) {
+    const uint32_t got = PartKindWanted(c.elemKind, c.partType);
+    EXPECT_EQ(got, c.bits) << c.elemKind << "/" << c.partType;
+    EXPECT_EQ((got & kPartKind3DBits) != 0, c.bits != 0) << c.elemKind << "/" << c.partType;
+  }
+}
+
 TEST_F(BuildDriverTest, WallSlotBuildsABodyAndIgnoresAWallOutOfOrder) {
   d_.PrimElemInfo(1, 1, 0, 77);
   d_.PrimBodyOpen();

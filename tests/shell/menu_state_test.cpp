@@ -12,11 +12,17 @@
 
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/record_store.h"
+#include "database/window_services.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/main_loop.h"
+#include "shell/app/editor_installs.h"
+#include "shell/editor_hooks.h"
 #include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"
 #include "shell/menu_dispatch.h"
@@ -25,6 +31,8 @@
 #include "platform/toolbox/dialogs.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
 #include "windows/window_create.h"
 #include "windows/window_close.h"
 #include "windows/window_activate.h"
@@ -355,6 +363,57 @@ TEST_F(MenuStateTest, TheDimmedCommandsAreTheOnesThatOnlyRecordTheirCall) {
     }
   }
   ASSERT_GT(tried, 0) << "the menus hold the commands";
+}
+
+// A member of a shared project in the section window of a marker another member holds: the menu
+// update marks the window read only (the mark that dims Merge and Paste there, as a story another
+// member holds does in the plan), as soon as the marker changes hands; her own marker's section and
+// a section whose marker is gone are not.
+TEST_F(MenuStateTest, TheSectionOfAnotherMembersMarkerIsReadOnly) {
+  // The program's hooks: the shared project answers whose marker it is.
+  InstallEditorHooks();
+  ASSERT_TRUE(NewElemTables());
+  // The marker lies in the floor plan's tables, which are saved aside while the section's database
+  // is the current one.
+  const tb::Rect frame{60, 60, 260, 360};
+  tb::WindowPtr plan = CreateWin(&frame, "p", "p", tb::documentProc, tb::kFrontmost, 20, 0, nullptr, 0, nullptr);
+  ASSERT_NE(plan, nullptr);
+  ActivateWin(plan, true);
+  ASSERT_EQ(DbWinKind(), 20);
+  const int32_t ind = NewCutPlaneInd();
+  CutPlane marker{};
+  marker.head.state = 1;
+  marker.head.layer = 1;
+  marker.winId = 15003;
+  PutCutPlaneRec(ind, &marker);
+  tb::WindowPtr w = CreateWin(&frame, "s", "s", tb::documentProc, tb::kFrontmost, 22, 0, nullptr, 0, plan);
+  ASSERT_NE(w, nullptr);
+  ActivateWin(w, true);
+  SetSectionWinId(w, 15003, 0);
+  ASSERT_EQ(GetWinSectionId(w), 15003);
+  ASSERT_EQ(DbWinKind(), 22);
+  ASSERT_NE(GetPlanCutPlaneRec(ind, false), nullptr);
+  SetShareMode('C');
+  SetCurMemberId(3);
+  struct Step {
+    int16_t owner;
+    bool readOnly;
+  };
+  for (const Step& step : {Step{3, false}, Step{7, true}, Step{3, false}}) {
+    marker.head.ownerId = step.owner;
+    PutPlanCutPlaneRec(ind, &marker, false);
+    UpdMenusForWindow(false);
+    EXPECT_EQ(LoopWin().sectionForeign, step.readOnly) << "marker of member " << step.owner;
+  }
+  // Another window of no marker of hers: a section whose marker is gone is nobody's.
+  SetSectionWinId(w, 15004, 0);
+  UpdMenusForWindow(false);
+  EXPECT_FALSE(LoopWin().sectionForeign);
+  SetCurWin(nullptr);
+  CloseWin(w);
+  CloseWin(plan);
+  DisposeElemTables();
+  ResetEditorHooks();
 }
 
 TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {
