@@ -10,6 +10,8 @@
 #include "database/change_notify.h"
 #include "database/element_tables.h"
 #include "database/record_store.h"
+#include "M/store/env_record.h"
+#include "M/store/model_store.h"
 #include "platform/toolbox/misc.h"
 #include "support/database_fixture.h"
 #include "windows/window_list.h"
@@ -148,6 +150,49 @@ TEST_F(SectRebuild, OpeningTheSectionOfADeletedMarkerBeepsAndOpensNothing) {
   OpenSectWin(nullptr, 4242, nullptr);
   EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1) << "no owner";
   EXPECT_EQ(CountWinList(), windows);
+}
+
+// A rebuild whose model cannot be built (here: no conversion installed, as before start-up fills
+// it) is no success: it answers a failure, beeps once and leaves the window's rebuild record alone,
+// so the section stays out of date and the next look at it tries again.
+class SectRebuildModel : public SectRebuild {
+ protected:
+  void SetUp() override {
+    SectRebuild::SetUp();
+    ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
+    ASSERT_EQ(Init3DEnv(), 0);
+    ResetEnv3D();
+  }
+  void TearDown() override {
+    ResetEnv3D();
+    m3d::ReleaseModelStore();
+    SectRebuild::TearDown();
+  }
+};
+
+TEST_F(SectRebuildModel, AFailingModelBuildKeepsTheWindowOutOfDate) {
+  const SectRebuildProcs installed = GetSectRebuildProcs();
+  SetSectRebuildProcs(nullptr);
+  CutPlane marker{};
+  marker.head.state = 1;
+  marker.pointCount = 2;
+  marker.pts[0] = Coord{0, 0};
+  marker.pts[1] = Coord{4, 0};
+  marker.depth = -1.0;
+  SectWinState* st = GetSectWinState(FakeWindow());
+  ASSERT_NE(st, nullptr);
+  const uint32_t rebuilt = FloorPlanChangeSerial();
+  *st = SectWinState{0, rebuilt, 77, 0};
+  NotePlanChange();
+  ASSERT_TRUE(IsSectOutOfDate(FakeWindow()));
+  const int32_t beeps = tb::GetSysBeepCount();
+  EXPECT_LT(RebuildSectWin(marker, nullptr, FakeWindow(), 15000, true, false), 0);
+  EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+  st = GetSectWinState(FakeWindow());
+  EXPECT_EQ(st->rebuiltSerial, rebuilt) << "the last rebuild's record kept";
+  EXPECT_EQ(st->rebuiltTime, 77u);
+  EXPECT_TRUE(IsSectOutOfDate(FakeWindow()));
+  SetSectRebuildProcs(&installed);
 }
 
 }  // namespace
