@@ -23,7 +23,6 @@
 #include "tools/loop_tools.h"
 #include "plandraw/plan_output.h"
 #include "windows/loop_windows.h"
-#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/window_images.h"
 #include "windows/palettes.h"
@@ -313,8 +312,9 @@ void PlanTypeUpdater(bool hasPlan) {
     StoryEntry entry{};
     const bool storyLocked = kind == 20 && GetStoryEntry(info, info.current, &entry) && GetEditorHooks().isStoryLockedForMe(entry.key);
     // A section window is read only to a member while its marker belongs to another member: asked
-    // each time, so a marker taken or given back shows at once.
-    LoopWin().sectionForeign = kind == 22 && GetEditorHooks().isStoryLockedForMe(GetWinSectionId(CurWin()));
+    // each time (by the window's one story, its section number), so a marker taken or given back
+    // shows at once.
+    LoopWin().sectionForeign = kind == 22 && GetEditorHooks().isStoryLockedForMe(CurStoryInfo().current);
     if (storyLocked || LoopWin().sectionForeign) {
       Items(130, {7}, false);
       Items(129, {3}, false);

@@ -15,6 +15,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/record_store.h"
+#include "database/stories.h"
 #include "database/window_services.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
@@ -372,7 +373,6 @@ TEST_F(MenuStateTest, TheDimmedCommandsAreTheOnesThatOnlyRecordTheirCall) {
 TEST_F(MenuStateTest, TheSectionOfAnotherMembersMarkerIsReadOnly) {
   // The program's hooks: the shared project answers whose marker it is.
   InstallEditorHooks();
-  ASSERT_TRUE(NewElemTables());
   // The marker lies in the floor plan's tables, which are saved aside while the section's database
   // is the current one.
   const tb::Rect frame{60, 60, 260, 360};
@@ -384,14 +384,18 @@ TEST_F(MenuStateTest, TheSectionOfAnotherMembersMarkerIsReadOnly) {
   CutPlane marker{};
   marker.head.state = 1;
   marker.head.layer = 1;
-  marker.winId = 15003;
   PutCutPlaneRec(ind, &marker);
+  // A section window numbered as the section windows' opening numbers it.
+  SetNextSectionWinId(15003);
   tb::WindowPtr w = CreateWin(&frame, "s", "s", tb::documentProc, tb::kFrontmost, 22, 0, nullptr, 0, plan);
   ASSERT_NE(w, nullptr);
   ActivateWin(w, true);
-  SetSectionWinId(w, 15003, 0);
-  ASSERT_EQ(GetWinSectionId(w), 15003);
   ASSERT_EQ(DbWinKind(), 22);
+  // The section's database has one story, the window's section number: the marker's window.
+  const int16_t id = GetWinSectionId(w);
+  ASSERT_EQ(id, 15003);
+  ASSERT_EQ(CurStoryInfo().current, id);
+  marker.winId = id;
   ASSERT_NE(GetPlanCutPlaneRec(ind, false), nullptr);
   SetShareMode('C');
   SetCurMemberId(3);
@@ -405,14 +409,18 @@ TEST_F(MenuStateTest, TheSectionOfAnotherMembersMarkerIsReadOnly) {
     UpdMenusForWindow(false);
     EXPECT_EQ(LoopWin().sectionForeign, step.readOnly) << "marker of member " << step.owner;
   }
-  // Another window of no marker of hers: a section whose marker is gone is nobody's.
-  SetSectionWinId(w, 15004, 0);
+  // A section whose marker is gone is nobody's.
+  marker.head.ownerId = 7;
+  marker.head.state = 0;
+  PutPlanCutPlaneRec(ind, &marker, false);
   UpdMenusForWindow(false);
   EXPECT_FALSE(LoopWin().sectionForeign);
-  SetCurWin(nullptr);
+  // Back to the plan, whose tables become the current ones again, before the windows go.
+  ActivateWin(plan, true);
+  ASSERT_EQ(DbWinKind(), 20);
   CloseWin(w);
+  SetCurWin(nullptr);
   CloseWin(plan);
-  DisposeElemTables();
   ResetEditorHooks();
 }
 
