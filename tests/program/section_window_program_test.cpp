@@ -30,6 +30,7 @@
 #include "database/sym2d_layout.h"
 #include "database/heap_blocks.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
@@ -135,6 +136,9 @@ void NoteSection(const std::string& key) {
   Finding(key + " wall fills", leftFills);
   Finding(key + " grouped", grouped);
   if (const SectWinState* st = GetSectWinState(w)) Finding(key + " rebuilt serial", st->rebuiltSerial);
+  // The window's database has one story, the window's section number (what the shared project's
+  // read-only mark asks by).
+  Finding(key + " story is its number", CurStoryInfo().current == GetWinSectionId(w) && GetWinSectionId(w) >= 15000 ? 1 : 0);
   const tb::Rect r = GetWinDrawRect(w, kSectionWin);
   Finding(key + " ink", e2e::PixelsUnlikeBackground(w, r));
 }
@@ -1382,6 +1386,8 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   EXPECT_EQ(r.Int("opened listed"), 1) << "the Window menu lists the marker\n" << r.Describe();
   ASSERT_EQ(r.Int("opened front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("opened wall symbols"), 2) << "one virtual symbol standing for each wall\n" << r.Describe();
+  EXPECT_EQ(r.Int("opened story is its number"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("moved story is its number"), 1) << r.Describe();
   ASSERT_EQ(r.Int("roofs"), 1) << r.Describe();
   ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
   EXPECT_EQ(r.Int("opened roof symbols"), 1) << "the roof's cut\n" << r.Describe();

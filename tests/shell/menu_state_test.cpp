@@ -16,13 +16,11 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/stories.h"
-#include "database/window_services.h"
 #include "platform/toolbox/menus.h"
 #include "platform/ui_fixture.h"
 #include "shared/share_services.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/main_loop.h"
-#include "shell/app/editor_installs.h"
 #include "shell/editor_hooks.h"
 #include "support/cur_win_rig.h"
 #include "shell/menu_bar.h"
@@ -369,59 +367,41 @@ TEST_F(MenuStateTest, TheDimmedCommandsAreTheOnesThatOnlyRecordTheirCall) {
 // A member of a shared project in the section window of a marker another member holds: the menu
 // update marks the window read only (the mark that dims Merge and Paste there, as a story another
 // member holds does in the plan), as soon as the marker changes hands; her own marker's section and
-// a section whose marker is gone are not.
+// a section whose marker is gone are not. The section's database has one story, its section number
+// (the program test of the section windows checks that the running program numbers it so).
 TEST_F(MenuStateTest, TheSectionOfAnotherMembersMarkerIsReadOnly) {
-  // The program's hooks: the shared project answers whose marker it is.
-  InstallEditorHooks();
-  // The marker lies in the floor plan's tables, which are saved aside while the section's database
-  // is the current one.
-  const tb::Rect frame{60, 60, 260, 360};
-  tb::WindowPtr plan = CreateWin(&frame, "p", "p", tb::documentProc, tb::kFrontmost, 20, 0, nullptr, 0, nullptr);
-  ASSERT_NE(plan, nullptr);
-  ActivateWin(plan, true);
-  ASSERT_EQ(DbWinKind(), 20);
+  // The member the program installs for it: the shared project answers whose marker it is.
+  const EditorHooks saved = GetEditorHooks();
+  EditorHooks hooks = saved;
+  hooks.isStoryLockedForMe = IsStoryLockedForMe;
+  SetEditorHooks(hooks);
+  ASSERT_TRUE(NewElemTables());
   const int32_t ind = NewCutPlaneInd();
   CutPlane marker{};
   marker.head.state = 1;
   marker.head.layer = 1;
-  PutCutPlaneRec(ind, &marker);
-  // A section window numbered as the section windows' opening numbers it.
-  SetNextSectionWinId(15003);
-  tb::WindowPtr w = CreateWin(&frame, "s", "s", tb::documentProc, tb::kFrontmost, 22, 0, nullptr, 0, plan);
-  ASSERT_NE(w, nullptr);
-  ActivateWin(w, true);
-  ASSERT_EQ(DbWinKind(), 22);
-  // The section's database has one story, the window's section number: the marker's window.
-  const int16_t id = GetWinSectionId(w);
-  ASSERT_EQ(id, 15003);
-  ASSERT_EQ(CurStoryInfo().current, id);
-  marker.winId = id;
-  ASSERT_NE(GetPlanCutPlaneRec(ind, false), nullptr);
+  marker.winId = 15003;
+  cur_.Use(22);
+  StoryInfo& info = CurStoryInfo();
+  const int16_t story = info.current;
+  info.current = 15003;
   SetShareMode('C');
   SetCurMemberId(3);
   struct Step {
     int16_t owner;
+    int8_t state;
     bool readOnly;
   };
-  for (const Step& step : {Step{3, false}, Step{7, true}, Step{3, false}}) {
+  for (const Step& step : {Step{3, 1, false}, Step{7, 1, true}, Step{3, 1, false}, Step{7, 0, false}}) {
     marker.head.ownerId = step.owner;
-    PutPlanCutPlaneRec(ind, &marker, false);
+    marker.head.state = step.state;
+    PutCutPlaneRec(ind, &marker);
     UpdMenusForWindow(false);
-    EXPECT_EQ(LoopWin().sectionForeign, step.readOnly) << "marker of member " << step.owner;
+    EXPECT_EQ(LoopWin().sectionForeign, step.readOnly) << "marker of member " << step.owner << " state " << int{step.state};
   }
-  // A section whose marker is gone is nobody's.
-  marker.head.ownerId = 7;
-  marker.head.state = 0;
-  PutPlanCutPlaneRec(ind, &marker, false);
-  UpdMenusForWindow(false);
-  EXPECT_FALSE(LoopWin().sectionForeign);
-  // Back to the plan, whose tables become the current ones again, before the windows go.
-  ActivateWin(plan, true);
-  ASSERT_EQ(DbWinKind(), 20);
-  CloseWin(w);
-  SetCurWin(nullptr);
-  CloseWin(plan);
-  ResetEditorHooks();
+  info.current = story;
+  DisposeElemTables();
+  SetEditorHooks(saved);
 }
 
 TEST_F(MenuStateTest, ToolAvailabilityFollowsTheWindowKind) {
