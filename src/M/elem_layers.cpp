@@ -8,7 +8,6 @@
 #include "database/record_layouts.h"
 #include "geom/view_projections.h"
 #include "geom/wall_geometry.h"
-#include "walls/roof_plane.h"
 
 namespace {
 
@@ -94,8 +93,9 @@ int16_t GetElemLayerInfo(int16_t kind, int32_t key, uint16_t* flags, int16_t* pe
     }
     *pen = poly.pen;
     *fill = PolyFill(poly);
+    // A roof is filled whole: its skins are not laid out along its plane yet.
     SkinList skins;
-    if (PolySkins(poly, thick, &skins) == 0) return 1;
+    if (kind == kLayerElemRoof || PolySkins(poly, thick, &skins) == 0) return 1;
     *flags = kLayersSeparate;
     if (skins.ownPens != 0) *flags |= kLayersOwnPens;
     return skins.count;
@@ -139,37 +139,19 @@ int16_t GetPolyElemLayerLines(int16_t kind, int32_t key, const Coord3D& n, doubl
   *out = LayerLines{};
   PolySubRec poly{};
   double thick = 0.0;
-  Coord3D m{0.0, 0.0, -1.0};
-  double e0 = 0.0, across = 1.0;
-  if (kind == kLayerElemSlab) {
-    Ceil c{};
-    if (!PolyElemOfKey(kCeilType, GetCeilRec, key, &c)) return 0;
-    poly = c.poly, thick = c.thick;
-    // Downwards from the slab's top, as the model stands it: story level plus elevation.
-    e0 = -(GetStoryLevel(c.head.story) + c.elev);
-  } else if (kind == kLayerElemRoof) {
-    NewRoof r{};
-    if (!PolyElemOfKey(kNewRoofType, GetNewRoofRec, key, &r)) return 0;
-    poly = r.poly, thick = r.thick;
-    double plane[4];
-    if (!GetRoofPlaneOf(r, GetStoryLevel(r.head.story), plane) || !(std::fabs(plane[2]) >= 1e-4)) return 0;
-    // The top plane's normal turned upwards; the roof's thickness is vertical, so a skin's depth
-    // along the normal is its share times the normal's upward part.
-    const double sign = plane[2] < 0.0 ? -1.0 : 1.0;
-    const double nl = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-    if (!(nl > kLayerEps)) return 0;
-    m = Coord3D{-sign * plane[0] / nl, -sign * plane[1] / nl, -sign * plane[2] / nl};
-    e0 = -sign * plane[3] / nl;
-    across = -m.z;
-  } else {
-    return 0;
-  }
+  const Coord3D m{0.0, 0.0, -1.0};
+  if (kind != kLayerElemSlab) return 0;
+  Ceil c{};
+  if (!PolyElemOfKey(kCeilType, GetCeilRec, key, &c)) return 0;
+  poly = c.poly, thick = c.thick;
+  // Downwards from the slab's top, as the model stands it: story level plus elevation.
+  const double e0 = -(GetStoryLevel(c.head.story) + c.elev);
   SkinList skins;
   if (PolySkins(poly, thick, &skins) == 0) return 0;
   double depth[kMaxWallSkins + 1];
   depth[0] = 0.0;
   for (int16_t k = 0; k < skins.count; ++k) {
-    depth[k + 1] = across * (k == skins.count - 1 ? thick : skins.skins[k].endPos);
+    depth[k + 1] = k == skins.count - 1 ? thick : skins.skins[k].endPos;
   }
   return LinesOfLayerPlanes(skins, depth, m, e0, n, d, out);
 }

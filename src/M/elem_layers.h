@@ -3,11 +3,11 @@
 // parallel lines in the image plane of the current view projection, with each layer's fill and pens.
 //
 // Walls answer from their skins (one skin for a wall of one fill, the skins of its composite's first
-// variation otherwise, walls/wall_skins.h), counted from face A across the wall. A slab or roof of a
+// variation otherwise, walls/wall_skins.h), counted from face A across the wall. A slab of a
 // composite answers its composite's skins from its top down (in the composite's own pens), each
-// skin's share of the element's thickness a layer parallel to its top surface (a slab's top is level,
-// a roof's is its roof plane, the thickness measured upright); a slab or roof of one fill answers one
-// layer, its cut faces filled whole with its fill in its pen. The other elements answer no layers.
+// skin's share of the slab's thickness a level layer; a slab of one fill and every roof answer one
+// layer, their cut faces filled whole with the element's fill in its pen. The other elements answer
+// no layers.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +49,7 @@ struct LayerLines {
 // current view projection. Returns the layer count (0 when the wall is not found, curved, or has no
 // thickness).
 int16_t GetWallLayerLines(int32_t wallKey, const Coord3D& n, double d, LayerLines* out);
-// The same for a slab or roof of a composite (0 for one of a single fill, which is filled whole).
+// The same for a slab of a composite (0 for other slabs and roofs, which are filled whole).
 int16_t GetPolyElemLayerLines(int16_t kind, int32_t key, const Coord3D& n, double d, LayerLines* out);
 // By kind: walls, slabs and roofs as above; the other element kinds keep no layer structure (0).
 int16_t GetElemLayerLines(int16_t kind, int32_t key, const Coord3D& n, double d, LayerLines* out);

@@ -1,6 +1,6 @@
 // The hatching of cut faces: a wall of three skins cut across gives one piece per skin whose areas
 // (measured by python3-shapely) share out the face's projected area as the skins share the wall's
-// thickness; a slab or roof of a composite cut upright gives one piece per skin from its top down;
+// thickness; a slab of a composite cut upright gives one piece per skin from its top down;
 // a wall of one fill gives the whole face with its fill and the pens the caller replaces;
 // a face turned away is not hatched; the faces of one wall share one fill origin.
 #include "M/cut_face_hatch.h"
@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,7 +25,6 @@
 #include "store/cut_test_bodies.h"
 #include "base/story_lookups.h"
 #include "support/test_output.h"
-#include "walls/roof_plane.h"
 #include "walls/wall_fixture.h"
 
 namespace cut_face_hatch_test {
@@ -243,121 +241,95 @@ TEST_F(CutFaceHatch, TheCallersPensReplaceTheLayersPensUnlessTheWallKeepsThem) {
   EXPECT_EQ(penOf[12], 3);
 }
 
-// A slab and a roof of a composite of three skins, cut upright along x: their cut face (the body's
-// face at y 0, turned to -y) is hatched skin by skin from the top down, each piece's area (by
-// shapely) the skin's share of the face, the first skin's piece along the top edge, the last one's
-// along the bottom edge. The roof rises 30 degrees across its pivot line, its thickness upright.
-TEST_F(CutFaceHatch, ASlabOrRoofOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
+// A slab of a composite of three skins, cut upright along x: its cut face (the body's face at y 0,
+// turned to -y) is hatched skin by skin from the top down, each piece's area (by shapely) the skin's
+// share of the face, the first skin's piece along the top edge, the last one's along the bottom
+// edge. A slab of one fill and a roof of a composite are filled whole.
+TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-shapely missing";
   const int16_t comp = Composite({{21, 0.05f}, {22, 0.15f}, {23, 0.1f}});
   constexpr double kThick = 0.3;
-  for (const int16_t kind : {kLayerElemSlab, kLayerElemRoof}) {
-    SCOPED_TRACE(kind == kLayerElemSlab ? "slab" : "roof");
-    ReleaseModelStore();
-    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
-    SetModelSlot(17, kSlotComplete);
-    gPieces.clear();
-    // The element's top over x (at y 0) as the conversion stands it.
-    std::function<double(double)> top;
-    int32_t key = 0;
-    if (kind == kLayerElemSlab) {
-      const int32_t ind = NewCeilInd();
-      Ceil* c = Rec<Ceil>(kCeilType, ind);
-      c->head.state = 1;
-      c->head.unId = key = 900;
-      c->thick = kThick;
-      c->elev = 0.3;
-      c->poly.fillOrComp = static_cast<int16_t>(-comp);
-      const double level = GetStoryLevel(c->head.story) + c->elev;
-      top = [level](double) { return level; };
-    } else {
-      const int32_t ind = NewNewRoofInd();
-      NewRoof* r = Rec<NewRoof>(kNewRoofType, ind);
-      r->head.state = 1;
-      r->head.unId = key = 901;
-      r->thick = kThick;
-      r->slopeAngle = 30.0;
-      r->pivotHeight = 2.0;
-      r->pivotBeg = Coord{0, 2};
-      r->pivotEnd = Coord{0, -2};
-      r->poly.fillOrComp = static_cast<int16_t>(-comp);
-      double plane[4];
-      ASSERT_TRUE(GetRoofPlaneOf(*r, GetStoryLevel(r->head.story), plane));
-      ASSERT_GT(std::fabs(plane[2]), 0.1);
-      top = [plane](double x) { return (plane[3] - plane[0] * x) / plane[2]; };
-      ASSERT_GT(std::fabs(top(4) - top(0)), 1.0) << "a sloped roof";
-    }
-    Mesh m = BoxMesh(0, 0, 0, 4, 2, 1);
-    for (Coord3D& v : m.verts) v.z = top(v.x) - (v.z > 0.5 ? 0.0 : kThick);
-    m.faces[2].status = kPgonCutFace;
-    m.colour = 5;
-    const int32_t body = AddMesh(m);
-    ASSERT_EQ(SetBodyElemType(body, kind), 0);
-    ASSERT_EQ(SetBodyElemKey(body, key), 0);
-    ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
-    const double towards[3] = {0, -1, 0};
-    ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
-    ASSERT_EQ(gPieces.size(), 3u);
-    // The face's corners in the image plane: bottom (0, 4), then top (4, 0).
-    ModelBody* bp;
-    const ModelBody b = *GetCurBody(&bp, body);
-    auto image = [&](double x, double z) {
-      for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
-        ModelVert* mv;
-        GetCurVert(&mv, v);
-        if (mv->x == x && mv->y == 0 && std::fabs(mv->z - z) < 1e-12) {
-          UVertRec* u;
-          GetUVert(&u, v + UBody(body).vertOffset);
-          return Coord{u->x, u->y};
-        }
+  const int32_t slab = NewCeilInd();
+  Ceil* c = Rec<Ceil>(kCeilType, slab);
+  c->head.state = 1;
+  c->head.unId = 900;
+  c->thick = kThick;
+  c->elev = 0.3;
+  c->poly.fillOrComp = static_cast<int16_t>(-comp);
+  const double top = GetStoryLevel(c->head.story) + c->elev;
+  Mesh m = BoxMesh(0, 0, top - kThick, 4, 2, top);
+  m.faces[2].status = kPgonCutFace;
+  m.colour = 5;
+  const int32_t body = AddMesh(m);
+  ASSERT_EQ(SetBodyElemType(body, kLayerElemSlab), 0);
+  ASSERT_EQ(SetBodyElemKey(body, 900), 0);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const double towards[3] = {0, -1, 0};
+  ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 3u);
+  // The face's corners in the image plane: bottom (0, 4), then top (4, 0).
+  ModelBody* bp;
+  const ModelBody b = *GetCurBody(&bp, body);
+  auto image = [&](double x, double z) {
+    for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
+      ModelVert* mv;
+      GetCurVert(&mv, v);
+      if (mv->x == x && mv->y == 0 && std::fabs(mv->z - z) < 1e-12) {
+        UVertRec* u;
+        GetUVert(&u, v + UBody(body).vertOffset);
+        return Coord{u->x, u->y};
       }
-      ADD_FAILURE() << "no vertex at " << x << " " << z;
-      return Coord{0, 0};
-    };
-    const std::vector<Coord> face{image(0, top(0) - kThick), image(4, top(4) - kThick), image(4, top(4)),
-                                  image(0, top(0))};
-    std::vector<std::vector<Coord>> rings{face};
-    for (const Piece& p : gPieces) {
-      ASSERT_EQ(p.contours.size(), 1u);
-      rings.push_back(p.contours[0]);
     }
-    const std::vector<double> areas = ShapelyAreas(rings);
-    ASSERT_EQ(areas.size(), 4u);
-    ASSERT_GT(areas[0], 0.0);
-    const std::map<int16_t, double> share{{21, 0.05 / kThick}, {22, 0.15 / kThick}, {23, 0.1 / kThick}};
-    for (size_t i = 0; i < gPieces.size(); ++i) {
-      SCOPED_TRACE(gPieces[i].fill);
-      ASSERT_TRUE(share.count(gPieces[i].fill));
-      EXPECT_NEAR(areas[i + 1] / areas[0], share.at(gPieces[i].fill), 1e-6);
-    }
-    // Which piece holds an edge of the face: both of its ends are points of the piece's contour.
-    auto holds = [](const Piece& p, Coord a, Coord b) {
-      int found = 0;
-      for (const Coord& c : {a, b}) {
-        for (const Coord& q : p.contours[0]) {
-          if (std::hypot(q.x - c.x, q.y - c.y) < 1e-9) {
-            ++found;
-            break;
-          }
-        }
-      }
-      return found == 2;
-    };
-    for (const Piece& p : gPieces) {
-      SCOPED_TRACE(p.fill);
-      EXPECT_EQ(holds(p, face[3], face[2]), p.fill == 21) << "the top edge lies in the first skin";
-      EXPECT_EQ(holds(p, face[0], face[1]), p.fill == 23) << "the bottom edge in the last";
-    }
+    ADD_FAILURE() << "no vertex at " << x << " " << z;
+    return Coord{0, 0};
+  };
+  const std::vector<Coord> face{image(0, top - kThick), image(4, top - kThick), image(4, top), image(0, top)};
+  std::vector<std::vector<Coord>> rings{face};
+  for (const Piece& p : gPieces) {
+    ASSERT_EQ(p.contours.size(), 1u);
+    rings.push_back(p.contours[0]);
   }
-  // The same slab of one fill is filled whole.
-  Rec<Ceil>(kCeilType, 1)->poly.fillOrComp = 7;
+  const std::vector<double> areas = ShapelyAreas(rings);
+  ASSERT_EQ(areas.size(), 4u);
+  ASSERT_GT(areas[0], 0.0);
+  const std::map<int16_t, double> share{{21, 0.05 / kThick}, {22, 0.15 / kThick}, {23, 0.1 / kThick}};
+  for (size_t i = 0; i < gPieces.size(); ++i) {
+    SCOPED_TRACE(gPieces[i].fill);
+    ASSERT_TRUE(share.count(gPieces[i].fill));
+    EXPECT_NEAR(areas[i + 1] / areas[0], share.at(gPieces[i].fill), 1e-6);
+  }
+  // Which piece holds an edge of the face: both of its ends are points of the piece's contour.
+  auto holds = [](const Piece& p, Coord a, Coord e) {
+    int found = 0;
+    for (const Coord& q0 : {a, e}) {
+      for (const Coord& q : p.contours[0]) {
+        if (std::hypot(q.x - q0.x, q.y - q0.y) < 1e-9) {
+          ++found;
+          break;
+        }
+      }
+    }
+    return found == 2;
+  };
+  for (const Piece& p : gPieces) {
+    SCOPED_TRACE(p.fill);
+    EXPECT_EQ(holds(p, face[3], face[2]), p.fill == 21) << "the top edge lies in the first skin";
+    EXPECT_EQ(holds(p, face[0], face[1]), p.fill == 23) << "the bottom edge in the last";
+  }
+  // The same slab of one fill, and a roof of the composite, are filled whole.
+  Rec<Ceil>(kCeilType, slab)->poly.fillOrComp = 7;
   uint16_t flags = 0;
   int16_t pen = 0, fill = 0;
   EXPECT_EQ(GetElemLayerInfo(kLayerElemSlab, 900, &flags, &pen, &fill), 1);
   EXPECT_EQ(fill, 7);
   EXPECT_EQ(flags, 0);
-  EXPECT_EQ(GetElemLayerInfo(kLayerElemRoof, 901, &flags, &pen, &fill), 3);
-  EXPECT_EQ(flags & kLayersSeparate, kLayersSeparate);
+  NewRoof* r = Rec<NewRoof>(kNewRoofType, NewNewRoofInd());
+  r->head.state = 1;
+  r->head.unId = 901;
+  r->thick = kThick;
+  r->poly.fillOrComp = static_cast<int16_t>(-comp);
+  EXPECT_EQ(GetElemLayerInfo(kLayerElemRoof, 901, &flags, &pen, &fill), 1);
+  EXPECT_EQ(flags, 0);
 }
 
 // Two bodies of one wall one after the other share the first one's fill origin; the next wall takes

@@ -1335,18 +1335,19 @@ void DoorSectionScene() {
   });
 }
 
-// The slab tool's settings (a double click on its button) given composite 1 as the fill, then the
-// slab drawn as DrawOnlySlab draws it.
-void DrawOnlyCompositeSlab() {
-  tb::AnswerModal(kSlabDlg, {tb::TypeIntoItem(kSlabFillItem, "-1"), tb::ClickItem(1)});
+// A tool's settings (a double click on its button) given composite 1 as the fill, then next.
+void ToolWithComposite(int16_t tool, int16_t dlg, int16_t fillItem, void (*next)()) {
+  tb::AnswerModal(dlg, {tb::TypeIntoItem(fillItem, "-1"), tb::ClickItem(1)});
   tb::Point p{};
-  if (!e2e::ToolButtonPoint(kSlabTool, &p)) return e2e::QuitByMenu();
+  if (!e2e::ToolButtonPoint(tool, &p)) return e2e::QuitByMenu();
   e2e::MoveTo(p);
   e2e::ClickAt(p);
   e2e::ClickAt(p);
   e2e::Pause(tb::GetDblTime() + 1);
-  e2e::AfterModal(kSlabDlg, 0, DrawOnlySlab);
+  e2e::AfterModal(dlg, 0, next);
 }
+// The slab of composite 1, drawn as DrawOnlySlab draws it.
+void DrawOnlyCompositeSlab() { ToolWithComposite(kSlabTool, kSlabDlg, kSlabFillItem, DrawOnlySlab); }
 
 
 class SectionWindowProgram : public e2e::ProgramTest {
@@ -1609,10 +1610,12 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     const char* name;
     ElemTypeCode type;
     void (*draw)();
-    bool composite;  // the slab tool given composite 1
+    bool composite;  // the tool given composite 1
+    bool bySkins;    // its cut face filled skin by skin
   };
-  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, false}, Case{"roof", kNewRoofType, DrawOnlyRoof, false},
-                        Case{"composite slab", kCeilType, DrawOnlyCompositeSlab, true}}) {
+  for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, false, false},
+                        Case{"roof", kNewRoofType, DrawOnlyRoof, false, false},
+                        Case{"composite slab", kCeilType, DrawOnlyCompositeSlab, true, true}}) {
     SCOPED_TRACE(c.name);
     gCutType = c.type;
     const e2e::RunResult r = Run(c.draw);
@@ -1632,7 +1635,7 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     EXPECT_GT(r.Int("elem inner ink"), 0) << "the cut fill is drawn\n" << r.Describe();
     // A composite's cut face is filled skin by skin with the skins' fills; one fill otherwise.
     ASSERT_EQ(r.Int("elem composite"), c.composite ? 1 : 0) << r.Describe();
-    if (c.composite) {
+    if (c.bySkins) {
       ASSERT_GE(r.Int("elem composite skins"), 2) << r.Describe();
       EXPECT_GE(r.Int("elem fills"), 2) << "a fill per skin (thin ones together)\n" << r.Describe();
       EXPECT_LE(r.Int("elem fills"), r.Int("elem composite skins")) << r.Describe();
