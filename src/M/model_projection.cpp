@@ -420,14 +420,19 @@ int16_t ProjectAndDrawModel(uint8_t flag, bool timed) {
     ReportElapsed(GetEnvOption(), start, GetTime(), false, rc == kBreak);
     EndQuietReport();
   }
+  // The view lights follow the projection, as after the whole pass (the arrays' preparation emptied
+  // their list).
+  if (rc == 0 && CalcULGHTs() != 0) rc = kFail;
   BeginInterruptible(true);
   ViewMethods().setProgressState(8);
   if (rc == 0) rc = ViewMethods().runHiddenDriver(GetView3DMethod(), 1, flag, 0, 0, timed);
+  // The drawing answers -1111 for a break too: the interrupt state tells the user's break apart.
+  const bool stopped = rc == kBreak || (rc < 0 && IsInterrupted());
   EndInterruptible(false);
   if (rc < 0) {
     SetBodyStart(1);
     CleanUpPass();
-    return rc == kBreak ? kBreak : kFail;
+    return stopped ? kBreak : kFail;
   }
   return rc;
 }

@@ -19,6 +19,7 @@
 #include "M/store/view_arrays.h"
 #include "base/draw_modes.h"
 #include "base/pen_colours.h"
+#include "base/report_lines.h"
 #include "base/sounds.h"
 #include "base/user_break.h"
 #include "geom/poly_line_clip.h"
@@ -87,6 +88,15 @@ int16_t RunViewPasses3D(int16_t method, int16_t bands, bool optA, bool optB, con
   if (gPassHooks.runViewPasses != nullptr) return gPassHooks.runViewPasses(method, bands, optA, optB, clipBox, report);
   if (method == 4) return 4;
   return 10;
+}
+
+// Whether the 3D environment's report level (one lower while the report window is closed or a batch
+// report is open) asks for the passes' times: level 2 and above, where the elapsed-time lines give
+// the clock times too.
+bool ViewPassesTimed() {
+  int16_t level = GetEnvOption();
+  if (FramesReportOpen() || ReportWinClosed()) --level;
+  return level >= 2;
 }
 
 // The current port made the offscreen image's while the window drawers draw; the port is put back.
@@ -728,8 +738,13 @@ int16_t UpdateView3DWindow(int16_t depth, bool marks, bool noPreview) {
   }
   SetPenWidth3D(true);
   SetDepthShade(depth);
-  const int16_t code = RunViewPasses3D(method, GetHiddenLineParam(), (flags & kViewMethodOpt) != 0,
-                                       (flags & kViewShadowsShown) != 0, nullptr, true);
+  const bool methodOpt = (flags & kViewMethodOpt) != 0, shadows = (flags & kViewShadowsShown) != 0;
+  // The hidden-line and shaded methods project the model proper again and run their passes through
+  // the model's projecting drawing; with the sun's shadows shown the shadow bodies (past the model's
+  // body mark, which that projection leaves out) keep the projection the shadow pass gave them.
+  const bool projectAndDraw = method != 4 && method != 10 && !shadows;
+  const int16_t code = projectAndDraw ? ProjectAndDrawModel(methodOpt ? 1 : 0, ViewPassesTimed())
+                                      : RunViewPasses3D(method, GetHiddenLineParam(), methodOpt, shadows, nullptr, true);
   SetPenWidth3D(false);
   UseOutPen(255);
   if (code < 0) result = kFail3D;
@@ -802,6 +817,12 @@ int16_t UpdateView3DWindow(int16_t depth, bool marks, bool noPreview) {
   m3d::WriteModelSnapshot();
   if (marks) DrawOriginMarks();
   return result;
+}
+
+int16_t RunHiddenDriver3D(int16_t method, int16_t, uint8_t flag, int16_t shadows, int16_t, bool) {
+  // The window's own band count, and its passes report by the report level (their lines filter
+  // themselves), as the window's update always runs them.
+  return RunViewPasses3D(method, GetHiddenLineParam(), flag != 0, shadows != 0, nullptr, true);
 }
 
 // ---- The editor's 3D pass ----

@@ -147,6 +147,11 @@ const View3DPassHooks& GetView3DPassHooks();
 // Redraws the 3D window's picture into the current port (the window's offscreen image): 0, or -1111
 // on a failure or a user break.
 int16_t UpdateView3DWindow(int16_t depth, bool marks, bool noPreview);
+// The 3D views' hidden-line and shaded drawing driver that the model's projecting drawing
+// (ProjectAndDrawModel) runs: the view passes of the method with the window's band count, flag handed
+// to the passes' plan, shadows letting the shadow bodies take part. The passes' result code (what is
+// left to draw) or -1111.
+int16_t RunHiddenDriver3D(int16_t method, int16_t bands, uint8_t flag, int16_t shadows, int16_t spare, bool timed);
 // The drawing pass into a sink. clipBox (nil: none) clips every output segment; xOff, yOff are added
 // to every output point; perBodyLayer takes each body's layer into the output line, layer is the
 // first one; penFilter 0 outputs all pens, else only that pen; pieces asks for the visible pieces of

@@ -19,6 +19,7 @@
 #include "M/store/view3d_access.h"
 #include "M/store/view_arrays.h"
 #include "M/view_method_hooks.h"
+#include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "store/cut_test_bodies.h"
 
@@ -389,6 +390,35 @@ TEST_F(ModelProjection, ProjectingAndDrawingHandsTheMethodToTheHiddenLineDrawing
   EXPECT_EQ(GetModelSlot(3), kSlotAbsent);
   EXPECT_EQ(GetSlotRun(3), 2);
   SetViewMethodProcs(nullptr);
+}
+
+// The drawing's passes answer -1111 for a failure and for the user's break alike: the interrupt
+// state tells them apart, and either way the next pass starts over at body 1.
+TEST_F(ModelProjection, ADrawingStoppedByTheUserGivesTheInterruptedResult) {
+  struct Case {
+    bool userStops;
+    int16_t want;
+  };
+  for (const Case c : {Case{true, -2222}, Case{false, -1111}}) {
+    SCOPED_TRACE(c.userStops);
+    SmallModel();
+    ClearInterrupted();
+    static bool stops = false;
+    stops = c.userStops;
+    ViewMethodProcs procs{};
+    procs.runHiddenDriver = [](int16_t, int16_t, uint8_t, int16_t, int16_t, bool) -> int16_t {
+      if (stops) SetInterrupted();
+      return -1111;
+    };
+    SetViewMethodProcs(&procs);
+    SetBodyStart(2);
+    EXPECT_EQ(ProjectAndDrawModel(0, false), c.want);
+    EXPECT_EQ(GetBodyStart(), 1);
+    EXPECT_EQ(GetModelSlot(3), kSlotAbsent);
+    EXPECT_TRUE(TestModelFlags(kModelProjFailed));
+    ClearInterrupted();
+    SetViewMethodProcs(nullptr);
+  }
 }
 
 TEST_F(ModelProjection, SavingTheViewStateSetsThePlainMethodUntilRestored) {

@@ -3,6 +3,11 @@
 // covers the far wall's bottom edges in the picture, the wireframe shows them and the hidden-line view
 // does not, while the near wall's top edges stay drawn; Special > Show Hidden Edges then draws the
 // covered stretches again (in the hidden line type), and choosing it once more takes them away.
+// Then the drawing after changes: at the default report level the hidden-line drawing after a
+// wireframe writes no projection line of its own; with the 3D environment option of the preferences
+// (the report level) at 2 it writes "Projection: parallel" with its finishing time, and the picture
+// stays the same; Edit > Undo takes the near wall away and, after View > Rebuild, the hidden-line
+// view draws the far wall's bottom edges that the near wall covered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "M/store/view3d_access.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/view_projections.h"
 #include "platform/emulation/prog_registry.h"
+#include "platform/toolbox/dialogs.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -32,6 +40,11 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t k3DMenu = 132, kWireframeItem = 9, kHiddenLinesItem = 10;
 constexpr int16_t kSpecialMenu = 144, kShowHiddenEdgesItem = 13;
+constexpr int16_t kEditMenu = 130, kUndoItem = 1, kViewMenu = 133, kRebuildItem = 2;
+constexpr int16_t kOptionsMenu = 131, kPrefsItem = 18, kPrefsMenu = 137, kOptionsPage = 5;
+constexpr int16_t kPreferencesDlg = 1981, kEnvOptionItem = 70, kKeepViewItem = 72;
+constexpr int16_t kWindowMenu = 134;
+constexpr WinKind kPlanKind = 20, k3DKind = 27;
 // The registry value that shows the Special menu.
 constexpr uint32_t kSpecialMenuValue = 32001;
 // Samples this close (pixels) to another edge of the picture are not judged.
@@ -134,6 +147,7 @@ int64_t InkAround(tb::WindowPtr w, const Pix& p) {
 struct TestPoints {
   std::vector<Pix> covered, nearTop;
   bool ok = false;
+  bool nearDrawnLast = false;  // the near wall is the later one of the two
 };
 
 TestPoints FindTestPoints(tb::WindowPtr w) {
@@ -145,7 +159,10 @@ TestPoints FindTestPoints(tb::WindowPtr w) {
   if (!ProjCoord3DVis(&x0, &y0, &z0) || !ProjCoord3DVis(&x1, &y1, &z1)) return t;
   const bool plusYNearer = z1 > z0;
   auto midY = [](const Wall3D& wall) { return (wall.corners[0].y + wall.corners[2].y) / 2; };
-  if ((midY(walls[0]) > midY(walls[1])) != plusYNearer) std::swap(walls[0], walls[1]);
+  if ((midY(walls[0]) > midY(walls[1])) != plusYNearer) {
+    std::swap(walls[0], walls[1]);
+    t.nearDrawnLast = true;
+  }
   const Wall3D& nearWall = walls[0];
   const Wall3D& farWall = walls[1];
   std::vector<std::pair<Pix, Pix>> nearEdges, farEdges;
@@ -247,23 +264,25 @@ void Open3D() {
   if (!e2e::Open3DWindowInFront([] { ChooseThen(k3DMenu, kWireframeItem, WireStage); })) e2e::QuitByMenu();
 }
 
-// Two walls 6 m long, along y = 0 and y = 1.5: in the 3D window's view the near one covers the lower
-// part of the far one.
-void DrawWalls() {
+// Two walls 6 m long, along y = first and then y = second (0 and 1.5): in the 3D window's view the
+// near one covers the lower part of the far one.
+void DrawWallsThen(double first, double second, void (*next)()) {
   if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
+  Then([first, second, next] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
-    Then([] {
-      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+    Then([first, second, next] {
+      if (!ClickPlan({0, first}) || !ClickPlan({6, first})) return e2e::QuitByMenu();
       e2e::Pause(tb::GetDblTime() + 1);
-      Then([] {
-        if (!ClickPlan({0, 1.5}) || !ClickPlan({6, 1.5})) return e2e::QuitByMenu();
+      Then([second, next] {
+        if (!ClickPlan({0, second}) || !ClickPlan({6, second})) return e2e::QuitByMenu();
         e2e::Pause(tb::GetDblTime() + 1);
-        Then(Open3D);
+        Then(next);
       });
     });
   });
 }
+
+void DrawWalls() { DrawWallsThen(0, 1.5, Open3D); }
 
 // A first start that only asks for the Special menu, as a user who turns it on.
 void FirstStart() {
@@ -271,6 +290,152 @@ void FirstStart() {
     emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
     e2e::QuitByMenu();
   });
+}
+
+// ---- The drawing after changes ----
+
+TestPoints gPoints;  // judged points of both walls, found while both stand
+size_t gShown = 0;   // the length of the report's text before the latest drawing
+
+// The ink at the points found before, and what the report gained since the stage before.
+void NoteChangeStage(const std::string& stage) {
+  tb::WindowPtr w = FindWin(k3DKind);
+  if (w == nullptr) return Finding(stage + " no window", 1);
+  Finding(stage + " 3D window current", CurWin() == w ? 1 : 0);
+  int64_t inked = 0, topInked = 0;
+  for (const Pix& p : gPoints.covered) inked += InkAround(w, p) > 0 ? 1 : 0;
+  for (const Pix& p : gPoints.nearTop) topInked += InkAround(w, p) > 0 ? 1 : 0;
+  Finding(stage + " covered inked", inked);
+  Finding(stage + " near top inked", topInked);
+  const std::string text = placed_door_steps::ReportWindowText();
+  const std::string added = text.size() >= gShown ? text.substr(gShown) : text;
+  gShown = text.size();
+  Finding(stage + " report added", added);
+  // The projecting drawing's own line: the projection's name, then at once its finishing time.
+  int64_t projLines = 0, timedLines = 0;
+  const std::string line = "Projection: parallel";
+  for (size_t at = added.find(line); at != std::string::npos; at = added.find(line, at + line.size())) {
+    ++projLines;
+    const size_t next = added.find_first_not_of("\r\n", at + line.size());
+    timedLines += next != std::string::npos && added.compare(next, 10, "Finished: ") == 0 ? 1 : 0;
+  }
+  Finding(stage + " projection lines", projLines);
+  Finding(stage + " timed projection lines", timedLines);
+}
+
+// Samples of each of a wall's two long bottom edges (sides 0 and 2) away from its other edges in the
+// picture, and how many of them carry ink.
+void NoteBottomEdges(const std::string& stage, const Wall3D& wall) {
+  tb::WindowPtr w = FindWin(k3DKind);
+  std::vector<std::pair<Pix, Pix>> edges;
+  if (w == nullptr || !BoxEdges(w, wall, &edges)) return Finding(stage + " no bottom edges", 1);
+  for (int side : {0, 2}) {
+    int64_t points = 0, inked = 0;
+    const Coord& a = wall.corners[side];
+    const Coord& b = wall.corners[(side + 1) % 4];
+    for (int i = 1; i < 40; ++i) {
+      const double t = i / 40.0;
+      Pix p{};
+      if (!PixOf(w, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), wall.bottom, &p)) continue;
+      bool clear = true;
+      for (size_t e = 0; e < edges.size() && clear; ++e) {
+        if (static_cast<int>(e) != 3 * side) clear = SegDist(p, edges[e].first, edges[e].second) >= kClearance;
+      }
+      if (!clear) continue;
+      ++points;
+      inked += InkAround(w, p) > 0 ? 1 : 0;
+    }
+    Finding(stage + " side " + std::to_string(side) + " points", points);
+    Finding(stage + " side " + std::to_string(side) + " inked", inked);
+  }
+}
+
+void ChangedStage() {
+  NoteChangeStage("changed");
+  const std::vector<Wall3D> walls = LiveWalls();
+  if (walls.size() == 1) NoteBottomEdges("changed far", walls[0]);
+  e2e::QuitByMenu();
+}
+
+// The plan window chosen from the Window menu, then next.
+void InThePlan(void (*next)()) {
+  const int16_t plan = placed_door_steps::WindowMenuItemOf(kPlanKind);
+  if (plan <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, plan)) return e2e::QuitByMenu();
+  e2e::AfterUpdates(next);
+}
+
+// Edit > Undo in the plan takes the last wall away; View > Rebuild with the 3D window in front.
+void UndoTheNearWall() {
+  InThePlan([] {
+    Finding("walls before undo", e2e::CountLiveElems(kWallType));
+    if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([] {
+      Finding("walls after undo", e2e::CountLiveElems(kWallType));
+      if (!e2e::Open3DWindowInFront([] { ChooseThen(kViewMenu, kRebuildItem, ChangedStage); })) e2e::QuitByMenu();
+    });
+  });
+}
+
+void TimedHiddenStage() {
+  NoteChangeStage("timed hidden");
+  UndoTheNearWall();
+}
+
+void TimedWireStage() {
+  NoteChangeStage("timed wire");
+  ChooseThen(k3DMenu, kHiddenLinesItem, TimedHiddenStage);
+}
+
+// In the plan, Preferences > options page: the 3D environment option (the report level) set to 2,
+// and the 3D view kept when the model is rebuilt (so that the judged points stay where they are).
+void SetReportLevel() {
+  InThePlan([] {
+    Finding("report level before", GetEnvOption());
+    tb::AnswerModal(kPreferencesDlg,
+                    {tb::TypeIntoItem(kEnvOptionItem, "2"), tb::ClickItem(kKeepViewItem), tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPrefsItem, kPrefsMenu, kOptionsPage)) {
+      Finding("no preferences item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterDialogs([] {
+      Finding("report level", GetEnvOption());
+      if (!e2e::Open3DWindowInFront([] { ChooseThen(k3DMenu, kWireframeItem, TimedWireStage); })) e2e::QuitByMenu();
+    });
+  });
+}
+
+void AgainHiddenStage() {
+  NoteChangeStage("again hidden");
+  SetReportLevel();
+}
+
+void AgainWireStage() {
+  NoteChangeStage("again wire");
+  ChooseThen(k3DMenu, kHiddenLinesItem, AgainHiddenStage);
+}
+
+void FirstHiddenStage() {
+  tb::WindowPtr w = FindWin(k3DKind);
+  if (w != nullptr) gPoints = FindTestPoints(w);
+  Finding("points found", gPoints.ok ? 1 : 0);
+  Finding("covered points", static_cast<int64_t>(gPoints.covered.size()));
+  Finding("near top points", static_cast<int64_t>(gPoints.nearTop.size()));
+  Finding("near wall drawn last", gPoints.nearDrawnLast ? 1 : 0);
+  NoteChangeStage("first hidden");
+  const std::vector<Wall3D> walls = LiveWalls();
+  if (walls.size() == 2) NoteBottomEdges("first hidden far", walls[gPoints.nearDrawnLast ? 0 : 1]);
+  ChooseThen(k3DMenu, kWireframeItem, AgainWireStage);
+}
+
+void OpenForChanges() {
+  if (!e2e::Open3DWindowInFront([] {
+        e2e::AfterUpdates([] {
+          gShown = placed_door_steps::ReportWindowText().size();
+          ChooseThen(k3DMenu, kHiddenLinesItem, FirstHiddenStage);
+        });
+      })) {
+    e2e::QuitByMenu();
+  }
 }
 
 class View3DHiddenProgram : public e2e::ProgramTest {};
@@ -305,6 +470,66 @@ TEST_F(View3DHiddenProgram, HiddenLinesTakeAwayTheCoveredEdgesAndShowHiddenEdges
   EXPECT_GT(r.Int("hidden edges covered inked"), 0) << r.Describe();
   EXPECT_EQ(r.Int("hidden edges near top inked"), r.Int("hidden edges near top points")) << r.Describe();
   EXPECT_EQ(r.Int("hidden edges off covered ink"), 0) << r.Describe();
+}
+
+// The hidden-line drawing at two report levels and after a change of the model. The near wall (by
+// the default view, the one along y = 0) is drawn last, so that Edit > Undo takes it away.
+TEST_F(View3DHiddenProgram, TheHiddenLineDrawingReportsItsProjectionByTheLevelAndFollowsTheModel) {
+  gPoints = TestPoints{};
+  gShown = 0;
+  const e2e::RunResult r = Run([] { DrawWallsThen(1.5, 0, OpenForChanges); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("points found"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("near wall drawn last"), 1) << r.Describe();
+  const int64_t covered = r.Int("covered points"), top = r.Int("near top points");
+  ASSERT_GE(covered, 3) << r.Describe();
+  ASSERT_GE(top, 3) << r.Describe();
+  for (const char* stage : {"first hidden", "again wire", "again hidden", "timed wire", "timed hidden", "changed"}) {
+    SCOPED_TRACE(stage);
+    const std::string s = stage;
+    EXPECT_EQ(r.Int(s + " 3D window current"), 1) << r.Describe();
+  }
+  // Every hidden-line drawing leaves the covered stretches out and draws the near wall's top edges;
+  // the wireframes draw both.
+  for (const char* stage : {"first hidden", "again hidden", "timed hidden"}) {
+    SCOPED_TRACE(stage);
+    const std::string s = stage;
+    EXPECT_EQ(r.Int(s + " covered inked"), 0) << r.Describe();
+    EXPECT_EQ(r.Int(s + " near top inked"), top) << r.Describe();
+  }
+  for (const char* stage : {"again wire", "timed wire"}) {
+    SCOPED_TRACE(stage);
+    const std::string s = stage;
+    EXPECT_EQ(r.Int(s + " covered inked"), covered) << r.Describe();
+  }
+  // At the default level the drawing of the model projected already writes no projection line; at
+  // level 2 it writes its own, with its finishing time.
+  EXPECT_EQ(r.Int("again hidden projection lines"), 0) << r.Get("again hidden report added");
+  EXPECT_EQ(r.Int("report level before"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("report level"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("timed hidden projection lines"), 1) << r.Get("timed hidden report added");
+  EXPECT_EQ(r.Int("timed hidden timed projection lines"), 1) << r.Get("timed hidden report added");
+  // The near wall undone and the model rebuilt: the far wall's bottom edges it covered are drawn.
+  EXPECT_EQ(r.Int("walls before undo"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("walls after undo"), 1) << r.Describe();
+  // The view follows the model: the far wall's bottom edges are judged where they are now. Its
+  // front one (the back one lies behind the wall itself) is drawn whole; with the near wall standing
+  // the near wall covered part of it.
+  int fronts = 0;
+  for (const char* side : {" side 0", " side 2"}) {
+    SCOPED_TRACE(side);
+    const int64_t points = r.Int(std::string("changed far") + side + " points");
+    ASSERT_GE(points, 10) << r.Describe();
+    ASSERT_EQ(r.Int(std::string("first hidden far") + side + " points"), points) << "the same view";
+    const int64_t inked = r.Int(std::string("changed far") + side + " inked");
+    if (inked < points) {
+      EXPECT_EQ(inked, 0) << "the back edge is hidden\n" << r.Describe();
+      continue;
+    }
+    ++fronts;
+    EXPECT_LT(r.Int(std::string("first hidden far") + side + " inked"), points / 2) << r.Describe();
+  }
+  EXPECT_EQ(fronts, 1) << r.Describe();
 }
 
 }  // namespace

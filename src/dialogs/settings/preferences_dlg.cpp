@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "M/store/view3d_access.h"
 #include "base/core_hooks.h"
 #include "base/number_texts.h"
 #include "database/change_notify.h"
@@ -281,7 +282,8 @@ void SetupReportOptionsPage() {
   SetDItemValue(kKeepViewItem, false, w.keep3DViewOnRebuild != 0);
   SetDItemValue(kReport0, false, (w.reportMode & 1) != 0);
   SetDItemValue(kReport1, false, (w.reportMode & 2) != 0);
-  SetDItemValue(kEnvItem, false, w.envOption);
+  // The 3D environment's option (its report level) as the current model's environment holds it.
+  SetDItemValue(kEnvItem, false, GetEnvOption());
   ShowPage(5, false);
 }
 
@@ -296,6 +298,7 @@ void ApplyReportOptionsPage(int16_t finalItem) {
   if (finalItem != 1) return;
   WorkPrefsRec& w = WorkPrefs();
   w.envOption = static_cast<int16_t>(GetDItemLong(kEnvItem));
+  SetEnvOption(w.envOption);
   auto flag = [](int16_t item, uint8_t* field) {
     if (IsDItemChanged(item)) *field = ItemOn(item) ? 1 : 0;
   };

@@ -67,7 +67,6 @@
 #include "views3d/view3d_state.h"
 #include "views3d/view_xforms.h"
 #include "scripthost/projection_2d.h"
-#include "views3d/passes/view_passes.h"
 #include "plandraw/hotspot_draw.h"
 #include "plandraw/line_types.h"
 #include "plandraw/pen_table.h"
@@ -350,9 +349,7 @@ void InstallLayerServices() {
   static const ViewMethodProcs kViewMethods{
       InitViewMethodFlags, QuitViewMethod, PlanViewPasses, CountViewPassSteps,
       [](int16_t w, int16_t h, bool reset, bool frameFlag, bool widen) { SetUpModelView(w, h, reset, frameFlag, widen); },
-      [](int16_t method, int16_t bands, uint8_t flag, int16_t shadows, int16_t, bool timed) {
-        return hline::RunViewPasses(method, bands, flag != 0, shadows != 0, timed);
-      },
+      RunHiddenDriver3D,
       nullptr};
   SetViewMethodProcs(&kViewMethods);
   // The model file's camera section takes the views of the camera path.
