@@ -508,6 +508,17 @@ int16_t RunDrawPass(const PassArgs& a, int16_t* method) {
   const int32_t first = a.fromBodyStart ? std::max<int32_t>(1, m3d::GetBodyStart()) : 1;
   InitOutLineRec(&gOutLine, a.layer);
   SetOutPen(255);
+  // A view whose processing was dropped (a window drawing stopped by the user, say by a menu choice,
+  // starts over) is processed again first, as the window's update does: the model projected, then
+  // the passes of the view's method, whose results the output draws.
+  if (ModelNotReady(*method)) {
+    const uint16_t flags = ViewFlagWord3D();
+    if (ProjectModel3D(false, 0, false) != 0 ||
+        RunViewPasses3D(*method, GetHiddenLineParam(), (flags & kViewMethodOpt) != 0,
+                        (flags & kViewShadowsShown) != 0, nullptr, true) < 0) {
+      return kFail3D;
+    }
+  }
   if (ModelNotReady(*method)) return kFail3D;
   const PassWants w = GetPassWants();
   const bool lineMode = (!a.pieces && a.lineProc != nullptr) || *method == 4;
