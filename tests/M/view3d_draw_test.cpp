@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "M/model_projection.h"
+#include "M/view_method_hooks.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_arrays.h"
@@ -72,6 +73,11 @@ class View3DDraw : public ::testing::Test {
     ResetEnv3D();
     ResetVectOut3D();
     SetView3DPassHooks(nullptr);
+    // The window's hidden-line and shaded drawing runs its passes through the model's projecting
+    // drawing, which reaches the 3D views' driver as the program installs it.
+    ViewMethodProcs methods{};
+    methods.runHiddenDriver = RunHiddenDriver3D;
+    SetViewMethodProcs(&methods);
     ClearInterrupted();
     SetView3DImageRect(0, 0, kH, kW);
     SetView3DMethod(10);
@@ -80,6 +86,7 @@ class View3DDraw : public ::testing::Test {
   }
   void TearDown() override {
     SetView3DPassHooks(nullptr);
+    SetViewMethodProcs(nullptr);
     ClearInterrupted();
     ResetEnv3D();
     m3d::ReleaseModelStore();
@@ -455,9 +462,14 @@ TEST_F(View3DDraw, ANegativeLineResultEndsTheBodyButNotThePass) {
   EXPECT_EQ(gLines.size(), 2u);
 }
 
-TEST_F(View3DDraw, AUserBreakAnswers1111AndTheModelNotProjectedAnswers1111) {
+// A model whose processing was dropped (or never ran) is projected by the pass first, as the window's
+// update does; a user break answers -1111.
+TEST_F(View3DDraw, AUserBreakAnswers1111AndAModelNotProjectedIsProjectedFirst) {
   AddMesh(BoxMesh(0, 0, 0, 1, 1, 1));
-  EXPECT_EQ(Pass(), -1111) << "not projected yet";
+  ASSERT_EQ(m3d::GetModelSlot(3), m3d::kSlotAbsent);
+  EXPECT_EQ(Pass(), 0) << "not projected yet";
+  EXPECT_EQ(m3d::GetModelSlot(3), m3d::kSlotComplete);
+  EXPECT_GT(gLines.size(), 0u) << "the box drawn";
   Project();
   const int16_t nesting = GetInterruptibleNesting();
   SetInterrupted();
