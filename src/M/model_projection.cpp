@@ -426,10 +426,11 @@ int16_t ProjectAndDrawModel(uint8_t flag, bool timed) {
   BeginInterruptible(true);
   ViewMethods().setProgressState(8);
   if (rc == 0) rc = ViewMethods().runHiddenDriver(GetView3DMethod(), 1, flag, 0, 0, timed);
-  // The drawing answers -1111 for a break too: the interrupt state tells the user's break apart.
-  const bool stopped = rc == kBreak || (rc < 0 && IsInterrupted());
+  // A drawing the user stopped may end its passes early with their partial results, or answer -1111
+  // as for a failure: the interrupt state tells the user's break apart.
+  const bool stopped = rc == kBreak || IsInterrupted();
   EndInterruptible(false);
-  if (rc < 0) {
+  if (rc < 0 || stopped) {
     SetBodyStart(1);
     CleanUpPass();
     return stopped ? kBreak : kFail;

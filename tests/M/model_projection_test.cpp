@@ -392,23 +392,25 @@ TEST_F(ModelProjection, ProjectingAndDrawingHandsTheMethodToTheHiddenLineDrawing
   SetViewMethodProcs(nullptr);
 }
 
-// The drawing's passes answer -1111 for a failure and for the user's break alike: the interrupt
-// state tells them apart, and either way the next pass starts over at body 1.
+// The drawing's passes answer -1111 for a failure and for the user's break alike, or end early with
+// their partial results: the interrupt state tells the user's break apart, and either way the next
+// pass starts over at body 1.
 TEST_F(ModelProjection, ADrawingStoppedByTheUserGivesTheInterruptedResult) {
   struct Case {
     bool userStops;
+    int16_t drawn;  // what the drawing answers
     int16_t want;
   };
-  for (const Case c : {Case{true, -2222}, Case{false, -1111}}) {
-    SCOPED_TRACE(c.userStops);
+  for (const Case c : {Case{true, -1111, -2222}, Case{true, 14, -2222}, Case{false, -1111, -1111}}) {
+    SCOPED_TRACE(testing::Message() << c.userStops << " " << c.drawn);
     SmallModel();
     ClearInterrupted();
-    static bool stops = false;
-    stops = c.userStops;
+    static Case now{};
+    now = c;
     ViewMethodProcs procs{};
     procs.runHiddenDriver = [](int16_t, int16_t, uint8_t, int16_t, int16_t, bool) -> int16_t {
-      if (stops) SetInterrupted();
-      return -1111;
+      if (now.userStops) SetInterrupted();
+      return now.drawn;
     };
     SetViewMethodProcs(&procs);
     SetBodyStart(2);

@@ -7,12 +7,15 @@
 // wireframe writes no projection line of its own; with the 3D environment option of the preferences
 // (the report level) at 2 it writes "Projection: parallel" with its finishing time, and the picture
 // stays the same; Edit > Undo takes the near wall away and, after View > Rebuild, the hidden-line
-// view draws the far wall's bottom edges that the near wall covered.
+// view draws the far wall's bottom edges that the near wall covered. A drawing stopped by a menu
+// choice that comes while it runs (behind a cancelled 3D > Projection dialog) stays unfinished, and
+// the next drawing processes the model anew.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -388,6 +391,8 @@ void TimedWireStage() {
 
 // In the plan, Preferences > options page: the 3D environment option (the report level) set to 2,
 // and the 3D view kept when the model is rebuilt (so that the judged points stay where they are).
+void (*gAfterLevel)() = nullptr;
+
 void SetReportLevel() {
   InThePlan([] {
     Finding("report level before", GetEnvOption());
@@ -399,13 +404,14 @@ void SetReportLevel() {
     }
     e2e::AfterDialogs([] {
       Finding("report level", GetEnvOption());
-      if (!e2e::Open3DWindowInFront([] { ChooseThen(k3DMenu, kWireframeItem, TimedWireStage); })) e2e::QuitByMenu();
+      if (!e2e::Open3DWindowInFront([] { ChooseThen(k3DMenu, kWireframeItem, gAfterLevel); })) e2e::QuitByMenu();
     });
   });
 }
 
 void AgainHiddenStage() {
   NoteChangeStage("again hidden");
+  gAfterLevel = TimedWireStage;
   SetReportLevel();
 }
 
@@ -432,6 +438,82 @@ void OpenForChanges() {
         e2e::AfterUpdates([] {
           gShown = placed_door_steps::ReportWindowText().size();
           ChooseThen(k3DMenu, kHiddenLinesItem, FirstHiddenStage);
+        });
+      })) {
+    e2e::QuitByMenu();
+  }
+}
+
+// ---- A drawing stopped by a menu choice ----
+
+constexpr int16_t kProjectionItem = 1, kParallelDlg = 30300, kCancelItem = 2;
+int gProjectionDialogs = 0;
+
+// The lines of the whole projection pass (the view's values that it writes from level 2 on), which
+// the model's projecting drawing does not write.
+void NoteWholePasses(const std::string& stage) {
+  const std::string text = placed_door_steps::ReportWindowText();
+  const std::string added = text.size() >= gShown ? text.substr(gShown) : text;
+  int64_t n = 0;
+  for (const char* what : {"Eye at", "View direction"}) {
+    for (size_t at = added.find(what); at != std::string::npos; at = added.find(what, at + 1)) ++n;
+  }
+  Finding(stage + " whole passes", n);
+  Finding(stage + " break line", added.find("----------") != std::string::npos ? 1 : 0);
+}
+
+// 3D > Projection cancelled; with stop, 3D > Hidden Lines chosen at once, which reaches the program
+// while the 3D window is drawn again behind the dialog.
+void CancelTheProjection(const std::string& stage, bool stop, std::function<void()> next) {
+  gShown = placed_door_steps::ReportWindowText().size();
+  tb::AnswerModal(kParallelDlg, {tb::ClickItem(kCancelItem)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kParallelDlg, gProjectionDialogs++, [stage, stop, next] {
+    if (stop && !e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([stage, next] {
+      Then([stage, next] {
+        NoteWholePasses(stage);
+        NoteChangeStage(stage);
+        next();
+      });
+    });
+  });
+}
+
+// Wireframe, then Hidden Lines; the stage's notes count what the report gained since the stage before.
+void WireAndHidden(const std::string& stage, std::function<void()> next) {
+  static std::string key;
+  static std::function<void()> then;
+  key = stage;
+  then = std::move(next);
+  ChooseThen(k3DMenu, kWireframeItem, [] {
+    ChooseThen(k3DMenu, kHiddenLinesItem, [] {
+      NoteWholePasses(key);
+      NoteChangeStage(key);
+      then();
+    });
+  });
+}
+
+// The dialog cancelled twice: once left alone, once with a menu choice that stops the drawing behind
+// it; each time Wireframe and Hidden Lines draw the view again.
+void StopStages() {
+  CancelTheProjection("quiet", false, [] {
+    WireAndHidden("after quiet", [] {
+      CancelTheProjection("stopped", true, [] { WireAndHidden("after stop", e2e::QuitByMenu); });
+    });
+  });
+}
+
+void OpenForStops() {
+  if (!e2e::Open3DWindowInFront([] {
+        ChooseThen(k3DMenu, kHiddenLinesItem, [] {
+          tb::WindowPtr w = FindWin(k3DKind);
+          if (w != nullptr) gPoints = FindTestPoints(w);
+          Finding("points found", gPoints.ok ? 1 : 0);
+          Finding("near top points", static_cast<int64_t>(gPoints.nearTop.size()));
+          gAfterLevel = [] { ChooseThen(k3DMenu, kHiddenLinesItem, StopStages); };
+          SetReportLevel();
         });
       })) {
     e2e::QuitByMenu();
@@ -530,6 +612,38 @@ TEST_F(View3DHiddenProgram, TheHiddenLineDrawingReportsItsProjectionByTheLevelAn
     EXPECT_LT(r.Int(std::string("first hidden far") + side + " inked"), points / 2) << r.Describe();
   }
   EXPECT_EQ(fronts, 1) << r.Describe();
+}
+
+TEST_F(View3DHiddenProgram, ADrawingStoppedByAMenuChoiceStartsOverAtTheNextDrawing) {
+  gPoints = TestPoints{};
+  gShown = 0;
+  gProjectionDialogs = 0;
+  const e2e::RunResult r = Run([] { DrawWallsThen(1.5, 0, OpenForStops); });
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("points found"), 1) << r.Describe();
+  const int64_t top = r.Int("near top points");
+  ASSERT_GE(top, 3) << r.Describe();
+  ASSERT_EQ(r.Int("report level"), 2) << r.Describe();
+  for (const char* stage : {"quiet", "after quiet", "stopped", "after stop"}) {
+    SCOPED_TRACE(stage);
+    const std::string s = stage;
+    EXPECT_EQ(r.Int(s + " 3D window current"), 1) << r.Describe();
+    EXPECT_EQ(r.Int(s + " covered inked"), 0) << r.Describe();
+  }
+  // Left alone, the drawing behind the dialog draws the whole picture from the projection it has.
+  EXPECT_EQ(r.Int("quiet near top inked"), top) << r.Describe();
+  EXPECT_EQ(r.Int("quiet whole passes"), 0) << r.Get("quiet report added");
+  EXPECT_EQ(r.Int("quiet break line"), 0) << r.Get("quiet report added");
+  // The menu choice stops it: its report ends with the break line and the picture stays unfinished.
+  EXPECT_EQ(r.Int("stopped break line"), 1) << r.Get("stopped report added");
+  EXPECT_LT(r.Int("stopped near top inked"), top) << r.Describe();
+  // Drawn again, the view keeps its projection after the whole drawing; after the stopped one the
+  // model is processed anew (the whole projection pass runs and writes its lines), and the picture
+  // is whole.
+  EXPECT_EQ(r.Int("after quiet whole passes"), 0) << r.Get("after quiet report added");
+  EXPECT_EQ(r.Int("after quiet near top inked"), top) << r.Describe();
+  EXPECT_GE(r.Int("after stop whole passes"), 1) << r.Get("after stop report added");
+  EXPECT_EQ(r.Int("after stop near top inked"), top) << r.Describe();
 }
 
 }  // namespace
