@@ -60,7 +60,7 @@ MX_FUZZ_TARGET(clip_file) {
   tb::ZeroScrap();
   tb::PutScrap(4, kText, "keep");
   const int16_t changes = tb::ScrapChangeCount();
-  const int16_t err = ReadClipFileToScrap(ref);
+  const int16_t err = ReadClipFile(ref);
   if (err != 0) {
     // Refused: the clipboard as it was.
     if (tb::ScrapChangeCount() != changes || tb::GetScrap(nullptr, kText, nullptr) != 4) std::abort();
