@@ -4,5 +4,4 @@
 #include "base/standin_calls.h"
 #include "platform/toolbox/memory.h"
 
-void InitExchangeSettings(bool flag) { RecordStandInCall("InitExchangeSettings", flag ? 1 : 0); }
 void InitAddOnServices(bool flag) { RecordStandInCall("InitAddOnServices", flag ? 1 : 0); }

@@ -2,16 +2,15 @@
 // add-on services and the add-ons' data of the preferences (the list of linked views starts in
 // addons/linked_views.h).
 //
-// The add-ons themselves are found and loaded by the add-on manager (addons/addon_manager.h); the
-// exchange settings and the services are not built yet: their calls are recorded (see
-// base/standin_calls.h).
+// The add-ons themselves are found and loaded by the add-on manager (addons/addon_manager.h), the
+// exchange option records start in addons/exchange_options.h; the services' start is not built yet:
+// its call is recorded (see base/standin_calls.h).
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/types.h"
 
-void InitExchangeSettings(bool flag);
 void InitAddOnServices(bool flag);
 // The add-ons' project data of plans and the preferences (built by the add-on manager): a new
 // handle of the record (nil when no add-on has data, or memory is short; the caller disposes it),

@@ -17,6 +17,7 @@
 #include "addons/elem_cut_services.h"
 #include "base/draw_modes.h"
 #include "base/layer_checks.h"
+#include "base/pen_colours.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
@@ -49,7 +50,6 @@ constexpr int16_t kExchBadRun = -5057;
 constexpr double kExchPi = 3.14159265358979323846;
 constexpr double kUnixJulianDay = 2440587.5;  // the Julian day of 1970-01-01 00:00 UTC
 
-DXFExportOptions gSaveOpts;
 const DXFExchFuncs* gExportFuncs = nullptr;
 int16_t gExportDocument = 0;
 bool gExportDwg = false;
@@ -58,7 +58,12 @@ DXFImportCounts gImportCounts;
 bool ExportGoesOn() { return gExportFuncs != nullptr && DXFRunResult() == 0; }
 void KeepExported(int16_t r) { SetDXFRunResult(r); }
 
-double ToDrawingUnits(double metres) { return metres / gSaveOpts.unitSize; }
+// The unit of the save that runs (metres per drawing unit), taken when it begins; the reading's.
+double gSaveUnit = 1.0;
+double gReadUnit = 1.0;
+DXFImportOptions gReadOpts;
+
+double ToDrawingUnits(double metres) { return metres / gSaveUnit; }
 
 double PaperFactor() { return std::max<int32_t>(CurDrawScale().denom, 1) / 1000.0; }
 
@@ -90,7 +95,7 @@ void ViewOfExtent(double* cx, double* cy, double* width, double* height) {
   if (!(ext.xMax >= ext.xMin) || !(ext.yMax >= ext.yMin)) hw = hh = 0.0;
   *cx = ToDrawingUnits(ext.xMin + hw);
   *cy = ToDrawingUnits(ext.yMin + hh);
-  if (hw < 0.0001) hw = 0.5 * gSaveOpts.unitSize;
+  if (hw < 0.0001) hw = 0.5 * gSaveUnit;
   if (hh < 0.0001) hh = hw * 0.7;
   *width = ToDrawingUnits(2.0 * hw);
   *height = ToDrawingUnits(2.0 * hh);
@@ -112,15 +117,31 @@ struct ExportType {
   ElemTypeCode type;
   int16_t arg;
   int16_t blockName;  // 0: drawn directly
+  int16_t typeLayer;  // the item of string list 10040 naming its layer in layer mode 3
 };
 constexpr ExportType kExportTypes[] = {
-    {kHatchType, kHatchFillFlag, 18}, {kWallType, 0, 1},    {kColuType, 0, 2},     {kCeilType, 0, 7},
-    {kOldRoofType, 0, 8},             {kNewRoofType, 0, 9}, {kDimType, 0, 10},     {kLevDimType, 0, 12},
-    {kRadDimType, 0, 11},             {kAngDimType, 0, 14}, {kElDimType, 0, 13},   {kHotType, 0, 0},
-    {kLineType, 0, 0},                {kArcType, 0, 0},     {kCircType, 0, 0},     {kSplineType, 0, 0},
-    {kWordType, 0, 0},                {kLabelType, 0, 0},
+    {kHatchType, kHatchFillFlag, 18, 18}, {kWallType, 0, 1, 1},     {kColuType, 0, 2, 2},
+    {kCeilType, 0, 7, 7},                 {kOldRoofType, 0, 8, 8},  {kNewRoofType, 0, 9, 9},
+    {kDimType, 0, 10, 10},                {kLevDimType, 0, 12, 12}, {kRadDimType, 0, 11, 11},
+    {kAngDimType, 0, 14, 14},             {kElDimType, 0, 13, 13},  {kHotType, 0, 0, 22},
+    {kLineType, 0, 0, 19},                {kArcType, 0, 0, 20},     {kCircType, 0, 0, 20},
+    {kSplineType, 0, 0, 21},              {kWordType, 0, 0, 15},    {kLabelType, 0, 0, 16},
 };
 constexpr int16_t kBlockNameList = 10041;
+constexpr int16_t kTypeLayerList = 10040;
+constexpr int16_t kTypeLayerCount = 25;
+// Layer mode 3: the layer entry of each item of list 10040 (index 0 unused).
+std::vector<int16_t> gTypeLayers;
+
+// The layer entry of an element of the export type: its type's layer in layer mode 3, else its own.
+int16_t ExportLayerOf(const ExportType& et, int16_t layer) {
+  if (ExchExportOptions().layerMode == 3) {
+    return et.typeLayer > 0 && static_cast<size_t>(et.typeLayer) < gTypeLayers.size()
+               ? std::max<int16_t>(gTypeLayers[static_cast<size_t>(et.typeLayer)], 0)
+               : 0;
+  }
+  return DXFLayerOf(layer);
+}
 constexpr int16_t kNoString = -192;
 
 // The block numbers of the elements of each block type, by element index (0: no block).
@@ -158,8 +179,6 @@ bool IsDWGFile(int32_t fileType, const char* fileName) {
   return ext("DWG");
 }
 
-DXFExportOptions& DXFSaveOptions() { return gSaveOpts; }
-void ResetDXFSaveOptions() { gSaveOpts = DXFExportOptions{}; }
 
 void MakeDXFSymbolName(const char* name, char* out) {
   if (out == nullptr) return;
@@ -184,14 +203,17 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
     gExportFuncs = nullptr;
     return kExchFailed;
   }
-  if (!(gSaveOpts.unitSize > 0.0) || !std::isfinite(gSaveOpts.unitSize)) gSaveOpts.unitSize = 1.0;
-  const int16_t format = dwg ? MX_DWG : gSaveOpts.binary ? MX_DXF_BINARY : MX_DXF_TEXT;
-  const int16_t r = funcs->ExchBegin(document, 0, format, 2, gSaveOpts.unitSize);
+  const DXFExportOptions& o = ExchExportOptions();
+  gSaveUnit = o.unit.unitSize > 0.0 && std::isfinite(o.unit.unitSize) ? o.unit.unitSize : 1.0;
+  const int16_t format = dwg ? MX_DWG : o.binary != 0 ? MX_DXF_BINARY : MX_DXF_TEXT;
+  // The template drawing serves only a save with the plan's layers.
+  const bool withTemplate = o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1;
+  const int16_t r = funcs->ExchBegin(document, withTemplate ? o.templateRef : 0, format, withTemplate ? 3 : 2, gSaveUnit);
   DXFCollectorRun run;
   run.funcs = funcs;
-  run.unitSize = gSaveOpts.unitSize;
+  run.unitSize = gSaveUnit;
   run.paperFactor = PaperFactor();
-  run.layerMode = gSaveOpts.layerMode;
+  run.layerMode = o.layerMode;
   BeginDXFCollector(run);
   SetDXFRunResult(r);
   return r;
@@ -241,13 +263,22 @@ void PutDXFTables() {
   if (!ExportGoesOn()) return;
   DXFCollectorRun run;
   run.funcs = gExportFuncs;
-  run.unitSize = gSaveOpts.unitSize;
+  run.unitSize = gSaveUnit;
   run.paperFactor = PaperFactor();
-  run.layerMode = gSaveOpts.layerMode;
-  // 1. Pen colours.
+  const DXFExportOptions& o = ExchExportOptions();
+  run.layerMode = o.layerMode;
+  // 1. Pen colours: the file's nearest colours to the pens' when the options ask, else the pens'
+  // numbers.
   run.penColours.assign(100, 7);
   run.penLayers.assign(100, -1);
-  for (int16_t pen = 1; pen <= 99; ++pen) run.penColours[static_cast<size_t>(pen)] = static_cast<int16_t>(pen % 255);
+  for (int16_t pen = 1; pen <= 99; ++pen) {
+    int16_t colour = static_cast<int16_t>(pen % 255);
+    if (o.unit.firstFlag != 0 && gExportFuncs->ExchNearestColor != nullptr) {
+      tb::RGBColor rgb{};
+      if (GetPenColor(pen, &rgb) == 0) colour = gExportFuncs->ExchNearestColor(rgb.red, rgb.green, rgb.blue);
+    }
+    run.penColours[static_cast<size_t>(pen)] = colour;
+  }
   // 3. The viewport of the drawing.
   DXFTableEntry e;
   NewEntry(&e, MX_DXF_VPORT, "*ACTIVE");
@@ -265,8 +296,9 @@ void PutDXFTables() {
   std::snprintf(e.u.ltype.description, sizeof e.u.ltype.description, "Solid line");
   const int16_t solid = AddEntry(&e);
   run.lineTypeMap.assign(2, solid);
-  // 5. Layers of the plan (layer mode 1).
-  if (gSaveOpts.layerMode != 1) {
+  // 5. Layers: layer 0, then by the layer mode the plan's layers (with the pens that want a layer of
+  // their own), a layer per pen, or a layer per element type.
+  if (o.layerMode < 1 || o.layerMode > 3) {
     KeepExported(kExchBadRun);
     return;
   }
@@ -276,7 +308,21 @@ void PutDXFTables() {
   AddEntry(&e);
   const int16_t count = GetLayerCount();
   run.layerMap.assign(static_cast<size_t>(std::max<int16_t>(count, 1)) + 1, -1);
-  for (int16_t layer = 1; layer <= count && ExportGoesOn(); ++layer) {
+  gTypeLayers.assign(kTypeLayerCount + 1, -1);
+  if (o.layerMode == 3) {
+    for (int16_t item = 1; item <= kTypeLayerCount && ExportGoesOn(); ++item) {
+      char name[256] = "";
+      if (!GetIndStr(name, kTypeLayerList, item) || name[0] == '\0') {
+        KeepExported(kNoString);
+        return;
+      }
+      NewEntry(&e, MX_DXF_LAYER, name);
+      e.u.layer.colour = 7;
+      e.u.layer.lineType = solid;
+      gTypeLayers[static_cast<size_t>(item)] = AddEntry(&e);
+    }
+  }
+  for (int16_t layer = 1; layer <= count && ExportGoesOn() && o.layerMode == 1; ++layer) {
     char name[64] = "";
     if (GetLayerNameOrEmpty(layer, name) != 0 || name[0] == '\0') continue;
     const int16_t flags = GetLayerFlags(layer);
@@ -286,13 +332,13 @@ void PutDXFTables() {
     e.flags = (flags & 2) != 0 ? 4 : 0;
     run.layerMap[static_cast<size_t>(layer)] = AddEntry(&e);
   }
-  // Layers the pens want of their own.
-  for (int16_t pen = 1; pen <= 99 && ExportGoesOn() && gExportFuncs->ExchPenLayer != nullptr; ++pen) {
+  // Layers of pens: every pen's in mode 2, in mode 1 those the add-on marks as wanting one.
+  for (int16_t pen = 1; pen <= 99 && ExportGoesOn() && o.layerMode != 3; ++pen) {
     char name[16];
     std::snprintf(name, sizeof name, "PEN_%d", pen);
     NewEntry(&e, MX_DXF_LAYER, name);
-    gExportFuncs->ExchPenLayer(pen, &e);
-    if (e.ownLayer != 1) continue;
+    if (gExportFuncs->ExchPenLayer != nullptr) gExportFuncs->ExchPenLayer(pen, &e);
+    if (o.layerMode == 1 && e.ownLayer != 1) continue;
     e.u.layer.colour = run.penColours[static_cast<size_t>(pen)];
     e.u.layer.lineType = solid;
     run.penLayers[static_cast<size_t>(pen)] = AddEntry(&e);
@@ -357,7 +403,7 @@ void PutDXFEntities() {
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
-      const int16_t layer = DXFLayerOf(h->layer);
+      const int16_t layer = ExportLayerOf(et, h->layer);
       if (et.blockName != 0) {
         // The element's block, placed where its contents were drawn (base point and insertion point
         // at the origin).
@@ -388,7 +434,8 @@ void PutDXFEntities() {
 int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchFailed;
   const bool dwg = call->kind == 61;
-  // The options are those of the run (the options dialog is not built: its defaults).
+  // The user confirms the options first; a cancel calls nothing of the add-on.
+  if (!AskDXFExportOptions(call->document, dwg)) return kExchCancelled;
   DXFExchFuncs funcs;
   std::memset(&funcs, 0, sizeof funcs);
   int16_t r = call->getExported(&funcs);
@@ -438,7 +485,7 @@ struct DXFReading {
 };
 DXFReading* gReading = nullptr;
 
-Coord ModelPoint(const double p[3]) { return Coord{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}; }
+Coord ModelPoint(const double p[3]) { return Coord{p[0] * gReadUnit, p[1] * gReadUnit}; }
 
 bool AllFinite(const double* v, int n) {
   for (int i = 0; i < n; ++i) {
@@ -473,7 +520,7 @@ int16_t ReadLayer(const char* name, int16_t, int32_t flags) {
 int16_t ReadLineType(const char* name, int32_t count, const double* dashes) {
   if (dashes == nullptr || count < 1 || count > 64) return 0;
   // Dash lengths are drawing units: model metres on the plan.
-  const int16_t index = GetImportLineType(name, count, dashes, gSaveOpts.unitSize);
+  const int16_t index = GetImportLineType(name, count, dashes, gReadUnit);
   gReading->lineTypes[NameOf(name)] = std::max<int16_t>(index, 1);
   return 0;
 }
@@ -498,7 +545,7 @@ int16_t ReadLine(const char* layer, int16_t colour, const double p1[3], const do
 int16_t ReadArc(const char* layer, int16_t colour, const double c[3], double radius, double beg, double end, int16_t full) {
   if (!AllFinite(c, 2) || !std::isfinite(radius) || !std::isfinite(beg) || !std::isfinite(end) || !(radius > 0.0)) return 0;
   const Coord centre = ModelPoint(c);
-  const double r = radius * gSaveOpts.unitSize;
+  const double r = radius * gReadUnit;
   if (full != 0) {
     const int16_t err = Out2DCircle(PenOf(colour), gReading->lineType, LayerOf(layer), centre.x, centre.y, r);
     if (err == 0) ++gImportCounts.circles;
@@ -521,7 +568,7 @@ int16_t ReadPolyline(const char* layerName, int16_t colour, int32_t n, const dou
     const double* p = xyb + 3 * i;
     const double* q = xyb + 3 * ((i + 1) % n);
     if (!AllFinite(p, 3) || !AllFinite(q, 2)) continue;
-    const Coord a{p[0] * gSaveOpts.unitSize, p[1] * gSaveOpts.unitSize}, b{q[0] * gSaveOpts.unitSize, q[1] * gSaveOpts.unitSize};
+    const Coord a{p[0] * gReadUnit, p[1] * gReadUnit}, b{q[0] * gReadUnit, q[1] * gReadUnit};
     const double bulge = p[2];
     if (std::fabs(bulge) < 1e-9) {
       if (const int16_t r = AddLine(pen, layer, a, b); r != 0) return r;
@@ -549,7 +596,7 @@ constexpr uint8_t kTextAnchor = 7;
 int16_t ReadText(const char* layer, int16_t colour, const double ins[3], double height, double rotation, const char* text) {
   if (text == nullptr || text[0] == '\0' || !AllFinite(ins, 2) || !std::isfinite(height) || !std::isfinite(rotation)) return 0;
   const std::string chars(text, strnlen(text, 255));
-  const double size = std::clamp(height * gSaveOpts.unitSize / PaperFactor(), 0.1, 1000.0);  // paper millimetres
+  const double size = std::clamp(height * gReadUnit / PaperFactor(), 0.1, 1000.0);  // paper millimetres
   double angle = std::fmod(rotation, 2.0 * kExchPi);
   if (angle < 0.0) angle += 2.0 * kExchPi;
   const Coord at = ModelPoint(ins);
@@ -577,8 +624,13 @@ int16_t ReadInsertEnd(const char*, int16_t) {
   return 0;
 }
 
-// Blocks become object parts: the folder is chosen once, before the first block.
-int16_t ReadBeginBlocks() { return ChooseImportLibFolder() == 0 ? 0 : -1; }
+// Blocks become object parts: the folder is chosen once, before the first block. With the reading
+// option that draws the blocks (or a cancelled folder choice) the add-on places the blocks' entities,
+// one group per insert.
+int16_t ReadBeginBlocks() {
+  if (gReadOpts.firstChoice == 1) return -1;
+  return ChooseImportLibFolder() == 0 ? 0 : -1;
+}
 
 int16_t ReadBeginBlock(const char*) {
   const int16_t r = BeginImportPart();
@@ -586,11 +638,19 @@ int16_t ReadBeginBlock(const char*) {
   return r == 0 ? 0 : kExchFailed;
 }
 
-int16_t ReadAttribDef(const char*, int16_t colour, const char* tag, const char* prompt, const char* value,
+int16_t ReadAttribDef(const char* layer, int16_t colour, const char* tag, const char* prompt, const char* value,
                       const double ins[3], double height, double rotation, int16_t invisible) {
   if (!gReading->inBlock || !AllFinite(ins, 2) || !std::isfinite(height) || !std::isfinite(rotation)) return 0;
+  // Attribute definitions that are no parameters: left out, or drawn as texts of their default
+  // value or their tag.
+  const DXFImportOptions& io = gReadOpts;
+  if (io.firstChoice == 2) {
+    if (io.secondChoice == 1) return 0;
+    const char* shown = io.secondChoice == 4 ? tag : value;
+    return ReadText(layer, colour, ins, height, rotation, shown != nullptr ? shown : "");
+  }
   const Coord at = ModelPoint(ins);
-  const double size = std::max(height * gSaveOpts.unitSize, 0.0001);
+  const double size = std::max(height * gReadUnit, 0.0001);
   const int16_t r = AddImportPartText(PenOf(colour), kTextAnchor, 0, gReading->fontNumber, at.x, at.y, size, rotation,
                                       0.0, tag, prompt, value, invisible != 0);
   return r == 0 ? 0 : kExchFailed;
@@ -626,7 +686,7 @@ int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, con
 }
 
 int16_t ReadView(const char* name, double x1, double y1, double x2, double y2) {
-  const double u = gSaveOpts.unitSize;
+  const double u = gReadUnit;
   return AddImportView(name, x1 * u, y1 * u, x2 * u, y2 * u) == 0 ? 0 : -108;
 }
 
@@ -651,7 +711,12 @@ const DXFImportCounts& LastDXFImportCounts() { return gImportCounts; }
 
 int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   // The drawing is read into a new plan by the drawing import, which runs this service.
-  if (!DrawingImportOpen()) return kExchFailed;
+  if (!DrawingImportOpen() || call == nullptr) return kExchFailed;
+  if (!AskDXFImportOptions(call->document, call->kind == 61)) return kExchCancelled;
+  // The reading's options, kept for the run (the new plan it opens resets the records).
+  gReadOpts = ExchImportOptions();
+  const DXFImportOptions& io = gReadOpts;
+  gReadUnit = io.unit.unitSize > 0.0 && std::isfinite(io.unit.unitSize) ? io.unit.unitSize : 1.0;
   DXFExchFuncs funcs;
   int16_t r = FetchFuncs(call, &funcs);
   if (r != 0) return r;
@@ -700,4 +765,10 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   return r != 0 ? r : end;
 }
 
-int16_t ReadDXFDWGModel(const ExchAddOnCall*) { return kExchFailed; }
+// The reading as a model confirms its options; the model conversion itself is not built, so a
+// confirmed reading fails (-1111) without calling the add-on.
+int16_t ReadDXFDWGModel(const ExchAddOnCall* call) {
+  if (call == nullptr) return kExchFailed;
+  if (!AskDXFModelOptions(call->document, call->kind == 61)) return kExchCancelled;
+  return kExchFailed;
+}

@@ -7,21 +7,15 @@
 
 #include <cstdint>
 
+#include "addons/exchange_options.h"
 #include "murvidax_addon.h"
 
 // Whether a file of that type and name is a DXF drawing, or a DWG drawing.
 bool IsDXFFile(int32_t fileType, const char* fileName);
 bool IsDWGFile(int32_t fileType, const char* fileName);
 
-// The options of a DXF/DWG save that the export reads.
-struct DXFExportOptions {
-  int16_t layerMode = 1;      // 1 the plan's layers (the one mode built)
-  bool binary = false;        // binary DXF (the add-on of the program writes text only)
-  bool usePenColours = false; // pens as the add-on's nearest colours, else pen number modulo 255
-  double unitSize = 1.0;      // metres per drawing unit
-};
-DXFExportOptions& DXFSaveOptions();
-void ResetDXFSaveOptions();
+// The options of a DXF/DWG save and reading: the records of the options dialogs
+// (addons/exchange_options.h).
 
 // The three services of an exchange call (operations 1 save, 2 open, 3 read as a model).
 int16_t ExportDXFDWG(const ExchAddOnCall* call);

@@ -397,6 +397,11 @@ void SetDItemHiddenEntry(int16_t item, bool on, char fill) {
 
 // ---- States and geometry ----
 
+bool IsDItemGrayed(int16_t item) {
+  Item it;
+  return Get(item, &it) && it.rec != nullptr && it.rec->grayed != 0;
+}
+
 void GrayDItem(int16_t item, bool dim) {
   Item it;
   if (!Get(item, &it) || it.rec == nullptr || (it.rec->grayed != 0) == dim) return;

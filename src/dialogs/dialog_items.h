@@ -42,6 +42,8 @@ void SetDItemHiddenEntry(int16_t item, bool on, char fill);
 
 // States and geometry.
 void GrayDItem(int16_t item, bool dim);
+// Whether the item of the current dialog is dimmed.
+bool IsDItemGrayed(int16_t item);
 void HideDItem(int16_t item, bool hide);
 void MoveDItem(int16_t item, int16_t dh, int16_t dv);
 void SizeDItem(int16_t item, int16_t dw, int16_t dh);

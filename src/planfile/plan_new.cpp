@@ -7,6 +7,7 @@
 #include "database/stories.h"
 #include "database/window_services.h"
 #include "dimensions/dim_texts.h"
+#include "addons/exchange_options.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
@@ -83,6 +84,8 @@ void NewPlanDoc(bool withDefaults) {
 
   if (withDefaults) {
     ResetSettingSects();
+    // The exchange dialogs start from their defaults with each new plan.
+    InitExchangeOptions();
     // The tools start from the factory set, but the working units and the dimension standard stay
     // the ones the preferences hold: a new plan works in the units the user chose.
     const UnitPrefs units = GetWorkingUnits();

@@ -5,6 +5,7 @@
 
 #include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
+#include "addons/exchange_options.h"
 #include "addons/linked_views.h"
 #include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
@@ -347,7 +348,7 @@ void InitApplication() {
   StartAddOns();
 
   Step(kRoutine, 21);
-  InitExchangeSettings(true);
+  InitExchangeOptions();
   if (Failed(Init3DEnv() != 0, kRoutine, 21)) FatalStartError();
   ResetVectOut3D();
 
