@@ -50,6 +50,7 @@ using e2e::Finding;
 constexpr int16_t kFileMenu = 129, kOpenItem = 2;
 constexpr int16_t kDxfKind = 60;
 constexpr int16_t kOpenDialog = 172;
+constexpr int16_t kImportOptionsDlg = 425;
 constexpr int16_t kTextAlert = 697;
 
 // The drawing: two layers (HIDDEN off), a dashed line type, two lines (the upper one dashed), an arc,
@@ -209,6 +210,8 @@ void NotePart() {
 }
 
 void OpenDrawing(std::function<void()> next) {
+  // The reading's options confirmed as they come.
+  tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(1)});
   tb::AnswerModal(kOpenDialog, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
                                 tb::TypeIntoItem(w32::kCtlNameField, "drawing.dxf"), tb::ClickItem(1)});
   // The folder for the blocks: a new library folder in the HOME.
@@ -245,10 +248,18 @@ void ReopenScenario() {
 }
 
 // The folder dialog cancelled: the blocks are placed as their entities, each insert one group.
+// With gDrawBlocks the reading's options say so (item 10) and no folder is asked for.
+bool gDrawBlocks = false;
+
 void CancelledFolderScenario() {
+  if (gDrawBlocks) {
+    tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(10), tb::ClickItem(1)});
+  } else {
+    tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(2)});
+  }
   tb::AnswerModal(kOpenDialog, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
                                 tb::TypeIntoItem(w32::kCtlNameField, "drawing.dxf"), tb::ClickItem(1)});
-  tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(2)});
   e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
   e2e::AfterModal(kOpenDialog, 0, [] {
@@ -348,24 +359,33 @@ TEST_F(DrawingImportProgram, ADxfOpensAsANewPlanWithItsBlocksAsPartsAndKeepsItWh
 }
 
 TEST_F(DrawingImportProgram, WithTheFolderChoiceCancelledEachInsertIsAGroupOfItsEntities) {
-  const std::string home = e2e::NewHome("drawing_import_cancel");
-  {
-    std::ofstream out(home + "/drawing.dxf", std::ios::binary);
-    out << DrawingText();
+  // The folder choice cancelled, then the reading's option that draws the blocks: the same plan, and
+  // with the option no folder is asked for.
+  for (const bool drawBlocks : {false, true}) {
+    SCOPED_TRACE(drawBlocks ? "blocks drawn by the option" : "folder choice cancelled");
+    const std::string home = e2e::NewHome(drawBlocks ? "drawing_import_draw" : "drawing_import_cancel");
+    {
+      std::ofstream out(home + "/drawing.dxf", std::ios::binary);
+      out << DrawingText();
+    }
+    e2e::RunOptions options;
+    options.home = home;
+    gDrawBlocks = drawBlocks;
+    const e2e::RunResult r = Run(CancelledFolderScenario, options);
+    gDrawBlocks = false;
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    EXPECT_TRUE(Shown(r, "D 425 item 1")) << r.Describe();
+    EXPECT_EQ(Shown(r, " " + std::to_string(kLibFolderPanel) + " item"), !drawBlocks) << "the folder panel\n" << r.Describe();
+    EXPECT_EQ(r.Int("objects"), 0) << r.Describe();
+    EXPECT_EQ(r.Int("part found"), 0) << r.Describe();
+    // The two lines of the drawing and the two of each insert.
+    EXPECT_EQ(r.Int("lines"), 6) << r.Describe();
+    EXPECT_EQ(r.Int("groups"), 2) << r.Describe();
+    const std::vector<std::string> lineGroups = r.All("line group");
+    EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "1"), 4) << r.Describe();
+    EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "0"), 2) << r.Describe();
+    EXPECT_GT(r.Int("ink on the first door"), 0) << r.Describe();
   }
-  e2e::RunOptions options;
-  options.home = home;
-  const e2e::RunResult r = Run(CancelledFolderScenario, options);
-  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  EXPECT_EQ(r.Int("objects"), 0) << r.Describe();
-  EXPECT_EQ(r.Int("part found"), 0) << r.Describe();
-  // The two lines of the drawing and the two of each insert.
-  EXPECT_EQ(r.Int("lines"), 6) << r.Describe();
-  EXPECT_EQ(r.Int("groups"), 2) << r.Describe();
-  const std::vector<std::string> lineGroups = r.All("line group");
-  EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "1"), 4) << r.Describe();
-  EXPECT_EQ(std::count(lineGroups.begin(), lineGroups.end(), "0"), 2) << r.Describe();
-  EXPECT_GT(r.Int("ink on the first door"), 0) << r.Describe();
 }
 
 }  // namespace drawing_import_program_test

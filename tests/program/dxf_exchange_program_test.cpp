@@ -45,6 +45,7 @@ constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSingleWall = 1;
 constexpr int16_t kTextAlert = 697;
+constexpr int16_t kExportOptionsDlg = 424, kImportOptionsDlg = 425;
 
 std::string TypeRow(int16_t kind) {
   char name[32] = "";
@@ -56,6 +57,11 @@ std::string TypeRow(int16_t kind) {
 }
 
 void SaveAsDxf();
+
+// How dialog 424 is answered (confirmed as it comes unless a test sets other steps before its run)
+// and the name the drawing is saved under; the run's process starts from the test's values.
+std::vector<tb::ModalStep> gOptionSteps = {tb::ClickItem(1)};
+std::string gSaveName = "rooms";
 
 // Four lines of the line tool's rectangle and a wall, then File > Save As with the DXF kind.
 void DrawRectangleAndSave() {
@@ -84,15 +90,19 @@ void SaveAsDxf() {
   Finding("walls drawn", e2e::CountLiveElems(kWallType));
   const std::string row = TypeRow(kDxfKind);
   Finding("row", row);
-  tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, "rooms"), tb::ClickItem(1)});
+  tb::AnswerModal(175, {tb::PickComboRow(w32::kCtlTypeList, row), tb::TypeIntoItem(2003, gSaveName), tb::ClickItem(1)});
+  // The save's options come up once the file is chosen.
+  tb::AnswerModal(kExportOptionsDlg, gOptionSteps);
   if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
   e2e::AfterModal(175, 0, [] {
-    const char* folder = GetKindFolderPath(kDxfKind);
-    std::string host;
-    if (folder != nullptr && emu::WinPathToHost((std::string(folder) + "rooms.dxf").c_str(), &host)) {
-      Finding("saved", host);
-    }
-    e2e::QuitByMenu();
+    e2e::AfterDialogs([] {
+      const char* folder = GetKindFolderPath(kDxfKind);
+      std::string host;
+      if (folder != nullptr && emu::WinPathToHost((std::string(folder) + gSaveName + ".dxf").c_str(), &host)) {
+        Finding("saved", host);
+      }
+      e2e::QuitByMenu();
+    });
   });
 }
 
@@ -116,6 +126,7 @@ void NoteLines(const std::string& key) {
 }
 
 void OpenDxf(const char* name, std::function<void()> next) {
+  tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(1)});
   tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)), tb::TypeIntoItem(w32::kCtlNameField, name),
                         tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
@@ -208,6 +219,53 @@ TEST_F(DxfExchangeProgram, DrawnLinesSavedAsDxfAreWhatEzdxfReads) {
   const double created = std::atof(check.c_str() + at + 8);
   const double now = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
   EXPECT_NEAR(created, now, 1.0) << check;
+}
+
+// Dialog 424 answered as a user would: millimetres with 1 typed as the drawing unit and one layer per
+// element type. The file holds millimetres (the rectangle's corner at 1 m is 1000, the wall's end at
+// 5 m is 5000) and the element types' layers, each entity on its type's layer.
+TEST_F(DxfExchangeProgram, MillimetresAndALayerPerElementTypeAreWhatTheFileHolds) {
+  gOptionSteps = {tb::ClickItem(6), tb::TypeIntoItem(5, "1"), tb::ClickItem(13), tb::ClickItem(1)};
+  gSaveName = "rooms_mm";
+  const e2e::RunResult r = Run(DrawRectangleAndSave);
+  gOptionSteps = {tb::ClickItem(1)};
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_TRUE(check.find("line 1000.000000 1000.000000 4000.000000 1000.000000\n") != std::string::npos ||
+              check.find("line 4000.000000 1000.000000 1000.000000 1000.000000\n") != std::string::npos)
+      << check;
+  const size_t wall = check.find("blockx WALL_1 ");
+  ASSERT_NE(wall, std::string::npos) << check;
+  double xMin = 0.0, xMax = 0.0;
+  ASSERT_EQ(std::sscanf(check.c_str() + wall + 14, "%lf %lf", &xMin, &xMax), 2) << check;
+  EXPECT_NEAR(xMin, 0.0, 0.01) << check;
+  EXPECT_NEAR(xMax, 5000.0, 0.01) << check;
+  for (const char* layer : {"WALLS", "DIMENSIONS", "FILLS", "LINES", "EXTERNALSYMBOLS"}) {
+    EXPECT_NE(check.find(std::string("layer ") + layer + "\n"), std::string::npos) << layer << "\n" << check;
+  }
+  EXPECT_NE(check.find("on WALLS INSERT\n"), std::string::npos) << check;
+  size_t lines = 0;
+  for (size_t at = check.find("on LINES LINE\n"); at != std::string::npos; at = check.find("on LINES LINE\n", at + 1)) ++lines;
+  EXPECT_EQ(lines, 4u) << check;
+  EXPECT_EQ(check.find("on 0 LINE\n"), std::string::npos) << check;
+}
+
+// Cancel in dialog 424: no file is written and nothing is told.
+TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
+  gOptionSteps = {tb::ClickItem(13), tb::ClickItem(2)};
+  gSaveName = "rooms_cancelled";
+  const e2e::RunResult r = Run(DrawRectangleAndSave);
+  gOptionSteps = {tb::ClickItem(1)};
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  EXPECT_FALSE(std::filesystem::exists(r.Get("saved"))) << r.Describe();
+  EXPECT_TRUE(Shown(r, "D 424 item 2")) << "the options were asked\n" << r.Describe();
+  EXPECT_FALSE(Shown(r, " 697 item")) << r.Describe();
+  EXPECT_FALSE(Shown(r, " 709 item")) << r.Describe();
 }
 
 TEST_F(DxfExchangeProgram, AnOpenedDxfShowsItsLinesAndADamagedOneChangesNothing) {

@@ -3,6 +3,8 @@
 # compare, one fact a line:
 #   version AC1009 / audit_errors N / created JULIAN_DAY (as the file holds it) / count KIND N (entities of model space, by kind)
 #   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y
+#   layer NAME (the layer table) / on LAYER KIND (the layer of each model-space entity)
+#   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -13,7 +15,10 @@ from ezdxf import recover
 def raw_header_value(path, name):
     # The value as the file holds it: ezdxf sets $TDCREATE to its own time when it loads a drawing.
     with open(path, "rb") as f:
-        lines = [l.strip() for l in f.read().decode("cp1252").splitlines()]
+        data = f.read()
+    if data.startswith(b"AutoCAD Binary DXF"):
+        return 0.0
+    lines = [l.strip() for l in data.decode("cp1252", errors="replace").splitlines()]
     for i in range(0, len(lines) - 3):
         if lines[i] == "9" and lines[i + 1] == name:
             return float(lines[i + 3])
@@ -33,9 +38,12 @@ def main():
     for e in auditor.errors:
         print("audit_error", e.message)
     print("created", raw_header_value(path, "$TDCREATE"))
+    for layer in doc.layers:
+        print("layer", layer.dxf.name)
     counts = {}
     for e in doc.modelspace():
         counts[e.dxftype()] = counts.get(e.dxftype(), 0) + 1
+        print("on", e.dxf.layer, e.dxftype())
         if e.dxftype() == "LINE":
             s, t = e.dxf.start, e.dxf.end
             print("line %.6f %.6f %.6f %.6f" % (s.x, s.y, t.x, t.y))
@@ -50,6 +58,16 @@ def main():
     for b in doc.blocks:
         if not b.name.startswith("*") and not b.name.startswith("$"):
             print("block", b.name, len(b))
+            xs = []
+            for e in b:
+                if e.dxftype() == "LINE":
+                    xs += [e.dxf.start.x, e.dxf.end.x]
+                elif e.dxftype() == "POLYLINE":
+                    xs += [v.dxf.location.x for v in e.vertices]
+                elif e.dxftype() == "LWPOLYLINE":
+                    xs += [p[0] for p in e.get_points()]
+            if xs:
+                print("blockx %s %.6f %.6f" % (b.name, min(xs), max(xs)))
 
 
 main()
