@@ -105,10 +105,11 @@ void PutText(const char* name, const DXFEntity& e) {
 
 int16_t ExchBegin(int16_t document, int16_t, int16_t format, int16_t, double unitSize) {
   if (gEnv == nullptr || gEnv->WriteFileRef == nullptr) return kFailed;
-  // Binary DXF and DWG are not written by this add-on.
-  if (format != MX_DXF_TEXT) return kFailed;
+  // DXF text and binary DXF; DWG is not written by this add-on.
+  if (format != MX_DXF_TEXT && format != MX_DXF_BINARY) return kFailed;
   delete gExport;
   gExport = new Export;
+  if (format == MX_DXF_BINARY) gExport->out.SetBinary();
   gExport->document = document;
   gExport->unitSize = unitSize > 0.0 && isfinite(unitSize) ? unitSize : 1.0;
   gExport->out.Str(999, "Murvidax DXF add-on");

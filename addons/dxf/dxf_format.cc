@@ -711,7 +711,42 @@ int ResolveBlock(const Drawing& drawing, const Block& block, Sink& sink, std::st
   return w.WalkBlock(block);
 }
 
+void Writer::SetBinary() {
+  if (!text_.empty()) return;
+  binary_ = true;
+  static const char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a";
+  text_.append(kSentinel, sizeof kSentinel);  // with its zero
+}
+
+void Writer::Bytes(const void* p, size_t n) {
+  // The file's byte order is little-endian.
+  const auto* b = static_cast<const unsigned char*>(p);
+  const uint16_t probe = 1;
+  if (*reinterpret_cast<const unsigned char*>(&probe) == 1) {
+    text_.append(reinterpret_cast<const char*>(b), n);
+  } else {
+    for (size_t i = n; i > 0; --i) text_ += static_cast<char>(b[i - 1]);
+  }
+}
+
+void Writer::Code(int code) {
+  if (code >= 0 && code < 255) {
+    text_ += static_cast<char>(code);
+    return;
+  }
+  text_ += static_cast<char>(255);
+  const int16_t wide = static_cast<int16_t>(code);
+  Bytes(&wide, 2);
+}
+
 void Writer::Str(int code, const std::string& value) {
+  if (binary_) {
+    if (code == 999) return;
+    Code(code);
+    for (char c : value) text_ += c == '\0' ? ' ' : c;
+    text_ += '\0';
+    return;
+  }
   char head[16];
   std::snprintf(head, sizeof head, "%3d\r\n", code);
   text_ += head;
@@ -721,6 +756,17 @@ void Writer::Str(int code, const std::string& value) {
 }
 
 void Writer::Int(int code, int64_t value) {
+  if (binary_) {
+    Code(code);
+    if ((code >= 90 && code <= 99) || code == 1071) {
+      const auto v32 = static_cast<int32_t>(value);
+      Bytes(&v32, 4);
+    } else {
+      const auto v16 = static_cast<int16_t>(value);
+      Bytes(&v16, 2);
+    }
+    return;
+  }
   char v[32];
   std::snprintf(v, sizeof v, "%6lld", static_cast<long long>(value));
   Str(code, v);
@@ -729,6 +775,11 @@ void Writer::Int(int code, int64_t value) {
 void Writer::Num(int code, double value) {
   char v[40];
   if (!std::isfinite(value)) value = 0.0;
+  if (binary_) {
+    Code(code);
+    Bytes(&value, 8);
+    return;
+  }
   // The shortest form that reads back as the same number.
   for (int digits = 15; digits <= 17; ++digits) {
     std::snprintf(v, sizeof v, "%.*g", digits, value);

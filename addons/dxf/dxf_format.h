@@ -117,9 +117,13 @@ int Resolve(const Drawing& drawing, Sink& sink, std::string* error,
 // resolved, its attribute definitions handed to AttDef. The same failures as Resolve.
 int ResolveBlock(const Drawing& drawing, const Block& block, Sink& sink, std::string* error);
 
-// Writes group codes as DXF text (CR LF line ends).
+// Writes group codes as DXF text (CR LF line ends), or as binary DXF once SetBinary was called on an
+// empty writer: the sentinel, then each group code in one byte (255 and two bytes above 254), strings
+// ending in a zero, reals as 8 bytes and integers as 2 bytes, little-endian; comments are left out.
 class Writer {
  public:
+  void SetBinary();
+  bool Binary() const { return binary_; }
   void Str(int code, const std::string& value);
   void Int(int code, int64_t value);
   void Num(int code, double value);
@@ -128,7 +132,10 @@ class Writer {
   std::string& Buffer() { return text_; }
 
  private:
+  void Code(int code);
+  void Bytes(const void* p, size_t n);
   std::string text_;
+  bool binary_ = false;
 };
 
 }  // namespace dxf

@@ -154,8 +154,8 @@ class DxfAddOn : public ::testing::Test {
 
   // A drawing of each kind of entity: a block "part_1" of one line inserted twice, a layer
   // "WALLS", two lines, an arc, a circle, a closed polyline with one arc segment, a text.
-  void WriteDrawing() {
-    ASSERT_EQ(f_.ExchBegin(1, 0, MX_DXF_TEXT, 2, 1.0), 0);
+  void WriteDrawing(int16_t format = MX_DXF_TEXT) {
+    ASSERT_EQ(f_.ExchBegin(1, 0, format, 2, 1.0), 0);
     ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
     DXFHeaderRec h{};
     h.version = 12;
@@ -283,32 +283,38 @@ TEST_F(DxfAddOn, WhatItWritesReadsBackEntityForEntity) {
   EXPECT_EQ(gBack.inserts, (std::vector<std::string>{"part_1", "part_1"}));
 }
 
-// ezdxf reads the add-on's file without audit errors and finds what was written.
+// ezdxf reads the add-on's file, as text and as binary DXF, without audit errors and finds what was
+// written.
 TEST_F(DxfAddOn, EzdxfReadsWhatItWrites) {
-  WriteDrawing();
-  const std::string path = TestOutputPath("dxf_addon_written.dxf");
-  {
-    std::ofstream out(path, std::ios::binary);
-    out << gFile;
+  for (const int16_t format : {MX_DXF_TEXT, MX_DXF_BINARY}) {
+    SCOPED_TRACE(format == MX_DXF_TEXT ? "text" : "binary");
+    gFile.clear();
+    WriteDrawing(format);
+    EXPECT_EQ(gFile.rfind("AutoCAD Binary DXF\r\n\x1a", 0) == 0, format == MX_DXF_BINARY);
+    const std::string path = TestOutputPath(format == MX_DXF_TEXT ? "dxf_addon_written.dxf" : "dxf_addon_binary.dxf");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << gFile;
+    }
+    const std::string cmd = "/usr/bin/python3 '" + DataPath("dxf_check.py") + "' '" + path + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+    ASSERT_EQ(pclose(p), 0) << text;
+    EXPECT_NE(text.find("version AC1009\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("audit_errors 0\n"), std::string::npos) << text;
+    if (format == MX_DXF_TEXT) EXPECT_NE(text.find("created 2461041.75\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("line 0.250000 0.500000 5000.000000 -3.125000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("count LINE 2\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("count ARC 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("count CIRCLE 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("polyline 3 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("text \"Ground floor\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("insert part_1 14.000000 0.000000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("block part_1 1\n"), std::string::npos) << text;
   }
-  const std::string cmd = "/usr/bin/python3 '" + DataPath("dxf_check.py") + "' '" + path + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[512];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
-  ASSERT_EQ(pclose(p), 0) << text;
-  EXPECT_NE(text.find("version AC1009\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("audit_errors 0\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("created 2461041.75\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("line 0.250000 0.500000 5000.000000 -3.125000\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("count LINE 2\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("count ARC 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("count CIRCLE 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("polyline 3 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("text \"Ground floor\"\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("insert part_1 14.000000 0.000000\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("block part_1 1\n"), std::string::npos) << text;
 }
 
 // The drawings ezdxf writes, as version 12 and as version 2000 (tests/data/dxf/make_fixtures.py):
@@ -452,8 +458,7 @@ TEST_F(DxfAddOn, InsertsThatMultiplyBeyondTheLimitAreRefused) {
 }
 
 // The add-on writes text DXF only: binary DXF and DWG are refused at the start, nothing written.
-TEST_F(DxfAddOn, OnlyTextDxfIsWritten) {
-  EXPECT_NE(f_.ExchBegin(1, 0, MX_DXF_BINARY, 2, 1.0), 0);
+TEST_F(DxfAddOn, DwgIsNeitherWrittenNorRead) {
   EXPECT_NE(f_.ExchBegin(1, 0, MX_DWG, 2, 1.0), 0);
   EXPECT_TRUE(gFile.empty());
   EXPECT_NE(f_.ExchReadBegin(1, 1), 0) << "nor is DWG read";

@@ -253,6 +253,40 @@ TEST_F(DxfExchangeProgram, MillimetresAndALayerPerElementTypeAreWhatTheFileHolds
   EXPECT_EQ(check.find("on 0 LINE\n"), std::string::npos) << check;
 }
 
+// The binary option of dialog 424: ezdxf reads a binary DXF with the same entities, blocks and
+// layers as the text one of the same plan.
+TEST_F(DxfExchangeProgram, BinaryDxfHoldsWhatTheTextOneHolds) {
+  std::string facts[2];
+  for (int binary = 0; binary < 2; ++binary) {
+    gOptionSteps = binary != 0 ? std::vector<tb::ModalStep>{tb::ClickItem(9), tb::ClickItem(1)}
+                               : std::vector<tb::ModalStep>{tb::ClickItem(1)};
+    gSaveName = binary != 0 ? "rooms_binary" : "rooms_text";
+    const e2e::RunResult r = Run(DrawRectangleAndSave);
+    gOptionSteps = {tb::ClickItem(1)};
+    gSaveName = "rooms";
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_TRUE(r.Has("saved")) << r.Describe();
+    std::ifstream in(r.Get("saved"), std::ios::binary);
+    std::string head(18, '\0');
+    in.read(head.data(), 18);
+    EXPECT_EQ(head == "AutoCAD Binary DXF", binary != 0) << head;
+    const std::string check = Check(r.Get("saved"));
+    EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+    // Everything but the raw creation date, which only the text form shows as written.
+    std::string kept;
+    for (size_t at = 0; at < check.size();) {
+      const size_t end = check.find('\n', at);
+      const std::string line = check.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+      if (line.rfind("created ", 0) != 0) kept += line;
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    facts[binary] = kept;
+  }
+  EXPECT_NE(facts[0].find("count LINE 4\n"), std::string::npos) << facts[0];
+  EXPECT_EQ(facts[1], facts[0]);
+}
+
 // Cancel in dialog 424: no file is written and nothing is told.
 TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
   gOptionSteps = {tb::ClickItem(13), tb::ClickItem(2)};
