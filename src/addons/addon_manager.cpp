@@ -3,6 +3,8 @@
 #include "addons/addon_arrays.h"
 #include "addons/addon_log_file.h"
 #include "addons/addon_startup.h"
+#include "addons/exchange_options.h"
+#include "M/model_lib_part.h"
 #include "addons/pq_capture.h"
 #include "base/memory_blocks.h"
 
@@ -572,6 +574,13 @@ int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t
   // The Pagemonde drawing is the program's own writer: document is the file made by the safe save.
   constexpr int16_t kDrawingKind = 32;
   if (kind == kDrawingKind) return WritePQDrawing(document);
+  // The library part kinds (object, door, window): the plan-selection options first, then the 3D
+  // window's model as a part of the kind; a cancel writes nothing.
+  if (operation != 3 && kind >= 22 && kind <= 24) {
+    ExchPlanSelOptions().kind = kind;
+    if (!AskPlanSelOptions()) return -2222;
+    return SaveModelAsLibPart(document, kind);
+  }
   const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
   if (entry == 0 || GetAddOnType(entry) == 4) return -1111;
   BeginAddOnLog(document, 1);

@@ -296,8 +296,11 @@ void SaveAs3DWin() {
   constexpr int16_t kLayoutDrawingKind = 32;
   std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind, kPlanLinesKind,
                                      kLayoutDrawingKind};
+  // Kind list 1 after them: its library part kinds and the file add-ons' model kinds (its picture
+  // kinds are the dialog's own).
   for (int16_t i = 0; list != nullptr && i < count; ++i) {
-    if (FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
+    const bool partKind = list[i] >= 22 && list[i] <= 24;
+    if (partKind || FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
   }
   int16_t savedKind = 0;
   unsigned char savedName[64] = {};
