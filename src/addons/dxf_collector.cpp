@@ -182,6 +182,16 @@ void EndExpElem() {
   KeepCollected(gCollectorRun.funcs->ExchEndBlock(&gBlockEnd));
 }
 
+bool BegExpBlock(int16_t) {
+  if (!CollectorRunning()) return false;
+  if (gDefining) BegExpElem(false, true);
+  return CollectorRunning();
+}
+
+void EndExpBlock() {
+  if (gDefining) EndExpElem();
+}
+
 void BeginAnonBlock() {
   if (!CollectorRunning() || !gDefining) return;
   if (gDepth > 0) {

@@ -45,6 +45,11 @@ bool DXFBlockMode();
 void BegExpElem(bool attributes, bool insertPending);
 void EndExpElem();
 void BeginAnonBlock();
+// The block of one library-part element that its symbol drawer brackets: in the block pass it opens
+// (or nests in) the element block the export set up; elsewhere the contents are drawn as they are.
+// False when no export runs.
+bool BegExpBlock(int16_t kind);
+void EndExpBlock();
 // The kept block record that BegExpElem opens: its name and base point (model metres).
 void SetDXFElemBlock(const char* name, Coord base);
 // The block number ExchBeginBlock gave the last block BegExpElem opened (0 none).

@@ -26,7 +26,9 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "geom/wall_geometry.h"
 #include "library/drawing_import.h"
+#include "library/lib_part_names.h"
 #include "library/loaded_lib.h"
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
@@ -101,18 +103,46 @@ void ViewOfExtent(double* cx, double* cy, double* width, double* height) {
   *height = ToDrawingUnits(2.0 * hh);
 }
 
-// The element is exported: live, on a shown layer and on the current story.
+// The element is exported: live, on a shown layer and on the current story; a window or door only
+// with its wall.
 const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
   const ElemHead* h = GetElemRec(type, index);
   if (h == nullptr || h->state <= 0) return nullptr;
   if (IsLayerHiddenFor(h->layer, type)) return nullptr;
+  if (type == kWindType || type == kDoorType) {
+    const int32_t wall = type == kWindType ? GetWindWall(index) : GetDoorWall(index);
+    return wall > 0 && Exportable(kWallType, wall) != nullptr ? h : nullptr;
+  }
   if (h->story != UndoCurStory()) return nullptr;
   return h;
+}
+
+// The block name of a library-part element: its part's name cut to 24 characters, "_" and the
+// element's index.
+bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
+  const void* rec = GetElemRec(type, index);
+  if (rec == nullptr) return false;
+  int32_t libInd = 0;
+  if (type == kWindType || type == kDoorType) {
+    libInd = static_cast<const Wind*>(rec)->libInd;
+  } else {
+    libInd = static_cast<const Symb*>(rec)->libInd;
+  }
+  char title[256] = "";
+  if (!GetLibPartTitle(libInd, title) || title[0] == '\0') std::snprintf(title, sizeof title, "PART");
+  title[24] = '\0';
+  char name[64];
+  std::snprintf(name, sizeof name, "%s_%d", title, static_cast<int>(index));
+  MakeDXFSymbolName(name, out);
+  return true;
 }
 
 // The element types of the export in the order of the entity pass: those with a block name (item of
 // string list 10041) are written as blocks in the block pass and inserted in the entity pass; the
 // others are drawn directly. arg is the drawer's pass argument.
+// Library-part elements (blockName kPartBlock) get a block named after their part and index. Doors
+// and windows are drawn by their wall's drawer, so their symbols are in the wall's block.
+constexpr int16_t kPartBlock = -1;
 struct ExportType {
   ElemTypeCode type;
   int16_t arg;
@@ -121,6 +151,7 @@ struct ExportType {
 };
 constexpr ExportType kExportTypes[] = {
     {kHatchType, kHatchFillFlag, 18, 18}, {kWallType, 0, 1, 1},     {kColuType, 0, 2, 2},
+    {kSymbType, 0, kPartBlock, 5},        {kLightType, 0, kPartBlock, 6},
     {kCeilType, 0, 7, 7},                 {kOldRoofType, 0, 8, 8},  {kNewRoofType, 0, 9, 9},
     {kDimType, 0, 10, 10},                {kLevDimType, 0, 12, 12}, {kRadDimType, 0, 11, 11},
     {kAngDimType, 0, 14, 14},             {kElDimType, 0, 13, 13},  {kHotType, 0, 0, 22},
@@ -370,14 +401,16 @@ void PutDXFBlocks() {
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     if (et.blockName == 0) continue;
+    // With the libraries-only option only library-part elements become blocks.
+    if (ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock) continue;
     const int32_t count = GetElemCount(et.type, nullptr, true);
     gBlockNumbers[t].assign(static_cast<size_t>(std::max(count, 0)) + 1, 0);
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
       char name[32];
-      if (!BlockName(et.blockName, i, name)) {
-        KeepExported(kNoString);
+      if (et.blockName == kPartBlock ? !PartBlockName(et.type, i, name) : !BlockName(et.blockName, i, name)) {
+        KeepExported(et.blockName == kPartBlock ? kExchFailed : kNoString);
         break;
       }
       SetDXFElemLayer(0);
@@ -404,7 +437,8 @@ void PutDXFEntities() {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
       const int16_t layer = ExportLayerOf(et, h->layer);
-      if (et.blockName != 0) {
+      const bool drawnDirectly = ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock;
+      if (et.blockName != 0 && !drawnDirectly) {
         // The element's block, placed where its contents were drawn (base point and insertion point
         // at the origin).
         const int32_t block = t < gBlockNumbers.size() && static_cast<size_t>(i) < gBlockNumbers[t].size()

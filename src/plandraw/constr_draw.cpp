@@ -524,7 +524,8 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
     return;
   }
   if (target == kTargetExport && nArcs > 0) {
-    seam::ExpPolyWithArcs(nPoints);
+    // The export takes the contours with their arcs as they are.
+    GetDxfSinks().dxfPolyArcs(pen, line.lineType, nContours, coords, ends, nArcs, arcs);
     tb::PenNormal();
     return;
   }

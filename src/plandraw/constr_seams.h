@@ -1,7 +1,6 @@
 // Stand-ins, under their owners' names, for the routines that the construction and symbol drawers
-// call and whose modules are not built yet: the DXF/DWG export blocks
-// of library parts and polygons with arcs, and the writer of the QZL script and the plan dump
-// for library parts. Each notes the call in the stand-in log
+// call and whose modules are not built yet: the writer of the QZL script and the plan dump for
+// library parts. Each notes the call in the stand-in log
 // (base/standin_calls.h) and goes when its owner's routine is in.
 #pragma once
 
@@ -11,13 +10,6 @@
 
 namespace seam {
 
-// The DXF/DWG export: a polygon with arcs, and the block of one library-part element.
-inline void ExpPolyWithArcs(int32_t pointCount) { RecordStandInCall("ExpPolyWithArcs", pointCount); }
-inline bool BegExpBlock(int16_t kind) {
-  RecordStandInCall("BegExpBlock", kind);
-  return true;
-}
-inline void EndExpBlock() { RecordStandInCall("EndExpBlock"); }
 // The QZL writer's polygon of a slab or roof contour.
 inline void QzlPolygon(int32_t pointCount) { RecordStandInCall("QzlPolygon", pointCount); }
 // The element, its part, parameters and placement handed to the QZL writer or the plan dump.

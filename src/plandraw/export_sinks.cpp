@@ -7,6 +7,7 @@ template <typename... Args>
 void WriteNothing(Args...) {}
 
 uint8_t NoElemBracket() { return 0; }
+bool NoExpBlock(int16_t) { return false; }
 DxfExportOptsRec NoExportOpts() { return DxfExportOptsRec{}; }
 
 constexpr DxfSinks kDxfDefaults = {
@@ -23,6 +24,8 @@ constexpr DxfSinks kDxfDefaults = {
     .dxfPoly = WriteNothing,
     .dxfPutText = WriteNothing,
     .dxfPutLabel = WriteNothing,
+    .begExpBlock = NoExpBlock,
+    .endExpBlock = WriteNothing,
     .dxfPutWinDim = WriteNothing,
     .dxfElemBracket = NoElemBracket,
     .dxfExportOpts = NoExportOpts,
@@ -99,6 +102,8 @@ void SetDxfSinks(const DxfSinks& sinks) {
   TAKE_SINK(gDxf, kDxfDefaults, dxfPoly);
   TAKE_SINK(gDxf, kDxfDefaults, dxfPutText);
   TAKE_SINK(gDxf, kDxfDefaults, dxfPutLabel);
+  TAKE_SINK(gDxf, kDxfDefaults, begExpBlock);
+  TAKE_SINK(gDxf, kDxfDefaults, endExpBlock);
   TAKE_SINK(gDxf, kDxfDefaults, dxfPutWinDim);
   TAKE_SINK(gDxf, kDxfDefaults, dxfElemBracket);
   TAKE_SINK(gDxf, kDxfDefaults, dxfExportOpts);

@@ -47,6 +47,10 @@ struct DxfSinks {
   void (*dxfPutText)(const char* text, int16_t pen, Coord origin, int16_t font, double size, double width, double angle,
                      uint8_t face, int16_t anchor, int16_t alignment);
   void (*dxfPutLabel)(int32_t labelIndex);
+  // The block of one library-part element (kind: the library-element kind) around its symbol's
+  // primitives: false when the export wants no contents drawn.
+  bool (*begExpBlock)(int16_t kind);
+  void (*endExpBlock)();
   void (*dxfPutWinDim)(int32_t winDimIndex);
   // The export option that brackets the primitives of each fill, column and wall as one element
   // (non-zero: on), and the option bytes of the running export.

@@ -665,7 +665,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   bool draws = target != kTargetNone;
   gExpBlockOpen = false;
   if (target == kTargetExport) {
-    gExpBlockOpen = seam::BegExpBlock(kind);
+    gExpBlockOpen = GetDxfSinks().begExpBlock(kind);
     draws = gExpBlockOpen;
   }
   if (target == kTargetPagemonde) GetPagemondeSinks().putPQBegAutoGroup();
@@ -685,7 +685,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
     }
   }
 
-  if (gExpBlockOpen) seam::EndExpBlock();
+  if (gExpBlockOpen) GetDxfSinks().endExpBlock();
   gExpBlockOpen = false;
   if (target == kTargetPagemonde) GetPagemondeSinks().putPQEndAutoGroup();
   if (symbol != nullptr) DisposeHdl(symbol);

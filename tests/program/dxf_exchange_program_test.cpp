@@ -28,6 +28,8 @@
 #include "platform/toolbox/events.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/program_rig.h"
+#include "shell/main_loop.h"
+#include "support/test_library.h"
 
 namespace dxf_exchange_program_test {
 
@@ -102,6 +104,30 @@ void SaveAsDxf() {
         Finding("saved", host);
       }
       e2e::QuitByMenu();
+    });
+  });
+}
+
+// A wall with a door in it and an object beside it (the test library's parts), then the save.
+constexpr int16_t kDoorTool = 6, kObjectTool = 7;
+
+void DoorAndObjectThenSave() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+    Then([] {
+      tb::Point at{};
+      if (e2e::PlanPoint({2.0, 3.0}, &at)) e2e::MoveTo(at);
+      e2e::Pause(2);
+      if (!e2e::ClickPlan({2.0, 3.0})) Finding("point off", "object");
+      Then([] {
+        if (LoopState().nesting > 1 && !e2e::ClickPlan({3.0, 3.0})) Finding("point off", "object angle");
+        Then([] {
+          Finding("doors", e2e::CountLiveElems(kDoorType));
+          Finding("objects", e2e::CountLiveElems(kSymbType));
+          e2e::Pause(tb::GetDblTime() + 1);
+          Then(SaveAsDxf);
+        });
+      });
     });
   });
 }
@@ -285,6 +311,36 @@ TEST_F(DxfExchangeProgram, BinaryDxfHoldsWhatTheTextOneHolds) {
   }
   EXPECT_NE(facts[0].find("count LINE 4\n"), std::string::npos) << facts[0];
   EXPECT_EQ(facts[1], facts[0]);
+}
+
+// Library-part elements as blocks: the object becomes a block of what its symbol draws, named after
+// its part and index and inserted once; the door is drawn with its wall, inside the wall's block,
+// which then holds more than the wall's own outline.
+TEST_F(DxfExchangeProgram, AnObjectBecomesABlockOfItsSymbolAndTheDoorGoesWithItsWall) {
+  gSaveName = "door_object";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(DoorAndObjectThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count INSERT 2\n"), std::string::npos) << "the wall and the object\n" << check;
+  EXPECT_NE(check.find("insert WALL_1 0.000000 0.000000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("insert Test Table_1 0.000000 0.000000\n"), std::string::npos) << check;
+  // The object's block: its symbol where the object stands (placed at x 2, its symbol 1 m wide).
+  EXPECT_NE(check.find("blockx Test Table_1 2.000000 3.000000\n"), std::string::npos) << check;
+  const size_t table = check.find("block Test Table_1 ");
+  ASSERT_NE(table, std::string::npos) << check;
+  EXPECT_GT(std::atoi(check.c_str() + table + 19), 0) << check;
+  // The wall with its door: more than the 4 sides of a plain wall.
+  const size_t wall = check.find("block WALL_1 ");
+  ASSERT_NE(wall, std::string::npos) << check;
+  EXPECT_GT(std::atoi(check.c_str() + wall + 13), 4) << check;
+  EXPECT_EQ(check.find("block Test Door"), std::string::npos) << check;
 }
 
 // Cancel in dialog 424: no file is written and nothing is told.

@@ -515,6 +515,8 @@ void InstallDrawSinks() {
   dxf.dxfPoly = DxfPoly;
   dxf.dxfPutText = DxfPutText;
   dxf.dxfPutLabel = DxfPutLabel;
+  dxf.begExpBlock = BegExpBlock;
+  dxf.endExpBlock = EndExpBlock;
   dxf.dxfPutWinDim = DxfPutWinDim;
   dxf.dxfElemBracket = [] { return DxfElemBracket(); };
   dxf.dxfExportOpts = [] { return DxfExportOpts(); };
