@@ -1,6 +1,7 @@
 #include "addons/addon_manager.h"
 
 #include "addons/addon_arrays.h"
+#include "addons/addon_env.h"
 #include "addons/addon_log_file.h"
 #include "addons/addon_startup.h"
 #include "addons/exchange_options.h"
@@ -507,6 +508,8 @@ int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library,
   env.addOnFile = e->fileRef;
   env.document = document;
   env.kind = kind;
+  // The host functions of every job first; the manager's own slots below.
+  FillAddOnEnvSlots(&env);
   const int16_t exch = FindAddOnByCode(60);
   env.exchangeKind = exch != 0 ? 60 : 0;
   env.AddOnLogLine = EnvLogLine;

@@ -57,6 +57,8 @@ class ServiceEntries : public DatabaseFixture {
   }
   void TearDown() override {
     ResetAll();
+    // The one-body model the reset stores is this suite's: no model is left to the next test.
+    m3d::ReleaseModelStore();
     DatabaseFixture::TearDown();
   }
   // A wall of the plan, from (0, 0) to (5, 0).

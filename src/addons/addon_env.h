@@ -1,0 +1,17 @@
+// The host functions of the environment record that every add-on load hands over: the slots of the
+// published header's AddOnEnvRec pointed at the program's functions of each job (progress, memory,
+// growable arrays, files and folders, dialogs, texts, resources, 3D vectors and transformations,
+// fonts, the dialog toolbox). The record's head and the add-on log, block and work-array slots are
+// set by the add-on manager.
+#pragma once
+
+#include "murvidax_addon.h"
+#include "platform/toolbox/dialogs.h"
+
+// Sets every host-function slot this program serves; the others stay null (the header says so).
+void FillAddOnEnvSlots(AddOnEnvRec* env);
+// The progress window's next phase for an add-on (the title's text is not shown: the progress window
+// takes its texts from the program's lists).
+void AddOnNextPhase(const char* title, int32_t steps);
+// The modal-dialog filter of the program's dialogs, for an add-on's own ModalDialog calls.
+tb::ModalFilterUPP GetHostDlgFilter();
