@@ -1,0 +1,197 @@
+// The DXF/DWG save service against a recording exchange add-on: Cancel of the options calls nothing
+// of the add-on; an empty plan gives the header, the tables' default entries and empty block and
+// entity sections; DWG puts the entities before the blocks; the layer modes' layer tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "addons/dxf_exchange.h"
+#include "addons/exchange_options.h"
+#include "platform/backend/headless.h"
+#include "support/undo_fixture.h"
+
+namespace dxf_services_test {
+
+namespace {
+
+std::vector<std::string> gCalls;  // what the add-on was asked, in order
+int gExported = 0;
+int16_t gFormat = 0;
+
+void NewEntity(DXFEntity* e, int16_t kind) {
+  std::memset(e, 0, sizeof *e);
+  e->kind = kind;
+}
+void NewTableEntry(DXFTableEntry* e, int16_t kind) {
+  std::memset(e, 0, sizeof *e);
+  e->kind = kind;
+}
+int16_t Begin(int16_t, int16_t, int16_t format, int16_t, double) {
+  gFormat = format;
+  gCalls.emplace_back("begin");
+  return 0;
+}
+int16_t End() {
+  gCalls.emplace_back("end");
+  return 0;
+}
+int16_t BeginSection(int16_t code) {
+  gCalls.push_back("section " + std::to_string(code));
+  return 0;
+}
+int16_t EndSection() {
+  gCalls.emplace_back("endsec");
+  return 0;
+}
+int16_t WriteHeader(const DXFHeaderRec*) {
+  gCalls.emplace_back("header");
+  return 0;
+}
+int16_t AddTableEntry(const DXFTableEntry* e, int16_t* number) {
+  static int16_t next = 1;
+  *number = next++;
+  gCalls.push_back("entry " + std::to_string(e->kind) + " " + std::string(e->name, strnlen(e->name, sizeof e->name)));
+  return 0;
+}
+int16_t BeginBlock(const DXFEntity*, int32_t* number) {
+  *number = 1;
+  gCalls.emplace_back("block");
+  return 0;
+}
+int16_t EndBlock(const DXFEntity*) { return 0; }
+int16_t AddEntity(const DXFEntity* e) {
+  gCalls.push_back("entity " + std::to_string(e->kind));
+  return 0;
+}
+
+int16_t GetExported(void* table) {
+  ++gExported;
+  auto* f = static_cast<DXFExchFuncs*>(table);
+  f->ExchBegin = Begin;
+  f->ExchEnd = End;
+  f->ExchBeginSection = BeginSection;
+  f->ExchEndSection = EndSection;
+  f->ExchWriteHeader = WriteHeader;
+  f->ExchNewTableEntry = NewTableEntry;
+  f->ExchNewEntity = NewEntity;
+  f->ExchAddTableEntry = AddTableEntry;
+  f->ExchBeginBlock = BeginBlock;
+  f->ExchEndBlock = EndBlock;
+  f->ExchAddEntity = AddEntity;
+  return 0;
+}
+int16_t SetImported(const void*) { return 0; }
+
+class DxfServices : public UndoFixture {
+ protected:
+  void SetUp() override {
+    UndoFixture::SetUp();
+    InitExchangeOptions();
+    gCalls.clear();
+    gExported = 0;
+    gFormat = 0;
+    tb::ClearModalLog();
+  }
+  void TearDown() override {
+    InitExchangeOptions();
+    UndoFixture::TearDown();
+  }
+  static int16_t Export(int16_t kind, const std::vector<tb::ModalStep>& answer) {
+    tb::AnswerModal(kDXFExportDlg, answer);
+    ExchAddOnCall call;
+    std::memset(&call, 0, sizeof call);
+    call.getExported = GetExported;
+    call.setImported = SetImported;
+    call.kind = kind;
+    call.document = 0;
+    return ExportDXFDWG(&call);
+  }
+  // The calls between "section code" and its end.
+  static std::vector<std::string> Section(int code) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const std::string& c : gCalls) {
+      if (c == "section " + std::to_string(code)) {
+        in = true;
+      } else if (in && c == "endsec") {
+        break;
+      } else if (in) {
+        out.push_back(c);
+      }
+    }
+    return out;
+  }
+  static std::vector<std::string> Sections() {
+    std::vector<std::string> out;
+    for (const std::string& c : gCalls) {
+      if (c.rfind("section ", 0) == 0) out.push_back(c.substr(8));
+    }
+    return out;
+  }
+};
+
+TEST_F(DxfServices, CancellingTheOptionsCallsNothingOfTheAddOn) {
+  EXPECT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchCancel)}), -2222);
+  EXPECT_EQ(gExported, 0);
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(ExchExportOptions().layerMode, 1) << "nothing of the dialog kept";
+}
+
+TEST_F(DxfServices, AnEmptyPlanGivesTheHeaderTheDefaultEntriesAndEmptySections) {
+  ASSERT_EQ(Export(60, {tb::ClickItem(kExchOK)}), 0);
+  EXPECT_EQ(gExported, 1);
+  EXPECT_EQ(gFormat, MX_DXF_TEXT);
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"3", "5", "6", "7"})) << "DXF: blocks before entities";
+  EXPECT_EQ(Section(3), (std::vector<std::string>{"header"}));
+  const std::vector<std::string> tables = Section(5);
+  ASSERT_GE(tables.size(), 4u);
+  EXPECT_EQ(tables[0].rfind("entry 30 ", 0), 0u) << "the viewport first";
+  EXPECT_EQ(tables[1].rfind("entry 31 ", 0), 0u) << "then the solid line type";
+  EXPECT_EQ(tables[2], "entry 32 0") << "layer 0 first";
+  EXPECT_TRUE(Section(6).empty());
+  EXPECT_TRUE(Section(7).empty());
+  EXPECT_EQ(gCalls.back(), "end");
+
+  // DWG: the entities before the blocks, never binary.
+  gCalls.clear();
+  ExchExportOptions().binary = 1;
+  ASSERT_EQ(Export(61, {tb::ClickItem(kExchOK)}), 0);
+  EXPECT_EQ(gFormat, MX_DWG);
+  EXPECT_EQ(Sections(), (std::vector<std::string>{"3", "5", "7", "6"}));
+  EXPECT_EQ(ExchExportOptions().binary, 0) << "the DWG save reads the binary item as off";
+  // Binary DXF when the dialog's item 9 is switched on.
+  gCalls.clear();
+  ASSERT_EQ(Export(60, {tb::ClickItem(9), tb::ClickItem(kExchOK)}), 0);
+  EXPECT_EQ(gFormat, MX_DXF_BINARY);
+}
+
+TEST_F(DxfServices, TheLayerModesGiveTheirLayerTables) {
+  auto layers = [] {
+    std::vector<std::string> names;
+    for (const std::string& c : Section(5)) {
+      if (c.rfind("entry 32 ", 0) == 0) names.push_back(c.substr(9));
+    }
+    return names;
+  };
+  // One layer per element type: layer 0 and the 25 names of the types.
+  ASSERT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchOK)}), 0);
+  std::vector<std::string> names = layers();
+  ASSERT_EQ(names.size(), 26u);
+  EXPECT_EQ(names[0], "0");
+  EXPECT_EQ(names[1], "WALLS");
+  EXPECT_EQ(names[18], "FILLS");
+  EXPECT_EQ(names[25], "EXTERNALSYMBOLS");
+  // One layer per pen: layer 0 and the 99 pens.
+  gCalls.clear();
+  ASSERT_EQ(Export(60, {tb::ClickItem(12), tb::ClickItem(kExchOK)}), 0);
+  names = layers();
+  ASSERT_EQ(names.size(), 100u);
+  EXPECT_EQ(names[1], "PEN_1");
+  EXPECT_EQ(names[99], "PEN_99");
+}
+
+}  // namespace
+
+}  // namespace dxf_services_test
