@@ -63,6 +63,7 @@ int16_t gToolCount = 0;
 bool gHasService = false;
 bool gHasRenderOptions = false;
 int16_t gCurRenderAddOn = -1;  // the chosen rendering add-on's kind code
+void* gRenderLib = nullptr;    // the rendering add-on between OpenRenderAddOn and CloseRenderAddOn
 int16_t gLogMode = 0;
 bool gLogError = false;
 int gScanItems = 0;
@@ -398,6 +399,7 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
 
 void DisposeAddOns() {
   ReleaseChannelAddOn(0);
+  FreeAddOnLib(&gRenderLib);
   for (AddOnEntry& e : gEntries) {
     KillHandle(&e.data);
     KillHandle(&e.bitmap1);
@@ -948,6 +950,84 @@ int32_t GetAddOnFlags(int16_t kind) {
 }
 
 bool HasRenderOptions() { return gHasRenderOptions; }
+
+namespace {
+
+int16_t NoEngineOpen(void*, void*, int32_t) { return -1111; }
+void NoEngineClose(int16_t) {}
+int16_t NoEngineRun(void*, void*, bool, int32_t, int16_t) { return -1111; }
+int16_t NoEnginePass(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1111; }
+constexpr RenderAddOnHooks kNoEngine{NoEngineOpen, NoEngineClose, NoEngineRun, NoEnginePass};
+RenderAddOnHooks gEngineHooks = kNoEngine;
+
+// The entry of a rendering add-on's kind, 0 for another.
+int16_t RenderAddOnEntry(int16_t kind) {
+  const int16_t entry = FindAddOnByCode(kind);
+  return entry != 0 && GetAddOnType(entry) == 5 ? entry : 0;
+}
+
+}  // namespace
+
+void SetRenderAddOnHooks(const RenderAddOnHooks* hooks) {
+  gEngineHooks = kNoEngine;
+  if (hooks == nullptr) return;
+  if (hooks->openEngineAddOn != nullptr) gEngineHooks.openEngineAddOn = hooks->openEngineAddOn;
+  if (hooks->closeEngineAddOn != nullptr) gEngineHooks.closeEngineAddOn = hooks->closeEngineAddOn;
+  if (hooks->runEngineAddOn != nullptr) gEngineHooks.runEngineAddOn = hooks->runEngineAddOn;
+  if (hooks->runEngineAddOnPass != nullptr) gEngineHooks.runEngineAddOnPass = hooks->runEngineAddOnPass;
+}
+
+int16_t OpenRenderAddOn(int16_t kind, int32_t* options) {
+  if (options != nullptr) *options = 0;
+  if (!gHasRenderOptions) return -1111;
+  const int16_t entry = RenderAddOnEntry(kind);
+  if (entry == 0) return -1111;
+  const int32_t flags = GetAddOnFlags(kind);
+  if (options != nullptr) *options = (flags >> 2) & 1;
+  FreeAddOnLib(&gRenderLib);
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  int16_t r = LoadAddOn(entry, kind, 0, &gRenderLib, &getExp, &setImp);
+  if (r == 0) r = gEngineHooks.openEngineAddOn(getExp, setImp, flags);
+  if (r != 0) FreeAddOnLib(&gRenderLib);
+  return r;
+}
+
+int16_t CloseRenderAddOn(int16_t result) {
+  if (!gHasRenderOptions) return -1111;
+  gEngineHooks.closeEngineAddOn(result);
+  FreeAddOnLib(&gRenderLib);
+  return 0;
+}
+
+int16_t RunRenderAddOn(int16_t kind, int32_t value) {
+  const int16_t entry = RenderAddOnEntry(kind);
+  if (entry == 0) return -1111;
+  BeginAddOnLog(0, 5);
+  void* lib = nullptr;
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  if (LoadAddOn(entry, kind, 0, &lib, &getExp, &setImp) == 0) {
+    gEngineHooks.runEngineAddOn(getExp, setImp, (GetAddOnFlags(kind) & 0x400) != 0, value, entry);
+  }
+  FreeAddOnLib(&lib);
+  EndAddOnLog(0, kind, false);
+  return 0;
+}
+
+int16_t RunRenderAddOnPass(int16_t kind, int32_t value, int32_t a, int32_t b, int32_t c, int32_t d) {
+  const int16_t entry = RenderAddOnEntry(kind);
+  if (entry == 0) return -1111;
+  if ((GetAddOnFlags(kind) & 0x200) == 0) return 1;
+  BeginAddOnLog(0, 5);
+  void* lib = nullptr;
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  if (LoadAddOn(entry, kind, 0, &lib, &getExp, &setImp) == 0) gEngineHooks.runEngineAddOnPass(getExp, setImp, value, a, b, c, d);
+  FreeAddOnLib(&lib);
+  EndAddOnLog(0, kind, false);
+  return 0;
+}
 
 bool RenderAddOnHasAllOptions(int16_t kind) {
   const AddOnEntry* e = KindEntry(kind);

@@ -150,6 +150,30 @@ int16_t CurAddOnLogMode();
 using AddOnLogShowProc = void (*)(tb::Handle text, const char* title);
 void SetAddOnLogShowProc(AddOnLogShowProc proc);
 
+// Rendering add-ons (type 5) reach the rendering engine's add-on interface through these hooks,
+// which the engine installs; until then every call answers -1111 (the add-on is loaded and freed
+// again). open: the add-on's two exported functions and its type flags; run: whether flag bit 10 is
+// set, the value and the entry; a pass: the value and four more.
+struct RenderAddOnHooks {
+  int16_t (*openEngineAddOn)(void* getExported, void* setImported, int32_t flags);
+  void (*closeEngineAddOn)(int16_t result);
+  int16_t (*runEngineAddOn)(void* getExported, void* setImported, bool flag10, int32_t value, int16_t entry);
+  int16_t (*runEngineAddOnPass)(void* getExported, void* setImported, int32_t value, int32_t a, int32_t b, int32_t c,
+                                int32_t d);
+};
+void SetRenderAddOnHooks(const RenderAddOnHooks* hooks);
+// Opens the rendering add-on of the kind for a rendering: -1111 without an add-on with rendering
+// options or of that kind; *options its flag bit 2; its code stays loaded until CloseRenderAddOn when
+// the engine took it (else it is freed and the engine's answer returned).
+int16_t OpenRenderAddOn(int16_t kind, int32_t* options);
+// Tells the engine the rendering's result and frees the add-on: 0, -1111 without rendering options.
+int16_t CloseRenderAddOn(int16_t result);
+// Runs the add-on of the kind (loaded for the call, log mode 5): 0, -1111 for an unknown kind.
+int16_t RunRenderAddOn(int16_t kind, int32_t value);
+// One pass of an add-on that renders passes (flag bit 9): 1 at once without the bit, 0 after the
+// pass, -1111 for an unknown kind.
+int16_t RunRenderAddOnPass(int16_t kind, int32_t value, int32_t a, int32_t b, int32_t c, int32_t d);
+
 // The chosen rendering add-on's kind code (-1: none); a stored project record of a rendering add-on
 // makes it the chosen one.
 int16_t CurRenderAddOn();

@@ -543,6 +543,71 @@ TEST_F(AddOnFolder, AChannelAddOnStaysLoadedWhileItHasUsers) {
   EXPECT_EQ(ReleaseChannelAddOn(0), 0);
 }
 
+// A rendering add-on: registered with its options in kind list 7; its calls reach the engine's hooks
+// (until the engine installs them they answer -1111 and nothing stays loaded); the code stays loaded
+// from Open to Close only; a pass is not run for an add-on without passes of its own.
+struct EngineCalls {
+  std::vector<std::string> calls;
+  int16_t openAnswer = 0;
+};
+EngineCalls gEngine;
+
+TEST_F(AddOnFolder, ARenderingAddOnReachesTheEnginesHooksAndIsLoadedOnlyWhileInUse) {
+  Install("sample_renderer.so", dir_, "renderer.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 1);
+  ASSERT_EQ(GetAddOnType(1), 5);
+  const int16_t kind = GetAddOnKindCode(1);
+  ASSERT_GT(kind, 75);
+  EXPECT_TRUE(HasRenderOptions());
+  int16_t count = 0;
+  const int16_t* list7 = GetAddOnList(7, &count);
+  ASSERT_EQ(count, 1);
+  EXPECT_EQ(list7[0], kind);
+  GetAddOnList(8, &count);
+  EXPECT_EQ(count, 1) << "only the built-in -1: flag bit 0 is clear";
+  const std::string code = dir_ + "/renderer.so";
+
+  // No engine yet.
+  SetRenderAddOnHooks(nullptr);
+  int32_t options = -1;
+  EXPECT_EQ(OpenRenderAddOn(kind, &options), -1111);
+  EXPECT_EQ(options, 0);
+  EXPECT_FALSE(IsMapped(code));
+  EXPECT_EQ(OpenRenderAddOn(kind + 1, &options), -1111) << "no add-on of that kind";
+
+  gEngine = EngineCalls{};
+  RenderAddOnHooks hooks{};
+  hooks.openEngineAddOn = [](void* g, void* s, int32_t flags) -> int16_t {
+    gEngine.calls.push_back("open " + std::to_string(flags) + (g != nullptr && s != nullptr ? " fns" : ""));
+    return gEngine.openAnswer;
+  };
+  hooks.closeEngineAddOn = [](int16_t result) { gEngine.calls.push_back("close " + std::to_string(result)); };
+  hooks.runEngineAddOn = [](void*, void*, bool flag10, int32_t value, int16_t entry) -> int16_t {
+    gEngine.calls.push_back("run " + std::to_string(flag10) + " " + std::to_string(value) + " " + std::to_string(entry));
+    return 0;
+  };
+  hooks.runEngineAddOnPass = [](void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t) -> int16_t {
+    gEngine.calls.push_back("pass");
+    return 0;
+  };
+  SetRenderAddOnHooks(&hooks);
+  ASSERT_EQ(OpenRenderAddOn(kind, &options), 0);
+  EXPECT_EQ(options, 0) << "flag bit 2 is clear";
+  EXPECT_TRUE(IsMapped(code)) << "kept while the engine renders with it";
+  EXPECT_EQ(CloseRenderAddOn(-2222), 0);
+  EXPECT_FALSE(IsMapped(code));
+  // An engine that refuses it: the add-on is freed at once and its answer comes back.
+  gEngine.openAnswer = -39;
+  EXPECT_EQ(OpenRenderAddOn(kind, &options), -39);
+  EXPECT_FALSE(IsMapped(code));
+  EXPECT_EQ(RunRenderAddOn(kind, 7), 0);
+  EXPECT_FALSE(IsMapped(code));
+  EXPECT_EQ(RunRenderAddOnPass(kind, 1, 2, 3, 4, 5), 1) << "no passes of its own";
+  EXPECT_EQ(RunRenderAddOn(kind + 1, 7), -1111);
+  EXPECT_EQ(gEngine.calls, (std::vector<std::string>{"open 1026 fns", "close -2222", "open 1026 fns", "run 1 7 1"}));
+  SetRenderAddOnHooks(nullptr);
+}
+
 }  // namespace
 
 }  // namespace addon_manager_test
