@@ -183,9 +183,8 @@ void EndExpElem() {
 }
 
 bool BegExpBlock(int16_t) {
-  if (!CollectorRunning()) return false;
-  if (gDefining) BegExpElem(false, true);
-  return CollectorRunning();
+  if (CollectorRunning() && gDefining) BegExpElem(false, true);
+  return true;
 }
 
 void EndExpBlock() {

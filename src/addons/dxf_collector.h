@@ -47,7 +47,7 @@ void EndExpElem();
 void BeginAnonBlock();
 // The block of one library-part element that its symbol drawer brackets: in the block pass it opens
 // (or nests in) the element block the export set up; elsewhere the contents are drawn as they are.
-// False when no export runs.
+// Always true: every element's contents are drawn.
 bool BegExpBlock(int16_t kind);
 void EndExpBlock();
 // The kept block record that BegExpElem opens: its name and base point (model metres).

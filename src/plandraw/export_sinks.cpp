@@ -7,7 +7,8 @@ template <typename... Args>
 void WriteNothing(Args...) {}
 
 uint8_t NoElemBracket() { return 0; }
-bool NoExpBlock(int16_t) { return false; }
+// Without an export that makes blocks, a drawer draws the contents as they are.
+bool NoExpBlock(int16_t) { return true; }
 DxfExportOptsRec NoExportOpts() { return DxfExportOptsRec{}; }
 
 constexpr DxfSinks kDxfDefaults = {

@@ -48,7 +48,7 @@ struct DxfSinks {
                      uint8_t face, int16_t anchor, int16_t alignment);
   void (*dxfPutLabel)(int32_t labelIndex);
   // The block of one library-part element (kind: the library-element kind) around its symbol's
-  // primitives: false when the export wants no contents drawn.
+  // primitives: false when the export wants no contents drawn (the default draws them, in no block).
   bool (*begExpBlock)(int16_t kind);
   void (*endExpBlock)();
   void (*dxfPutWinDim)(int32_t winDimIndex);
