@@ -6,6 +6,7 @@
 #include "addons/addon_startup.h"
 #include "addons/exchange_options.h"
 #include "M/model_lib_part.h"
+#include "views3d/output/view_plan_file.h"
 #include "addons/pq_capture.h"
 #include "base/memory_blocks.h"
 
@@ -577,8 +578,10 @@ int16_t CallFileAddOn(int16_t entry, int16_t document, int16_t operation, int8_t
 
 int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t flag) {
   // The Pagemonde drawing is the program's own writer: document is the file made by the safe save.
-  constexpr int16_t kDrawingKind = 32;
-  if (kind == kDrawingKind) return WritePQDrawing(document);
+  // Both vector kinds confirm the display options of their save group first (-2222 when cancelled).
+  constexpr int16_t kDrawingKind = 32, kPlanLinesKind = 20;
+  if (operation != 3 && kind == kDrawingKind) return AskDisplayOptions(2) ? WritePQDrawing(document) : -2222;
+  if (operation != 3 && kind == kPlanLinesKind) return AskDisplayOptions(1) ? Save3DViewAsPlanFile(document) : -2222;
   // The library part kinds (object, door, window): the plan-selection options first, then the 3D
   // window's model as a part of the kind; a cancel writes nothing.
   if (operation != 3 && kind >= 22 && kind <= 24) {

@@ -1,5 +1,6 @@
 // The 3D window's drawing saved as a plan of lines, tried as a user would: four walls and a slab drawn
-// with their tools, Window > 3D Window, 3D > Wireframe, File > Save As with the plan module kind. The
+// with their tools, Window > 3D Window, 3D > Wireframe, File > Save As with the plan module kind and
+// its display options (dialog 760) confirmed. The
 // file, read by the tests' own walk of its sections (plan_file_lines.h), holds Line records of one story whose middles
 // lie on the window's ink where the window's view transform puts them, and every wall's top edges
 // have a line of the file over them; File > Open of the file (the plan module kind chosen in the Open
@@ -39,6 +40,7 @@ constexpr int16_t kFileMenu = 129, kOpenItem = 2, kSaveAsItem = 7;
 constexpr int16_t k3DMenu = 132, kWireframeItem = 9;
 constexpr int16_t kViewMenu = 133, kRedrawItem = 1;
 constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+constexpr int16_t kDisplayOptsDlg = 760;
 constexpr int16_t kOpenDlg = 172, kSaveQuestionDlg = 698;
 constexpr int16_t k3DWinKind = 27, kPlanWinKind = 20;
 constexpr int16_t kWindowMenu = 134;
@@ -176,6 +178,8 @@ void OpenTheFile() {
 void SaveThe3DView() {
   tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, kKindRow), tb::TypeIntoItem(kNameItem, "view"),
                              tb::ClickItem(1)});
+  // The display options of the save come next, confirmed as they come.
+  tb::AnswerModal(kDisplayOptsDlg, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) {
     Finding("no save as item", "");
     return e2e::QuitByMenu();

@@ -60,7 +60,6 @@
 #include "platform/win32/file_dialogs.h"
 #include "shared/share_services.h"
 #include "tools/loop_tools.h"
-#include "views3d/output/view_plan_file.h"
 #include "windows/doc_titles.h"
 #include "windows/save_contents.h"
 #include "windows/window_activate.h"
@@ -308,7 +307,6 @@ void SaveAs3DWin() {
     if (chosen == kModelFileKind) return WriteModelFileChecked(ref, false);
     if (chosen == kQZLTextKind) return SaveModelQZL(ref, 0);
     if (chosen == kPartFromWindowKind) return SaveWinModelAsLibPart(ref);
-    if (chosen == kPlanLinesKind) return Save3DViewAsPlanFile(ref);
     return DoAddOnMenuCmd(chosen, ref, 1, 0);
   };
   if (!SaveImageWinAs(front, modelKinds.data(), static_cast<int16_t>(modelKinds.size()), writer, &savedKind, savedName) ||
