@@ -40,6 +40,7 @@ constexpr int16_t k3DMenu = 132, kShadedItem = 11;
 constexpr int16_t kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
 constexpr int16_t k3DWinKind = 27;
 constexpr int16_t kDrawingKind = 32;
+constexpr int16_t kDisplayOptsDlg = 760;
 constexpr char kTiffRow[] = "TIFF picture (*.tif)";
 
 std::string TypeRow(int16_t kind) {
@@ -55,6 +56,8 @@ void SaveAs(const std::string& row, const char* name, std::function<void()> next
   static std::function<void()> gNext;
   gNext = std::move(next);
   tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
+  // The layout drawing confirms its display options (dialog 760) as they come.
+  if (row == TypeRow(kDrawingKind)) tb::AnswerModal(kDisplayOptsDlg, {tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) {
     Finding("no save as item", row);
     return e2e::QuitByMenu();
