@@ -44,11 +44,14 @@ mx_addon(sample_recorder ${MX_SAMPLES}/sample_recorder.cc ${MX_SAMPLES}/sample_r
 target_link_libraries(sample_recorder PRIVATE ${CMAKE_DL_LIBS})
 # A rendering add-on (registration and the engine's calls; the same code).
 mx_addon(sample_renderer ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_renderer.txt)
+# The recording movie add-on: every movie entry the host calls written beside it.
+mx_addon(sample_movie ${MX_SAMPLES}/sample_movie.cc ${MX_SAMPLES}/sample_movie.txt)
+target_link_libraries(sample_movie PRIVATE ${CMAKE_DL_LIBS})
 # Refused ones: the same code with a wrong record each.
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_renderer sample_channel sample_bad_version sample_no_capability sample_no_items)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_renderer sample_movie sample_channel sample_bad_version sample_no_capability sample_no_items)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

@@ -638,6 +638,75 @@ typedef int16_t (*SetMXEnvAddrsProc)(const AddOnEnvRec* env);
 typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);
 typedef int16_t (*SetImportedFuncAddrsProc)(const void* imported);
 
+
+/* ---- Rendering add-ons (type 5) ----
+ * A picture add-on renders a picture (or the four faces of a panorama) in place of the program's own
+ * engine; a movie add-on is loaded for the length of a panorama or object movie and finishes the
+ * movie file from the frames the program wrote. GetExportedFuncAddrs fills 8 entries (unused ones
+ * stay null); SetImportedFuncAddrs receives the rendering model table below, valid while the add-on
+ * stays loaded. */
+
+/* A rectangle of pixels of a panorama strip (all its frames one below the other), with the code the
+ * region track marks it with. */
+typedef struct MXRegionRect {
+  int16_t top, left, bottom, right, code;
+} MXRegionRect;
+
+/* One hot link of a panorama node: from node `from` to node `to` (1-based), its direction in
+ * degrees relative to the node's view, the viewpoint, the link point and the mean eye height. */
+typedef struct MXHotLink {
+  int32_t from, to;
+  double direction;
+  float eye[3];
+  float link[2];
+  float height;
+} MXHotLink;
+
+typedef struct PictAddOnProcs {
+  int16_t (*Begin)(int32_t user);
+  int16_t (*Render)(void* target, void** pixMap);
+  int16_t (*RenderFace)(void* window, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last,
+                        double distance);
+  int16_t (*End)(int16_t result);
+  MXHostProc unused[4];
+} PictAddOnProcs;
+
+typedef struct MovieAddOnProcs {
+  int16_t (*Start)(int32_t value); /* once, right after loading */
+  MXHostProc unused[3];
+  /* Entry 4: the panorama movie written at path (trackCount 2 with a region track) is finished. */
+  int16_t (*FinishMovie)(const char* path, int16_t zero, const char* name, int16_t trackCount, int16_t width,
+                         int16_t height, int16_t value, int16_t frameCount, int16_t viewWidth, int16_t viewHeight,
+                         int16_t angle, int16_t regionCount, const MXRegionRect* regions);
+  /* Entry 5: the regions of a node's strip; *regions a block from the host's NewBlock (the host
+   * disposes it), at most 32767 of them. */
+  int16_t (*GetRegions)(int32_t linkCount, const MXHotLink* links, float value, int32_t node, int16_t width,
+                        int16_t height, int16_t* count, MXRegionRect** regions, int32_t zero);
+  /* Entry 6: the scene of a panorama run (mode 1): the node files' folder, the scene file's path,
+   * the node count, the hot links, the strip's size, the turn's frame count and the view. */
+  int16_t (*PanoScene)(const char* folder, const char* scenePath, int32_t nodeCount, int32_t linkCount,
+                       const MXHotLink* links, int16_t width, int16_t height, int16_t frameCount, int16_t viewWidth,
+                       int16_t viewHeight, float angle, float viewAngle, int16_t flag, int16_t value,
+                       MXHostProc zero15, MXHostProc zero16, MXHostProc zero17, MXHostProc zero18,
+                       MXHostProc zero19, MXHostProc zero20);
+  /* Entry 7: the object movie written at path (rows x columns frames, row by row from the high
+   * angle down) is finished; tempName a name the add-on may use for a file beside it; the angles in
+   * degrees. */
+  int16_t (*ObjectMovie)(const char* path, const char* name, const char* tempName, double low, double high,
+                         double azimuth, double elevation, int16_t rows, int16_t columns, int16_t value,
+                         int16_t width, int16_t height, int16_t depth, int16_t zero14);
+} MovieAddOnProcs;
+
+/* The rendering model table: 102 host procedures by slot number; a slot the host does not serve is
+ * null. */
+#define MX_RENDER_TABLE_SLOTS 102
+#define MX_RENDER_SLOT_SHADOWS_WITH_HOOK 78 /* int16_t (int16_t lights, int16_t selectModel, hook) */
+#define MX_RENDER_SLOT_COPY_PIXMAP 79       /* void (void* port, void* pixMap, const int16_t rect[4]) */
+typedef int16_t (*MXShadowHookProc)(int32_t a, int32_t b, int32_t c);
+typedef struct RenderModelTable {
+  MXHostProc slots[MX_RENDER_TABLE_SLOTS];
+} RenderModelTable;
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(AddOnInfoRes) == MX_ADDON_INFO_KEPT, "the kept information record is 140 bytes");
@@ -671,6 +740,10 @@ static_assert(sizeof(FileAddOnFuncs) == 19 * sizeof(void*), "19 file add-on func
 static_assert(sizeof(AddOnModelTable) == MX_MODEL_TABLE_SLOTS * sizeof(void*) &&
                   offsetof(AddOnModelTable, bodyCommands) == 20 * sizeof(void*),
               "50 model table slots");
+static_assert(sizeof(PictAddOnProcs) == 8 * sizeof(void*) && sizeof(MovieAddOnProcs) == 8 * sizeof(void*) &&
+                  sizeof(RenderModelTable) == MX_RENDER_TABLE_SLOTS * sizeof(void*) && sizeof(MXRegionRect) == 10 &&
+                  sizeof(MXHotLink) == 40,
+              "rendering add-on records");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&
                   offsetof(ApiMaterial, texPath) == 104,

@@ -1,8 +1,14 @@
 #include "render/animation/vr_object_movie.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "addons/addon_manager.h"
+#include "addons/movie_addons.h"
 #include "base/cursors.h"
+#include "base/file_layer.h"
+#include "base/report_lines.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/alerts.h"
@@ -11,7 +17,10 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "geom/elem_record_fields.h"
+#include "M/store/env_record.h"
 #include "geom/elem_ref_points.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/menus.h"
 #include "render/animation/anim_options_dlg.h"
 #include "render/animation/anim_output.h"
@@ -19,6 +28,7 @@
 #include "render/animation/fly_through.h"
 #include "render/animation/vr_object_grid.h"
 #include "render/movie_writers.h"
+#include "render/render_addon.h"
 #include "windows/model_windows.h"
 #include "windows/progress_win.h"
 #include "windows/window_list.h"
@@ -35,6 +45,13 @@ constexpr int16_t kVRProgressTitle = 87;
 constexpr int16_t kOrbitSetKind = 11;
 // The movie kinds of menu 1246, in entry order.
 constexpr int16_t kVRMovieKinds[] = {56, 57};
+// The kind an add-on's object movie is written in before the add-on finishes it.
+constexpr int16_t kVRAddOnMovieKind = 56;
+// Movie add-on flags: makes object movies; has options (items 6 and 7).
+constexpr int32_t kObjectMovieFlag = 8, kAddOnOptionsFlag = 0x40;
+constexpr int16_t kMovieAddOnList = 7;
+// The name an add-on may give a file of its own beside the movie.
+constexpr char kVRTempName[] = "Tressali.TMP";
 
 int16_t gVRAddOnKind = -1;
 
@@ -49,9 +66,25 @@ bool FirstOrbitCamera(Camera* out) {
   return out->head.state > 0 && out->kind == kOrbitSetKind;
 }
 
+// The host path of the file name in the folder of the reference; empty when it has none.
+std::string HostFilePath(int16_t dirRef, const char* name) {
+  char folder[emu::kMaxPathText] = "";
+  std::string host;
+  if (GetRefPath(dirRef, true, folder) != 0 || !emu::WinPathToHost(folder, &host) || host.empty()) return {};
+  if (host.back() != '/') host += '/';
+  return host + tb::Win1252ToUtf8(std::string(name));
+}
+
 }  // namespace
 
 int16_t& VRAddOnKind() { return gVRAddOnKind; }
+
+bool IsVRAddOnKind(int16_t kind) {
+  for (int16_t k : kVRMovieKinds) {
+    if (k == kind) return false;
+  }
+  return true;
+}
 
 bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, int16_t item) {
   *list = VRKindMenu{};
@@ -59,6 +92,13 @@ bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, i
   for (int16_t k : kVRMovieKinds) {
     list->kinds[list->count] = k;
     list->usable[list->count] = movies;
+    ++list->count;
+  }
+  int16_t addOns = 0;
+  const int16_t* codes = GetAddOnList(kMovieAddOnList, &addOns);
+  for (int16_t i = 0; codes != nullptr && i < addOns && list->count < VRKindMenu::kMax; ++i) {
+    list->kinds[list->count] = codes[i];
+    list->usable[list->count] = movies && AddOnHasFlag(codes[i], kObjectMovieFlag);
     ++list->count;
   }
   int16_t firstUsable = 0;
@@ -71,6 +111,21 @@ bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, i
   if (dialog != nullptr) {
     tb::ControlHandle control = nullptr;
     if (tb::MenuHandle menu = GetPopupMenuHdl(dialog, item, &control); menu != nullptr) {
+      // The add-on entries are appended with the kinds' names while the menu has fewer items.
+      // (Set by text after a blank entry: item text is taken as is, never read for item marks.)
+      for (int16_t e = static_cast<int16_t>(tb::CountMItems(menu) + 1); e <= list->count; ++e) {
+        char name[64] = "";
+        if (!GetAddOnKindInfo(list->kinds[e - 1], name, nullptr, nullptr, nullptr, nullptr) || name[0] == '\0')
+          std::strcpy(name, "?");
+        const unsigned char blank[2] = {1, ' '};
+        tb::AppendMenu(menu, blank);
+        unsigned char p[64];
+        const size_t n = std::min<size_t>(std::strlen(name), 63);
+        p[0] = static_cast<unsigned char>(n);
+        std::memcpy(p + 1, name, n);
+        tb::SetMenuItemText(menu, e, p);
+      }
+      if (control != nullptr) tb::SetControlMaximum(control, tb::CountMItems(menu));
       for (int16_t e = 1; e <= list->count; ++e) {
         if (list->usable[e - 1]) tb::EnableItem(menu, e);
         else tb::DisableItem(menu, e);
@@ -101,9 +156,11 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
   SetDItemValue(kVRPhoto, false, pict ? 1 : 0);
   SetDItemValue(kVRDepth, false, DepthToItem(s.depth));
   SetDItemValue(kVRAddOnOpt1, false, 1);
-  // The add-on options are for movie add-ons that finish the movie themselves; none is loaded.
-  GrayDItem(kVRAddOnOpt1, true);
-  GrayDItem(kVRAddOnOpt2, true);
+  // The add-on options belong to the add-on shown at opening.
+  const int16_t shownKind = menu.kinds[menu.shown - 1];
+  const bool options = IsVRAddOnKind(shownKind) && (GetAddOnFlags(shownKind) & kAddOnOptionsFlag) != 0;
+  GrayDItem(kVRAddOnOpt1, !options);
+  GrayDItem(kVRAddOnOpt2, !options);
   SetDItemValue(kVRDither, false, s.dither);
   SetDItemValue(kVRKind, false, menu.shown);
   ShowDlg();
@@ -139,7 +196,7 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
   }
   CloseDlg();
   if (hit != kVROk) return -1;
-  return AskAnimFile(*kind, name, false) ? 1 : -1;
+  return AskAnimFile(IsVRAddOnKind(*kind) ? kVRAddOnMovieKind : *kind, name, false) ? 1 : -1;
 }
 
 void MakeVRObjectMovie() {
@@ -169,6 +226,15 @@ void MakeVRObjectMovie() {
     return;
   }
   gVRAddOnKind = kind;
+  // A movie add-on's kind: the frames go into a QuickTime-format movie that the add-on, loaded for
+  // the run, finishes.
+  const bool byAddOn = IsVRAddOnKind(kind);
+  if (byAddOn && BeginMovieAddOn(kind, nullptr) != 0) {
+    SetMovieKeyFrames(1);
+    g.viewRec = nullptr;
+    return;
+  }
+  if (byAddOn) kind = kVRAddOnMovieKind;
   g.targetKind = pict ? kAnimPictWinKind : kAnim3DWinKind;
   g.saveMode = 1;
   g.outKind = kind;
@@ -183,6 +249,7 @@ void MakeVRObjectMovie() {
   const int32_t perPicture = 1 + (perFrame ? GetRebuildSteps() : 0) + 3;
   run.fileNumber = 1;
   if (!OpenAnimRun(&run, 1, frames, 0, 0, kVRProgressTitle, perPicture * grid.frames)) {
+    if (byAddOn) EndMovieAddOn();
     SetMovieKeyFrames(1);
     g.viewRec = nullptr;
     return;
@@ -218,6 +285,22 @@ void MakeVRObjectMovie() {
   }
   if (aborted) Beep(1);
   FinishAnimRun(&run, aborted, 1, frames, done, false);
+  if (byAddOn && !aborted) {
+    // The written movie handed to the add-on with the grid: heights and the camera's direction in
+    // degrees, rows and columns.
+    const std::string path = HostFilePath(run.dirRef, run.name);
+    constexpr double kDeg = 180.0 / 3.14159265358979323846;
+    const int16_t r = path.empty() ? int16_t{-43}
+                                   : CallMovieAddOn7(path.c_str(), run.name, kVRTempName, grid.low * kDeg,
+                                                     grid.high * kDeg, grid.az * kDeg, grid.el * kDeg,
+                                                     static_cast<int16_t>(grid.rows),
+                                                     static_cast<int16_t>(grid.columns), 1,
+                                                     static_cast<int16_t>(CurEnv3D()->render.picWidth),
+                                                     static_cast<int16_t>(CurEnv3D()->render.picHeight),
+                                                     AnimDlgState().depth);
+    if (r < 0) ReportOSError(4, r);
+  }
+  if (byAddOn) EndMovieAddOn();
   SetMovieKeyFrames(1);
   g.viewRec = nullptr;
 }

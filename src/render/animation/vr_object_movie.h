@@ -5,13 +5,18 @@
 // height down, each row a full turn.
 //
 // Dialog 1215 chooses the movie kind (pop-up item 15, menu 1246), the target (radio 3 the 3D window,
-// 4 photo rendering), the pixel depth (5) and dithering (8); items 6 and 7 are the options of movie
-// add-ons, which this system does not load, so they stay dimmed.
+// 4 photo rendering), the pixel depth (5) and dithering (8). Installed movie add-ons that make
+// object movies follow the two kinds in the pop-up: with one chosen the frames go into a
+// QuickTime-format movie that the add-on then finishes (its entry 7); items 6 and 7 are the
+// options of such an add-on, dimmed unless the add-on shown at opening has them.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/toolbox/dialogs.h"
+
+// Whether the kind is a movie add-on's (not one of the built-in movie kinds).
+bool IsVRAddOnKind(int16_t kind);
 
 // The movie kind chosen last (kept between runs; -1 before the first).
 int16_t& VRAddOnKind();
@@ -21,8 +26,9 @@ int16_t& VRAddOnKind();
 // else the first usable one, else 1. With a dialog, the unusable entries of its pop-up item are
 // disabled.
 struct VRKindMenu {
-  int16_t kinds[4] = {};
-  bool usable[4] = {};
+  static constexpr int16_t kMax = 32;
+  int16_t kinds[kMax] = {};
+  bool usable[kMax] = {};
   int16_t count = 0;
   int16_t shown = 1;
 };

@@ -1,0 +1,169 @@
+#include "render/render_addon.h"
+
+#include <cstring>
+
+#include "platform/toolbox/copybits.h"
+#include "platform/toolbox/gworld.h"
+#include "base/memory_blocks.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "render/engine/shadows.h"
+
+namespace {
+
+constexpr int16_t kRefused = -1111;
+constexpr int32_t kMaxRegions = 32767;
+
+RenderAddOnLink gPictLink{};
+RenderAddOnLink gMovieLink{};
+const RenderAddOnLink* gLink = nullptr;  // the link the next table hand-over uses
+PictAddOnProcs gPict{};
+MovieAddOnProcs gMovie{};
+bool gMovieStarted = false;
+MXShadowHookProc gShadowHook = nullptr;
+
+// The shadow code's hook: the add-on's step with no values of its own.
+int16_t ShadowHookStep() { return CallShadowHook(0, 0, 0); }
+
+int16_t SlotShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook) {
+  return CalcShadowsWithHook(lights, selectModel, hook);
+}
+
+}  // namespace
+
+void FillRenderModelTable(RenderModelTable* table) {
+  std::memset(table, 0, sizeof *table);
+  table->slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK] = reinterpret_cast<MXHostProc>(&SlotShadowsWithHook);
+  table->slots[MX_RENDER_SLOT_COPY_PIXMAP] = reinterpret_cast<MXHostProc>(&CopyPixMapToPort);
+}
+
+int16_t SetRenderAddOnTable(bool movie) {
+  if (gLink == nullptr || gLink->getExported == nullptr || gLink->setImported == nullptr) return kRefused;
+  if (movie) {
+    gMovie = MovieAddOnProcs{};
+    if (gLink->getExported(&gMovie) != 0) return kRefused;
+  } else {
+    gPict = PictAddOnProcs{};
+    if (gLink->getExported(&gPict) != 0) return kRefused;
+  }
+  RenderModelTable table;
+  FillRenderModelTable(&table);
+  return gLink->setImported(&table) != 0 ? kRefused : 0;
+}
+
+int16_t StartMovieAddOn(const RenderAddOnLink& link) {
+  StopMovieAddOn(0);
+  gMovieLink = link;
+  gLink = &gMovieLink;
+  int16_t result = SetRenderAddOnTable(true);
+  gLink = nullptr;
+  if (result == 0) result = gMovie.Start != nullptr ? gMovie.Start(0) : kRefused;
+  if (result != 0) {
+    gMovie = MovieAddOnProcs{};
+    return result;
+  }
+  gMovieStarted = true;
+  return 0;
+}
+
+int16_t StopMovieAddOn(int16_t) {
+  gMovieStarted = false;
+  gMovie = MovieAddOnProcs{};
+  gMovieLink = RenderAddOnLink{};
+  return 0;
+}
+
+bool MovieAddOnStarted() { return gMovieStarted; }
+
+int16_t CallMovieAddOn4(const char* path, const char* name, int16_t trackCount, int16_t width, int16_t height,
+                        int16_t value, int16_t frameCount, int16_t viewWidth, int16_t viewHeight, int16_t angle,
+                        int16_t regionCount, const MXRegionRect* regions) {
+  if (!gMovieStarted || gMovie.FinishMovie == nullptr) return kRefused;
+  return gMovie.FinishMovie(path, 0, name, trackCount, width, height, value, frameCount, viewWidth, viewHeight, angle,
+                            regionCount, regions);
+}
+
+int16_t CallMovieAddOn5(int32_t linkCount, const MXHotLink* links, float value, int32_t node, int16_t width,
+                        int16_t height, int16_t* count, MXRegionRect** regions) {
+  if (count == nullptr || regions == nullptr) return kRefused;
+  *count = 0;
+  *regions = nullptr;
+  if (!gMovieStarted || gMovie.GetRegions == nullptr) return kRefused;
+  int16_t n = 0;
+  MXRegionRect* r = nullptr;
+  const int16_t result = gMovie.GetRegions(linkCount, links, value, node, width, height, &n, &r, 0);
+  // What the add-on hands back is checked before the host uses it.
+  const bool bad = result == 0 && (n < 0 || n > kMaxRegions || (n > 0 && r == nullptr) ||
+                                   (r != nullptr && tb::GetPtrSize(reinterpret_cast<tb::Ptr>(r)) <
+                                                        static_cast<int32_t>(n * sizeof(MXRegionRect))));
+  if (result != 0 || bad) {
+    if (r != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(r));
+    return result != 0 ? result : kRefused;
+  }
+  *count = n;
+  *regions = r;
+  return 0;
+}
+
+int16_t CallMovieAddOn6(const char* folder, const char* scenePath, int32_t nodeCount, int32_t linkCount,
+                        const MXHotLink* links, int16_t width, int16_t height, int16_t frameCount, int16_t viewWidth,
+                        int16_t viewHeight, float angle, float viewAngle, int16_t flag, int16_t value) {
+  if (!gMovieStarted || gMovie.PanoScene == nullptr) return kRefused;
+  return gMovie.PanoScene(folder, scenePath, nodeCount, linkCount, links, width, height, frameCount, viewWidth,
+                          viewHeight, angle, viewAngle, flag, value, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr);
+}
+
+int16_t CallMovieAddOn7(const char* path, const char* name, const char* tempName, double low, double high,
+                        double azimuth, double elevation, int16_t rows, int16_t columns, int16_t value, int16_t width,
+                        int16_t height, int16_t depth) {
+  if (!gMovieStarted || gMovie.ObjectMovie == nullptr) return kRefused;
+  return gMovie.ObjectMovie(path, name, tempName, low, high, azimuth, elevation, rows, columns, value, width, height,
+                            depth, 0);
+}
+
+int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height) {
+  gPictLink = link;
+  gLink = &gPictLink;
+  int16_t result = SetRenderAddOnTable(false);
+  gLink = nullptr;
+  if (result != 0) return result;
+  if (gPict.Begin == nullptr || gPict.Render == nullptr || gPict.End == nullptr) return kRefused;
+  void* pixMap = nullptr;
+  result = gPict.Begin(link.user);
+  if (result == 0) result = gPict.Render(target, &pixMap);
+  const int16_t ended = gPict.End(result);
+  if (result == 0) result = ended;
+  if (pixMap != nullptr) {
+    // A map of another size than asked is refused: the host would read past its rows.
+    tb::PixMapHandle pm = static_cast<tb::PixMapHandle>(pixMap);
+    const tb::Rect b = (*pm)->bounds;
+    if (result == 0 && (b.right - b.left != width || b.bottom - b.top != height)) result = kRefused;
+  }
+  gPict = PictAddOnProcs{};
+  return result;
+}
+
+int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook) {
+  gShadowHook = hook;
+  const int16_t result = CalcShadows(lights, selectModel != 0, hook != nullptr ? &ShadowHookStep : nullptr);
+  gShadowHook = nullptr;
+  return result;
+}
+
+int16_t CallShadowHook(int32_t a, int32_t b, int32_t c) {
+  if (gShadowHook == nullptr) return kRefused;
+  return gShadowHook(a, b, c);
+}
+
+void CopyPixMapToPort(void* port, void* pixMap, const int16_t rect[4]) {
+  if (port == nullptr || pixMap == nullptr || rect == nullptr) return;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(static_cast<tb::GrafPtr>(port));
+  tb::PixMapHandle pm = static_cast<tb::PixMapHandle>(pixMap);
+  const tb::Rect r{rect[0], rect[1], rect[2], rect[3]};
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*pm),
+               tb::GetPortBitMapForCopyBits(reinterpret_cast<tb::CGrafPtr>(port)), &r, &r, tb::srcCopy, nullptr);
+  tb::SetPort(saved);
+}

@@ -1,0 +1,56 @@
+// The host side of the rendering add-ons: the procedure records a picture or movie add-on fills, the
+// rendering model table handed to it, and the calls the program makes into a loaded add-on. A movie
+// add-on stays loaded from StartMovieAddOn to StopMovieAddOn; its entries 4 to 7 are called between.
+#pragma once
+
+#include <cstdint>
+
+#include "murvidax_addon.h"
+
+// What the add-on manager hands over after loading a rendering add-on: its two table entry points
+// and a value given by the caller.
+struct RenderAddOnLink {
+  int16_t (*getExported)(void* exported);
+  int16_t (*setImported)(const void* imported);
+  int32_t user;
+};
+
+// Asks the linked add-on for its procedures (the movie or the picture record) and hands it the
+// rendering model table. 0, or -1111 when the link lacks an entry point or the add-on refuses.
+int16_t SetRenderAddOnTable(bool movie);
+// The table as built for a hand-over (null slots for services not offered).
+void FillRenderModelTable(RenderModelTable* table);
+
+// A movie add-on: the link kept, the table handed over, then entry 0 with 0; its result.
+int16_t StartMovieAddOn(const RenderAddOnLink& link);
+// Forgets the movie add-on's link and procedures (the manager frees the library afterwards); 0.
+int16_t StopMovieAddOn(int16_t value);
+// Whether a movie add-on is started.
+bool MovieAddOnStarted();
+// Entries 4 to 7 with their arguments unchanged; -1111 without a started add-on or entry.
+int16_t CallMovieAddOn4(const char* path, const char* name, int16_t trackCount, int16_t width, int16_t height,
+                        int16_t value, int16_t frameCount, int16_t viewWidth, int16_t viewHeight, int16_t angle,
+                        int16_t regionCount, const MXRegionRect* regions);
+// Entry 5: the regions are checked on return: a count outside 0..32767 or regions missing for a
+// positive count give -1111 (a returned block is disposed first).
+int16_t CallMovieAddOn5(int32_t linkCount, const MXHotLink* links, float value, int32_t node, int16_t width,
+                        int16_t height, int16_t* count, MXRegionRect** regions);
+int16_t CallMovieAddOn6(const char* folder, const char* scenePath, int32_t nodeCount, int32_t linkCount,
+                        const MXHotLink* links, int16_t width, int16_t height, int16_t frameCount, int16_t viewWidth,
+                        int16_t viewHeight, float angle, float viewAngle, int16_t flag, int16_t value);
+int16_t CallMovieAddOn7(const char* path, const char* name, const char* tempName, double low, double high,
+                        double azimuth, double elevation, int16_t rows, int16_t columns, int16_t value, int16_t width,
+                        int16_t height, int16_t depth);
+
+// A picture add-on's run: Begin with the link's value, Render with the target when Begin gave 0, End
+// always (with the result so far; its answer replaces a zero result). A pixel map the add-on returns
+// must have the asked size, else the run gives -1111. The result.
+int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height);
+
+// The shadow pass with an add-on's visibility step: the hook is set for the pass and cleared after.
+int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook);
+// Calls the set hook; -1111 outside CalcShadowsWithHook.
+int16_t CallShadowHook(int32_t a, int32_t b, int32_t c);
+// Copies the rectangle (top, left, bottom, right) of the pixel map into the port's image (source
+// copy, no mask); the current port is put back.
+void CopyPixMapToPort(void* port, void* pixMap, const int16_t rect[4]);
