@@ -18,7 +18,8 @@ const RenderModelTable* gTable = nullptr;
 int16_t gStart = 0, gFinish = 0;
 MXRegionRect gRegions[16];
 int gRegionCount = 0;
-int gClaimedCount = -1;
+int gClaimedCount = 0;
+bool gClaimed = false;
 
 bool BesideMe(const char* suffix, char* path, size_t size) {
   Dl_info info;
@@ -29,7 +30,8 @@ bool BesideMe(const char* suffix, char* path, size_t size) {
 void ReadFixture() {
   gStart = gFinish = 0;
   gRegionCount = 0;
-  gClaimedCount = -1;
+  gClaimedCount = 0;
+  gClaimed = false;
   char path[4096];
   if (!BesideMe(".fixture", path, sizeof path)) return;
   FILE* f = fopen(path, "r");
@@ -39,7 +41,7 @@ void ReadFixture() {
     int a = 0, b = 0, c = 0, d = 0, e = 0;
     if (sscanf(line, "start %d", &a) == 1) gStart = static_cast<int16_t>(a);
     if (sscanf(line, "finish %d", &a) == 1) gFinish = static_cast<int16_t>(a);
-    if (sscanf(line, "count %d", &a) == 1) gClaimedCount = a;
+    if (sscanf(line, "count %d", &a) == 1) gClaimedCount = a, gClaimed = true;
     if (sscanf(line, "region %d %d %d %d %d", &a, &b, &c, &d, &e) == 5 && gRegionCount < 16)
       gRegions[gRegionCount++] = MXRegionRect{static_cast<int16_t>(a), static_cast<int16_t>(b),
                                               static_cast<int16_t>(c), static_cast<int16_t>(d),
@@ -85,7 +87,7 @@ int16_t FinishMovie(const char* path, int16_t, const char* name, int16_t tracks,
 int16_t GetRegions(int32_t links, const MXHotLink*, float, int32_t node, int16_t width, int16_t height,
                    int16_t* count, MXRegionRect** regions, int32_t) {
   Put("GetRegions node %d links %d %dx%d", node, links, width, height);
-  const int n = gClaimedCount >= 0 ? gClaimedCount : gRegionCount;
+  const int n = gClaimed ? gClaimedCount : gRegionCount;
   auto newBlock = reinterpret_cast<MXNewBlockProc>(gEnvCopy.NewBlock);
   if (newBlock == nullptr || gRegionCount == 0) {
     *count = static_cast<int16_t>(n);
