@@ -5,14 +5,14 @@
 
 namespace {
 
-constexpr int16_t kMovieList = 7;
+constexpr int16_t kMovieKindList = 7;
 constexpr int16_t kNoMovieAddOn = -1111;
 
 void* gMovieLibrary = nullptr;
 
 bool InMovieList(int16_t kind) {
   int16_t count = 0;
-  const int16_t* codes = GetAddOnList(kMovieList, &count);
+  const int16_t* codes = GetAddOnList(kMovieKindList, &count);
   for (int16_t i = 0; codes != nullptr && i < count; ++i) {
     if (codes[i] == kind) return true;
   }
@@ -23,7 +23,7 @@ bool InMovieList(int16_t kind) {
 
 bool HasMovieAddOns() {
   int16_t count = 0;
-  return GetAddOnList(kMovieList, &count) != nullptr && count > 0;
+  return GetAddOnList(kMovieKindList, &count) != nullptr && count > 0;
 }
 
 int16_t BeginMovieAddOn(int16_t kind, bool* directionFlag) {

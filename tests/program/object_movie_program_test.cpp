@@ -8,8 +8,12 @@
 // view to view. Cancel writes nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -201,6 +205,45 @@ TEST_F(ObjectMovieProgram, CancelWritesNoMovie) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext != ".avi" && ext != ".mov") << e.path();
   }
+}
+
+// With the recording movie add-on installed in the user's add-on folder, the pop-up offers it after
+// the two movie kinds; chosen, the run writes a QuickTime-format movie of rows x columns frames and
+// hands it, with the grid, to the add-on's object-movie entry, loaded for the run.
+TEST_F(ObjectMovieProgram, AMovieAddOnIsHandedTheWrittenMovieWithItsGrid) {
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("vr-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_movie.so", folder + "/Movies.so");
+  std::filesystem::copy_file(from + "._sample_movie.so", folder + "/._Movies.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      ObjectMovie({tb::PickPopupEntry(kVRKindItem, 3), tb::ClickItem(4), tb::ClickItem(1)}, "orbit", false,
+                  e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("set kind"), 11) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  const std::string movie = here + "/orbit.mov";
+  ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+  EXPECT_EQ(Probe(movie, "nb_read_frames"), "24");
+  std::ifstream in(folder + "/Movies.so.calls");
+  std::vector<std::string> calls;
+  for (std::string l; std::getline(in, l);) calls.push_back(l);
+  ASSERT_EQ(calls.size(), 2u) << r.Describe();
+  EXPECT_EQ(calls[0], "Start 0 table served");
+  const std::string size = std::to_string(std::filesystem::file_size(movie));
+  const std::string head = "ObjectMovie " + movie + " orbit.mov Tressali.TMP low 0.0 high 60.0 ";
+  EXPECT_EQ(calls[1].substr(0, head.size()), head);
+  EXPECT_NE(calls[1].find(" rows 2 columns 12 value 1 160x120 "), std::string::npos) << calls[1];
+  EXPECT_EQ(calls[1].substr(calls[1].size() - size.size() - 6), " size " + size) << "the movie was closed first";
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "geom/elem_record_fields.h"
 #include "M/store/env_record.h"
 #include "geom/elem_ref_points.h"
-#include "platform/emulation/paths.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/menus.h"
 #include "render/animation/anim_options_dlg.h"
@@ -48,8 +48,8 @@ constexpr int16_t kVRMovieKinds[] = {56, 57};
 // The kind an add-on's object movie is written in before the add-on finishes it.
 constexpr int16_t kVRAddOnMovieKind = 56;
 // Movie add-on flags: makes object movies; has options (items 6 and 7).
-constexpr int32_t kObjectMovieFlag = 8, kAddOnOptionsFlag = 0x40;
-constexpr int16_t kMovieAddOnList = 7;
+constexpr int32_t kObjectMovieFlag = 8, kVRAddOnOptionsFlag = 0x40;
+constexpr int16_t kVRMovieAddOnList = 7;
 // The name an add-on may give a file of its own beside the movie.
 constexpr char kVRTempName[] = "Tressali.TMP";
 
@@ -67,10 +67,12 @@ bool FirstOrbitCamera(Camera* out) {
 }
 
 // The host path of the file name in the folder of the reference; empty when it has none.
-std::string HostFilePath(int16_t dirRef, const char* name) {
-  char folder[emu::kMaxPathText] = "";
+std::string VRMovieHostPath(int16_t dirRef, const char* name) {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  GetDirRefLoc(dirRef, &volume, &folderId);
   std::string host;
-  if (GetRefPath(dirRef, true, folder) != 0 || !emu::WinPathToHost(folder, &host) || host.empty()) return {};
+  if (folderId == 0 || tb::DirIDToHostPath(volume, folderId, nullptr, &host) != 0 || host.empty()) return {};
   if (host.back() != '/') host += '/';
   return host + tb::Win1252ToUtf8(std::string(name));
 }
@@ -95,7 +97,7 @@ bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, i
     ++list->count;
   }
   int16_t addOns = 0;
-  const int16_t* codes = GetAddOnList(kMovieAddOnList, &addOns);
+  const int16_t* codes = GetAddOnList(kVRMovieAddOnList, &addOns);
   for (int16_t i = 0; codes != nullptr && i < addOns && list->count < VRKindMenu::kMax; ++i) {
     list->kinds[list->count] = codes[i];
     list->usable[list->count] = movies && AddOnHasFlag(codes[i], kObjectMovieFlag);
@@ -158,7 +160,7 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
   SetDItemValue(kVRAddOnOpt1, false, 1);
   // The add-on options belong to the add-on shown at opening.
   const int16_t shownKind = menu.kinds[menu.shown - 1];
-  const bool options = IsVRAddOnKind(shownKind) && (GetAddOnFlags(shownKind) & kAddOnOptionsFlag) != 0;
+  const bool options = IsVRAddOnKind(shownKind) && (GetAddOnFlags(shownKind) & kVRAddOnOptionsFlag) != 0;
   GrayDItem(kVRAddOnOpt1, !options);
   GrayDItem(kVRAddOnOpt2, !options);
   SetDItemValue(kVRDither, false, s.dither);
@@ -288,7 +290,7 @@ void MakeVRObjectMovie() {
   if (byAddOn && !aborted) {
     // The written movie handed to the add-on with the grid: heights and the camera's direction in
     // degrees, rows and columns.
-    const std::string path = HostFilePath(run.dirRef, run.name);
+    const std::string path = VRMovieHostPath(run.dirRef, run.name);
     constexpr double kDeg = 180.0 / 3.14159265358979323846;
     const int16_t r = path.empty() ? int16_t{-43}
                                    : CallMovieAddOn7(path.c_str(), run.name, kVRTempName, grid.low * kDeg,

@@ -7,6 +7,8 @@
 
 #include "M/model_projection.h"
 #include "M/store/env_record.h"
+#include "addons/addon_manager.h"
+#include "addons/movie_addons.h"
 #include "base/cursors.h"
 #include "base/date_texts.h"
 #include "base/file_layer.h"
@@ -19,6 +21,8 @@
 #include "dialogs/dialog_items.h"
 #include "geom/elem_ref_points.h"
 #include "geom/view_projections.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "render/animation/anim_options_dlg.h"
@@ -27,6 +31,8 @@
 #include "render/animation/fly_through.h"
 #include "render/engine/render_pano.h"
 #include "render/movie_writers.h"
+#include "render/pano_output.h"
+#include "render/render_addon.h"
 #include "render/render_output.h"
 #include "tools/camera_edit.h"
 #include "tools/camera_tool.h"
@@ -42,6 +48,47 @@ constexpr int16_t kPanoOk = 1, kPanoCancel = 2, kPanoComp1 = 3, kPanoComp2 = 4, 
 constexpr int16_t kPanoHeightItem = 7, kPanoViewW = 8, kPanoViewH = 9, kPanoAngleItem = 10, kPanoViewAngleItem = 11;
 constexpr int16_t kPanoKeep = 12, kPanoFlagItem = 13, kPanoLengthItem = 23;
 constexpr int16_t kPanoNotJoinedAlert = 1245;
+// Movie add-ons that make panoramas (flag 16) follow the built-in output in item 5's pop-up.
+constexpr int32_t kPanoAddOnFlag = 16;
+constexpr int16_t kPanoMovieAddOnList = 7;
+constexpr int kMaxPanoAddOns = 31;
+
+static_assert(sizeof(MXRegionRect) == sizeof(RegionRect) && sizeof(MXHotLink) == sizeof(HotLinkEntry),
+              "the add-on's records are the output's");
+
+// The movie add-ons the pop-up offers, in entry order after "None".
+int16_t PanoAddOnKinds(int16_t* kinds) {
+  int16_t count = 0, n = 0;
+  const int16_t* codes = GetAddOnList(kPanoMovieAddOnList, &count);
+  for (int16_t i = 0; codes != nullptr && i < count && n < kMaxPanoAddOns; ++i) {
+    if (AddOnHasFlag(codes[i], kPanoAddOnFlag)) kinds[n++] = codes[i];
+  }
+  return n;
+}
+
+// The panorama output's calls into the started movie add-on (entries 5 and 4).
+int16_t PanoAddOnRegions(int32_t linkCount, const HotLinkEntry* links, float value, int32_t node, int16_t width,
+                     int16_t height, int16_t* count, RegionRect** regions) {
+  MXRegionRect* got = nullptr;
+  const int16_t r = CallMovieAddOn5(linkCount, reinterpret_cast<const MXHotLink*>(links), value, node, width, height,
+                                    count, &got);
+  *regions = reinterpret_cast<RegionRect*>(got);
+  return r;
+}
+int16_t PanoAddOnFinish(int16_t file, const char* name, int16_t trackCount, int16_t width, int16_t height, int16_t value,
+                    int16_t frameCount, int16_t viewWidth, int16_t viewHeight, int16_t angle, int16_t regionCount,
+                    const RegionRect* regions) {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  unsigned char stored[256] = {0};
+  std::string host;
+  GetFileRefLoc(file, &volume, &folderId, stored);
+  if (folderId == 0 || tb::DirIDToHostPath(volume, folderId, stored, &host) != 0 || host.empty())
+    return -43;
+  return CallMovieAddOn4(host.c_str(), name, trackCount, width, height, value, frameCount, viewWidth, viewHeight,
+                         angle, regionCount, reinterpret_cast<const MXRegionRect*>(regions));
+}
+constexpr PanoAddOnCalls kPanoAddOnCalls{PanoAddOnRegions, PanoAddOnFinish};
 constexpr int16_t kPanoProgressTitle = 85;
 constexpr int32_t kPanoProgressDelay = 600;
 constexpr int16_t kPanoUnit = 24;
@@ -270,10 +317,32 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
       else tb::DisableItem(menu, m);
     }
   }
+  int16_t addOnKinds[kMaxPanoAddOns];
+  const int16_t addOns = PanoAddOnKinds(addOnKinds);
+  int16_t shownAddOn = 1;
+  if (tb::MenuHandle menu = GetPopupMenuHdl(dialog, kPanoAddOn, &control); menu != nullptr) {
+    for (int16_t e = 0; e < addOns; ++e) {
+      if (tb::CountMItems(menu) >= e + 2) continue;
+      char addOnName[64] = "";
+      if (!GetAddOnKindInfo(addOnKinds[e], addOnName, nullptr, nullptr, nullptr, nullptr) || addOnName[0] == '\0')
+        std::strcpy(addOnName, "?");
+      const unsigned char blank[2] = {1, ' '};
+      tb::AppendMenu(menu, blank);
+      unsigned char text[64];
+      const size_t n = std::min<size_t>(std::strlen(addOnName), 63);
+      text[0] = static_cast<unsigned char>(n);
+      std::memcpy(text + 1, addOnName, n);
+      tb::SetMenuItemText(menu, tb::CountMItems(menu), text);
+    }
+    if (control != nullptr) tb::SetControlMaximum(control, tb::CountMItems(menu));
+    for (int16_t e = 0; e < addOns; ++e) {
+      if (addOnKinds[e] == *addOnKind) shownAddOn = static_cast<int16_t>(e + 2);
+    }
+  }
   int16_t m = PanoModeUsable(*mode) ? *mode : 3;
   *viewHeight = static_cast<int16_t>(std::max<int32_t>(*viewHeight, kPanoMinSize));
   *height = std::max(*height, *viewHeight);
-  SetDItemValue(kPanoAddOn, false, 1);
+  SetDItemValue(kPanoAddOn, false, shownAddOn);
   SetDItemValue(kPanoModeItem, false, m);
   SetDItemValue(kPanoHeightItem, false, *height);
   SetDItemValue(kPanoViewW, false, *viewWidth);
@@ -312,11 +381,12 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
       *viewAngle = std::min(GetDItemValue(kPanoViewAngleItem), *angle);
       *mode = m;
       *flag = GetDItemValue(kPanoFlagItem) > 0.5 ? 1 : 0;
+      const int32_t e = GetDItemLong(kPanoAddOn);
+      *addOnKind = e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
     }
   }
   CloseDlg();
   if (hit != kPanoOk) return -1;
-  (void)addOnKind;
   if (!AskAnimFile(m == 3 ? kPanoJPEGKind : kPanoMovieKind, name, false)) return -1;
   AnimPictOptions().depth = 24;
   return 1;
@@ -366,6 +436,24 @@ void MakeVRPanoScene() {
     return;
   }
   const std::vector<HotLinkEntry> table = MakeHotLinks(cameras, links);
+  // A chosen movie add-on is loaded for the run: it names each node's regions and finishes each
+  // node movie.
+  const bool byAddOn = p.panoAddOnKind > 0 && mode == 2;
+  if (byAddOn) {
+    if (BeginMovieAddOn(p.panoAddOnKind, nullptr) != 0) {
+      SetMovieKeyFrames(1);
+      return;
+    }
+    SetPanoAddOnCalls(&kPanoAddOnCalls);
+  }
+  struct AddOnEnd {
+    bool on;
+    ~AddOnEnd() {
+      if (!on) return;
+      SetPanoAddOnCalls(nullptr);
+      EndMovieAddOn();
+    }
+  } addOnEnd{byAddOn};
   Proj3DSettings work = *GetAnimHooks().curViewRec();
   g.viewRec = &work;
   tb::WindowPtr window = GetAnimHooks().getAnimWindow(true, -1);
