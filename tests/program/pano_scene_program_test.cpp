@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -245,6 +248,64 @@ TEST_F(PanoSceneProgram, NodeMoviesHoldTwentyFourSlicesOfThePanoramaStrip) {
       } else if (std::abs(k - hot) >= 2) {
         EXPECT_EQ(seen, std::set<uint8_t>{0}) << "slice " << k;
       }
+    }
+  }
+}
+
+// A movie add-on chosen in item 5 is loaded for the run: it names each node's regions (here the
+// first slice whole, in code 5), which the region track marks, and is handed each written node movie.
+TEST_F(PanoSceneProgram, AChosenMovieAddOnNamesTheRegionsAndFinishesEachNodeMovie) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_movie.so", folder + "/Movies.so");
+  std::filesystem::copy_file(from + "._sample_movie.so", folder + "/._Movies.so");
+  std::ofstream(folder + "/Movies.so.fixture") << "region 0 0 32 244 5\n";
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  constexpr int16_t kAddOnItem = 5;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      PanoScene({tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 2), tb::ClickItem(1)}, "nodes",
+                false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("links"), 1) << r.Describe();
+  std::ifstream in(folder + "/Movies.so.calls");
+  std::vector<std::string> calls;
+  for (std::string l; std::getline(in, l);) calls.push_back(l);
+  ASSERT_EQ(calls.size(), 5u) << r.Describe();
+  EXPECT_EQ(calls[0], "Start 0 table served");
+  for (int node = 1; node <= 2; ++node) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(calls[static_cast<size_t>(2 * node - 1)], "GetRegions node " + std::to_string(node) + " links 1 244x768");
+    const std::string& finish = calls[static_cast<size_t>(2 * node)];
+    const std::string head = "FinishMovie " + here + "/nodes/";
+    EXPECT_EQ(finish.substr(0, head.size()), head) << finish;
+    EXPECT_NE(finish.find(" tracks 2 244x768 value 1 frames 24 "), std::string::npos) << finish;
+    EXPECT_NE(finish.find(" regions 1 "), std::string::npos) << finish;
+    const std::string movie = here + "/nodes/nodes_000" + std::to_string(node) + ".mov";
+    ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+    EXPECT_EQ(Probe(movie, "nb_read_frames", true), "24");
+    const std::string raw = movie + ".pal8";
+    RunTool("ffmpeg -v error -nostdin -y -i '" + movie + "' -map 0:1 -f rawvideo -pix_fmt pal8 '" + raw + "' 2>&1");
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(raw.c_str(), "rb"); f != nullptr) {
+      int ch = 0;
+      while ((ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(ch));
+      std::fclose(f);
+    }
+    std::filesystem::remove(raw);
+    const size_t frame = 244 * 32, step = frame + 1024;
+    ASSERT_EQ(bytes.size(), 24 * step);
+    for (int k = 0; k < 24; ++k) {
+      std::set<uint8_t> seen(bytes.begin() + static_cast<long>(k * step), bytes.begin() + static_cast<long>(k * step + frame));
+      EXPECT_EQ(seen, std::set<uint8_t>{static_cast<uint8_t>(k == 0 ? 5 : 0)}) << "slice " << k;
     }
   }
 }
