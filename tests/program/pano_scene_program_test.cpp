@@ -310,6 +310,43 @@ TEST_F(PanoSceneProgram, AChosenMovieAddOnNamesTheRegionsAndFinishesEachNodeMovi
   }
 }
 
+// Mode 1 with the add-on: the node movies in their folder, then the add-on handed the folder, the
+// scene file beside it and the hot links (one entry each way) writes the scene, which is saved
+// under the name.
+TEST_F(PanoSceneProgram, TheSceneFileIsWrittenByTheChosenMovieAddOn) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-scene");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_movie.so", folder + "/Movies.so");
+  std::filesystem::copy_file(from + "._sample_movie.so", folder + "/._Movies.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  constexpr int16_t kAddOnItem = 5;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      PanoScene({tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 1), tb::ClickItem(1)}, "tour",
+                false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::ifstream in(folder + "/Movies.so.calls");
+  std::vector<std::string> calls;
+  for (std::string l; std::getline(in, l);) calls.push_back(l);
+  ASSERT_EQ(calls.size(), 6u) << r.Describe();
+  EXPECT_EQ(calls[5].rfind("PanoScene " + here + "/tour nodes 2 links 2 first 1-2 244x768 frames 24 ", 0), 0u)
+      << calls[5];
+  EXPECT_TRUE(std::filesystem::exists(here + "/tour/tour_0001.mov"));
+  EXPECT_TRUE(std::filesystem::exists(here + "/tour/tour_0002.mov"));
+  std::ifstream scene(here + "/tour.mov");
+  std::string text;
+  std::getline(scene, text);
+  EXPECT_EQ(text, "scene of 2 nodes") << "the scene file saved under its name";
+}
+
 // Cancel in dialog 1245: no Save dialog, no picture.
 TEST_F(PanoSceneProgram, CancelWritesNothing) {
   e2e::RunOptions atHome;

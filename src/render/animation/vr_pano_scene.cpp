@@ -75,16 +75,31 @@ int16_t PanoAddOnRegions(int32_t linkCount, const HotLinkEntry* links, float val
   *regions = reinterpret_cast<RegionRect*>(got);
   return r;
 }
-int16_t PanoAddOnFinish(int16_t file, const char* name, int16_t trackCount, int16_t width, int16_t height, int16_t value,
-                    int16_t frameCount, int16_t viewWidth, int16_t viewHeight, int16_t angle, int16_t regionCount,
-                    const RegionRect* regions) {
+// The host path of an open file (its stored name: a file under the safe save is still the
+// temporary one) and of a folder reference; empty when there is none.
+std::string PanoFileHostPath(int16_t file) {
   int16_t volume = 0;
   int32_t folderId = 0;
   unsigned char stored[256] = {0};
   std::string host;
   GetFileRefLoc(file, &volume, &folderId, stored);
-  if (folderId == 0 || tb::DirIDToHostPath(volume, folderId, stored, &host) != 0 || host.empty())
-    return -43;
+  if (folderId == 0 || tb::DirIDToHostPath(volume, folderId, stored, &host) != 0) return {};
+  return host;
+}
+std::string PanoFolderHostPath(int16_t dirRef) {
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  GetDirRefLoc(dirRef, &volume, &folderId);
+  std::string host;
+  if (folderId == 0 || tb::DirIDToHostPath(volume, folderId, nullptr, &host) != 0) return {};
+  return host;
+}
+
+int16_t PanoAddOnFinish(int16_t file, const char* name, int16_t trackCount, int16_t width, int16_t height, int16_t value,
+                    int16_t frameCount, int16_t viewWidth, int16_t viewHeight, int16_t angle, int16_t regionCount,
+                    const RegionRect* regions) {
+  const std::string host = PanoFileHostPath(file);
+  if (host.empty()) return -43;
   return CallMovieAddOn4(host.c_str(), name, trackCount, width, height, value, frameCount, viewWidth, viewHeight,
                          angle, regionCount, reinterpret_cast<const MXRegionRect*>(regions));
 }
@@ -114,6 +129,11 @@ const Camera* PanoCam(int32_t ind) {
 // Which modes can run now: 1 needs a movie add-on to build the scene file (none is loaded), 2 the
 // movie writers, 3 always.
 bool PanoModeUsable(int16_t mode) {
+  // Mode 1, the scene file joining the node movies, is written by a movie add-on.
+  if (mode == 1) {
+    int16_t kinds[kMaxPanoAddOns];
+    return HaveMovieSupport() && PanoAddOnKinds(kinds) > 0;
+  }
   if (mode == 2) return HaveMovieSupport();
   return mode == 3;
 }
@@ -382,7 +402,14 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
       *mode = m;
       *flag = GetDItemValue(kPanoFlagItem) > 0.5 ? 1 : 0;
       const int32_t e = GetDItemLong(kPanoAddOn);
-      *addOnKind = e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
+      const int16_t chosenAddOn = e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
+      if (m == 1 && chosenAddOn < 0) {
+        // The scene file needs the add-on that writes it.
+        Beep(1);
+        hit = 0;
+        continue;
+      }
+      *addOnKind = chosenAddOn;
     }
   }
   CloseDlg();
@@ -438,7 +465,7 @@ void MakeVRPanoScene() {
   const std::vector<HotLinkEntry> table = MakeHotLinks(cameras, links);
   // A chosen movie add-on is loaded for the run: it names each node's regions and finishes each
   // node movie.
-  const bool byAddOn = p.panoAddOnKind > 0 && mode == 2;
+  const bool byAddOn = p.panoAddOnKind > 0 && (mode == 1 || mode == 2);
   if (byAddOn) {
     if (BeginMovieAddOn(p.panoAddOnKind, nullptr) != 0) {
       SetMovieKeyFrames(1);
@@ -478,7 +505,8 @@ void MakeVRPanoScene() {
   // Node movies go into a folder named like the name (made when missing; what it holds already
   // stays, a node file of the same name is replaced as a whole by the safe save).
   int16_t dirRef = AnimKindDirRef(nodeKind), folder = 0;
-  if (mode == 2) {
+  const int16_t sceneDir = dirRef;
+  if (mode == 1 || mode == 2) {
     char folderName[64];
     std::snprintf(folderName, sizeof folderName, "%s", name);
     SanitizeFrameFileName(folderName);
@@ -505,6 +533,7 @@ void MakeVRPanoScene() {
   }
   int16_t error = 0;
   int32_t done = 0;
+  int16_t lastWidth = 0, lastHeight = 0;  // the strip of the last node
   for (int32_t node = 1; node <= count && error == 0; ++node) {
     const Camera& cam = cameras[static_cast<size_t>(node - 1)];
     const CameraViewValues values = ReadCameraViewValues(&cam);
@@ -526,7 +555,7 @@ void MakeVRPanoScene() {
       break;
     }
     int16_t file = 0;
-    if (mode == 2 && CreateSaveFileRef(dirRef, nodeName, &file) != 0) {
+    if (mode != 3 && CreateSaveFileRef(dirRef, nodeName, &file) != 0) {
       error = 1;
       break;
     }
@@ -546,6 +575,8 @@ void MakeVRPanoScene() {
     out.links = nodeLinks.empty() ? nullptr : nodeLinks.data();
     out.linkCount = static_cast<int32_t>(nodeLinks.size());
     out.name = cam.name;
+    lastWidth = width;
+    lastHeight = height;
     result = WritePanoramaOutput(1, out, result);
     // One JPEG picture per node: the panorama turned upright, through the safe save.
     if (mode == 3 && result == 0) {
@@ -571,6 +602,34 @@ void MakeVRPanoScene() {
     done = node;
     if (node == 1) SetAnimReusePictWin(true);
     StepProgress(perNode * node);
+  }
+  // Mode 1: the add-on joins the node movies by their hot links into the scene file, named like the
+  // node folder, beside it.
+  if (mode == 1 && error == 0 && done == count) {
+    char sceneName[64];
+    std::snprintf(sceneName, sizeof sceneName, "%.*s%s", 40, name, ext);
+    SanitizeFrameFileName(sceneName);
+    int16_t scene = 0;
+    int16_t result = CreateSaveFileRef(sceneDir, sceneName, &scene);
+    const std::string scenePath = result == 0 ? PanoFileHostPath(scene) : std::string();
+    const std::string folderPath = PanoFolderHostPath(dirRef);
+    if (result == 0) {
+      result = scenePath.empty() || folderPath.empty()
+                   ? int16_t{-43}
+                   : CallMovieAddOn6(folderPath.c_str(), scenePath.c_str(), count, static_cast<int32_t>(table.size()),
+                                     table.empty() ? nullptr : reinterpret_cast<const MXHotLink*>(table.data()),
+                                     lastWidth, lastHeight, kPanoFrames, p.panoViewWidth, p.panoViewHeight,
+                                     static_cast<float>(p.panoAngle / 2), static_cast<float>(p.panoViewAngle),
+                                     p.panoFlag, 1);
+    }
+    if (scene != 0) {
+      int32_t creator = 0, type = 0;
+      GetFileKindInfo(kPanoMovieKind, nullptr, nullptr, &creator, &type, nullptr);
+      if (result == 0 && FinishSaveFileRef(scene, creator, type) != 0) result = -1111;
+      if (result != 0) DeleteFileRef(&scene);
+      else FreeFileRef(&scene);
+    }
+    if (result < 0) ReportOSError(4, result);
   }
   if (folder != 0) FreeDirRef(folder);
   StopProgress();

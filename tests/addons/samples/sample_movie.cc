@@ -1,7 +1,7 @@
 // A recording movie add-on (a rendering add-on with movie options), built against the published
 // add-on header alone: every entry the host calls is written as one line into "<add-on>.calls"
 // beside it, so that a test reads back what it was handed. A fixture "<add-on>.fixture" gives its
-// answers: "start N" the result of entry 0, "finish N" of entries 4 and 7, "region t l b r code"
+// answers: "start N" the result of entry 0, "finish N" of entries 4, 6 and 7 (entry 6 writes a line into the scene file when 0), "region t l b r code"
 // (repeatable) the regions entry 5 returns, "count N" a region count to claim instead of theirs.
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -102,6 +102,22 @@ int16_t GetRegions(int32_t links, const MXHotLink*, float, int32_t node, int16_t
   return 0;
 }
 
+int16_t PanoScene(const char* folder, const char* scenePath, int32_t nodes, int32_t links, const MXHotLink* table,
+                  int16_t width, int16_t height, int16_t frames, int16_t viewWidth, int16_t viewHeight, float angle,
+                  float viewAngle, int16_t flag, int16_t value, MXHostProc, MXHostProc, MXHostProc, MXHostProc,
+                  MXHostProc, MXHostProc) {
+  Put("PanoScene %s nodes %d links %d first %d-%d %dx%d frames %d view %dx%d angle %.1f %.1f flag %d value %d", folder,
+      nodes, links, links > 0 && table != nullptr ? table[0].from : 0, links > 0 && table != nullptr ? table[0].to : 0,
+      width, height, frames, viewWidth, viewHeight, angle, viewAngle, flag, value);
+  if (gFinish == 0) {
+    FILE* f = fopen(scenePath, "w");
+    if (f == nullptr) return -36;
+    fprintf(f, "scene of %d nodes\n", nodes);
+    fclose(f);
+  }
+  return gFinish;
+}
+
 int16_t ObjectMovie(const char* path, const char* name, const char* temp, double low, double high, double az,
                     double el, int16_t rows, int16_t columns, int16_t value, int16_t width, int16_t height,
                     int16_t depth, int16_t) {
@@ -127,6 +143,7 @@ __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* export
   f->Start = Start;
   f->FinishMovie = FinishMovie;
   f->GetRegions = GetRegions;
+  f->PanoScene = PanoScene;
   f->ObjectMovie = ObjectMovie;
   return 0;
 }
