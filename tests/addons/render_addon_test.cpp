@@ -123,6 +123,29 @@ TEST(ShadowHook, AnswersOnlyWhileTheShadowPassRuns) {
   EXPECT_EQ(CallShadowHook(1, 2, 3), -1111);
 }
 
+// A movie add-on in this process that fills its start entry only.
+int gStarts = 0;
+int16_t OnlyStart(int32_t) { return static_cast<int16_t>(++gStarts, 0); }
+int16_t OnlyStartExported(void* exported) {
+  static_cast<MovieAddOnProcs*>(exported)->Start = OnlyStart;
+  return 0;
+}
+int16_t AnyTable(const void* imported) { return imported != nullptr ? 0 : -1111; }
+
+TEST(MovieAddOnEntries, AnEntryTheAddOnLeftNullIsRefused) {
+  gStarts = 0;
+  ASSERT_EQ(StartMovieAddOn(RenderAddOnLink{OnlyStartExported, AnyTable, 0}), 0);
+  EXPECT_EQ(gStarts, 1);
+  int16_t count = 0;
+  MXRegionRect* regions = nullptr;
+  EXPECT_EQ(CallMovieAddOn4("/tmp/x", "x", 1, 1, 1, 1, 1, 1, 1, 1, 0, nullptr), -1111);
+  EXPECT_EQ(CallMovieAddOn5(0, nullptr, 45.0f, 1, 8, 8, &count, &regions), -1111);
+  EXPECT_EQ(CallMovieAddOn6("/tmp", "/tmp/s", 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0), -1111);
+  EXPECT_EQ(CallMovieAddOn7("/tmp/x", "x", "t", 0, 0, 0, 0, 1, 1, 1, 1, 1, 1), -1111);
+  StopMovieAddOn(0);
+  EXPECT_FALSE(MovieAddOnStarted());
+}
+
 // ---- The recording movie add-on loaded from a folder ----
 
 class MovieAddOn : public ::testing::Test {
@@ -182,8 +205,6 @@ TEST_F(MovieAddOn, IsStartedWithTheTableAndHandedTheObjectMovie) {
   EXPECT_TRUE(MovieAddOnStarted());
   EXPECT_EQ(CallMovieAddOn7("/tmp/none.mov", "none.mov", "Tressali.TMP", -30, 60, 90, 10, 5, 24, 1, 160, 120, 24),
             0);
-  EXPECT_EQ(CallMovieAddOn6(nullptr, nullptr, 0, 0, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0), -1111)
-      << "an entry the add-on left null";
   EndMovieAddOn();
   EXPECT_FALSE(MovieAddOnStarted());
   EXPECT_EQ(CallMovieAddOn7("/tmp/x", "x", "t", 0, 0, 0, 0, 1, 1, 1, 1, 1, 1), -1111) << "after the end";

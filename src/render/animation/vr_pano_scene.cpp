@@ -126,8 +126,8 @@ const Camera* PanoCam(int32_t ind) {
   return c->head.state > 0 ? c : nullptr;
 }
 
-// Which modes can run now: 1 needs a movie add-on to build the scene file (none is loaded), 2 the
-// movie writers, 3 always.
+// Which modes can run now: 1 needs an installed movie add-on that makes panoramas to build the
+// scene file, 2 the movie writers, 3 always.
 bool PanoModeUsable(int16_t mode) {
   // Mode 1, the scene file joining the node movies, is written by a movie add-on.
   if (mode == 1) {
@@ -371,7 +371,7 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
   SetDItemValue(kPanoViewAngleItem, false, *viewAngle);
   SetDItemValue(kPanoKeep, false, 1);
   SetDItemValue(kPanoFlagItem, false, *flag);
-  // The compression settings and the add-on's option belong to movie add-ons; none is loaded.
+  // The compression settings and the add-on's option are not offered yet.
   GrayDItem(kPanoComp1, true);
   GrayDItem(kPanoComp2, true);
   GrayDItem(kPanoFlagItem, true);

@@ -66,8 +66,9 @@ void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect);
 // The dialog's item procedure for items 7 to 11.
 void PanoDlgSizeChanged(int16_t item, double oldValue, double newValue);
 
-// 1 go (name as a C string, 64 bytes), -1 cancel. Mode 1 needs a movie add-on to build the scene
-// file and is not offered while none is loaded; mode 2 needs the movie writers.
+// 1 go (name as a C string, 64 bytes; *addOnKind the chosen movie add-on's kind, -1 for none), -1
+// cancel. Mode 1 needs a movie add-on to build the scene file: offered while one that makes
+// panoramas is installed, and OK beeps in it until one is chosen; mode 2 needs the movie writers.
 int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* viewWidth, int16_t* viewHeight,
                 double* angle, double* viewAngle, uint8_t* flag, char* name);
 
