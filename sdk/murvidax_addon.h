@@ -702,6 +702,11 @@ typedef struct MovieAddOnProcs {
 #define MX_RENDER_TABLE_SLOTS 102
 #define MX_RENDER_SLOT_SHADOWS_WITH_HOOK 78 /* int16_t (int16_t lights, int16_t selectModel, hook) */
 #define MX_RENDER_SLOT_COPY_PIXMAP 79       /* void (void* port, void* pixMap, const int16_t rect[4]) */
+/* Slot 80: the texture coordinates (u, v) of count points (1 to 4096) of one polygon of a body (1-based)
+ * with the given unit normal; class and faceFlags may be null. 1 when mapped, 0 when not. */
+#define MX_RENDER_SLOT_TEX_COORDS 80
+typedef int16_t (*MXPolyTexCoordsProc)(int32_t body, const ApiVect* normal, const ApiVert* points, double* u,
+                                       double* v, int16_t* cls, int32_t* faceFlags, int32_t count);
 typedef int16_t (*MXShadowHookProc)(int32_t a, int32_t b, int32_t c);
 typedef struct RenderModelTable {
   MXHostProc slots[MX_RENDER_TABLE_SLOTS];

@@ -8,6 +8,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "render/engine/shadows.h"
+#include "views3d/tex_coords.h"
 
 namespace {
 
@@ -29,12 +30,26 @@ int16_t SlotShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookPro
   return CalcShadowsWithHook(lights, selectModel, hook);
 }
 
+// Slot 80: the polygon texture coordinates, for points the add-on gives (their count checked).
+constexpr int32_t kMaxTexPoints = 4096;
+static_assert(sizeof(ApiVert) == sizeof(Coord3D), "the add-on's points are the model's");
+int16_t SlotPolyTexCoords(int32_t body, const ApiVect* normal, const ApiVert* points, double* u, double* v,
+                          int16_t* cls, int32_t* faceFlags, int32_t count) {
+  if (body < 1 || normal == nullptr || points == nullptr || u == nullptr || v == nullptr || count < 1 ||
+      count > kMaxTexPoints)
+    return 0;
+  const Coord3D n{normal->x, normal->y, normal->z};
+  return GetPolyTexCoords(body, n, reinterpret_cast<const Coord3D*>(points), u, v, cls, faceFlags, count) ? 1 : 0;
+}
+
 }  // namespace
 
 void FillRenderModelTable(RenderModelTable* table) {
   std::memset(table, 0, sizeof *table);
   table->slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK] = reinterpret_cast<MXHostProc>(&SlotShadowsWithHook);
   table->slots[MX_RENDER_SLOT_COPY_PIXMAP] = reinterpret_cast<MXHostProc>(&CopyPixMapToPort);
+  table->slots[MX_RENDER_SLOT_TEX_COORDS] =
+      reinterpret_cast<MXHostProc>(static_cast<MXPolyTexCoordsProc>(&SlotPolyTexCoords));
 }
 
 int16_t SetRenderAddOnTable(bool movie) {

@@ -9,6 +9,7 @@
 
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "render/render_addon.h"
 #include "store/cut_test_bodies.h"
 
 namespace tex_coords_test {
@@ -51,6 +52,37 @@ class TexCoords : public ::testing::Test {
     return b;
   }
 };
+
+// A rendering add-on reaches the same mapping through slot 80 of its model table; what it passes
+// is checked first.
+TEST_F(TexCoords, TheRenderingAddOnsSlotMapsAsTheModelDoesAndRefusesBadArguments) {
+  const int32_t b = OffsetBox(2 | 0x100);
+  RenderModelTable table;
+  FillRenderModelTable(&table);
+  const auto slot = reinterpret_cast<MXPolyTexCoordsProc>(table.slots[MX_RENDER_SLOT_TEX_COORDS]);
+  ASSERT_NE(slot, nullptr);
+  const ApiVect normal{0, -1, 0};
+  const ApiVert points[2] = {{2.5, 1, 0.75}, {3, 1, 1}};
+  double u[2] = {-1, -1}, v[2] = {-1, -1};
+  int32_t flags = -1;
+  ASSERT_EQ(slot(b, &normal, points, u, v, nullptr, &flags, 2), 1);
+  EXPECT_DOUBLE_EQ(u[0], 1.5);
+  EXPECT_DOUBLE_EQ(v[0], 0.75);
+  EXPECT_DOUBLE_EQ(u[1], 2.0);
+  EXPECT_DOUBLE_EQ(v[1], 1.0);
+  EXPECT_EQ(flags, 5);
+  struct Bad {
+    const char* what;
+    int32_t body, count;
+    bool nullPoints;
+  };
+  const Bad bad[] = {{"no body", 0, 2, false}, {"no points", b, 2, true}, {"count 0", b, 0, false},
+                     {"count past the limit", b, 4097, false}};
+  for (const Bad& c : bad) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(slot(c.body, &normal, c.nullPoints ? nullptr : points, u, v, nullptr, nullptr, c.count), 0);
+  }
+}
 
 TEST_F(TexCoords, BoxMappingTakesTheFaceAxesByItsNormal) {
   struct Case {
