@@ -6,6 +6,7 @@
 #include "addons/addon_startup.h"
 #include "addons/exchange_options.h"
 #include "M/model_lib_part.h"
+#include "primitives/model_part_save.h"
 #include "views3d/output/view_plan_file.h"
 #include "addons/pq_capture.h"
 #include "base/memory_blocks.h"
@@ -587,7 +588,7 @@ int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t
   if (operation != 3 && kind >= 22 && kind <= 24) {
     ExchPlanSelOptions().kind = kind;
     if (!AskPlanSelOptions()) return -2222;
-    return SaveModelAsLibPart(document, kind);
+    return SaveWinModelAsLibPart(document, kind);
   }
   const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
   if (entry == 0 || GetAddOnType(entry) == 4) return -1111;

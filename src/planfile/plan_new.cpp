@@ -7,7 +7,6 @@
 #include "database/stories.h"
 #include "database/window_services.h"
 #include "dimensions/dim_texts.h"
-#include "addons/exchange_options.h"
 #include "planfile/archive_lib_hooks.h"
 #include "planfile/doc_settings.h"
 #include "planfile/plan_services.h"
@@ -26,6 +25,12 @@
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
+
+namespace {
+void (*gNewPlanDefaults)() = nullptr;
+}  // namespace
+
+void SetNewPlanDefaultsHook(void (*hook)()) { gNewPlanDefaults = hook; }
 
 tb::WindowPtr BringPlanWin() {
   tb::WindowPtr plan = FindWin(kFloorPlanKind);
@@ -85,7 +90,7 @@ void NewPlanDoc(bool withDefaults) {
   if (withDefaults) {
     ResetSettingSects();
     // The exchange dialogs start from their defaults with each new plan.
-    InitExchangeOptions();
+    if (gNewPlanDefaults != nullptr) gNewPlanDefaults();
     // The tools start from the factory set, but the working units and the dimension standard stay
     // the ones the preferences hold: a new plan works in the units the user chose.
     const UnitPrefs units = GetWorkingUnits();

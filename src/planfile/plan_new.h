@@ -14,3 +14,7 @@ tb::WindowPtr BringPlanWin();
 // factory settings: the settings sections and the tool defaults. Without it the settings of the
 // previous plan stay.
 void NewPlanDoc(bool withDefaults);
+
+// What a new plan with the factory settings gives its defaults besides (the exchange dialogs'
+// options, kept by the add-ons above this folder); filled at start-up, nothing without it.
+void SetNewPlanDefaultsHook(void (*hook)());

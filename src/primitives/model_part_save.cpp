@@ -161,7 +161,7 @@ int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bo
   return err;
 }
 
-int16_t SaveWinModelAsLibPart(int16_t fileRef) {
+int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
   if (GetBodyNum() <= 0) return kPartFailed;
   // The window's drawing collected as the symbol's records (the vector output's lines), then closed.
   if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) return kPartFailed;
@@ -170,7 +170,7 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef) {
   PopOut2DContext();
   if (sym == nullptr) return failed && IsInterrupted() ? kPartCancelled : kPartFailed;
   int16_t err = CloseSym2D(sym);
-  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(kObjectFileKind), kModelPartSections, sym);
+  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(fileKind), kModelPartSections, sym);
   tb::DisposeHandle(sym);
   return err;
 }

@@ -18,8 +18,8 @@ int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bo
 // The file kind the part is written as: 22 (object) with kModelPartObject, else fileKind.
 int16_t ModelPartFileKind(int16_t fileKind, uint32_t flags);
 
-// The 3D window's model saved as an object part ("Part from a window") into the file reference the
-// safe save made: the window's drawing, as its vector output gives it, is the part's 2D symbol (A and
+// The 3D window's model saved as a library part of the file kind (an object, 22, for "Part from a
+// window"; 23 door, 24 window from the exchange kinds) into the file reference the safe save made: the window's drawing, as its vector output gives it, is the part's 2D symbol (A and
 // B its width and depth), the model it shows the part's 3D sections. 0, -1111 without a body or when
 // a step fails, -2222 when the user stopped the drawing, or the file's error.
-int16_t SaveWinModelAsLibPart(int16_t fileRef);
+int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind = 22);

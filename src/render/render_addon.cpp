@@ -52,6 +52,32 @@ void FillRenderModelTable(RenderModelTable* table) {
       reinterpret_cast<MXHostProc>(static_cast<MXPolyTexCoordsProc>(&SlotPolyTexCoords));
 }
 
+namespace {
+MovieAddOnAccess gMovieAccess;
+}  // namespace
+
+void SetMovieAddOnAccess(const MovieAddOnAccess& access) { gMovieAccess = access; }
+const MovieAddOnAccess& GetMovieAddOnAccess() { return gMovieAccess; }
+
+const int16_t* MovieAddOnKinds(int16_t list, int16_t* count) {
+  if (gMovieAccess.kindList != nullptr) return gMovieAccess.kindList(list, count);
+  if (count != nullptr) *count = 0;
+  return nullptr;
+}
+bool MovieAddOnHasFlag(int16_t kind, int32_t mask) {
+  return gMovieAccess.hasFlag != nullptr && gMovieAccess.hasFlag(kind, mask);
+}
+int32_t MovieAddOnFlags(int16_t kind) { return gMovieAccess.flags != nullptr ? gMovieAccess.flags(kind) : 0; }
+bool MovieAddOnName(int16_t kind, char* name) {
+  return gMovieAccess.kindName != nullptr && gMovieAccess.kindName(kind, name);
+}
+int16_t LoadMovieAddOn(int16_t kind, bool* directionFlag) {
+  return gMovieAccess.begin != nullptr ? gMovieAccess.begin(kind, directionFlag) : -1111;
+}
+void FreeMovieAddOn() {
+  if (gMovieAccess.end != nullptr) gMovieAccess.end();
+}
+
 int16_t SetRenderAddOnTable(bool movie) {
   if (gLink == nullptr || gLink->getExported == nullptr || gLink->setImported == nullptr) return kRefused;
   if (movie) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "murvidax_addon.h"
+#include "render/movie_addon_access.h"
 
 // What the add-on manager hands over after loading a rendering add-on: its two table entry points
 // and a value given by the caller.
@@ -14,6 +15,7 @@ struct RenderAddOnLink {
   int16_t (*setImported)(const void* imported);
   int32_t user;
 };
+
 
 // Asks the linked add-on for its procedures (the movie or the picture record) and hands it the
 // rendering model table. 0, or -1111 when the link lacks an entry point or the add-on refuses.

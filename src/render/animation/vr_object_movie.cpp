@@ -4,8 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "addons/addon_manager.h"
-#include "addons/movie_addons.h"
 #include "base/cursors.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
@@ -97,10 +95,10 @@ bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, i
     ++list->count;
   }
   int16_t addOns = 0;
-  const int16_t* codes = GetAddOnList(kVRMovieAddOnList, &addOns);
+  const int16_t* codes = MovieAddOnKinds(kVRMovieAddOnList, &addOns);
   for (int16_t i = 0; codes != nullptr && i < addOns && list->count < VRKindMenu::kMax; ++i) {
     list->kinds[list->count] = codes[i];
-    list->usable[list->count] = movies && AddOnHasFlag(codes[i], kObjectMovieFlag);
+    list->usable[list->count] = movies && MovieAddOnHasFlag(codes[i], kObjectMovieFlag);
     ++list->count;
   }
   int16_t firstUsable = 0;
@@ -117,7 +115,7 @@ bool BuildVRAddOnMenu(tb::DialogPtr dialog, VRKindMenu* list, int16_t current, i
       // (Set by text after a blank entry: item text is taken as is, never read for item marks.)
       for (int16_t e = static_cast<int16_t>(tb::CountMItems(menu) + 1); e <= list->count; ++e) {
         char name[64] = "";
-        if (!GetAddOnKindInfo(list->kinds[e - 1], name, nullptr, nullptr, nullptr, nullptr) || name[0] == '\0')
+        if (!MovieAddOnName(list->kinds[e - 1], name) || name[0] == '\0')
           std::strcpy(name, "?");
         const unsigned char blank[2] = {1, ' '};
         tb::AppendMenu(menu, blank);
@@ -160,7 +158,7 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
   SetDItemValue(kVRAddOnOpt1, false, 1);
   // The add-on options belong to the add-on shown at opening.
   const int16_t shownKind = menu.kinds[menu.shown - 1];
-  const bool options = IsVRAddOnKind(shownKind) && (GetAddOnFlags(shownKind) & kVRAddOnOptionsFlag) != 0;
+  const bool options = IsVRAddOnKind(shownKind) && (MovieAddOnFlags(shownKind) & kVRAddOnOptionsFlag) != 0;
   GrayDItem(kVRAddOnOpt1, !options);
   GrayDItem(kVRAddOnOpt2, !options);
   SetDItemValue(kVRDither, false, s.dither);
@@ -231,7 +229,7 @@ void MakeVRObjectMovie() {
   // A movie add-on's kind: the frames go into a QuickTime-format movie that the add-on, loaded for
   // the run, finishes.
   const bool byAddOn = IsVRAddOnKind(kind);
-  if (byAddOn && BeginMovieAddOn(kind, nullptr) != 0) {
+  if (byAddOn && LoadMovieAddOn(kind, nullptr) != 0) {
     SetMovieKeyFrames(1);
     g.viewRec = nullptr;
     return;
@@ -251,7 +249,7 @@ void MakeVRObjectMovie() {
   const int32_t perPicture = 1 + (perFrame ? GetRebuildSteps() : 0) + 3;
   run.fileNumber = 1;
   if (!OpenAnimRun(&run, 1, frames, 0, 0, kVRProgressTitle, perPicture * grid.frames)) {
-    if (byAddOn) EndMovieAddOn();
+    if (byAddOn) FreeMovieAddOn();
     SetMovieKeyFrames(1);
     g.viewRec = nullptr;
     return;
@@ -302,7 +300,7 @@ void MakeVRObjectMovie() {
                                                      AnimDlgState().depth);
     if (r < 0) ReportOSError(4, r);
   }
-  if (byAddOn) EndMovieAddOn();
+  if (byAddOn) FreeMovieAddOn();
   SetMovieKeyFrames(1);
   g.viewRec = nullptr;
 }

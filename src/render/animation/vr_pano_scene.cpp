@@ -7,8 +7,6 @@
 
 #include "M/model_projection.h"
 #include "M/store/env_record.h"
-#include "addons/addon_manager.h"
-#include "addons/movie_addons.h"
 #include "base/cursors.h"
 #include "base/date_texts.h"
 #include "base/file_layer.h"
@@ -59,9 +57,9 @@ static_assert(sizeof(MXRegionRect) == sizeof(RegionRect) && sizeof(MXHotLink) ==
 // The movie add-ons the pop-up offers, in entry order after "None".
 int16_t PanoAddOnKinds(int16_t* kinds) {
   int16_t count = 0, n = 0;
-  const int16_t* codes = GetAddOnList(kPanoMovieAddOnList, &count);
+  const int16_t* codes = MovieAddOnKinds(kPanoMovieAddOnList, &count);
   for (int16_t i = 0; codes != nullptr && i < count && n < kMaxPanoAddOns; ++i) {
-    if (AddOnHasFlag(codes[i], kPanoAddOnFlag)) kinds[n++] = codes[i];
+    if (MovieAddOnHasFlag(codes[i], kPanoAddOnFlag)) kinds[n++] = codes[i];
   }
   return n;
 }
@@ -344,7 +342,7 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
     for (int16_t e = 0; e < addOns; ++e) {
       if (tb::CountMItems(menu) >= e + 2) continue;
       char addOnName[64] = "";
-      if (!GetAddOnKindInfo(addOnKinds[e], addOnName, nullptr, nullptr, nullptr, nullptr) || addOnName[0] == '\0')
+      if (!MovieAddOnName(addOnKinds[e], addOnName) || addOnName[0] == '\0')
         std::strcpy(addOnName, "?");
       const unsigned char blank[2] = {1, ' '};
       tb::AppendMenu(menu, blank);
@@ -467,7 +465,7 @@ void MakeVRPanoScene() {
   // node movie.
   const bool byAddOn = p.panoAddOnKind > 0 && (mode == 1 || mode == 2);
   if (byAddOn) {
-    if (BeginMovieAddOn(p.panoAddOnKind, nullptr) != 0) {
+    if (LoadMovieAddOn(p.panoAddOnKind, nullptr) != 0) {
       SetMovieKeyFrames(1);
       return;
     }
@@ -478,7 +476,7 @@ void MakeVRPanoScene() {
     ~AddOnEnd() {
       if (!on) return;
       SetPanoAddOnCalls(nullptr);
-      EndMovieAddOn();
+      FreeMovieAddOn();
     }
   } addOnEnd{byAddOn};
   Proj3DSettings work = *GetAnimHooks().curViewRec();

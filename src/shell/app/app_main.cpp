@@ -6,6 +6,7 @@
 #include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
 #include "addons/exchange_options.h"
+#include "planfile/plan_new.h"
 #include "addons/linked_views.h"
 #include "attributes/attr_list_draw.h"
 #include "base/cursors.h"
@@ -349,6 +350,8 @@ void InitApplication() {
 
   Step(kRoutine, 21);
   InitExchangeOptions();
+  // Each new plan with the factory settings gives the exchange dialogs their defaults again.
+  SetNewPlanDefaultsHook(InitExchangeOptions);
   if (Failed(Init3DEnv() != 0, kRoutine, 21)) FatalStartError();
   ResetVectOut3D();
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "shell/app/commands/menu_3d.h"
+#include "addons/movie_addons.h"
+#include "render/movie_addon_access.h"
 #include "shell/app/start_document.h"
 #include "shell/appl_interface.h"
 
@@ -305,6 +307,14 @@ void InstallLayerServices() {
   SetSettingsUserNameSource(GetStartChoiceUserName);
   // The sign-in palette opens with the last sign-in name and keeps the next one.
   SetSignInNameHooks(SignInNameHooks{GetStartChoiceUserName, SetLastSignInName});
+  // The object movie and the panorama scene offer the installed movie add-ons.
+  SetMovieAddOnAccess(MovieAddOnAccess{
+      .kindList = GetAddOnList,
+      .hasFlag = AddOnHasFlag,
+      .flags = GetAddOnFlags,
+      .kindName = [](int16_t kind, char* name) { return GetAddOnKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr); },
+      .begin = BeginMovieAddOn,
+      .end = EndMovieAddOn});
   // A palette window's new size: the sign-in palette lays its current page out again (its grow box
   // lays out the other pages as well when it is let go).
   SetPaletteResizedHook([](tb::WindowPtr palette) {
