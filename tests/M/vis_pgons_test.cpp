@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "M/model_projection.h"
+#include "M/model_steps.h"
+#include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_access.h"
@@ -177,6 +179,51 @@ class VisPgons : public ::testing::Test {
   }
   static void Project() { ASSERT_EQ(ProcessModel3D(false, false), 0); }
 };
+
+// The depth of the polygon painted last at each point of a grid over box (min x, min y, max x, max
+// y), records out of use left out; NaN where nothing is painted.
+std::vector<double> PaintedDepths(const std::vector<OutPgon>& pgons, const double box[4]) {
+  std::vector<double> out;
+  const int steps = 83;
+  for (int i = 0; i < steps; ++i) {
+    for (int j = 0; j < steps; ++j) {
+      const double x = box[0] + (box[2] - box[0]) * (i + 0.43) / steps, y = box[1] + (box[3] - box[1]) * (j + 0.57) / steps;
+      double z = std::nan("");
+      for (const OutPgon& p : pgons) {
+        if (p.rec.flags >= 0 && p.Holds(x, y)) z = p.Depth(x, y);
+      }
+      out.push_back(z);
+    }
+  }
+  return out;
+}
+
+double DepthAgreement(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  int32_t agree = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if ((std::isnan(a[i]) && std::isnan(b[i])) || std::fabs(a[i] - b[i]) < 1e-6) ++agree;
+  }
+  return static_cast<double>(agree) / static_cast<double>(a.size());
+}
+
+// A row of boxes seen from the front, a little from the left and above; box moved (x0 + shift).
+void AddBoxRow(int count, int moved, double shift) {
+  for (int i = 0; i < count; ++i) {
+    const double x = 3.0 * i + (i == moved ? shift : 0.0);
+    AddMesh(BoxMesh(x, 0, 0, x + 2, 2 + (i % 3), 1 + (i % 2)));
+  }
+}
+
+// What a build that keeps the model's bodies leaves: the changed element's old body dropped, its
+// new one appended after the kept ones, the projection run again.
+void RebuildMoved(int32_t oldBody, const Mesh& moved) {
+  const int32_t kept = GetBodyNum();
+  BeginModelGen("", 0, kept + 1);
+  m3d::DeleteBody(oldBody, oldBody, false, 1);
+  AddMesh(moved);
+  ASSERT_EQ(ProcessModel3D(false, false), 0);
+}
 
 // From the front only the boxes' front faces are seen (the others edge-on or turned away): the far
 // box's first, so that the near one is painted over it.
@@ -1397,6 +1444,166 @@ TEST_F(ShadedWindow, SeamsOfANormalisedFaceAreDrawnInItsFillColour) {
   ASSERT_EQ(seams.samples, 12);
   EXPECT_EQ(seams.fill, outline.fill);
   EXPECT_EQ(seams.inFill, seams.samples) << "every seam in the fill colour, on every side";
+}
+
+// The changed-area update after a build that kept the bodies: a table of models and changes. The
+// update is full for fewer than 10 bodies or when the changed area covers more than half of the
+// model; otherwise only the polygons in the area are collected again (fewer than a full run
+// collects), the records the area meets are marked out of use, and the list paints at every point
+// what a full run over the changed model paints.
+TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
+  struct Case {
+    const char* what;
+    int count;     // boxes in the row
+    int moved;     // the box moved (0-based)
+    double shift;  // how far along x
+    int16_t kind;  // the update the pass finds
+  } const cases[] = {
+      {"a box of twelve moved a little", 12, 4, 0.6, hline::kVisAreaUpdate},
+      {"the end box of twelve moved", 12, 11, -0.5, hline::kVisAreaUpdate},
+      {"a box of eight: with the new one fewer than 10 bodies", 8, 4, 0.6, hline::kVisFullUpdate},
+      {"a box moved across most of the row", 12, 0, 26.0, hline::kVisFullUpdate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m3d::ClearModel(true);
+    m3d::SetModelStamp(1);
+    AddBoxRow(c.count, -1, 0);
+    ViewFrom({-20, -100, 30}, {15, 0, 0});
+    Project();
+    ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+    const int32_t fullCollected = hline::GetLastVisPgonUpdate().collected;
+    ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+    const double x = 3.0 * c.moved + c.shift;
+    RebuildMoved(c.moved + 1, BoxMesh(x, 0, 0, x + 2, 2 + (c.moved % 3), 1 + (c.moved % 2)));
+    ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+    const hline::VisPgonUpdate update = hline::GetLastVisPgonUpdate();
+    EXPECT_EQ(update.kind, c.kind);
+    EXPECT_EQ(m3d::GetModelSlot(kVisiblePgonSlot), m3d::kSlotComplete);
+    const std::vector<OutPgon> updated = Written();
+    EXPECT_EQ(hline::CanMergeInArea(), c.kind == hline::kVisAreaUpdate);
+    ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+    EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), m3d::kSlotComplete);
+    const std::vector<OutPgon> updatedMerge = Written(true);
+    if (c.kind == hline::kVisAreaUpdate) {
+      EXPECT_LT(update.collected, fullCollected) << "only the area's polygons";
+      int32_t outOfUse = 0;
+      for (const OutPgon& p : updated) {
+        if (p.rec.flags >= 0) continue;
+        ++outOfUse;
+        EXPECT_TRUE(p.rec.box[0] >= update.area[0] - 1e-9 && p.rec.box[2] <= update.area[2] + 1e-9 &&
+                    p.rec.box[1] >= update.area[1] - 1e-9 && p.rec.box[3] <= update.area[3] + 1e-9)
+            << "a record out of use lies inside the area";
+      }
+      EXPECT_GT(outOfUse, 0);
+      for (const OutPgon& p : updated) {
+        if (p.rec.flags < 0 || p.rec.body != c.moved + 1) continue;
+        ADD_FAILURE() << "a record of the dropped body is still in use";
+      }
+    }
+    // The same model built from scratch.
+    m3d::ClearModel(true);
+    m3d::SetModelStamp(1);
+    AddBoxRow(c.count, c.moved, c.shift);
+    Project();
+    ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+    EXPECT_EQ(hline::GetLastVisPgonUpdate().kind, hline::kVisFullUpdate);
+    const std::vector<OutPgon> full = Written();
+    ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+    const std::vector<OutPgon> fullMerge = Written(true);
+    double box[4] = {1e300, 1e300, -1e300, -1e300};
+    for (const OutPgon& p : full) {
+      box[0] = std::min(box[0], p.rec.box[0]), box[1] = std::min(box[1], p.rec.box[1]);
+      box[2] = std::max(box[2], p.rec.box[2]), box[3] = std::max(box[3], p.rec.box[3]);
+    }
+    EXPECT_GE(DepthAgreement(PaintedDepths(updated, box), PaintedDepths(full, box)), 0.995);
+    EXPECT_GE(DepthAgreement(PaintedDepths(updatedMerge, box), PaintedDepths(fullMerge, box)), 0.995)
+        << "the merged pieces too";
+  }
+}
+
+// A collected polygon cut to an area: a square across the area's corner keeps the quarter inside,
+// one wholly inside stays as it is, one wholly outside leaves nothing.
+TEST_F(VisPgons, APolygonIsCutToTheArea) {
+  AddMesh(Panel({{0, 0, 1}, {4, 0, 1}, {4, 4, 1}, {0, 4, 1}}));
+  ViewFrom({0, 0, 100}, {0, 0, 0});
+  Project();
+  hline::SetVisPgonTolerances();
+  // Areas in shares of the square's view box.
+  struct Case {
+    double share[4];
+    bool inside, empty;
+    double left;  // the share of the square's area left
+  } const cases[] = {
+      {{0.5, 0.5, 2.5, 2.5}, false, false, 0.25},
+      {{-0.25, -0.25, 2.5, 2.5}, true, false, 1.0},
+      {{1.25, 1.25, 2.5, 2.5}, false, true, 0.0},
+      {{0.25, -0.25, 0.75, 2.5}, false, false, 0.5},
+  };
+  for (const Case& c : cases) {
+    std::vector<hline::VisPgonRec> recs(1);
+    std::vector<PolyVertex> verts(1);
+    ModelBody* b = nullptr;
+    ASSERT_TRUE(hline::BuildPgonDesc(1, GetBody(&b, 1)->pgonFirst, false, &recs, &verts));
+    const double w = recs[1].xMax - recs[1].xMin, h = recs[1].yMax - recs[1].yMin;
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const double whole = w * h;
+    const double area[4] = {recs[1].xMin + c.share[0] * w, recs[1].yMin + c.share[1] * h, recs[1].xMin + c.share[2] * w,
+                            recs[1].yMin + c.share[3] * h};
+    const int32_t left = hline::ClipPgonToBox(1, area, &recs, &verts);
+    if (c.empty) {
+      EXPECT_EQ(left, 0);
+      EXPECT_TRUE(recs[1].written);
+      continue;
+    }
+    ASSERT_GE(left, 1);
+    EXPECT_EQ(left == 1, c.inside);
+    EXPECT_EQ(recs[1].written, !c.inside);
+    const hline::VisPgonRec& r = recs[static_cast<size_t>(left)];
+    EXPECT_GE(r.xMin, std::max(area[0], recs[1].xMin) - 1e-9);
+    EXPECT_LE(r.xMax, std::min(area[2], recs[1].xMax) + 1e-9);
+    EXPECT_GE(r.yMin, std::max(area[1], recs[1].yMin) - 1e-9);
+    EXPECT_LE(r.yMax, std::min(area[3], recs[1].yMax) + 1e-9);
+    double a = 0;
+    for (int32_t i = r.first, j = r.last; i <= r.last; j = i++) {
+      a += verts[static_cast<size_t>(j)].x * verts[static_cast<size_t>(i)].y -
+           verts[static_cast<size_t>(i)].x * verts[static_cast<size_t>(j)].y;
+    }
+    EXPECT_NEAR(std::fabs(a) / 2, c.left * whole, 1e-6 * whole);
+  }
+}
+
+// The merge with an update box: what the box meets is merged behind a frame that hides the rest
+// (nothing written lies outside the box), and the pieces painted inside the box are the full merge's.
+TEST_F(VisPgons, AMergeInAnUpdateBoxLeavesNothingOutsideIt) {
+  AddBoxRow(12, -1, 0);
+  ViewFrom({-20, -100, 30}, {15, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  const std::vector<OutPgon> full = Written(true);
+  double all[4] = {1e300, 1e300, -1e300, -1e300};
+  for (const OutPgon& p : full) {
+    all[0] = std::min(all[0], p.rec.box[0]), all[1] = std::min(all[1], p.rec.box[1]);
+    all[2] = std::max(all[2], p.rec.box[2]), all[3] = std::max(all[3], p.rec.box[3]);
+  }
+  // A box across the middle of the row, cutting faces.
+  const double box[4] = {all[0] + 0.3 * (all[2] - all[0]), all[1] + 0.2 * (all[3] - all[1]),
+                         all[0] + 0.55 * (all[2] - all[0]), all[1] + 0.7 * (all[3] - all[1])};
+  m3d::EmptyCHPgons(false);
+  ASSERT_EQ(hline::RunMergePgonPass(12, false, box), 0);
+  EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), 4) << "the list holds the box's pieces only";
+  const std::vector<OutPgon> inBox = Written(true);
+  ASSERT_FALSE(inBox.empty());
+  for (const OutPgon& p : inBox) {
+    EXPECT_GE(p.rec.box[0], box[0] - 1e-6);
+    EXPECT_LE(p.rec.box[2], box[2] + 1e-6);
+    EXPECT_GE(p.rec.box[1], box[1] - 1e-6);
+    EXPECT_LE(p.rec.box[3], box[3] + 1e-6);
+  }
+  const double inner[4] = {box[0] + 1e-4, box[1] + 1e-4, box[2] - 1e-4, box[3] - 1e-4};
+  EXPECT_GE(DepthAgreement(PaintedDepths(inBox, inner), PaintedDepths(full, inner)), 0.995);
 }
 
 }  // namespace

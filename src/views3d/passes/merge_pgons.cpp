@@ -23,6 +23,10 @@ constexpr int16_t kMergeFail = -1111;
 constexpr int16_t kMergeBreak = -2222;
 constexpr int16_t kMergeNoShadow = 0x100;  // a model polygon that carries no shadow
 constexpr int16_t kMergeShadowPiece = 0x400;
+constexpr int16_t kMergeFrame = 0x800;  // the frame of an update box: hides what lies outside the box
+
+// The serial of the painter's-order list the clipped list was last merged from (0: none).
+int32_t gMergedSerial = 0;
 
 // A polygon of a merge list: the engine's description and what the output record carries.
 struct MergeDesc : PolyDesc {
@@ -87,7 +91,7 @@ void CopyMergeDesc(const MergeList& from, int32_t index, MergeList* to) {
 }
 
 int16_t WriteCHPgon(const MergeList& list, const MergeDesc& d) {
-  if (d.last - d.first + 1 < 3) return 0;
+  if (d.origin == kMergeFrame || d.last - d.first + 1 < 3) return 0;
   const int32_t n = d.last - d.first + 1;
   const int32_t first = m3d::AddCHPvers(n);
   if (first < 1) return kMergeFail;
@@ -125,7 +129,7 @@ int16_t WriteCHPgon(const MergeList& list, const MergeDesc& d) {
 }
 
 // The painter's-order polygons into the source list (normalised unless they are already).
-int16_t LoadMergePgons(bool withShadows, MergeList* source) {
+int16_t LoadMergePgons(bool withShadows, const double* box, MergeList* source) {
   const int32_t n = m3d::GetOHPgonNum(), nv = m3d::GetHPverNum();
   std::vector<PolyVertex> buffer;
   for (int32_t i = 1; i <= n; ++i) {
@@ -134,6 +138,7 @@ int16_t LoadMergePgons(bool withShadows, MergeList* source) {
     VisPgonOut pg{};
     std::memcpy(&pg, m3d::GetOHPgon(&raw, i), sizeof pg);
     if (pg.flags < 0) continue;
+    if (box != nullptr && (pg.box[0] > box[2] || box[0] > pg.box[2] || pg.box[1] > box[3] || box[1] > pg.box[3])) continue;
     const bool own = (pg.flags & kVisPgonOwn) != 0;
     if (!own && !withShadows) continue;
     if (pg.first < 1 || pg.last < pg.first || pg.last > nv) continue;
@@ -179,6 +184,38 @@ int16_t LoadMergePgons(bool withShadows, MergeList* source) {
     if (rc == -108) return kMergeFail;
   }
   return 0;
+}
+
+// The frame of an update box, nearest of all: the limits of the loaded polygons widened by 0.01 as
+// its outer contour and the box as its hole, so that what lies outside the box is taken away.
+void AddMergeFrame(const double box[4], MergeList* list) {
+  double outer[4] = {box[0], box[1], box[2], box[3]};
+  for (size_t i = 1; i < list->descs.size(); ++i) {
+    const MergeDesc& d = list->descs[i];
+    outer[0] = std::min(outer[0], d.xMin), outer[1] = std::min(outer[1], d.yMin);
+    outer[2] = std::max(outer[2], d.xMax), outer[3] = std::max(outer[3], d.yMax);
+  }
+  outer[0] -= 0.01, outer[1] -= 0.01, outer[2] += 0.01, outer[3] += 0.01;
+  MergeDesc frame{};
+  frame.origin = kMergeFrame;
+  frame.first = static_cast<int32_t>(list->verts.size());
+  // The outer contour counter-clockwise, the hole clockwise.
+  const double ring[2][4][2] = {{{outer[0], outer[1]}, {outer[2], outer[1]}, {outer[2], outer[3]}, {outer[0], outer[3]}},
+                                {{box[0], box[1]}, {box[0], box[3]}, {box[2], box[3]}, {box[2], box[1]}}};
+  for (int r = 0; r < 2; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      PolyVertex v{};
+      v.flags = static_cast<int16_t>((r == 1 && k == 0 ? kVisVertHoleStart : 0) | (k == 3 ? kVisVertContourEnd : 0));
+      v.x = ring[r][k][0];
+      v.y = ring[r][k][1];
+      v.invLen = -1.0;
+      list->verts.push_back(v);
+    }
+  }
+  frame.last = static_cast<int32_t>(list->verts.size()) - 1;
+  frame.xMin = outer[0], frame.yMin = outer[1], frame.xMax = outer[2], frame.yMax = outer[3];
+  frame.plane[2] = 1.0;
+  list->descs.push_back(frame);
 }
 
 // One loaded polygon while the merge runs: what is left of it, as parts (each a list of one
@@ -380,7 +417,52 @@ int16_t MergePgons(const MergeList& loaded) {
 
 }  // namespace
 
+void PrepMergeLists(const double* box) {
+  if (box == nullptr) {
+    m3d::EmptyCHPgons(true);
+    return;
+  }
+  // The pieces the box meets are made again; the others stay right (every piece lies inside the box
+  // of the polygon it comes from, and the polygons outside the area did not change).
+  const int32_t n = m3d::GetCHPgonNum();
+  if (n > 0) m3d::SetCHPgonRange(1, n, 3);
+  for (int32_t i = 1; i <= n; ++i) {
+    m3d::HPgonRec* raw = nullptr;
+    VisPgonOut pg{};
+    std::memcpy(&pg, m3d::GetCHPgon(&raw, i), sizeof pg);
+    if (pg.flags < 0) continue;
+    if (pg.box[0] > box[2] || box[0] > pg.box[2] || pg.box[1] > box[3] || box[1] > pg.box[3]) continue;
+    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) | 0x8000u);
+    std::memcpy(m3d::GetCHPgon(&raw, i), &pg, sizeof pg);
+  }
+}
+
+static const double* MergeUpdateBox(double box[4]) {
+  const VisPgonUpdate u = GetLastVisPgonUpdate();
+  if (u.kind != kVisAreaUpdate || gMergedSerial == 0 || gMergedSerial != u.basedOn || m3d::GetCHPgonNum() < 1)
+    return nullptr;
+  std::memcpy(box, u.area, sizeof u.area);
+  return box;
+}
+
+bool CanMergeInArea() {
+  double box[4];
+  return MergeUpdateBox(box) != nullptr;
+}
+
+static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool whole);
+
 int16_t RunMergePgonPass(int16_t text, bool withShadows) {
+  double box[4];
+  return RunMerge(text, withShadows, MergeUpdateBox(box), true);
+}
+
+int16_t RunMergePgonPass(int16_t text, bool withShadows, const double* box) {
+  return RunMerge(text, withShadows, box, box == nullptr);
+}
+
+// whole: the list ends whole (no box, or the pieces outside the box kept from a whole list).
+static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool whole) {
   const int32_t d = m3d::GetOHPgonNum();
   m3d::SetSlotRun(kMergePgonSlot, 1);
   if (withShadows && m3d::GetModelSlot(14) != m3d::kSlotComplete) withShadows = false;
@@ -391,10 +473,11 @@ int16_t RunMergePgonPass(int16_t text, bool withShadows) {
   MergeList list;
   if (rc == 0) {
     SetPolyTolerances(0.0001, 0.00001, 0.00001, 50.0);
-    m3d::EmptyCHPgons(true);
+    PrepMergeLists(box);
     const int16_t set = m3d::GetHPgonSet();
     m3d::UseOHPgons();
-    rc = LoadMergePgons(withShadows, &list);
+    rc = LoadMergePgons(withShadows, box, &list);
+    if (rc == 0 && box != nullptr && list.descs.size() > 1) AddMergeFrame(box, &list);
     if (set == 1) m3d::UseCHPgons();
     m3d::CloseOHPgonFile();
   }
@@ -406,17 +489,20 @@ int16_t RunMergePgonPass(int16_t text, bool withShadows) {
   if (ownProgress) LongOpStop();
   m3d::SetSlotRun(kMergePgonSlot, 0);
   if (rc == kMergeBreak) {
+    gMergedSerial = 0;
     m3d::SetModelFlag(true);
     m3d::SetModelSlot(kMergePgonSlot, 4);
     return kMergeFail;
   }
   if (rc != 0) {
     m3d::SetModelSlot(kMergePgonSlot, 0);
+    gMergedSerial = 0;
     return kMergeFail;
   }
+  gMergedSerial = GetLastVisPgonUpdate().serial;
   const bool any = m3d::GetCHPgonNum() > 0;
   m3d::SetModelFlag(any);
-  m3d::SetModelSlot(kMergePgonSlot, any ? m3d::kSlotComplete : 0);
+  m3d::SetModelSlot(kMergePgonSlot, any ? (whole ? m3d::kSlotComplete : int16_t{4}) : 0);
   return 0;
 }
 

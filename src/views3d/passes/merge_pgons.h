@@ -11,6 +11,17 @@ namespace hline {
 // Runs the pass: 0, or -1111 on a failure or a user break (after a break the pieces written so far
 // stay, with state slot 11 at 4). text: the progress title; withShadows: shadow pieces take part.
 // Keeps request and state slot 11.
+// After an area update of the painter's-order list that started from the list this pass merged
+// last, only the pieces in the area are merged again (box: the area, see below).
 int16_t RunMergePgonPass(int16_t text, bool withShadows);
+// With box (min x, min y, max x, max y; nil: everything) the polygons meeting it are merged, behind a
+// frame that hides what lies outside it; the pieces the box meets are put out of use first and the
+// others kept. The state becomes 4: the list holds the box's pieces and what was kept outside it.
+int16_t RunMergePgonPass(int16_t text, bool withShadows, const double* box);
+// Whether the clipped list was merged from the list the visible pass's last area update started
+// from, so that the merge can update that area alone.
+bool CanMergeInArea();
+// Sets the clipped list up: emptied, or (with box) its pieces meeting the box put out of use.
+void PrepMergeLists(const double* box);
 
 }  // namespace hline

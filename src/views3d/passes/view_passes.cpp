@@ -178,10 +178,12 @@ int16_t RunViewPasses(int16_t code, int16_t bands, bool flag, bool withShadows, 
   int16_t rc = 0;
   if (w10) {
     if (GetCurPgonNum() > 0) {
-      m3d::EmptyCHPgons(false);
       rc = gPgonProcs.visible != nullptr ? gPgonProcs.visible(text, withShadows) : -1111;
+      // The merged pieces stay only for an update of the area the painter's list was updated in.
+      if (rc != 0 || gPgonProcs.mergeKept == nullptr || !gPgonProcs.mergeKept()) m3d::EmptyCHPgons(false);
     } else {
       m3d::EmptyOHPgons();
+      m3d::EmptyCHPgons(false);
     }
     m3d::UseOHPgons();
   }

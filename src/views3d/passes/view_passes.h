@@ -32,6 +32,8 @@ void ReportViewTime(int32_t start, int16_t item);
 struct PgonPassProcs {
   int16_t (*visible)(int16_t text, bool withShadows);
   int16_t (*merge)(int16_t text, bool withShadows);
+  // Whether the merge can update the area the visible pass last updated (the merged pieces kept).
+  bool (*mergeKept)();
 };
 void SetPgonPassProcs(const PgonPassProcs* procs);
 

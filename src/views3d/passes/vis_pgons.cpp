@@ -9,6 +9,7 @@
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_extents.h"
 #include "M/store/model_files.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
@@ -83,6 +84,13 @@ int32_t VisGroupKey(int32_t body, const ModelPgon& pg) {
 bool BoxesMeet(const VisPgonRec& p, const VisPgonRec& q, double eps) {
   return p.xMin - eps <= q.xMax && q.xMin - eps <= p.xMax && p.yMin - eps <= q.yMax && q.yMin - eps <= p.yMax;
 }
+
+bool AreaMeets(const double area[4], const PolyDesc& p) {
+  return p.xMin <= area[2] && area[0] <= p.xMax && p.yMin <= area[3] && area[1] <= p.yMax;
+}
+
+VisPgonUpdate gLastUpdate;
+int32_t gListSerial = 0;
 
 // Appends a piece produced by a split (vertices 1..n of the DynArr) as a new record.
 int32_t AppendPiece(const VisPgonRec& from, const PolyDesc& desc, const DynArr& pieceVerts,
@@ -674,7 +682,8 @@ bool IsBodyScreened(int32_t body) {
   return ScreenHides(VisSource(&r, &square), body, 0, -1, nullptr);
 }
 
-int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
+int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts,
+                        const double* area) {
   const int32_t n = GetBodyNum();
   uint8_t block[32];
   GetEnvBlock32(block);
@@ -690,7 +699,9 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
     if (b.pgonFirst < 1 || b.pgonLast < b.pgonFirst) continue;
     if (IsShadowLineBody(body) && !withShadows) continue;
     m3d::UBodyRec* up = nullptr;
-    if ((m3d::GetUBody(&up, body)->status & m3d::kUBodyNoView) != 0) continue;
+    const m3d::UBodyRec ub = *m3d::GetUBody(&up, body);
+    if ((ub.status & m3d::kUBodyNoView) != 0) continue;
+    if (area != nullptr && !BoxMeetsArea(ub.box, area)) continue;
     const bool shadow = IsShadowLineBody(body);
     if (!shadow && IsBodyScreened(body)) continue;
     const bool solid = (b.status & 0x0001) != 0;
@@ -717,6 +728,11 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
         Attach(index, at->second, recs);
         continue;
       }
+      if (area != nullptr && !AreaMeets(area, r)) {
+        recs->pop_back();
+        verts->resize(mark);
+        continue;
+      }
       bool partly = false;
       if (IsPgonScreened(r, *verts, &partly)) {
         recs->pop_back();
@@ -725,11 +741,14 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
       }
       r.partly = partly;
       if (r.groupKey != 0) receivers.emplace(r.groupKey, index);
+      // Every polygon collected for an area is cut to it: outside it the kept records stay right.
+      if (area != nullptr && ClipPgonToBox(index, area, recs, verts) < 0) return kVisFail;
     }
   }
   const int32_t collected = static_cast<int32_t>(recs->size()) - 1;
   for (int32_t i = 1; i <= collected; ++i) {
-    if ((*recs)[static_cast<size_t>(i)].shadowKind == kVisAttachedShadow) continue;
+    const VisPgonRec& r = (*recs)[static_cast<size_t>(i)];
+    if (r.shadowKind == kVisAttachedShadow || r.written) continue;
     if (SplitLargePgon(i, recs, verts) != 0) return kVisFail;
   }
   return 0;
@@ -852,6 +871,128 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
   return 0;
 }
 
+int32_t ClipPgonToBox(int32_t index, const double area[4], std::vector<VisPgonRec>* recs,
+                      std::vector<PolyVertex>* verts) {
+  // Each side: the plane, whether the inside is above it, and whether the box reaches past it.
+  for (int side = 0; side < 4; ++side) {
+    const VisPgonRec& r = (*recs)[static_cast<size_t>(index)];
+    const bool vertical = side < 2;
+    const double at = area[side == 0 ? 0 : side == 1 ? 2 : side == 2 ? 1 : 3];
+    const bool keepAbove = side == 0 || side == 2;
+    const double lo = vertical ? r.xMin : r.yMin, hi = vertical ? r.xMax : r.yMax;
+    if (keepAbove ? hi < at : lo > at) {
+      (*recs)[static_cast<size_t>(index)].written = true;
+      return 0;
+    }
+    if (keepAbove ? lo >= at : hi <= at) continue;
+    const double plane[4] = {vertical ? 1.0 : 0.0, vertical ? 0.0 : 1.0, 0.0, at};
+    DynArr part{};
+    if (InitDynArr(&part, 50, sizeof(PolyVertex)) != 0) return kVisFail;
+    PolyDesc desc{};
+    int16_t code = 0;
+    VisPgonRec copy = r;
+    const int16_t rc = keepAbove ? SplitPolyByPlane(VisSource(&copy, verts), plane[0], plane[1], plane[2], plane[3],
+                                                    nullptr, nullptr, &desc, &part, &code)
+                                 : SplitPolyByPlane(VisSource(&copy, verts), plane[0], plane[1], plane[2], plane[3],
+                                                    &desc, &part, nullptr, nullptr, &code);
+    if (rc != 0) {
+      FreeDynArr(&part);
+      return kVisFail;
+    }
+    // code 1: nothing below, 2: nothing above, 3: all on the line.
+    const bool nothingInside = code == 3 || (keepAbove ? code == 2 : code == 1);
+    if (nothingInside || (code == 4 && part.count < 3)) {
+      FreeDynArr(&part);
+      (*recs)[static_cast<size_t>(index)].written = true;
+      return 0;
+    }
+    if (code == 4) {
+      const int32_t piece = AppendPiece(copy, desc, part, recs, verts);
+      FreeDynArr(&part);
+      if (piece < 1) return kVisFail;
+      (*recs)[static_cast<size_t>(index)].written = true;
+      index = piece;
+      continue;
+    }
+    FreeDynArr(&part);
+  }
+  return index;
+}
+
+int16_t FindChangedArea(double area[4], bool withShadows) {
+  const int32_t n = GetBodyNum(), start = m3d::GetBodyStart(), count = m3d::GetOHPgonNum();
+  if (withShadows || n < 10 || start <= 1 || count < 1 || m3d::IsSlotStampOld(kVisiblePgonSlot)) return kVisFullUpdate;
+  bool any = false;
+  auto grow = [&](const double* b) {
+    if (!any) {
+      area[0] = b[0], area[1] = b[1], area[2] = b[2], area[3] = b[3];
+      any = true;
+      return;
+    }
+    area[0] = std::min(area[0], b[0]), area[1] = std::min(area[1], b[1]);
+    area[2] = std::max(area[2], b[2]), area[3] = std::max(area[3], b[3]);
+  };
+  // Where the changed bodies were: their records (the bodies dropped by the build).
+  std::vector<VisPgonOut> list(static_cast<size_t>(count) + 1);
+  for (int32_t i = 1; i <= count; ++i) {
+    m3d::HPgonRec* raw = nullptr;
+    std::memcpy(&list[static_cast<size_t>(i)], m3d::GetOHPgon(&raw, i), sizeof(VisPgonOut));
+  }
+  std::vector<bool> marked(list.size(), false);
+  for (int32_t i = 1; i <= count; ++i) {
+    const VisPgonOut& pg = list[static_cast<size_t>(i)];
+    if (pg.flags < 0) continue;
+    if (pg.body < 1 || pg.body > n) return kVisFullUpdate;
+    ModelBody* bp = nullptr;
+    if ((GetCurBody(&bp, pg.body)->status & kBodyOutOfViews) == 0) continue;
+    marked[static_cast<size_t>(i)] = true;
+    grow(pg.box);
+  }
+  // Where they are now: the new bodies.
+  if (start <= n) {
+    double box[6];
+    if (!GetBodiesBox(box, false, false, start)) return kVisFullUpdate;
+    const double b[4] = {box[0], box[1], box[3], box[4]};
+    grow(b);
+  }
+  if (!any) return kVisNoUpdate;
+  // Grown until no record outside it meets it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int32_t i = 1; i <= count; ++i) {
+      const VisPgonOut& pg = list[static_cast<size_t>(i)];
+      if (pg.flags < 0 || marked[static_cast<size_t>(i)]) continue;
+      if (pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] || area[1] > pg.box[3]) continue;
+      marked[static_cast<size_t>(i)] = true;
+      if (pg.box[0] < area[0] || pg.box[1] < area[1] || pg.box[2] > area[2] || pg.box[3] > area[3]) {
+        grow(pg.box);
+        grew = true;
+      }
+    }
+  }
+  double model[6];
+  if (!GetBodiesBox(model, false, false, 1)) return kVisFullUpdate;
+  const double modelExtent = (model[3] - model[0]) * (model[4] - model[1]);
+  if ((area[2] - area[0]) * (area[3] - area[1]) > 0.5 * modelExtent) return kVisFullUpdate;
+  m3d::SetOHPgonMode(3);
+  for (int32_t i = 1; i <= count; ++i) {
+    if (!marked[static_cast<size_t>(i)]) continue;
+    VisPgonOut& pg = list[static_cast<size_t>(i)];
+    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) | 0x8000u);
+    m3d::HPgonRec* raw = nullptr;
+    std::memcpy(m3d::GetOHPgon(&raw, i), &pg, sizeof pg);
+  }
+  return kVisAreaUpdate;
+}
+
+void PrepVisPgonLists(int16_t update) {
+  if (update == kVisFullUpdate) m3d::EmptyOHPgons();
+  m3d::SetOHPgonMode(3);
+  m3d::SetOHPverMode(3);
+}
+
+VisPgonUpdate GetLastVisPgonUpdate() { return gLastUpdate; }
+
 int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   m3d::SetSlotRun(kVisiblePgonSlot, 1);
   if (withShadows && m3d::GetModelSlot(14) != m3d::kSlotComplete) withShadows = false;
@@ -861,17 +1002,28 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   std::vector<PolyVertex> verts(1);
   LongOpNextPhase(71, GetBodyNum() / 5 + 1);
   int16_t rc = InitPolyOps() == 0 ? 0 : kVisFail;
+  double area[4] = {0, 0, 0, 0};
+  int16_t update = kVisFullUpdate;
   if (rc == 0) {
     SetVisPgonTolerances();
-    m3d::EmptyOHPgons();
-    m3d::SetOHPgonMode(3);
-    m3d::SetOHPverMode(3);
-    CollectScreenPgons(nullptr);
-    rc = CollectVisPgons(withShadows, &recs, &verts);
+    update = FindChangedArea(area, withShadows);
+    gLastUpdate = VisPgonUpdate{};
+    gLastUpdate.kind = update;
+    gLastUpdate.basedOn = update == kVisAreaUpdate ? gListSerial : 0;
+    if (update != kVisNoUpdate) ++gListSerial;
+    gLastUpdate.serial = gListSerial;
+    if (update == kVisAreaUpdate) std::memcpy(gLastUpdate.area, area, sizeof area);
+  }
+  if (rc == 0 && update != kVisNoUpdate) {
+    const double* box = update == kVisAreaUpdate ? area : nullptr;
+    PrepVisPgonLists(update);
+    CollectScreenPgons(box);
+    rc = CollectVisPgons(withShadows, &recs, &verts, box);
+    gLastUpdate.collected = static_cast<int32_t>(recs.size()) - 1;
     FreeScreenPgons();
     m3d::ResetModelAccess();
   }
-  if (rc == 0) {
+  if (rc == 0 && update != kVisNoUpdate) {
     LongOpNextPhase(text, static_cast<int32_t>(recs.size()) + GetBodyNum() / 5);
     rc = OrderVisPgons(&recs, &verts);
   }
@@ -879,6 +1031,8 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   if (ownProgress) LongOpStop();
   m3d::SetSlotRun(kVisiblePgonSlot, 0);
   if (rc != 0) {
+    gLastUpdate.kind = kVisFullUpdate;
+    gLastUpdate.basedOn = 0;
     m3d::EmptyOHPgons();
     m3d::SetModelFlag(false);
     m3d::SetModelSlot(kVisiblePgonSlot, 0);

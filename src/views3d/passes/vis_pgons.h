@@ -72,6 +72,42 @@ constexpr int8_t kVisAttachedShadow = 2;  // a shadow on the model: in its recei
 // (type 30600) take part. Keeps request and state slot 10.
 int16_t RunVisiblePgonPass(int16_t text, bool withShadows);
 
+// ---- The changed-area update ----
+//
+// After a build that kept the model's bodies (body start above 1: the changed elements' old bodies
+// dropped, their new ones appended), the list is updated in the area the changed bodies covered and
+// now cover instead of rebuilt: the records meeting the area are marked out of use (flags bit 15),
+// the polygons meeting the area are collected again, cut to it, ordered and appended. The area is
+// grown to the box of every record it meets until no other record meets it, so that the marked
+// records lie wholly inside it: the kept records and the new ones then never overlap on the screen,
+// and the whole list stays a valid painter's order (a full repaint of it is right, not only the area).
+
+constexpr int16_t kVisNoUpdate = 0;    // nothing changed: the list stays
+constexpr int16_t kVisAreaUpdate = 1;  // the polygons inside the area are collected again
+constexpr int16_t kVisFullUpdate = 2;  // the list is rebuilt
+// The kind of update and (for kVisAreaUpdate) its area (min x, min y, max x, max y); the records
+// meeting the area are marked. A full update when shadows take part, for fewer than 10 bodies, after
+// a build from scratch, for an empty list or one older than the model's last build, when nothing
+// tells the area, or when the area's x-y extent is above half the model's.
+int16_t FindChangedArea(double area[4], bool withShadows);
+// Sets the lists up for the update: emptied for a full one; both in access mode 3.
+void PrepVisPgonLists(int16_t update);
+// Cuts collected record index to the area by the lines x = min x, max x, y = min y, max y where its
+// box reaches past them; the piece inside replaces it (the record marked written). The index of what
+// is left inside (index itself when it lay inside), 0 when nothing is.
+int32_t ClipPgonToBox(int32_t index, const double area[4], std::vector<VisPgonRec>* recs,
+                      std::vector<PolyVertex>* verts);
+// What the last run of the pass did: kVisNoUpdate, kVisAreaUpdate or kVisFullUpdate, with its area
+// and the number of polygons it collected.
+struct VisPgonUpdate {
+  int16_t kind = kVisFullUpdate;
+  double area[4] = {0, 0, 0, 0};
+  int32_t collected = 0;
+  int32_t serial = 0;   // the list this run made (counting runs that changed it)
+  int32_t basedOn = 0;  // the list it started from (an area update); 0 for a full one
+};
+VisPgonUpdate GetLastVisPgonUpdate();
+
 // ---- The steps, exposed for tests ----
 
 // The pass's engine tolerances: PolyEps 0.0001 (0.00001 for a model below 0.01 in all axes), the
@@ -101,7 +137,9 @@ bool IsBodyScreened(int32_t body);
 // part: cast onto the model (the option block's kind 0) each goes into the shadow chain of the
 // polygon it lies on (the collected polygon of its group key; none: left out), cast onto a plane
 // (kind 1) each is a polygon of its own.
-int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
+// With area (min x, min y, max x, max y) only the polygons meeting it are collected, each cut to it.
+int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts,
+                        const double* area = nullptr);
 // Splits record index (and its pieces) until every piece has fewer than 200 vertices; the pieces are
 // appended, the record marked written. 0 or -1111.
 int16_t SplitLargePgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts);
