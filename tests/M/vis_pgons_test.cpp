@@ -1449,8 +1449,8 @@ TEST_F(ShadedWindow, SeamsOfANormalisedFaceAreDrawnInItsFillColour) {
 // The changed-area update after a build that kept the bodies: a table of models and changes. The
 // update is full for fewer than 10 bodies or when the changed area covers more than half of the
 // model; otherwise only the polygons in the area are collected again (fewer than a full run
-// collects), the records the area meets are marked out of use, and the list paints at every point
-// what a full run over the changed model paints.
+// collects), the kept records the area meets are cut at its sides, and the list (and the merged
+// pieces) paints at every point what a full run over the changed model paints.
 TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
   struct Case {
     const char* what;
@@ -1487,15 +1487,15 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
     const std::vector<OutPgon> updatedMerge = Written(true);
     if (c.kind == hline::kVisAreaUpdate) {
       EXPECT_LT(update.collected, fullCollected) << "only the area's polygons";
-      int32_t outOfUse = 0;
+      // Every record lies inside the area or outside it: the kept ones were cut at its sides.
+      const double* a = update.area;
       for (const OutPgon& p : updated) {
-        if (p.rec.flags >= 0) continue;
-        ++outOfUse;
-        EXPECT_TRUE(p.rec.box[0] >= update.area[0] - 1e-9 && p.rec.box[2] <= update.area[2] + 1e-9 &&
-                    p.rec.box[1] >= update.area[1] - 1e-9 && p.rec.box[3] <= update.area[3] + 1e-9)
-            << "a record out of use lies inside the area";
+        const bool inside = p.rec.box[0] >= a[0] - 1e-6 && p.rec.box[2] <= a[2] + 1e-6 && p.rec.box[1] >= a[1] - 1e-6 &&
+                            p.rec.box[3] <= a[3] + 1e-6;
+        const bool outside = p.rec.box[2] <= a[0] + 1e-6 || p.rec.box[0] >= a[2] - 1e-6 ||
+                             p.rec.box[3] <= a[1] + 1e-6 || p.rec.box[1] >= a[3] - 1e-6;
+        EXPECT_TRUE(inside || outside) << "a record across the area's side";
       }
-      EXPECT_GT(outOfUse, 0);
       for (const OutPgon& p : updated) {
         if (p.rec.flags < 0 || p.rec.body != c.moved + 1) continue;
         ADD_FAILURE() << "a record of the dropped body is still in use";

@@ -264,6 +264,8 @@ HeTriRec* GetHeTri(HeTriRec** out, int32_t index) { return Fetch(Arr(&Model3D::h
 int32_t GetHEdgeNum() { return Count(Arr(&Model3D::hEdge)); }
 int32_t GetHVertNum() { return Count(Arr(&Model3D::hVert)); }
 int32_t GetOHPgonNum() { return Count(Arr(&Model3D::ohPgon)); }
+int32_t GetOHPverNum() { return Count(Arr(&Model3D::ohPver)); }
+int32_t GetCHPverNum() { return Count(Arr(&Model3D::chPver)); }
 int32_t GetCHPgonNum() { return Count(Arr(&Model3D::chPgon)); }
 int32_t GetHPgonNum() { return Count(CurPgons()); }
 int32_t GetHPverNum() { return Count(CurPvers()); }

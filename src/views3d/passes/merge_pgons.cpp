@@ -417,24 +417,14 @@ int16_t MergePgons(const MergeList& loaded) {
 
 }  // namespace
 
-void PrepMergeLists(const double* box) {
+int16_t PrepMergeLists(const double* box) {
   if (box == nullptr) {
     m3d::EmptyCHPgons(true);
-    return;
+    return 0;
   }
-  // The pieces the box meets are made again; the others stay right (every piece lies inside the box
-  // of the polygon it comes from, and the polygons outside the area did not change).
-  const int32_t n = m3d::GetCHPgonNum();
-  if (n > 0) m3d::SetCHPgonRange(1, n, 3);
-  for (int32_t i = 1; i <= n; ++i) {
-    m3d::HPgonRec* raw = nullptr;
-    VisPgonOut pg{};
-    std::memcpy(&pg, m3d::GetCHPgon(&raw, i), sizeof pg);
-    if (pg.flags < 0) continue;
-    if (pg.box[0] > box[2] || box[0] > pg.box[2] || pg.box[1] > box[3] || box[1] > pg.box[3]) continue;
-    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) | 0x8000u);
-    std::memcpy(m3d::GetCHPgon(&raw, i), &pg, sizeof pg);
-  }
+  // The pieces outside the box stay right (the polygons there did not change): a piece the box meets
+  // keeps its parts outside it, the rest is merged again.
+  return KeepOutsideArea(true, box);
 }
 
 static const double* MergeUpdateBox(double box[4]) {
@@ -473,10 +463,10 @@ static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool 
   MergeList list;
   if (rc == 0) {
     SetPolyTolerances(0.0001, 0.00001, 0.00001, 50.0);
-    PrepMergeLists(box);
+    rc = PrepMergeLists(box) == 0 ? 0 : kMergeFail;
     const int16_t set = m3d::GetHPgonSet();
     m3d::UseOHPgons();
-    rc = LoadMergePgons(withShadows, box, &list);
+    if (rc == 0) rc = LoadMergePgons(withShadows, box, &list);
     if (rc == 0 && box != nullptr && list.descs.size() > 1) AddMergeFrame(box, &list);
     if (set == 1) m3d::UseCHPgons();
     m3d::CloseOHPgonFile();

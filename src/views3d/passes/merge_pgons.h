@@ -15,13 +15,14 @@ namespace hline {
 // last, only the pieces in the area are merged again (box: the area, see below).
 int16_t RunMergePgonPass(int16_t text, bool withShadows);
 // With box (min x, min y, max x, max y; nil: everything) the polygons meeting it are merged, behind a
-// frame that hides what lies outside it; the pieces the box meets are put out of use first and the
-// others kept. The state becomes 4: the list holds the box's pieces and what was kept outside it.
+// frame that hides what lies outside it; of the pieces there were only the parts outside the box are
+// kept. The state becomes 4: the list holds the box's pieces and what was kept outside it.
 int16_t RunMergePgonPass(int16_t text, bool withShadows, const double* box);
 // Whether the clipped list was merged from the list the visible pass's last area update started
 // from, so that the merge can update that area alone.
 bool CanMergeInArea();
-// Sets the clipped list up: emptied, or (with box) its pieces meeting the box put out of use.
-void PrepMergeLists(const double* box);
+// Sets the clipped list up: emptied, or (with box) each piece the box meets replaced by its parts
+// outside the box. 0 or -1111.
+int16_t PrepMergeLists(const double* box);
 
 }  // namespace hline

@@ -92,6 +92,34 @@ bool AreaMeets(const double area[4], const PolyDesc& p) {
 VisPgonUpdate gLastUpdate;
 int32_t gListSerial = 0;
 
+// What the list was made under: the bodies there were and the view's projection and image size.
+// Bodies above that count are the ones a later build added; the kept bodies project where they did
+// only under the same projection.
+struct VisListView {
+  bool valid = false;
+  int32_t bodies = 0;
+  int16_t width = 0, height = 0;
+  unsigned char proj[sizeof(ViewProj)] = {};
+};
+VisListView gListView;
+
+void NoteListView(bool valid) {
+  gListView = VisListView{};
+  gListView.valid = valid && CurViewProj() != nullptr;
+  if (!gListView.valid) return;
+  gListView.bodies = GetBodyNum();
+  GetView3DImageSize(&gListView.width, &gListView.height);
+  std::memcpy(gListView.proj, CurViewProj(), sizeof gListView.proj);
+}
+
+bool SameListView() {
+  if (!gListView.valid || CurViewProj() == nullptr) return false;
+  int16_t w = 0, h = 0;
+  GetView3DImageSize(&w, &h);
+  return w == gListView.width && h == gListView.height &&
+         std::memcmp(gListView.proj, CurViewProj(), sizeof gListView.proj) == 0;
+}
+
 // Appends a piece produced by a split (vertices 1..n of the DynArr) as a new record.
 int32_t AppendPiece(const VisPgonRec& from, const PolyDesc& desc, const DynArr& pieceVerts,
                     std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
@@ -920,8 +948,13 @@ int32_t ClipPgonToBox(int32_t index, const double area[4], std::vector<VisPgonRe
 }
 
 int16_t FindChangedArea(double area[4], bool withShadows) {
-  const int32_t n = GetBodyNum(), start = m3d::GetBodyStart(), count = m3d::GetOHPgonNum();
-  if (withShadows || n < 10 || start <= 1 || count < 1 || m3d::IsSlotStampOld(kVisiblePgonSlot)) return kVisFullUpdate;
+  // The bodies the last build added follow the ones the list was made from; the list must be of the
+  // model's previous build (its stamp), under the same view, without the perspective's cut copy.
+  const int32_t n = GetBodyNum(), count = m3d::GetOHPgonNum();
+  const int32_t start = gListView.valid ? gListView.bodies + 1 : 1;
+  if (withShadows || n < 10 || start <= 1 || start > n + 1 || count < 1 || m3d::IsSlotStampOld(kVisiblePgonSlot) ||
+      m3d::HasSecondary() || !SameListView())
+    return kVisFullUpdate;
   bool any = false;
   auto grow = [&](const double* b) {
     if (!any) {
@@ -956,19 +989,12 @@ int16_t FindChangedArea(double area[4], bool withShadows) {
     grow(b);
   }
   if (!any) return kVisNoUpdate;
-  // Grown until no record outside it meets it.
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (int32_t i = 1; i <= count; ++i) {
-      const VisPgonOut& pg = list[static_cast<size_t>(i)];
-      if (pg.flags < 0 || marked[static_cast<size_t>(i)]) continue;
-      if (pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] || area[1] > pg.box[3]) continue;
-      marked[static_cast<size_t>(i)] = true;
-      if (pg.box[0] < area[0] || pg.box[1] < area[1] || pg.box[2] > area[2] || pg.box[3] > area[3]) {
-        grow(pg.box);
-        grew = true;
-      }
-    }
+  // Every record the area meets is made again inside it.
+  for (int32_t i = 1; i <= count; ++i) {
+    const VisPgonOut& pg = list[static_cast<size_t>(i)];
+    if (pg.flags < 0 || marked[static_cast<size_t>(i)]) continue;
+    if (pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] || area[1] > pg.box[3]) continue;
+    marked[static_cast<size_t>(i)] = true;
   }
   double model[6];
   if (!GetBodiesBox(model, false, false, 1)) return kVisFullUpdate;
@@ -985,10 +1011,164 @@ int16_t FindChangedArea(double area[4], bool withShadows) {
   return kVisAreaUpdate;
 }
 
-void PrepVisPgonLists(int16_t update) {
+namespace {
+
+// Appends a record of the painter's-order list: base's fields with the outline of verts (1-based).
+int16_t AppendOutRecord(bool clipped, const VisPgonOut& base, const std::vector<PolyVertex>& verts) {
+  const int32_t n = static_cast<int32_t>(verts.size()) - 1;
+  if (n < 3) return 0;
+  const int32_t first = clipped ? m3d::AddCHPvers(n) : m3d::AddOHPvers(n);
+  if (first < 1) return kVisFail;
+  VisPgonOut rec = base;
+  rec.holeStarts = 0;
+  rec.box[0] = rec.box[1] = 1e300;
+  rec.box[2] = rec.box[3] = -1e300;
+  for (int32_t k = 1; k <= n; ++k) {
+    const PolyVertex& v = verts[static_cast<size_t>(k)];
+    VisVertOut out{};
+    out.flags = static_cast<int16_t>(v.flags & 0xf);
+    out.pen = v.spare;
+    out.x = v.x;
+    out.y = v.y;
+    if ((v.flags & kVisVertHoleStart) != 0) ++rec.holeStarts;
+    rec.box[0] = std::min(rec.box[0], v.x), rec.box[1] = std::min(rec.box[1], v.y);
+    rec.box[2] = std::max(rec.box[2], v.x), rec.box[3] = std::max(rec.box[3], v.y);
+    m3d::HPverRec* p = nullptr;
+    std::memcpy(clipped ? m3d::GetCHPver(&p, first + k - 1) : m3d::GetOHPver(&p, first + k - 1), &out, sizeof out);
+  }
+  rec.first = first;
+  rec.last = first + n - 1;
+  const int32_t at = clipped ? m3d::NewCHPgon() : m3d::NewOHPgon();
+  if (at < 1) return kVisFail;
+  m3d::HPgonRec* raw = nullptr;
+  std::memcpy(clipped ? m3d::GetCHPgon(&raw, at) : m3d::GetOHPgon(&raw, at), &rec, sizeof rec);
+  return 0;
+}
+
+// Splits verts (1-based) by the line of plane; the part on the side asked for (above: a x + b y
+// >= d) into out. false when nothing of it lies on that side.
+bool PartOnSide(const std::vector<PolyVertex>& verts, const double plane[4], bool above, std::vector<PolyVertex>* out,
+                int16_t* rc) {
+  out->assign(1, PolyVertex{});
+  VisPgonRec rec{};
+  rec.first = 1;
+  rec.last = static_cast<int32_t>(verts.size()) - 1;
+  std::vector<PolyVertex> copy = verts;
+  VisRecBox(&rec, &copy);
+  DynArr lo{}, hi{};
+  InitDynArr(&lo, 50, sizeof(PolyVertex));
+  InitDynArr(&hi, 50, sizeof(PolyVertex));
+  PolyDesc loDesc{}, hiDesc{};
+  int16_t code = 0;
+  *rc = SplitPolyByPlane(VisSource(&rec, &copy), plane[0], plane[1], plane[2], plane[3], &loDesc, &lo, &hiDesc, &hi,
+                         &code);
+  bool any = false;
+  if (*rc == 0) {
+    if (code == 4) {
+      const DynArr& part = above ? hi : lo;
+      for (int32_t i = 1; i <= part.count; ++i) {
+        PolyVertex v{};
+        std::memcpy(&v, DynArrItemPtr(&part, i), sizeof v);
+        out->push_back(v);
+      }
+      any = out->size() > 3;
+    } else if (code != 3 && (above ? code == 1 : code == 2)) {
+      *out = verts;  // wholly on that side
+      any = true;
+    }
+  }
+  FreeDynArr(&lo);
+  FreeDynArr(&hi);
+  return any;
+}
+
+// Writes the parts of a record that lie outside the area (left of it, right of it, then below and
+// above it between its sides), each a record of its own in the record's place of the list.
+int16_t WriteOutsideParts(bool clipped, const VisPgonOut& pg, std::vector<PolyVertex> rest, const double area[4]) {
+  struct Side {
+    double plane[4];
+    bool outsideAbove;
+  } const sides[4] = {{{1, 0, 0, area[0]}, false}, {{1, 0, 0, area[2]}, true}, {{0, 1, 0, area[1]}, false},
+                      {{0, 1, 0, area[3]}, true}};
+  std::vector<PolyVertex> part;
+  for (const Side& side : sides) {
+    int16_t rc = 0;
+    if (PartOnSide(rest, side.plane, side.outsideAbove, &part, &rc)) {
+      if (AppendOutRecord(clipped, pg, part) != 0) return kVisFail;
+    }
+    if (rc != 0) return kVisFail;
+    if (!PartOnSide(rest, side.plane, !side.outsideAbove, &part, &rc)) return rc != 0 ? kVisFail : int16_t{0};
+    rest.swap(part);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t KeepOutsideArea(bool clipped, const double area[4]) {
+  const int32_t count = clipped ? m3d::GetCHPgonNum() : m3d::GetOHPgonNum();
+  const int32_t nv = clipped ? m3d::GetCHPverNum() : m3d::GetOHPverNum();
+  std::vector<VisPgonOut> recs(static_cast<size_t>(count) + 1);
+  std::vector<std::vector<PolyVertex>> outlines(static_cast<size_t>(count) + 1);
+  for (int32_t i = 1; i <= count; ++i) {
+    m3d::HPgonRec* raw = nullptr;
+    std::memcpy(&recs[static_cast<size_t>(i)], clipped ? m3d::GetCHPgon(&raw, i) : m3d::GetOHPgon(&raw, i),
+                sizeof(VisPgonOut));
+    const VisPgonOut& pg = recs[static_cast<size_t>(i)];
+    if (pg.first < 1 || pg.last < pg.first || pg.last > nv) {
+      recs[static_cast<size_t>(i)].flags = -1;
+      continue;
+    }
+    std::vector<PolyVertex>& o = outlines[static_cast<size_t>(i)];
+    o.assign(1, PolyVertex{});
+    for (int32_t k = pg.first; k <= pg.last; ++k) {
+      m3d::HPverRec* pv = nullptr;
+      VisVertOut v{};
+      std::memcpy(&v, clipped ? m3d::GetCHPver(&pv, k) : m3d::GetOHPver(&pv, k), sizeof v);
+      PolyVertex w{};
+      w.flags = v.flags;
+      w.spare = v.pen;
+      w.x = v.x;
+      w.y = v.y;
+      w.invLen = -1.0;
+      o.push_back(w);
+    }
+  }
+  if (clipped) {
+    m3d::EmptyCHPgons(true);
+  } else {
+    m3d::EmptyOHPgons();
+    m3d::SetOHPgonMode(3);
+    m3d::SetOHPverMode(3);
+  }
+  const int32_t n = GetBodyNum();
+  for (int32_t i = 1; i <= count; ++i) {
+    VisPgonOut pg = recs[static_cast<size_t>(i)];
+    if (static_cast<uint16_t>(pg.flags) == 0xffffu) continue;
+    const bool meets = pg.flags < 0 || !(pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] ||
+                                         area[1] > pg.box[3]);
+    if (!meets) {
+      if (AppendOutRecord(clipped, pg, outlines[static_cast<size_t>(i)]) != 0) return kVisFail;
+      continue;
+    }
+    // A dropped body's polygon goes wholly: its place is inside the area.
+    ModelBody* bp = nullptr;
+    if (pg.body < 1 || pg.body > n || (GetCurBody(&bp, pg.body)->status & kBodyOutOfViews) != 0) continue;
+    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) & 0x7fffu);
+    if (WriteOutsideParts(clipped, pg, outlines[static_cast<size_t>(i)], area) != 0) return kVisFail;
+  }
+  return 0;
+}
+
+int16_t PrepVisPgonLists(int16_t update, const double* area) {
   if (update == kVisFullUpdate) m3d::EmptyOHPgons();
   m3d::SetOHPgonMode(3);
   m3d::SetOHPverMode(3);
+  if (update != kVisAreaUpdate || area == nullptr) return 0;
+  // The list is written again in its order: a record the area does not meet as it is, the parts
+  // outside the area of a kept body's record it meets; a dropped body's records go. The polygons
+  // collected in the area are appended after them: nothing of either overlaps the other.
+  return KeepOutsideArea(false, area);
 }
 
 VisPgonUpdate GetLastVisPgonUpdate() { return gLastUpdate; }
@@ -1016,9 +1196,11 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   }
   if (rc == 0 && update != kVisNoUpdate) {
     const double* box = update == kVisAreaUpdate ? area : nullptr;
-    PrepVisPgonLists(update);
-    CollectScreenPgons(box);
-    rc = CollectVisPgons(withShadows, &recs, &verts, box);
+    rc = PrepVisPgonLists(update, box);
+    if (rc == 0) {
+      CollectScreenPgons(box);
+      rc = CollectVisPgons(withShadows, &recs, &verts, box);
+    }
     gLastUpdate.collected = static_cast<int32_t>(recs.size()) - 1;
     FreeScreenPgons();
     m3d::ResetModelAccess();
@@ -1031,6 +1213,7 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   if (ownProgress) LongOpStop();
   m3d::SetSlotRun(kVisiblePgonSlot, 0);
   if (rc != 0) {
+    NoteListView(false);
     gLastUpdate.kind = kVisFullUpdate;
     gLastUpdate.basedOn = 0;
     m3d::EmptyOHPgons();
@@ -1038,6 +1221,7 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
     m3d::SetModelSlot(kVisiblePgonSlot, 0);
     return rc == kVisBreak ? kVisBreak : kVisFail;
   }
+  NoteListView(true);
   const bool any = m3d::GetOHPgonNum() > 0;
   m3d::SetModelFlag(any);
   m3d::SetModelSlot(kVisiblePgonSlot, any ? m3d::kSlotComplete : 0);

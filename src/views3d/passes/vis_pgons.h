@@ -74,24 +74,30 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows);
 
 // ---- The changed-area update ----
 //
-// After a build that kept the model's bodies (body start above 1: the changed elements' old bodies
-// dropped, their new ones appended), the list is updated in the area the changed bodies covered and
-// now cover instead of rebuilt: the records meeting the area are marked out of use (flags bit 15),
-// the polygons meeting the area are collected again, cut to it, ordered and appended. The area is
-// grown to the box of every record it meets until no other record meets it, so that the marked
-// records lie wholly inside it: the kept records and the new ones then never overlap on the screen,
-// and the whole list stays a valid painter's order (a full repaint of it is right, not only the area).
+// After a build that kept the model's bodies (the changed elements' old bodies dropped, their new
+// ones appended after those the list was made from), the list is updated in the area the changed bodies covered and
+// now cover instead of rebuilt: the records meeting the area are marked (flags bit 15); the list is
+// written again in its order with a kept body's marked record replaced by its parts outside the area
+// and a dropped body's records left out; the polygons meeting the area are collected again, cut to
+// it, ordered and appended. The kept parts and the new polygons never overlap on the screen, so the
+// whole list stays a valid painter's order (a full repaint of it is right, not only the area's).
 
 constexpr int16_t kVisNoUpdate = 0;    // nothing changed: the list stays
 constexpr int16_t kVisAreaUpdate = 1;  // the polygons inside the area are collected again
 constexpr int16_t kVisFullUpdate = 2;  // the list is rebuilt
-// The kind of update and (for kVisAreaUpdate) its area (min x, min y, max x, max y); the records
-// meeting the area are marked. A full update when shadows take part, for fewer than 10 bodies, after
-// a build from scratch, for an empty list or one older than the model's last build, when nothing
-// tells the area, or when the area's x-y extent is above half the model's.
+// The kind of update and (for kVisAreaUpdate) its area (min x, min y, max x, max y): the boxes of
+// the dropped bodies' records and of the new bodies; the records meeting the area are marked. A full update when shadows take part, for fewer than 10 bodies, for an
+// empty list, one older than the model's last build or made under another projection or image size,
+// with the perspective's cut copy of the model, when nothing tells the area, or when the area's x-y
+// extent is above half the model's.
 int16_t FindChangedArea(double area[4], bool withShadows);
-// Sets the lists up for the update: emptied for a full one; both in access mode 3.
-void PrepVisPgonLists(int16_t update);
+// Writes the painter's-order list (clipped: the merged one) again in its order, each record the area
+// meets (or marked) replaced by its parts outside the area, a dropped body's records left out. 0 or
+// -1111.
+int16_t KeepOutsideArea(bool clipped, const double area[4]);
+// Sets the lists up for the update: emptied for a full one; both in access mode 3; for an area
+// update the list written again as above. 0 or -1111.
+int16_t PrepVisPgonLists(int16_t update, const double* area);
 // Cuts collected record index to the area by the lines x = min x, max x, y = min y, max y where its
 // box reaches past them; the piece inside replaces it (the record marked written). The index of what
 // is left inside (index itself when it lay inside), 0 when nothing is.
