@@ -20,6 +20,7 @@
 
 #include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
+#include "M/store/view3d_access.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
@@ -32,6 +33,7 @@
 #include "primitives/model_prims.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "views3d/passes/vis_pgons.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
@@ -140,6 +142,10 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
   return out;
 }
 
+// Whether the run shows the model shaded (3D > Shading) instead of as wires.
+bool gShaded = false;
+constexpr int16_t k3DMenu = 132, kShadedItem = 11;
+
 std::vector<WallTop> gBefore;
 std::string gKeysBefore;
 std::vector<uint32_t> gFirstPixels, gBackPixels;
@@ -237,6 +243,8 @@ void FullRebuildCompared() {
   WithThe3DWindow([](tb::WindowPtr w) {
     Finding("full walls converted", GetPrimBuildStats().walls);
     Finding("full keys", BodyKeys());
+    Finding("full polygon update", hline::GetLastVisPgonUpdate().kind);
+    Finding("full polygons collected", hline::GetLastVisPgonUpdate().collected);
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
     SwitchBackWithoutAnEdit();
   });
@@ -338,6 +346,15 @@ void DragBackAndClickThe3DWindow() {
 void ShownAgainSeen() {
   WithThe3DWindow([](tb::WindowPtr w) {
     NoteUpdate(w, "moved", gBefore[0]);
+    if (gShaded) {
+      // What the visible-polygon pass did for this update, then the picture against a full build's.
+      Finding("moved method", GetView3DMethod());
+      Finding("moved polygon update", hline::GetLastVisPgonUpdate().kind);
+      Finding("moved polygons collected", hline::GetLastVisPgonUpdate().collected);
+      gBackPixels = WindowPixels(w);
+      Finding("moved pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
+      return ReloadAndRebuild();
+    }
     GoToThePlan(DragBackAndClickThe3DWindow);
   });
 }
@@ -366,6 +383,19 @@ void FirstModelSeen() {
   });
 }
 
+// 3D > Shading with the 3D window in front, then the first model noted once it is drawn shaded.
+void ShadeThenFirstModelSeen() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kShadedItem)) {
+    Finding("no shading item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([] {
+    Finding("first method", GetView3DMethod());
+    Finding("first polygons collected", hline::GetLastVisPgonUpdate().collected);
+    Then(FirstModelSeen);
+  });
+}
+
 // The wall that is moved later, then ten short walls in two columns of five, 1 m apart (an incremental
 // build is taken only while fewer than a tenth of the elements changed), drawn one after another.
 std::vector<std::pair<Coord, Coord>> gToDraw;
@@ -382,7 +412,7 @@ void Scenario() {
     gToDraw.push_back({{3.5, static_cast<double>(row)}, {6, static_cast<double>(row)}});
   }
   DrawNext(0, [] {
-    if (!e2e::Open3DWindowInFront(FirstModelSeen)) {
+    if (!e2e::Open3DWindowInFront(gShaded ? ShadeThenFirstModelSeen : FirstModelSeen)) {
       Finding("no 3D window item", "");
       e2e::QuitByMenu();
     }
@@ -460,6 +490,32 @@ TEST_F(IncrementalModelProgram, AMovedWallIsRebuiltAloneWhenThe3DWindowIsShownAg
   EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
   EXPECT_EQ(r.Int("walls converted after a plain switch"), 11) << "no build without an edit" << r.Describe();
   EXPECT_EQ(r.Get("keys after a plain switch"), r.Get("full keys")) << r.Describe();
+}
+
+// The same in the shaded 3D window: shown again after the wall was moved, the window's painter's
+// list is updated in the area the wall left and took (the pass collects fewer polygons than the first
+// build's), and the picture is what a full build then shows, pixel for pixel.
+TEST_F(IncrementalModelProgram, AMovedWallIsUpdatedInItsAreaInTheShadedWindow) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  gShaded = true;
+  const e2e::RunResult r = Run(Scenario, options);
+  gShaded = false;
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 11) << r.Describe();
+  EXPECT_EQ(r.Int("first method"), 16) << r.Describe();
+  EXPECT_EQ(r.Int("moved method"), 16) << r.Describe();
+  EXPECT_EQ(r.Int("moved walls converted"), 1) << "only the moved wall is converted" << r.Describe();
+  EXPECT_GT(r.Int("moved ink at the new place"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("moved ink at the old place"), 0) << r.Describe();
+  EXPECT_GT(r.Int("moved ink at the first wall"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("moved polygon update"), hline::kVisAreaUpdate) << r.Describe();
+  EXPECT_GT(r.Int("moved polygons collected"), 0) << r.Describe();
+  EXPECT_LT(r.Int("moved polygons collected"), r.Int("first polygons collected")) << r.Describe();
+  EXPECT_GT(r.Int("moved pixels unlike the first build"), 0) << "the wall moved" << r.Describe();
+  EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
+  EXPECT_EQ(r.Int("full polygon update"), hline::kVisFullUpdate) << r.Describe();
+  EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -999,6 +999,10 @@ int16_t FindChangedArea(double area[4], bool withShadows) {
   double model[6];
   if (!GetBodiesBox(model, false, false, 1)) return kVisFullUpdate;
   const double modelExtent = (model[3] - model[0]) * (model[4] - model[1]);
+  // Widened a little: the new bodies' box is of single precision, and a polygon edge lying on a side
+  // of the area would be cut there and drawn as a seam instead of as an edge.
+  const double pad = std::max(PolyEps(), 1e-6 * std::max(model[3] - model[0], model[4] - model[1]));
+  area[0] -= pad, area[1] -= pad, area[2] += pad, area[3] += pad;
   if ((area[2] - area[0]) * (area[3] - area[1]) > 0.5 * modelExtent) return kVisFullUpdate;
   m3d::SetOHPgonMode(3);
   for (int32_t i = 1; i <= count; ++i) {
