@@ -35,6 +35,14 @@ foreach(folder ${MX_RESOURCE_FOLDERS})
       COMMENT "Drawing the projection dialog's pictures"
       VERBATIM)
     list(APPEND sources ${generated})
+    # The built-in vector fonts, converted from the Hershey stroke fonts by the project's tool.
+    set(vector_fonts ${CMAKE_BINARY_DIR}/generated/vector_fonts.txt)
+    add_custom_command(OUTPUT ${vector_fonts}
+      COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_vector_fonts.py ${vector_fonts}
+      DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_vector_fonts.py
+      COMMENT "Converting the built-in vector fonts"
+      VERBATIM)
+    list(APPEND sources ${vector_fonts})
   endif()
   if(name STREQUAL "national")
     set(out ${MX_RESOURCE_OUT}/murvidax.nrsrc)

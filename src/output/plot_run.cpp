@@ -20,6 +20,7 @@
 #include "output/plot_pens.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "output/vector_fonts.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/serial_ports.h"
@@ -281,6 +282,11 @@ int16_t InitPlotter() {
   // The font substitution's defaults ask whether the plotter in use fills polygons.
   VectFontHooks fonts{};
   fonts.driverFillsPolygons = [] { return PltOptions(5); };
+  fonts.scanVectFonts = [] { ScanVectFonts(); };
+  fonts.findVectFontForName = FindVectFontForName;
+  fonts.getVectWidthFactor = GetVectWidthFactor;
+  fonts.findVectFontByName = FindVectFontByName;
+  fonts.vectFontName = VectFontName;
   SetVectFontHooks(fonts);
   if (!InitPlotBuffers()) return -108;
   if (LoadPlotterModels() <= 0) return -1;

@@ -13,6 +13,7 @@
 #include "output/outline_text.h"
 #include "output/plot_output.h"
 #include "output/plot_run.h"
+#include "output/vector_fonts.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
 #include "scripthost/text_3d.h"
@@ -149,15 +150,17 @@ bool PlotOutlineString(const char* text, int16_t style, double x, double y, int1
 void PlotText(const char* text, int16_t style, double x, double y, int16_t font, uint8_t face, bool proportional,
               double size, double charWidth, double spacing, double angle, double slant, double hatchFactor,
               double penWidth) {
-  (void)proportional;
-  (void)spacing;
   if (text == nullptr || text[0] == 0 || !std::isfinite(size) || !(size > 0.0)) return;
   const size_t n = std::strlen(text);
   if (font < 0) {
-    // The plotter's own font; a vector font is drawn by the plotter's font at the same size until
-    // vector fonts can be drawn. Without a character width the text takes its width on screen.
+    // The plotter's own font, or a vector font drawn with the given values. Without a character
+    // width the text takes its width on screen.
     if (!(charWidth > 0.0)) charWidth = MeasureTextWidth(font, face, slant, size, text) / static_cast<double>(n);
-    PlotDeviceText(text, x, y, size, charWidth, angle, slant);
+    if (font == kPlotterFontId) {
+      PlotDeviceText(text, x, y, size, charWidth, angle, slant);
+    } else {
+      VectDrawText(text, font, proportional, &x, &y, size, charWidth, spacing, angle, slant);
+    }
     return;
   }
   const double width = MeasureTextWidth(font, face, slant, size, text);
@@ -169,7 +172,17 @@ void PlotText(const char* text, int16_t style, double x, double y, int16_t font,
     PlotDeviceText(text, x, y, size, width / static_cast<double>(n), angle, kHalfPi);
     return;
   }
-  // Kind 3, and kind 2 while no vector font can be drawn: outline text.
+  if (kind == kSubstVectorFont && HasVectGlyphs(subst)) {
+    // The vector substitute stretched to the text's width on screen: the glyphs take the width
+    // factor's share of each character's cell, the rest is spacing.
+    const double c0 = widthFactor * width / static_cast<double>(n);
+    const double s0 = (1.0 - widthFactor) * width / static_cast<double>(n);
+    const double w = std::max(VectTextWidth(text, subst, proportional, size, c0, s0) + s0, kMinStretchShare * size);
+    const double k = width / w;
+    VectDrawText(text, subst, proportional, &x, &y, size, k * c0, k * s0, angle, kHalfPi);
+    return;
+  }
+  // Kind 3, and kind 2 with a substitute that has no glyphs: outline text.
   gText.host = false;
   // A pen of no width (a hairline) fills any text; its hatching draws nothing.
   const bool fill = !(penWidth > 0.0) || size / penWidth > threshold + kFillMargin;

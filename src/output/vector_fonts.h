@@ -1,0 +1,52 @@
+// Vector fonts: stroke fonts whose glyphs are short programs of pen-up, pen-down and coordinate
+// bytes, drawn as plotter lines at any size, width, direction and slant, and measured exactly.
+//
+// They come from the vector font files of the vector font folder ("Vector Fonts" beside the plotter
+// drivers; keyed record files of type 'CVVF', creator 'CVFN') and from the program's 'GVEC'
+// resources, each the image of such a file: 'GVEC' 1 holds font 512, the default vector font, and
+// 'GVEC' 2 font 800. A font is named by its 'WICT' record (character code -> glyph index, the glyph
+// table's record id, the font name); 'BXFN' is its glyph table, 'CVFW' its width table (script,
+// region, default flag, then width percent and system font name entries).
+//
+// Vector font ids are the negated record ids. Everything read from a font is checked against its
+// record: a glyph index outside the table or an offset outside the record makes an empty glyph, a
+// glyph without its end code stops at the record's end, a table with zero units is no table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Start-up (through the font registry's InitFonts): lists the fonts of the vector font folder and
+// of the 'GVEC' resources, highest font id first. Returns the number of files and resources that
+// held fonts.
+int16_t ScanVectFonts();
+// The vector font folder scanned by ScanVectFonts (empty: the one beside the plotter drivers).
+void SetVectFontFolder(const std::string& path);
+
+// The next name of the vector font list (cursor from 0); false after the last.
+bool NextVectFontName(int32_t* cursor, char* name);
+bool FindVectFontByName(const char* name, int16_t* id);
+bool VectFontName(int16_t id, char* name);  // name: 256 bytes
+// The script of a vector font's width table; -1 for an unknown font.
+int16_t GetVectFontScript(int16_t font);
+int32_t CountVectFonts();
+
+// The vector font whose width table (of script 0) names the face, or the default one; 1 when none.
+int16_t FindVectFontForName(const char* faceName, int16_t fontId);
+// The share of the character cell a vector substitute's glyphs take for a system font: the width
+// table's percent when it names the font, else 0.75.
+double GetVectWidthFactor(int16_t font, int16_t vectFont);
+
+// Whether the font (or, for an unknown id, the default font) has a usable glyph table.
+bool HasVectGlyphs(int16_t font);
+
+// Width of a text in model units; 0 for an empty text. A font without glyphs measures in fixed pitch.
+double VectTextWidth(const char* text, int16_t font, bool proportional, double size, double charWidth,
+                     double spacing);
+// Draws the text through PlotLine and PlotDot from (*x, *y) and leaves the pen position at its end.
+// Angle is the direction, slant the glyphs' lean (pi/2 upright), both in radians.
+void VectDrawText(const char* text, int16_t font, bool proportional, double* x, double* y, double size,
+                  double charWidth, double spacing, double angle, double slant);
+
+// Drops the cached glyph tables (they are read again on their next use).
+void PurgeVectFonts();

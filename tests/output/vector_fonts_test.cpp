@@ -1,0 +1,357 @@
+// Vector fonts read from files of a vector font folder made here: the list, the width tables, the
+// glyph table put in character order, the strokes drawn (placement, fixed pitch, slant, direction,
+// overlay and dots) and measured, and damaged files whose counts and offsets point outside their
+// records.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/draw_modes.h"
+#include "output/plot_text.h"
+#include "output/vector_fonts.h"
+#include "support/test_output.h"
+
+namespace vector_fonts_test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& b, int v) {
+  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+  b.push_back(static_cast<uint8_t>(v & 0xFF));
+}
+void Put32(Bytes& b, uint32_t v) {
+  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>((v >> s) & 0xFF));
+}
+void PutType(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
+
+struct Rec {
+  const char* type;
+  int id;
+  Bytes data;
+};
+
+Bytes RecordFile(const std::vector<Rec>& recs, const char* type = "CVVF") {
+  Bytes out;
+  PutType(out, type);
+  PutType(out, "CVFN");
+  Put32(out, 100);
+  Put32(out, static_cast<uint32_t>(recs.size()));
+  Put32(out, static_cast<uint32_t>(recs.size()));
+  uint32_t at = 20 + 20 * static_cast<uint32_t>(recs.size());
+  for (const Rec& r : recs) {
+    PutType(out, r.type);
+    Put32(out, static_cast<uint32_t>(r.id));
+    Put32(out, at);
+    Put32(out, static_cast<uint32_t>(r.data.size()));
+    Put32(out, 0);
+    at += static_cast<uint32_t>(r.data.size());
+  }
+  for (const Rec& r : recs) out.insert(out.end(), r.data.begin(), r.data.end());
+  return out;
+}
+
+Bytes Wict(int tableId, const std::string& name, int badIndexFor = -1) {
+  Bytes b;
+  for (int c = 0; c < 256; ++c) Put16(b, c == badIndexFor ? 4000 : c);
+  Put16(b, tableId);
+  b.insert(b.end(), name.begin(), name.end());
+  b.push_back(0);
+  return b;
+}
+
+// Units 80/80; 'A' the three lines of a 50 wide A, 'B' a dot, 'C' an overlay (254) of a bar,
+// every other code an empty glyph 40 wide.
+Bytes GlyphTable(uint32_t aOffsetShift = 0, bool endA = true) {
+  const Bytes a = {252, 0, 0, 253, 25, 80, 50, 0, 252, 7, 25, 253, 42, 25};
+  const Bytes dot = {252, 10, 10, 251, 255};
+  const Bytes bar = {252, 0, 186, 253, 0, 40, 254};  // from (0,-1) up to (0,40)
+  const Bytes empty = {255};
+  const uint32_t start = 3 + 256 * 5;
+  Bytes strokes;
+  const uint32_t aAt = start;
+  strokes.insert(strokes.end(), a.begin(), a.end());
+  if (endA) strokes.push_back(255);
+  const uint32_t dotAt = start + static_cast<uint32_t>(strokes.size());
+  strokes.insert(strokes.end(), dot.begin(), dot.end());
+  const uint32_t barAt = start + static_cast<uint32_t>(strokes.size());
+  strokes.insert(strokes.end(), bar.begin(), bar.end());
+  const uint32_t emptyAt = start + static_cast<uint32_t>(strokes.size());
+  strokes.insert(strokes.end(), empty.begin(), empty.end());
+  Bytes b = {0, 80, 80};
+  for (int c = 0; c < 256; ++c) {
+    uint32_t off = emptyAt;
+    uint8_t w = 40;
+    if (c == 'A') off = aAt + aOffsetShift, w = 50;
+    if (c == 'B') off = dotAt, w = 20;
+    if (c == 'C') off = barAt, w = 10;
+    Put32(b, off);
+    b.push_back(w);
+  }
+  if (!endA) {
+    // 'A' runs to the record's end: the other glyphs go before it.
+    b.insert(b.end(), strokes.begin() + static_cast<long>(dotAt - start), strokes.end());
+    const uint32_t newA = static_cast<uint32_t>(b.size());
+    b.insert(b.end(), a.begin(), a.end());
+    for (int i = 0; i < 4; ++i) b[3 + 'A' * 5 + i] = static_cast<uint8_t>(newA >> (24 - 8 * i));
+    const uint32_t shift = dotAt - start;
+    for (int c = 0; c < 256; ++c) {
+      if (c == 'A') continue;
+      uint32_t off = 0;
+      for (int i = 0; i < 4; ++i) off = (off << 8) | b[3 + c * 5 + i];
+      off -= shift;
+      for (int i = 0; i < 4; ++i) b[3 + c * 5 + i] = static_cast<uint8_t>(off >> (24 - 8 * i));
+    }
+    return b;
+  }
+  b.insert(b.end(), strokes.begin(), strokes.end());
+  return b;
+}
+
+Bytes Widths(int deflt, int percent, const std::string& name) {
+  Bytes b;
+  Put16(b, 0);
+  Put16(b, 0);
+  Put16(b, deflt);
+  Put16(b, 1);
+  Put16(b, percent);
+  b.insert(b.end(), name.begin(), name.end());
+  b.push_back(0);
+  return b;
+}
+
+struct Line {
+  double x1, y1, x2, y2;
+};
+struct Drawn {
+  std::vector<Line> lines;
+  std::vector<Line> dots;  // x, y, radius
+};
+Drawn gDrawn;
+int16_t RecLine(double x1, double y1, double x2, double y2) {
+  gDrawn.lines.push_back({x1, y1, x2, y2});
+  return 0;
+}
+int16_t RecDot(double x, double y, double r) {
+  gDrawn.dots.push_back({x, y, r, 0});
+  return 0;
+}
+int16_t NoPolygon(int32_t, tb::Handle, tb::Handle, int16_t) { return 0; }
+int16_t NoAttr(double, double, double, double) { return 0; }
+int16_t NoLabel(const char*, double, double) { return 0; }
+
+class VectorFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = TestOutputPath("vector_fonts");
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    SetVectFontFolder(folder_);
+    gDrawn = Drawn{};
+    gOpAborted() = 0;
+    SetTextStrokeOut({RecLine, RecDot, NoPolygon, NoAttr, NoLabel});
+  }
+  void TearDown() override {
+    ResetTextStrokeOut();
+    SetVectFontFolder("");
+    ScanVectFonts();
+    std::filesystem::remove_all(folder_);
+  }
+  void Write(const std::string& name, const Bytes& b) {
+    std::ofstream(folder_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                                static_cast<std::streamsize>(b.size()));
+  }
+  void WriteGood() {
+    Write("sans", RecordFile({{"WICT", 512, Wict(512, "Test Sans")},
+                              {"BXFN", 512, GlyphTable()},
+                              {"CVFW", 512, Widths(1, 90, "")}}));
+    Write("mono", RecordFile({{"WICT", 800, Wict(801, "Test Mono")},
+                              {"BXFN", 801, GlyphTable()},
+                              {"CVFW", 800, Widths(0, 60, "Courier")}}));
+  }
+  std::string folder_;
+};
+
+void ExpectLine(const Line& got, const Line& want, const char* what) {
+  EXPECT_NEAR(got.x1, want.x1, 1e-9) << what;
+  EXPECT_NEAR(got.y1, want.y1, 1e-9) << what;
+  EXPECT_NEAR(got.x2, want.x2, 1e-9) << what;
+  EXPECT_NEAR(got.y2, want.y2, 1e-9) << what;
+}
+
+TEST_F(VectorFonts, FilesAreListedHighestIdFirstWithTheirNamesScriptsAndWidthTables) {
+  WriteGood();
+  Write("not a font", Bytes{'h', 'e', 'l', 'l', 'o'});
+  Write("other type", RecordFile({{"WICT", 600, Wict(600, "Other")}}, "TEXT"));
+  // The program's built-in fonts (when its resources are open) hold the same ids: a file's font
+  // comes first and stands for its id.
+  EXPECT_GE(ScanVectFonts(), 2);
+  ASSERT_EQ(CountVectFonts(), 2);
+  char name[256] = {};
+  int32_t cursor = 0;
+  ASSERT_TRUE(NextVectFontName(&cursor, name));
+  EXPECT_STREQ(name, "Test Sans");
+  ASSERT_TRUE(NextVectFontName(&cursor, name));
+  EXPECT_STREQ(name, "Test Mono");
+  EXPECT_FALSE(NextVectFontName(&cursor, name));
+  int16_t id = 0;
+  EXPECT_TRUE(FindVectFontByName("test mono", &id));
+  EXPECT_EQ(id, -800);
+  EXPECT_TRUE(VectFontName(-512, name));
+  EXPECT_STREQ(name, "Test Sans");
+  EXPECT_FALSE(VectFontName(-600, name));
+  EXPECT_EQ(GetVectFontScript(-512), 0);
+  EXPECT_EQ(GetVectFontScript(-3), -1);
+  // A face a width table names takes its font; any other the default-flagged one.
+  EXPECT_EQ(FindVectFontForName("Courier", 4), -800);
+  EXPECT_EQ(FindVectFontForName("Helvetica", 4), -512);
+}
+
+TEST_F(VectorFonts, ALinesArePlacedProportionalFixedPitchSlantedAndTurned) {
+  WriteGood();
+  ScanVectFonts();
+  const double halfPi = std::acos(0.0);
+  struct Case {
+    const char* what;
+    bool proportional;
+    double angle, slant, dx;  // dx: the glyph's shift in its cell
+  } cases[] = {{"proportional", true, 0.0, halfPi, 0.0}, {"fixed pitch", false, 0.0, halfPi, 15.0},
+               {"turned", true, halfPi, halfPi, 0.0}, {"slanted", true, 0.0, halfPi / 2, 0.0}};
+  for (const Case& c : cases) {
+    gDrawn = Drawn{};
+    double x = 100.0, y = 200.0;
+    VectDrawText("A", -512, c.proportional, &x, &y, 80.0, 80.0, 5.0, c.angle, c.slant);
+    ASSERT_EQ(gDrawn.lines.size(), 3u) << c.what;
+    const double k = std::cos(c.slant) / std::sin(c.slant);
+    auto at = [&](double u, double v) {
+      u += c.dx + v * k;
+      return std::pair<double, double>{100.0 + u * std::cos(c.angle) - v * std::sin(c.angle),
+                                       200.0 + u * std::sin(c.angle) + v * std::cos(c.angle)};
+    };
+    const std::pair<double, double> p[] = {at(0, 0), at(25, 80), at(50, 0), at(7, 25), at(42, 25)};
+    ExpectLine(gDrawn.lines[0], {p[0].first, p[0].second, p[1].first, p[1].second}, c.what);
+    ExpectLine(gDrawn.lines[1], {p[1].first, p[1].second, p[2].first, p[2].second}, c.what);
+    ExpectLine(gDrawn.lines[2], {p[3].first, p[3].second, p[4].first, p[4].second}, c.what);
+    // The pen ends past the text: the glyph's width (proportional) or the cell, with the spacing.
+    const double adv = c.proportional ? 55.0 : 85.0;
+    EXPECT_NEAR(x, 100.0 + adv * std::cos(c.angle), 1e-9) << c.what;
+    EXPECT_NEAR(y, 200.0 + adv * std::sin(c.angle), 1e-9) << c.what;
+  }
+}
+
+TEST_F(VectorFonts, WidthsDotsOverlaysAndTheDefaultFontForAnUnknownId) {
+  WriteGood();
+  ScanVectFonts();
+  EXPECT_EQ(VectTextWidth("", -512, true, 80, 80, 5), 0.0);
+  EXPECT_DOUBLE_EQ(VectTextWidth("A", -512, false, 80, 80, 5), 80.0);
+  EXPECT_DOUBLE_EQ(VectTextWidth("AB", -512, true, 80, 80, 5), 50.0 + 5.0 + 20.0);
+  EXPECT_DOUBLE_EQ(VectTextWidth("AB", -512, true, 80, 40, 0), 35.0);  // widths scale with the cell
+
+  // B: a dot of 0.02 x size at its point; C then A: the bar's 254 leaves A at the same origin.
+  double x = 0.0, y = 0.0;
+  VectDrawText("BCA", -512, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.dots.size(), 1u);
+  EXPECT_NEAR(gDrawn.dots[0].x1, 10.0, 1e-9);
+  EXPECT_NEAR(gDrawn.dots[0].x2, 1.6, 1e-9);
+  ASSERT_EQ(gDrawn.lines.size(), 4u);
+  ExpectLine(gDrawn.lines[0], {20.0, -1.0, 20.0, 40.0}, "bar after the dot's advance");
+  ExpectLine(gDrawn.lines[1], {20.0, 0.0, 45.0, 80.0}, "A over the bar");
+
+  // An unknown id draws with the default font.
+  gDrawn = Drawn{};
+  x = y = 0.0;
+  VectDrawText("A", -4242, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  EXPECT_EQ(gDrawn.lines.size(), 3u);
+  // Drawing stops when output failed.
+  gDrawn = Drawn{};
+  gOpAborted() = 1;
+  VectDrawText("AAA", -512, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  EXPECT_TRUE(gDrawn.lines.empty());
+  gOpAborted() = 0;
+}
+
+// The program's two built-in fonts, converted from the Hershey glyphs at build time.
+TEST_F(VectorFonts, BuiltInFontsAreListedAndTheirADrawsTheDefaultFontsThreeLines) {
+  ASSERT_EQ(ScanVectFonts(), 2) << "the 'GVEC' resources of the program";
+  char name[256] = {};
+  ASSERT_TRUE(VectFontName(-512, name));
+  EXPECT_STREQ(name, "Pagemonde");
+  ASSERT_TRUE(VectFontName(-800, name));
+  EXPECT_STREQ(name, " binFEX-0");
+  EXPECT_EQ(FindVectFontForName("Any Face", 4), -512) << "font 512 stands in by default";
+  double x = 0.0, y = 0.0;
+  VectDrawText("A", -512, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.lines.size(), 3u);
+  ExpectLine(gDrawn.lines[0], {0, 0, 25, 80}, "left leg");
+  ExpectLine(gDrawn.lines[1], {25, 80, 50, 0}, "right leg");
+  ExpectLine(gDrawn.lines[2], {7, 25, 42, 25}, "bar");
+  EXPECT_NEAR(x, 50.0, 1e-9);
+  // Font 800 draws its own A (120/151 units) within the cell a text size high.
+  gDrawn = Drawn{};
+  x = y = 0.0;
+  VectDrawText("A", -800, true, &x, &y, 10.0, 10.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_FALSE(gDrawn.lines.empty());
+  for (const Line& l : gDrawn.lines) {
+    EXPECT_GE(std::min(l.y1, l.y2), -0.01);
+    EXPECT_LE(std::max(l.y1, l.y2), 10.01);
+  }
+}
+
+// Damaged fonts: each file's fault is contained within its record.
+TEST_F(VectorFonts, DamagedGlyphTablesDrawWithinTheirRecords) {
+  struct Case {
+    const char* what;
+    Bytes file;
+    size_t linesOfA;
+    bool hasGlyphs;
+  } cases[] = {
+      {"A's offset past the record", RecordFile({{"WICT", 512, Wict(512, "F")}, {"BXFN", 512, GlyphTable(100000)}}), 0,
+       true},
+      {"A without its end code", RecordFile({{"WICT", 512, Wict(512, "F")}, {"BXFN", 512, GlyphTable(0, false)}}), 3,
+       true},
+      {"glyph index past the table", RecordFile({{"WICT", 512, Wict(512, "F", 'A')}, {"BXFN", 512, GlyphTable()}}), 0,
+       true},
+      {"table shorter than its entries",
+       RecordFile({{"WICT", 512, Wict(512, "F")}, {"BXFN", 512, [] {
+                     Bytes b = GlyphTable();
+                     b.resize(600);
+                     return b;
+                   }()}}),
+       0, false},
+      {"zero height units", RecordFile({{"WICT", 512, Wict(512, "F")}, {"BXFN", 512, [] {
+                                          Bytes b = GlyphTable();
+                                          b[1] = 0;
+                                          return b;
+                                        }()}}),
+       0, false},
+      {"no glyph table record", RecordFile({{"WICT", 512, Wict(513, "F")}, {"BXFN", 512, GlyphTable()}}), 0, false},
+      // The file's font is not listed: the built-in font 512 draws.
+      {"character table cut short", RecordFile({{"WICT", 512, Bytes(300, 0)}, {"BXFN", 512, GlyphTable()}}), 3,
+       true},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    Write("font", c.file);
+    ScanVectFonts();
+    gDrawn = Drawn{};
+    double x = 0.0, y = 0.0;
+    VectDrawText("AA", -512, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+    EXPECT_EQ(gDrawn.lines.size(), 2 * c.linesOfA) << c.what;
+    EXPECT_EQ(HasVectGlyphs(-512), c.hasGlyphs) << c.what;
+    // Without glyphs the text measures in fixed pitch.
+    if (!c.hasGlyphs) {
+      EXPECT_DOUBLE_EQ(VectTextWidth("AA", -512, true, 80, 30, 2), 2 * (30.0 + 2.0) - 2.0) << c.what;
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace vector_fonts_test
