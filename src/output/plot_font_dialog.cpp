@@ -16,6 +16,7 @@
 #include "dialogs/dialog_items.h"
 #include "output/font_registry.h"
 #include "output/plotter_setup_dialog.h"
+#include "output/vector_fonts.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
@@ -52,15 +53,19 @@ struct PfVectorFont {
   std::string name;
 };
 
+bool PfHasVector(const std::vector<PfVectorFont>& fonts, int16_t id) {
+  return std::any_of(fonts.begin(), fonts.end(), [id](const PfVectorFont& f) { return f.id == id; });
+}
+
 std::vector<PfVectorFont> PfVectorFonts() {
   std::vector<PfVectorFont> out;
   char name[256] = {};
-  if (FindFontNameById(true, kDefaultFontId, name)) out.push_back({kDefaultFontId, name});
+  int32_t cursor = 0;
+  while (NextVectFontName(&cursor, name)) {
+    int16_t id = 0;
+    if (FindVectFontByName(name, &id) && HasVectGlyphs(id) && !PfHasVector(out, id)) out.push_back({id, name});
+  }
   return out;
-}
-
-bool PfHasVector(const std::vector<PfVectorFont>& fonts, int16_t id) {
-  return std::any_of(fonts.begin(), fonts.end(), [id](const PfVectorFont& f) { return f.id == id; });
 }
 
 std::string PfText(int16_t item) {

@@ -22,16 +22,12 @@
 
 namespace {
 
-constexpr int32_t FourCC(const char (&c)[5]) {
-  return static_cast<int32_t>((uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) |
-                              (uint32_t(uint8_t(c[2])) << 8) | uint32_t(uint8_t(c[3])));
-}
-constexpr int32_t kVFFileType = FourCC("CVVF");
-constexpr int32_t kVFCreator = FourCC("CVFN");
-constexpr int32_t kVFWict = FourCC("WICT");
-constexpr int32_t kVFGlyphs = FourCC("BXFN");
-constexpr int32_t kVFWidths = FourCC("CVFW");
-constexpr tb::ResType kVFResType = FourCC("GVEC");
+constexpr int32_t kVFFileType = tb::FourCC("CVVF");
+constexpr int32_t kVFCreator = tb::FourCC("CVFN");
+constexpr int32_t kVFWict = tb::FourCC("WICT");
+constexpr int32_t kVFGlyphs = tb::FourCC("BXFN");
+constexpr int32_t kVFWidths = tb::FourCC("CVFW");
+constexpr tb::ResType kVFResType = tb::FourCC("GVEC");
 constexpr int16_t kVFDefaultFont = -512;
 constexpr int32_t kVFWictNameAt = 514;
 constexpr int32_t kVFEntriesAt = 3;

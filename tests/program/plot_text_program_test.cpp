@@ -58,15 +58,15 @@ void PlotAndQuit() {
 
 // The text tool set to DejaVu Sans (Options > Settings), a click at (2, 2), "Plan", the keypad's
 // Enter; then the plot.
-void PlaceText(std::function<void()> next) {
+void PlaceText(std::function<void()> next, std::string text = "Plan") {
   if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
-  Then([next] {
+  Then([next, text] {
     tb::AnswerModal(kWordDlg, {tb::PickPopupEntryNamed(kWordFontItem, "DejaVu Sans"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
-    e2e::AfterModal(kWordDlg, 0, [next] {
+    e2e::AfterModal(kWordDlg, 0, [next, text] {
       if (!e2e::ClickPlan({2, 2})) return e2e::QuitByMenu();
-      Then([next] {
-        e2e::TypeText("Plan");
+      Then([next, text] {
+        e2e::TypeText(text);
         Then([next] {
           e2e::PressKey(kKeypadEnter);
           e2e::AfterUpdates([next] {
@@ -185,6 +185,60 @@ TEST_F(PlotTextProgram, PlotFontsChosenInTheSetupAreKeptAfterARestartAndDroppedO
   ASSERT_EQ(kept.rfind("IN;", 0), 0u) << second.Describe();
   EXPECT_NE(kept.find("LBPlan"), std::string::npos) << "the plotter's font writes the text as a label\n" << kept;
   EXPECT_EQ(CountOf(kept, "PM0;"), 0u) << kept;
+}
+
+}  // namespace
+
+}  // namespace plot_text_program_test
+
+namespace plot_text_program_test {
+
+namespace {
+
+// Plotter Setup with the fixed-pen model, Plot Fonts with the plan's font (the first row) set to
+// "Vector font" (the kind popup's second entry; the default vector font comes with it) and OK,
+// the setup's OK; then the plot.
+void VectorFontAndPlot() {
+  tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(kFontsButton), tb::ClickItem(1)});
+  tb::AnswerModal(kFontDlg, {tb::ClickItem(kAsListed), tb::ClickItemAt(kFontList, 40, 8),
+                             tb::PickPopupEntry(kKindPopup, 2), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+  e2e::AfterModal(kSetupDlg, 0, [] { PlotTo("vector.plt", [] { e2e::QuitByMenu(); }); });
+}
+
+// "A" in a font substituted by the default vector font plots as that font's three strokes: two
+// legs from the baseline to the apex a cap height above it, and the bar between them at 25/80 of
+// the height from 7/50 to 42/50 of the base; no outline polygons and no label.
+TEST_F(PlotTextProgram, ATextInTheDefaultVectorFontPlotsAsItsThreeStrokes) {
+  const e2e::RunResult r = Run([] { PlaceText(VectorFontAndPlot, "A"); });
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+  const double size = std::stod(r.Get("size"));
+  const std::string plot = ReadFile(r.Get("vector.plt"));
+  ASSERT_EQ(plot.rfind("IN;", 0), 0u) << r.Describe();
+  EXPECT_EQ(CountOf(plot, "PM0;"), 0u) << plot;
+  EXPECT_EQ(plot.find("LB"), std::string::npos) << plot;
+  const std::vector<Segment> segs = PenDownSegments(plot);
+  ASSERT_EQ(segs.size(), 3u) << plot;
+  const Segment& left = segs[0];
+  const Segment& right = segs[1];
+  const Segment& bar = segs[2];
+  const double h = size * 40.0;  // 1:100, 40 plotter units a mm
+  const double tol = 3.0;
+  // The legs meet at the apex, a cap height above their feet on one baseline.
+  EXPECT_EQ(left.x2, right.x1) << plot;
+  EXPECT_EQ(left.y2, right.y1) << plot;
+  EXPECT_NEAR(left.y1, right.y2, 1.0) << plot;
+  // The plot's own scale rounds the text's size (96 units for 2.5 mm here, as for outline text).
+  const double apex = left.y2 - left.y1;
+  EXPECT_NEAR(apex, h, 0.05 * h) << plot << " cap height " << size;
+  const double base = right.x2 - left.x1;
+  ASSERT_GT(base, 0.0) << plot;
+  EXPECT_NEAR(left.x2 - left.x1, base / 2.0, tol) << plot;
+  EXPECT_NEAR(bar.y1, left.y1 + apex * 25.0 / 80.0, tol) << plot;
+  EXPECT_EQ(bar.y1, bar.y2) << plot;
+  EXPECT_NEAR(bar.x1 - left.x1, base * 7.0 / 50.0, tol) << plot;
+  EXPECT_NEAR(bar.x2 - left.x1, base * 42.0 / 50.0, tol) << plot;
 }
 
 }  // namespace
