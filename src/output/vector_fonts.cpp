@@ -76,6 +76,7 @@ struct VectFontRec {
 };
 
 std::string gVFFolder;
+int16_t gVFResFile = 0;  // the resource file of the 'GVEC' images; 0: every open resource file
 std::vector<std::string> gVFFiles;
 std::vector<VectFontRec> gVFFonts;
 
@@ -106,6 +107,29 @@ tb::Handle VFReadFileImage(const std::string& path) {
   return h;
 }
 
+// 'GVEC' lookups in the font module's resource file alone when one is named, else along the chain.
+class VFResScope {
+ public:
+  VFResScope() : saved_(tb::CurResFile()) {
+    if (gVFResFile != 0) tb::UseResFile(gVFResFile);
+  }
+  ~VFResScope() {
+    if (gVFResFile != 0) tb::UseResFile(saved_);
+  }
+  VFResScope(const VFResScope&) = delete;
+  VFResScope& operator=(const VFResScope&) = delete;
+  int16_t Count() const { return gVFResFile != 0 ? tb::Count1Resources(kVFResType) : tb::CountResources(kVFResType); }
+  tb::Handle At(int16_t i) const {
+    return gVFResFile != 0 ? tb::Get1IndResource(kVFResType, i) : tb::GetIndResource(kVFResType, i);
+  }
+  tb::Handle Get(int16_t id) const {
+    return gVFResFile != 0 ? tb::Get1Resource(kVFResType, id) : tb::GetResource(kVFResType, id);
+  }
+
+ private:
+  int16_t saved_;
+};
+
 // The image of a font's source (the caller releases it with VFReleaseImage).
 tb::Handle VFSourceImage(int32_t source) {
   if (source >= 0) {
@@ -113,7 +137,7 @@ tb::Handle VFSourceImage(int32_t source) {
                                                           : nullptr;
   }
   if (source >= -1) return nullptr;
-  tb::Handle h = tb::GetResource(kVFResType, static_cast<int16_t>(~source));
+  tb::Handle h = VFResScope().Get(static_cast<int16_t>(~source));
   if (h != nullptr && !VFImageFits(h)) {
     tb::ReleaseResource(h);
     return nullptr;
@@ -325,6 +349,8 @@ bool VFSameName(const std::string& a, const char* b) {
 
 void SetVectFontFolder(const std::string& path) { gVFFolder = path; }
 
+void SetFontModuleResFile(int16_t refNum) { gVFResFile = refNum > 0 ? refNum : 0; }
+
 int16_t ScanVectFonts() {
   gVFFonts.clear();
   gVFFiles.clear();
@@ -346,8 +372,9 @@ int16_t ScanVectFonts() {
       tb::DisposeHandle(image);
     }
   }
-  for (int16_t i = 1; i <= tb::CountResources(kVFResType); ++i) {
-    tb::Handle image = tb::GetIndResource(kVFResType, i);
+  const VFResScope res;
+  for (int16_t i = 1; i <= res.Count(); ++i) {
+    tb::Handle image = res.At(i);
     if (image == nullptr) continue;
     int16_t id = 0;
     tb::ResType type = 0;

@@ -20,6 +20,9 @@
 // of the 'GVEC' resources, highest font id first. Returns the number of files and resources that
 // held fonts.
 int16_t ScanVectFonts();
+// The resource file that holds the 'GVEC' images (the program's own, set at start-up before the
+// fonts are scanned); 0 looks through every open resource file.
+void SetFontModuleResFile(int16_t refNum);
 // The vector font folder scanned by ScanVectFonts (empty: the one beside the plotter drivers).
 void SetVectFontFolder(const std::string& path);
 

@@ -11,7 +11,6 @@
 #include "base/handle_utils.h"
 #include "base/locale_settings.h"
 #include "base/number_texts.h"
-#include "base/standin_calls.h"
 #include "base/story_lookups.h"
 #include "base/string_compare.h"
 #include "base/string_lists.h"
@@ -21,6 +20,7 @@
 #include "output/font_registry.h"
 #include "output/output_startup.h"
 #include "output/plot_run.h"
+#include "output/vector_fonts.h"
 #include "planfile/planfile_startup.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/color.h"
@@ -123,7 +123,7 @@ void SetUpProgramFolders() {
     }
     gDataFileRef = 0;
   }
-  RecordStandInCall("SetFontModuleResFile", ProgramResFile());
+  SetFontModuleResFile(ProgramResFile());
   gFoldersTicks = tb::TickCount();
   if (gDataFileRef == 0) SetStartFlag(kStartFlagNoDataFile);
 }
