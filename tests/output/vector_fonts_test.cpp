@@ -14,6 +14,10 @@
 #include "base/draw_modes.h"
 #include "output/plot_text.h"
 #include "output/vector_fonts.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 #include "support/test_output.h"
 
 namespace vector_fonts_test {
@@ -301,6 +305,46 @@ TEST_F(VectorFonts, BuiltInFontsAreListedAndTheirADrawsTheDefaultFontsThreeLines
     EXPECT_GE(std::min(l.y1, l.y2), -0.01);
     EXPECT_LE(std::max(l.y1, l.y2), 10.01);
   }
+}
+
+// The font module's resource file named at start-up: its 'GVEC' images alone are read, the
+// program's built-in ones (in another open file) are not.
+TEST_F(VectorFonts, OnlyTheFontModulesResourceFileGivesBuiltInImages) {
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder_, &vol, &dir), tb::noErr);
+  tb::Str255 file;
+  tb::CopyCStringToPascal("module", file);
+  tb::FSSpec spec{};
+  tb::FSMakeFSSpec(vol, dir, file, &spec);
+  tb::FSpCreateResFile(&spec, tb::FourCC("rsrc"), tb::FourCC("test"), 0);
+  ASSERT_EQ(tb::ResError(), tb::noErr);
+  const int16_t saved = tb::CurResFile();
+  const int16_t ref = tb::HOpenResFile(vol, dir, file, tb::fsRdWrPerm);
+  ASSERT_NE(ref, -1);
+  tb::UseResFile(ref);
+  const Bytes image = RecordFile({{"WICT", 700, Wict(700, "Module Font")}, {"BXFN", 700, GlyphTable()}});
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(image.size()));
+  std::memcpy(*h, image.data(), image.size());
+  const unsigned char empty[1] = {0};
+  tb::AddResource(h, tb::FourCC("GVEC"), 5, empty);
+  tb::UpdateResFile(ref);
+  tb::UseResFile(saved);
+
+  std::filesystem::remove_all(folder_ + "/fonts");
+  SetVectFontFolder(folder_ + "/fonts");  // no folder: resources only
+  SetFontModuleResFile(ref);
+  EXPECT_EQ(ScanVectFonts(), 1);
+  char name[256] = {};
+  EXPECT_TRUE(VectFontName(-700, name));
+  EXPECT_STREQ(name, "Module Font");
+  EXPECT_FALSE(VectFontName(-512, name)) << "the program's own images are in another file";
+  double x = 0.0, y = 0.0;
+  VectDrawText("A", -700, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  EXPECT_EQ(gDrawn.lines.size(), 3u) << "the glyphs are read from the module's file too";
+  EXPECT_EQ(tb::CurResFile(), saved);
+  SetFontModuleResFile(0);
+  tb::CloseResFile(ref);
 }
 
 // Damaged fonts: each file's fault is contained within its record.
