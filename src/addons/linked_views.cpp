@@ -32,6 +32,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/error_alerts.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "edit/db_updates.h"
 #include "platform/emulation/file_aliases.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/lists.h"
@@ -205,6 +206,9 @@ struct LinkViewState {
   uint8_t disp17 = 0;
   uint8_t allLayers = 0;
   int32_t scale = 0;
+  double factor = 0;
+  bool scaleChanged = false;  // the link's scale was put in: labels and dimensions were placed for it
+  int32_t fixKey = 0;
 };
 
 void ApplyLinkLayers(const std::vector<uint8_t>& block) {
@@ -246,6 +250,13 @@ void ApplyLinkLayers(const std::vector<uint8_t>& block) {
   }
 }
 
+// The key FixLabelLinks takes for a link: its story's key, or the section's number (the database in
+// use is the section's while its drawing is written).
+int32_t LabelFixKey(const LinkedViewRec& rec) {
+  if (rec.viewKind == kSectionKind) return SectionNumberOf(rec.viewKey);
+  return rec.viewKey >= kFirstSectionKey ? 0 : rec.viewKey;
+}
+
 LinkViewState ApplyLinkViewState(int32_t index, const LinkedViewRec& rec) {
   LinkViewState s;
   s.layersSaved = SaveAttrBlock(kAttrLayer) == 0;
@@ -255,11 +266,20 @@ LinkViewState ApplyLinkViewState(int32_t index, const LinkedViewRec& rec) {
   s.disp17 = DispOpt17();
   s.allLayers = gPQAllLayers;
   s.scale = CurDrawScale().denom;
+  s.factor = CurDrawScale().factor;
   // The bytes come from the plan file: a value the dialog cannot show is taken as its nearest one.
   DispOpt16() = rec.dispA <= 1 ? 1 : 0;
   DispOpt17() = rec.dispB == 0 ? 3 : std::min<uint8_t>(rec.dispB, 3);
   gPQAllLayers = rec.allLayers != 0 ? 1 : 0;
-  if (rec.scale > 0) CurDrawScale().denom = rec.scale;
+  if (rec.scale > 0 && rec.scale != s.scale) {
+    // Labels and dimensions are placed for the scale the drawing is written at.
+    // Both forms of the scale: what is placed by the scale reads its double form.
+    CurDrawScale().denom = rec.scale;
+    CurDrawScale().factor = rec.scale * 0.001;
+    s.fixKey = LabelFixKey(rec);
+    s.scaleChanged = true;
+    FixLabelLinks(0, s.scale, s.fixKey);
+  }
   return s;
 }
 
@@ -268,7 +288,11 @@ void RestoreLinkViewState(const LinkViewState& s) {
   DispOpt16() = s.disp16;
   DispOpt17() = s.disp17;
   gPQAllLayers = s.allLayers;
+  const int32_t linkScale = CurDrawScale().denom;
   CurDrawScale().denom = s.scale;
+  CurDrawScale().factor = s.factor;
+  // And placed back for the plan's own scale.
+  if (s.scaleChanged) FixLabelLinks(0, linkScale, s.fixKey);
 }
 
 // Writes the drawing of link index to the file its alias names (through the safe save).
@@ -659,6 +683,11 @@ int16_t UpdateLink(int32_t index, bool retargeted) {
 }  // namespace
 
 int16_t UpdateLinkedView(int32_t index) { return UpdateLink(index, false); }
+
+void FixLabelLinks(int16_t recalcAll, int32_t previousScale, int32_t key) {
+  const int16_t story = key >= kFirstSectionKey && key <= INT16_MAX ? static_cast<int16_t>(key) : 0;
+  UpdScaleLabelsDims(recalcAll != 0, previousScale, story);
+}
 
 int16_t RelinkToFolder(int32_t index, int16_t volume, int32_t folderId) {
   std::vector<uint8_t> alias, fresh;

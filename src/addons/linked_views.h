@@ -69,6 +69,11 @@ int16_t RelinkToFolder(int32_t index, int16_t volume, int32_t folderId);
 // After an opened plan's stories got fresh keys 1, 2, 3 ... from the bottom up: oldKeys[k] is the key
 // story first + k had before; links of kind 20 follow their story.
 void RekeyStoryLinks(const int16_t* oldKeys, int32_t count);
+// The labels and dimensions of the database in use after its drawing scale was changed from
+// previousScale: every live label's geometry is placed again when the scale differs, then the
+// dimensions are brought up to date on every story (key below 15000) or on the section key given.
+// recalcAll (flag 1) recomputes every dimension text too.
+void FixLabelLinks(int16_t recalcAll, int32_t previousScale, int32_t key);
 // The dialog (Save special item 2).
 void LinkedViewsDlg();
 

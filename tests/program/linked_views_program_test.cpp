@@ -6,7 +6,8 @@
 // folder dialog and the link names it; Escape held during an update stops it ("Stopped"), keeps the
 // drawing as it was and shows no alert. A story deleted in the story settings drops its link when
 // the dialog opens. A frozen section saved from its window is written again from its working file
-// once its window is closed.
+// once its window is closed. A label's drawing is written at the link's scale again by Update after
+// View > Scale set 1:200, and the plan's label stays placed for 1:200.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +24,7 @@
 #include "addons/linked_views.h"
 #include "base/file_layer.h"
 #include "database/element_tables.h"
+#include "database/plan_db.h"
 #include "database/stories.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/files/file_dialogs.h"
@@ -467,6 +470,61 @@ void DrawWallsAndMarker() {
   });
 }
 
+// ---- A label written at the link's scale after the plan's scale changed ----
+
+constexpr int16_t kLabelTool = 18, kLabelTextDlg = 1254;
+constexpr int16_t kScaleItem = 15, kScaleDlg = 1996, kScaleField = 7;
+
+// The live label's text origin, noted under the key.
+void NoteLabelPlace(const std::string& key) {
+  const int32_t ind = e2e::FirstLiveElem(kLabelType);
+  if (ind <= 0) return Finding(key + " no label", "");
+  Label l;
+  std::memcpy(&l, GetElemRec(kLabelType, ind), sizeof l);
+  e2e::FindingReal(key + " x", l.pos.x);
+  e2e::FindingReal(key + " y", l.pos.y);
+}
+
+void UpdateAtTheNewScale() {
+  Finding("scale before update", CurDrawScale().denom);
+  NoteLabelPlace("label at 200");
+  gTimeBefore = FileTime(gDrawing);
+  tb::AnswerModal(kLinkDialog, {tb::ClickItem(kUpdateItem), tb::ClickItem(1)});
+  OpenLinkedViews();
+  e2e::AfterModal(kLinkDialog, 0, [] {
+    e2e::NoteModals();
+    Finding("label rewritten", FileTime(gDrawing) != gTimeBefore ? 1 : 0);
+    CopyFile(gDrawing, "label updated");
+    Finding("scale after update", CurDrawScale().denom);
+    NoteLabelPlace("label after update");
+    e2e::QuitByMenu();
+  });
+}
+
+// A label placed at the plan's first scale and its story saved as a drawing (the link keeps that
+// scale); View > Scale 1:200, then Update.
+void SaveLabelThenChangeScale() {
+  tb::AnswerModal(kLabelTextDlg, {tb::TypeIntoItem(3, "Door A"), tb::ClickItem(1)});
+  if (!e2e::ClickTool(kLabelTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan({1, 1}) || !e2e::ClickPlan({2, 2}) || !e2e::ClickPlan({4, 3})) return e2e::QuitByMenu();
+    e2e::AfterModal(kLabelTextDlg, 0, [] {
+      Finding("labels", e2e::CountLiveElems(kLabelType));
+      Finding("scale at save", CurDrawScale().denom);
+      NoteLabelPlace("label at save");
+      SaveDrawing("labelled", false, false, [] {
+        gDrawing = DrawingFolder() + "labelled.mpg";
+        LinkedViewRec rec{};
+        Finding("link scale", GetLinkedView(0, &rec) ? rec.scale : 0);
+        CopyFile(gDrawing, "label first");
+        tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(kScaleField, "200"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kViewMenu, kScaleItem)) Finding("no scale item", "");
+        e2e::AfterModal(kScaleDlg, 0, [] { e2e::AfterUpdates(UpdateAtTheNewScale); });
+      });
+    });
+  });
+}
+
 // The reader's account of a drawing file.
 std::string Read(const std::string& path) {
   const char* data = std::getenv("MX_TEST_DATA");
@@ -587,6 +645,39 @@ TEST_F(LinkedViewsProgram, AFrozenSectionIsUpdatedFromItsWorkingFileOnceItsWindo
   EXPECT_EQ(Lines(updated, "fill ").size(), Lines(first, "fill ").size()) << first << "\n" << updated;
   EXPECT_GT(Lines(first, "line ").size() + Lines(first, "fill ").size(), 0u) << first;
   EXPECT_EQ(r.Int("section links after update"), 1) << r.Describe();
+}
+
+
+TEST_F(LinkedViewsProgram, ALabelIsWrittenAtTheLinksScaleAfterThePlansScaleChanged) {
+  const e2e::RunResult r = Run(SaveLabelThenChangeScale);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
+  // The link keeps the plan's scale at the save (its first scale, not 1:200).
+  ASSERT_NE(r.Int("scale at save"), 200) << r.Describe();
+  ASSERT_EQ(r.Int("link scale"), r.Int("scale at save")) << r.Describe();
+  ASSERT_EQ(r.Int("scale before update"), 200) << r.Describe();
+  // The scale change placed the label's text anew in the plan.
+  ASSERT_NE(r.Real("label at 200 y"), r.Real("label at save y")) << r.Describe();
+  const std::string first = Read(r.Get("label first"));
+  ASSERT_EQ(Lines(first, "error").size(), 0u) << first;
+  EXPECT_EQ(r.Int("label rewritten"), 1) << r.Describe();
+  const std::string updated = Read(r.Get("label updated"));
+  ASSERT_EQ(Lines(updated, "error").size(), 0u) << updated;
+  // The update wrote the label where a drawing at the link's scale has it: as the first save did.
+  const auto labelTexts = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines(text, "text ")) {
+      if (l.find("Door A") != std::string::npos) out.push_back(l);
+    }
+    return out;
+  };
+  ASSERT_EQ(labelTexts(first).size(), 1u) << first;
+  EXPECT_EQ(labelTexts(updated), labelTexts(first)) << updated;
+  EXPECT_EQ(Lines(updated, "line "), Lines(first, "line ")) << first << "\n" << updated;
+  // The plan keeps its own scale and its label stays placed for it.
+  EXPECT_EQ(r.Int("scale after update"), 200) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("label after update x"), r.Real("label at 200 x")) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("label after update y"), r.Real("label at 200 y")) << r.Describe();
 }
 
 }  // namespace linked_views_program_test
