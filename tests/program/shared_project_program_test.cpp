@@ -989,6 +989,54 @@ void MemberRun() {
   RunSteps(steps);
 }
 
+// Ann signs in, draws a wall, chooses Sharing > Send Changes, draws a second wall and quits with
+// "Sign Out" (nothing more is sent): only the send carries her first wall into the project.
+void SendAloneRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+  });
+  DrawWall(steps.get(), {0, 1.5}, {2, 1.5});
+  steps->push_back(SendChanges());
+  steps->push_back([] { Finding("sent", Walls()); });
+  DrawWall(steps.get(), {3.5, 1.5}, {5.5, 1.5});
+  steps->push_back([] {
+    Finding("drawn after the send", Walls());
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+  RunStepsAfterDialogs(steps);
+}
+
+// Ben opens the project, signs in and receives: the plan he sees holds Ann's sent wall, drawn.
+void ReceiveTheSendRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kBen, kAnn);
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    Finding("received", Walls());
+    e2e::AfterUpdates([] {
+      Finding("ink of the sent wall", e2e::InkIn({0.3, 1.3}, {1.7, 1.7}));
+      Finding("ink of the unsent wall", e2e::InkIn({3.8, 1.3}, {5.2, 1.7}));
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
 // What the administration file holds, read in a child process: the names of the project's files come
 // from the program's file kinds, which the reader takes from the resources, and a test process that
 // read them would hand the resources it took to the runs it starts later (the program runs are
@@ -1120,6 +1168,38 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
   EXPECT_EQ(recs[1].addressee, kBen) << "her send went to Ben";
   EXPECT_EQ(recs[2].addressee, 0) << "his went to nobody";
   EXPECT_EQ(recs[2].sendCount, 1) << "the member's one send";
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, ASendAloneCarriesTheChangeToTheOtherMember) {
+  gFolder = TestOutputPath("shared-send-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(SendAloneRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(2.0 1.5)/2 ") << a.Describe();
+  EXPECT_EQ(a.Get("drawn after the send"), a.Get("sent") + "(3.5 1.5)-(5.5 1.5)/2 ") << a.Describe();
+  EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "the hold ended";
+
+  const e2e::RunResult b = Run(ReceiveTheSendRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  // Her sent wall is in his plan, free since she signed out; the wall she drew after it is not.
+  EXPECT_EQ(b.Get("received"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(2.0 1.5)/0 ") << b.Describe();
+  EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
+  EXPECT_EQ(b.Int("ink of the unsent wall"), 0) << b.Describe();
+
+  // Her one send is the menu's: the sign-out sent nothing more.
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  ASSERT_GE(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec)));
+  EXPECT_EQ(snap.recs[1].sendCount, 1) << "Ann's one send";
+  EXPECT_EQ(snap.recs[2].sendCount, 0) << "Ben sent nothing";
+  EXPECT_EQ(snap.used, 0);
   std::filesystem::remove_all(gFolder);
 }
 
