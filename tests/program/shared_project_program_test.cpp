@@ -31,16 +31,20 @@
 #include <string>
 #include <vector>
 
+#include "addons/linked_views.h"
 #include "attributes/attr_store.h"
+#include "base/file_layer.h"
 #include "base/folder_lists.h"
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/loaded_lib.h"
 #include "platform/emulation/paths.h"
+#include "platform/win32/file_dialogs.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/controls.h"
@@ -1037,6 +1041,78 @@ void ReceiveTheSendRun() {
   RunSteps(steps);
 }
 
+// ---- Linked views in the project's report ----
+
+constexpr int16_t kSaveAsDialog = 175, kDrawingKind = 32, kFileMenuId = 129, kSaveAsItem = 7;
+constexpr int16_t kSaveSpecialItem = 8, kSaveSpecialMenu = 150, kLinkedViewsItem = 2;
+constexpr int16_t kLinkDialog = 2100, kLinkList = 5, kLinkRemove = 6, kLinkUpdate = 7;
+
+// The save dialog's kind row of the drawing kind.
+std::string DrawingTypeRow() {
+  int16_t kind = kDrawingKind;
+  char name[32] = "";
+  GetFileKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
+  char filter[512] = "";
+  if (!AddFilterEntry(&kind, 1, name, filter, sizeof filter)) return "";
+  const std::string f = filter;
+  return f.substr(0, f.find('|'));
+}
+
+std::string ReportText() {
+  const std::string report = gFolder + "/" + ReportFileName(kPlanName);
+  std::string text;
+  if (std::FILE* f = std::fopen(report.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return std::regex_replace(text, std::regex("\r\n?"), "\n");
+}
+
+// Ann, the leader, signs in and saves the plan as a drawing (a link is added); in the linked views
+// dialog she updates every link, selects the row and removes it. She quits with "Sign Out".
+void LinkEventsRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    Finding("mode", ShareMode());
+  });
+  steps->push_back([] {
+    tb::AnswerModal(kSaveAsDialog, {tb::PickComboRow(w32::kCtlTypeList, DrawingTypeRow()),
+                                  tb::TypeIntoItem(2003, "linked"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenuId, kSaveAsItem)) Finding("no save as item", "");
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    Finding("links after save", LinkedViewCount());
+    char path[300] = "";
+    if (LinkedViewCount() > 0) GetLinkAliasPath(0, path);
+    Finding("link path", path);
+    Finding("report after save", ReportText());
+    tb::AnswerModal(kLinkDialog, {tb::ClickItem(kLinkUpdate), tb::PauseModal(20), tb::ClickItemAt(kLinkList, 10, 6),
+                                  tb::ClickItem(kLinkRemove), tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kFileMenuId, kSaveSpecialItem, kSaveSpecialMenu, kLinkedViewsItem)) {
+      Finding("no linked views item", "");
+    }
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    Finding("links after dialog", LinkedViewCount());
+    Finding("report", ReportText());
+    e2e::NoteModals();
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+    e2e::QuitByMenu();
+  });
+  RunStepsAfterDialogs(steps);
+}
+
 // What the administration file holds, read in a child process: the names of the project's files come
 // from the program's file kinds, which the reader takes from the resources, and a test process that
 // read them would hand the resources it took to the runs it starts later (the program runs are
@@ -1200,6 +1276,28 @@ TEST_F(SharedProjectProgram, ASendAloneCarriesTheChangeToTheOtherMember) {
   EXPECT_EQ(snap.recs[1].sendCount, 1) << "Ann's one send";
   EXPECT_EQ(snap.recs[2].sendCount, 0) << "Ben sent nothing";
   EXPECT_EQ(snap.used, 0);
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, TheReportTellsOfALinkedViewAddedUpdatedAndRemoved) {
+  gFolder = TestOutputPath("shared-links-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult r = Run(LinkEventsRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("mode"), 'C') << r.Describe();
+  ASSERT_EQ(r.Int("links after save"), 1) << r.Describe();
+  const std::string path = r.Get("link path");
+  ASSERT_NE(path.find("linked"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("links after dialog"), 0) << r.Describe();
+  // Each event is its own entry under her name, the added and the removed link with its file.
+  const std::string added = "Ann:\n\tLinked view added: [^\n]+\n\t\t" + std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "\n\n";
+  EXPECT_TRUE(std::regex_search(r.Get("report after save"), std::regex(added + "$"))) << r.Get("report after save");
+  const std::string removed = std::regex_replace(added, std::regex("added"), "removed");
+  EXPECT_TRUE(std::regex_search(r.Get("report"), std::regex(added + "Ann:\n\tLinked views updated [^\n]+\n\n" + removed + "$")))
+      << r.Get("report");
   std::filesystem::remove_all(gFolder);
 }
 
