@@ -1191,12 +1191,14 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows) {
   if (rc == 0) {
     SetVisPgonTolerances();
     update = FindChangedArea(area, withShadows);
-    gLastUpdate = VisPgonUpdate{};
-    gLastUpdate.kind = update;
-    gLastUpdate.basedOn = update == kVisAreaUpdate ? gListSerial : 0;
-    if (update != kVisNoUpdate) ++gListSerial;
-    gLastUpdate.serial = gListSerial;
-    if (update == kVisAreaUpdate) std::memcpy(gLastUpdate.area, area, sizeof area);
+    if (update != kVisNoUpdate) {
+      gLastUpdate = VisPgonUpdate{};
+      gLastUpdate.kind = update;
+      gLastUpdate.basedOn = update == kVisAreaUpdate ? gListSerial : 0;
+      ++gListSerial;
+      gLastUpdate.serial = gListSerial;
+      if (update == kVisAreaUpdate) std::memcpy(gLastUpdate.area, area, sizeof area);
+    }
   }
   if (rc == 0 && update != kVisNoUpdate) {
     const double* box = update == kVisAreaUpdate ? area : nullptr;

@@ -103,8 +103,9 @@ int16_t PrepVisPgonLists(int16_t update, const double* area);
 // is left inside (index itself when it lay inside), 0 when nothing is.
 int32_t ClipPgonToBox(int32_t index, const double area[4], std::vector<VisPgonRec>* recs,
                       std::vector<PolyVertex>* verts);
-// What the last run of the pass did: kVisNoUpdate, kVisAreaUpdate or kVisFullUpdate, with its area
-// and the number of polygons it collected.
+// What the last run of the pass that made the list did: kVisAreaUpdate or kVisFullUpdate, with its
+// area and the number of polygons it collected. A run that found nothing changed (the window drawn
+// again over the same model) keeps the list and leaves this as it was.
 struct VisPgonUpdate {
   int16_t kind = kVisFullUpdate;
   double area[4] = {0, 0, 0, 0};
