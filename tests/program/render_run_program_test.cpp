@@ -1119,6 +1119,133 @@ TEST_F(RenderRunProgram, APartsPictureRendersAsATextureWithTexturesOn) {
   EXPECT_EQ(r.Int("plain red") + r.Int("plain green") + r.Int("plain blue"), 0) << r.Describe();
 }
 
+// ---- The background picture ----
+
+constexpr const char* kBackgroundName = "quarters.bmp";
+constexpr int16_t kSizePage = 2, kPictureButton = 54, kAlphaItem = 47;
+// The picture's quarters, top left, top right, bottom left, bottom right (red, green, blue).
+constexpr uint8_t kQuarters[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {220, 220, 60}};
+
+// A 24-bit bitmap of w x h pixels in four coloured quarters.
+bool WriteQuartersBitmap(const std::string& path, int32_t w, int32_t h) {
+  const int32_t row = (3 * w + 3) / 4 * 4, data = row * h;
+  std::vector<uint8_t> b(54 + static_cast<size_t>(data), 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(w), 4);
+  put(22, static_cast<uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<uint32_t>(data), 4);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t top = h - 1 - y;  // rows are stored bottom first
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* c = kQuarters[(top < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
+      uint8_t* p = b.data() + 54 + static_cast<size_t>(y) * row + 3 * static_cast<size_t>(x);
+      p[0] = c[2], p[1] = c[1], p[2] = c[0];
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+uint32_t PixelOfBytes(const uint8_t c[3]) {
+  return (uint32_t{c[2]} << 24) | (uint32_t{c[1]} << 16) | (uint32_t{c[0]} << 8);
+}
+
+// The window's pixels near the picture's four corners (no model there) against the picture's
+// quarters, and the slab's centre, which the model covers.
+void NoteBackgroundPicture() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  double top = 0;
+  if (pict == nullptr || !SlabTop(&top)) {
+    Finding("no picture or slab", "");
+    return e2e::QuitByMenu();
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  Finding("width", s.picWidth);
+  Finding("height", s.picHeight);
+  Finding("placed", std::to_string(s.bkgPictRect[0]) + " " + std::to_string(s.bkgPictRect[1]) + " " +
+                        std::to_string(s.bkgPictRect[2]) + " " + std::to_string(s.bkgPictRect[3]));
+  Finding("alpha option", s.bkgFlags & 1);
+  const int16_t w = s.picWidth, h = s.picHeight;
+  const tb::Point corners[4] = {{4, 4}, {4, static_cast<int16_t>(w - 5)}, {static_cast<int16_t>(h - 5), 4},
+                                {static_cast<int16_t>(h - 5), static_cast<int16_t>(w - 5)}};
+  int matching = 0;
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t got = e2e::WindowPixel(pict, corners[q]);
+    Finding("corner " + std::to_string(q), got);
+    if (got == PixelOfBytes(kQuarters[q])) ++matching;
+  }
+  Finding("corners matching the picture", matching);
+  int32_t column = 0, row = 0;
+  if (!PicturePixel(3, 2, top, w, h, &column, &row)) {
+    Finding("slab centre not in the picture", 1);
+    return e2e::QuitByMenu();
+  }
+  const uint32_t slab = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+  bool slabIsPicture = false;
+  for (const auto& c : kQuarters) slabIsPicture = slabIsPicture || slab == PixelOfBytes(c);
+  Finding("slab shows the picture", slabIsPicture ? 1 : 0);
+  e2e::QuitByMenu();
+}
+
+// The walls and the slab drawn and the 3D window opened; Rendering Settings > Size and Background:
+// the Picture button, the bitmap chosen in the Open dialog, the alpha channel option on, OK; 3D >
+// Render.
+void ChooseBackgroundThenRender() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::Pause(2);
+          Then([] {
+            tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+            tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileList, kBackgroundName), tb::ClickItem(1)});
+            if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+            e2e::AfterModal(kOpenDlg, 0, [] {
+              // Back on the settings page: the alpha channel option, then OK.
+              if (!e2e::ClickModalItem(kAlphaItem) || !e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+              e2e::AfterModal(kRenderDlg, 0, [] {
+                e2e::NoteModals();
+                if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) Finding("no render item", "");
+                e2e::Pause(4);
+                Then(NoteBackgroundPicture);
+              });
+            });
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+// A bitmap of the picture's size chosen as the background picture in the settings dialog: the
+// rendered picture shows it where no model lies, each corner the colour of its quarter, and the model
+// over it.
+TEST_F(RenderRunProgram, TheBackgroundPictureChosenInTheSettingsShowsBehindTheModel) {
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("render-background");
+  ASSERT_FALSE(options.home.empty());
+  ASSERT_TRUE(WriteQuartersBitmap(options.home + "/" + kBackgroundName, 300, 200));
+  const e2e::RunResult r = Run(ChooseBackgroundThenRender, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  EXPECT_EQ(r.Int("width"), 300) << r.Describe();
+  EXPECT_EQ(r.Int("height"), 200) << r.Describe();
+  EXPECT_EQ(r.Get("placed"), "0 0 200 300") << "the picture at its own size\n" << r.Describe();
+  EXPECT_EQ(r.Int("alpha option"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("corners matching the picture"), 4) << r.Describe();
+  ASSERT_EQ(r.Get("slab centre not in the picture"), "") << r.Describe();
+  EXPECT_EQ(r.Int("slab shows the picture"), 0) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace render_run_program_test

@@ -36,6 +36,7 @@
 #include "render/engine/render_run.h"
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
+#include "render/engine/render_textures.h"
 #include "render/render_output.h"
 #include "render/picture_files.h"
 #include "render/render_pixels.h"
@@ -925,6 +926,103 @@ TEST_F(RenderRun, ATextureThatCannotBeReadLeavesTheRunWithoutTextures) {
   EXPECT_NEAR(PixelLevel(p, 0), PixelLevel(p, 2), 1) << "the material's grey";
   EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr);
 }
+
+// The background picture as texture 1 at the picture size: the 2 x 2 canvas (red and green over blue
+// and white) drawn into its 20 x 20 placement rectangle of a 40 x 30 picture over the ground colour;
+// the texel of a grid sample is the picture pixel of its column and row over the oversample factor;
+// pixels outside the picture and a texture not loaded give cover 0 and black. Sizes outside
+// 1..32767 or over the picture cap and a missing file load nothing.
+TEST_F(RenderRun, TheBackgroundPictureLoadsAsTextureOneAndIsSampledByPixel) {
+  const PictureReaders readers;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  RenderSettings& s = CurEnv3D()->render;
+  const auto choose = [&](const char* name, int16_t w, int16_t h) {
+    s.bkgPict = 1;
+    s.bkgFlags = 1;
+    s.picWidth = w;
+    s.picHeight = h;
+    s.bkgPictRef = EnvFileRef{};
+    s.bkgPictRef.volume = vol;
+    s.bkgPictRef.folderId = dir;
+    s.bkgPictRef.name[0] = static_cast<uint8_t>(std::strlen(name));
+    std::memcpy(s.bkgPictRef.name + 1, name, std::strlen(name));
+    const int16_t place[4] = {0, 0, 20, 20};
+    std::memcpy(s.bkgPictRect, place, sizeof place);
+  };
+  const uint16_t ground[3] = {0x1100, 0x2200, 0x3300};
+  std::memcpy(s.groundColour, ground, sizeof ground);
+  choose("Test Canvas.bmp", 40, 30);
+  ASSERT_EQ(LoadRenderTextures(true, true), 40 * 30 * 4);
+  const m3d::RtxtRec* t = m3d::GetRtxtRec(1);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->pixelWidth, 40);
+  EXPECT_EQ(t->pixelHeight, 30);
+  EXPECT_NEAR(t->width, 40 * 0.0254 / 72, 1e-6);
+  EXPECT_NEAR(t->height, 30 * 0.0254 / 72, 1e-6);
+  EXPECT_EQ(t->status & m3d::kRtxtNotRead, 0);
+  struct Case {
+    const char* what;
+    int32_t column, row, oversample;
+    std::array<int32_t, 3> rgb;
+  };
+  const Case cases[] = {
+      {"red, top left", 5, 5, 1, {255, 0, 0}},
+      {"green, top right of the placed picture", 15, 5, 1, {0, 255, 0}},
+      {"blue, bottom left", 5, 15, 1, {0, 0, 255}},
+      {"white", 19, 19, 1, {255, 255, 255}},
+      {"the ground colour beside it", 20, 5, 1, {0x11, 0x22, 0x33}},
+      {"the ground colour in the last pixel", 39, 29, 1, {0x11, 0x22, 0x33}},
+      {"sample (45, 15) of 3 x 3 is pixel (15, 5)", 45, 15, 3, {0, 255, 0}},
+      {"sample (17, 47) of 3 x 3 is pixel (5, 15)", 17, 47, 3, {0, 0, 255}},
+      {"sample (119, 89) of 3 x 3 is the last pixel", 119, 89, 3, {0x11, 0x22, 0x33}},
+      {"sample (120, 0) of 3 x 3 lies outside", 120, 0, 3, {0, 0, 0}},
+      {"a negative sample lies outside", -1, 4, 2, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    float colour[3] = {-1, -1, -1};
+    EXPECT_EQ(BkgSampleTexel(c.column, c.row, c.oversample, colour), 0) << "no alpha channel: no cover; " << c.what;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(std::lround(colour[k] * 255), c.rgb[k]) << c.what << " channel " << k;
+  }
+  float colour[3] = {-1, -1, -1};
+  EXPECT_EQ(BkgTexelAt(1, 40, 0, colour), 0);
+  EXPECT_EQ(colour[0], 0.0f) << "a column past the picture is black";
+  EXPECT_EQ(BkgTexelAt(2, 5, 5, colour), 0) << "no texture 2";
+  ReleaseTextures();
+  EXPECT_EQ(BkgTexelAt(1, 5, 5, colour), 0);
+  EXPECT_EQ(colour[0], 0.0f) << "released: black";
+
+  // Bad settings load nothing and leave texture 1 without pixels, to be read again.
+  struct Bad {
+    const char* what;
+    const char* name;
+    int16_t w, h;
+  };
+  const Bad bad[] = {
+      {"a width of 0", "Test Canvas.bmp", 0, 30},
+      {"a negative height", "Test Canvas.bmp", 40, -3},
+      {"pixels over the picture cap", "Test Canvas.bmp", 32767, 32767},
+      {"a missing file", "No Such Picture.bmp", 40, 30},
+  };
+  for (const Bad& b : bad) {
+    choose(b.name, b.w, b.h);
+    EXPECT_EQ(LoadRenderTextures(true, true), -1111) << b.what;
+    t = m3d::GetRtxtRec(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->pixels, nullptr) << b.what;
+    EXPECT_NE(t->status & m3d::kRtxtNotRead, 0) << b.what;
+  }
+  // Colours chosen instead of a picture: the default 80 x 80 entry without a file, nothing loaded.
+  s.bkgPict = 0;
+  EXPECT_EQ(LoadRenderTextures(true, true), 0);
+  t = m3d::GetRtxtRec(1);
+  EXPECT_EQ(t->pixelWidth, 80);
+  EXPECT_EQ(t->pixelHeight, 80);
+  EXPECT_EQ(t->pixels, nullptr);
+  EXPECT_EQ(t->picture.name[0], 0);
+}
+
 
 }  // namespace
 

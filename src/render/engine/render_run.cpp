@@ -30,6 +30,14 @@ constexpr int16_t kTextureErrList = 7, kTextureErrCode = 110;
 
 // The model's textures hold their pixels for the frames of a series.
 bool gTexturesLoaded = false;
+// Texture 1 holds the background picture's pixels for the frames of a series.
+bool gBkgLoaded = false;
+
+// The settings ask for the background picture's texels (its option bit and a picture chosen).
+bool BkgTexelsWanted() {
+  const RenderSettings& r = CurEnv3D()->render;
+  return (r.bkgFlags & 0x1) != 0 && r.bkgPict > 0;
+}
 
 // The model holds a polygon with view data to render.
 bool HasPolygons() { return GetCurPgonNum() > 0 && m3d::GetUPgonNum() > 0 && m3d::GetUBodyNum() > 0; }
@@ -47,9 +55,9 @@ namespace {
 
 // The textures' pixels released after a series' last frame, or when a frame fails; the result.
 int16_t EndFrameTextures(int16_t frame, int16_t lastFrame, int16_t result) {
-  if (gTexturesLoaded && (frame == lastFrame || result < 0)) {
+  if ((gTexturesLoaded || gBkgLoaded) && (frame == lastFrame || result < 0)) {
     ReleaseTextures();
-    gTexturesLoaded = false;
+    gTexturesLoaded = gBkgLoaded = false;
   }
   return result;
 }
@@ -118,6 +126,12 @@ int16_t RenderPicture(int16_t frame, int16_t firstFrame, int16_t lastFrame) {
     }
   }
   if (!gTexturesLoaded) e.textureOn = false;
+  // The background picture as texture 1 at the picture size, once for a series. One that cannot be
+  // drawn was reported when the output opened; the samples then mix in no texel.
+  if (result == 0 && BkgTexelsWanted() && (frame == firstFrame || !gBkgLoaded)) {
+    gBkgLoaded = LoadRenderTextures(true, true) > 0;
+  }
+  e.bkgTexels = gBkgLoaded && BkgTexelsWanted();
   SetRenderGrid(width, height, firstRow, lastRow, band, firstCol, lastCol, s.colourCacheRun, s.oversample);
   // The smooth bodies' vertex normals come before the scene's polygons, which take theirs from them.
   if (e.smoothOn && result == 0) {

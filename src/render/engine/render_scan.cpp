@@ -10,6 +10,7 @@
 #include "geom/view_projections.h"
 #include "render/engine/render_grid.h"
 #include "render/engine/render_lights.h"
+#include "render/engine/render_textures.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
 
@@ -467,9 +468,15 @@ bool ShadowsAt(const std::vector<ShadowHit>& hits, double z, bool counting) {
   return CountShadows(gRow.volumes);
 }
 
+// The background picture's texel laid over a shaded sample by its cover (0: the sample as shaded).
+void MixBackgroundCover(int32_t cover, const float coverColour[3], float colour[3]) {
+  if (cover <= 0) return;
+  for (int k = 0; k < 3; ++k) colour[k] = (cover * coverColour[k] + (255 - cover) * colour[k]) / 255.0f;
+}
+
 // Flat shading (a cache run of 0): the front surface's colour, one per polygon, with the lamps'.
 void ShadeSampleFlat(int32_t c, int32_t row, const RenderLayer& front, const std::vector<ShadowHit>& hits,
-                     bool counting) {
+                     bool counting, int32_t cover, const float coverColour[3]) {
   RenderEngine& e = Engine();
   const double y = row + 0.5;
   ScanPgon& p = e.pgons[static_cast<size_t>(front.slot)];
@@ -482,13 +489,14 @@ void ShadeSampleFlat(int32_t c, int32_t row, const RenderLayer& front, const std
   float lamps[3] = {0, 0, 0};
   AddLampLight(p, point, normal, toEye, lamps, 1);
   for (int k = 0; k < 3; ++k) colour[k] = (sunShadowed ? p.shadowed[k] : lit[k]) + lamps[k];
+  MixBackgroundCover(cover, coverColour, colour);
   PutRenderSample(c, 0, row, colour);
 }
 
 // Full shading: the first count layers front to back, each passing on what its transparency and its
 // texel's cover let through; the background adds what passes the last of them.
 void ShadeSample(int32_t c, int32_t row, const std::vector<RenderLayer>& layers, int32_t count,
-                 const std::vector<ShadowHit>& hits, bool counting) {
+                 const std::vector<ShadowHit>& hits, bool counting, int32_t cover, const float coverColour[3]) {
   RenderEngine& e = Engine();
   const double y = row + 0.5;
   float colour[3] = {0, 0, 0};
@@ -515,6 +523,7 @@ void ShadeSample(int32_t c, int32_t row, const std::vector<RenderLayer>& layers,
     }
   }
   if (!drawn) return;
+  MixBackgroundCover(cover, coverColour, colour);
   if (!stopped) {
     float back[3] = {0, 0, 0};
     if (GetBackgroundSample(c, 0, row, back)) {
@@ -609,13 +618,17 @@ int16_t RenderRow(int32_t row) {
       layers.push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], nearest));
     }
     if (layers.empty()) continue;
+    // The background picture's texel: a full cover leaves the sample to the picture's background.
+    float coverColour[3] = {0, 0, 0};
+    const int32_t cover = e.bkgTexels ? BkgSampleTexel(c, row, e.oversample, coverColour) : 0;
+    if (cover >= 255) continue;
     e.peakLayers = std::max(e.peakLayers, static_cast<int32_t>(layers.size()));
     const int32_t count = SortLayers(&layers);
     const std::vector<ShadowHit>& hits = w.shadowHits[static_cast<size_t>(c)];
     if (e.cacheRun == 0) {
-      ShadeSampleFlat(c, row, layers[0], hits, counting);
+      ShadeSampleFlat(c, row, layers[0], hits, counting, cover, coverColour);
     } else {
-      ShadeSample(c, row, layers, count, hits, counting);
+      ShadeSample(c, row, layers, count, hits, counting, cover, coverColour);
     }
   }
   return 0;

@@ -81,6 +81,8 @@ struct RenderEngine {
   bool transpOn = false, smoothOn = false, shadows = false, sunShadowsOnly = false, lampShadowsOnly = false;
   bool emissionOn = false, specularOn = false, sunOn = false, lampsOn = false, spotFalloffOn = false;
   bool textureOn = false;
+  // Texture 1 holds the background picture's pixels: each sample mixes in its texel by the cover.
+  bool bkgTexels = false;
   bool normalsMade = false;  // the model's render arrays hold the smooth bodies' vertex normals
   int16_t hazeLevel = 0;
   float hazeDensity = 0;

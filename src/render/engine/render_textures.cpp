@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "M/store/body_build.h"
+#include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
+#include "plandraw/pixmap32.h"
 #include "render/picture_files.h"
 #include "render/render_output.h"
 #include "views3d/tex_coords.h"
+#include "windows/image_worlds.h"
 
 namespace {
 
@@ -144,8 +148,109 @@ double Dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * 
 
 }  // namespace
 
+namespace {
+
+// Inches a pixel at 72 dpi, in metres: the background texture's size in model units.
+constexpr double kMetresPerPoint = 0.0254 / 72;
+
+// Texture 1 refilled from the render settings: the picture size and the background picture's file
+// with the settings choosing a picture, else the default 80 x 80 pixels, 1 x 1 and no file; not read,
+// its pixel mask used as the cover. False (-1111 for the caller) when the list has no entry 1, the
+// picture's sides lie outside 1..32767 or its pixels over the picture cap, or its file is not found.
+bool ResetBackgroundTexture(bool* withPicture) {
+  const RenderSettings& r = CurEnv3D()->render;
+  *withPicture = false;
+  if (m3d::GetRTXTNum() < 1 && m3d::AddDefaultRtxt() != 0) return false;
+  const int16_t flags = static_cast<int16_t>(m3d::kRtxtNotRead | m3d::kRtxtMasked);
+  if (r.bkgPict <= 0) {
+    return m3d::ResetRtxt(1, 80, 1.0f, 1.0f, 80, nullptr, flags) == 1;
+  }
+  const int32_t w = r.picWidth, h = r.picHeight;
+  if (w < 1 || h < 1 || w > kMaxTexSide || h > kMaxTexSide || int64_t{4} * w * h > kMaxPictPixelBytes) return false;
+  const EnvFileRef& f = r.bkgPictRef;
+  if (f.name[0] == 0) return m3d::ResetRtxt(1, r.picWidth, 1.0f, 1.0f, r.picHeight, nullptr, flags) == 1;
+  tb::FSSpec spec{};
+  if (f.name[0] > 31 || tb::FSMakeFSSpec(f.volume, f.folderId, f.name, &spec) != tb::noErr) return false;
+  *withPicture = true;
+  return m3d::ResetRtxt(1, r.picWidth, static_cast<float>(w * kMetresPerPoint), static_cast<float>(h * kMetresPerPoint),
+                        r.picHeight, &spec, flags) == 1;
+}
+
+// The background picture drawn as the picture output draws it: over the ground colour, fitted into
+// its placement rectangle (the whole picture when that is empty), in a picture-sized buffer of 4
+// bytes a pixel (cover, red, green, blue). The picture readers give no alpha channel, so every cover
+// is 0: no part of the picture lies in front of the model. Nil when it cannot be drawn.
+tb::Handle DrawBackgroundPixels(int32_t w, int32_t h) {
+  const RenderSettings& r = CurEnv3D()->render;
+  const tb::Rect rect{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
+  tb::PixMapHandle image = NewLockedGWorld(&rect, 32, nullptr);
+  if (image == nullptr) return nullptr;
+  if (r.picResolution > 0) SetPixMapRes(image, r.picResolution);
+  const tb::RGBColor ground{r.groundColour[0], r.groundColour[1], r.groundColour[2]};
+  FillPixMap32(image, h, &ground);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  SetScratchWorld();
+  tb::Rect place{r.bkgPictRect[0], r.bkgPictRect[1], r.bkgPictRect[2], r.bkgPictRect[3]};
+  if (place.bottom <= place.top || place.right <= place.left) place = rect;
+  const bool drawn = DrawBackgroundPicture(&place) == 0;
+  tb::SetGWorld(port, device);
+  tb::Handle pixels = drawn ? tb::NewHandle(static_cast<int32_t>(int64_t{4} * w * h)) : nullptr;
+  if (pixels != nullptr) {
+    ClearPixMapAlpha(image);
+    const auto* base = reinterpret_cast<const uint8_t*>((*image)->baseAddr);
+    const int32_t stride = (**image).rowBytes & tb::kRowBytesMask;
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(*pixels + int64_t{y} * w * 4, base + int64_t{y} * stride, static_cast<size_t>(w) * 4);
+    }
+  }
+  UnlockAndDisposeScratch(image);
+  return pixels;
+}
+
+// Texture 1 loaded as the background picture: the bytes of its pixels, 0 without a picture, or -1111
+// (texture 1 then holds no pixels and stays marked not read).
+int64_t LoadBackgroundTexture() {
+  bool withPicture = false;
+  if (!ResetBackgroundTexture(&withPicture)) {
+    if (m3d::GetRtxtRec(1) != nullptr) {
+      m3d::DisposeRtxtPixels(1);
+      m3d::GetRtxtRec(1)->status |= m3d::kRtxtNotRead;
+    }
+    return kTexFail;
+  }
+  if (!withPicture) return 0;
+  const int32_t w = CurEnv3D()->render.picWidth, h = CurEnv3D()->render.picHeight;
+  tb::Handle pixels = DrawBackgroundPixels(w, h);
+  m3d::RtxtRec* rec = m3d::GetRtxtRec(1);
+  if (pixels == nullptr || rec == nullptr) {
+    if (pixels != nullptr) tb::DisposeHandle(pixels);
+    return kTexFail;
+  }
+  rec->pixels = pixels;
+  rec->status = static_cast<int16_t>(rec->status & ~(m3d::kRtxtNotRead | m3d::kRtxtNoPixels));
+  return int64_t{4} * w * h;
+}
+
+}  // namespace
+
+int32_t BkgTexelAt(int32_t texture, int32_t column, int32_t row, float colour[3]) {
+  const int16_t cover = m3d::GetTexPixel(texture, column, row, colour);
+  return cover < 0 ? 0 : cover;
+}
+
+int32_t BkgSampleTexel(int32_t sampleColumn, int32_t sampleRow, int32_t oversample, float colour[3]) {
+  const int32_t o = std::max(oversample, 1);
+  if (sampleColumn < 0 || sampleRow < 0) {
+    colour[0] = colour[1] = colour[2] = 0;
+    return 0;
+  }
+  return BkgTexelAt(1, sampleColumn / o, sampleRow / o, colour);
+}
+
 int64_t LoadRenderTextures(bool fromFirst, bool background) {
-  if (background) return kTexFail;
+  if (background) return LoadBackgroundTexture();
   const int32_t count = m3d::GetRTXTNum();
   int64_t total = 0;
   for (int32_t i = fromFirst ? 1 : 2; i <= count; ++i) {

@@ -43,9 +43,20 @@ int16_t ApplyTexel(uint16_t flags, int32_t alpha, ShadeRec* record, const float 
 // picture file read through the file layer and drawn at the texture's pixel size into 4 bytes a
 // pixel (mask, red, green, blue). A texture without a picture is skipped; a side outside 1..32767 or
 // pixels past the picture cap, or a picture that cannot be read, ends the loading: every texture
-// loaded so far loses its pixels again, -1111. Otherwise the bytes of the loaded pixels. background
-// (the render settings' background picture as texture 1) loads nothing: -1111.
+// loaded so far loses its pixels again, -1111. Otherwise the bytes of the loaded pixels.
+// With background, only texture 1: refilled from the render settings (the picture size and the
+// background picture's file when they choose a picture, else 80 x 80 pixels without a file) and,
+// with a picture, drawn as the picture output draws it: over the ground colour, fitted into its
+// placement rectangle. Sides outside 1..32767, pixels over the picture cap or a picture that cannot
+// be read or drawn: -1111, texture 1 without pixels.
 int64_t LoadRenderTextures(bool fromFirst, bool background);
+// The background texel of a loaded texture with its pixel mask used (the background picture is
+// texture 1): its colour / 255 and its cover 0..255; cover 0 and black for a texture not loaded or
+// without the mask flag, or a pixel outside it.
+int32_t BkgTexelAt(int32_t texture, int32_t column, int32_t row, float colour[3]);
+// The background texel under a sample of the grid: the picture pixel (column / oversample,
+// row / oversample) of texture 1.
+int32_t BkgSampleTexel(int32_t sampleColumn, int32_t sampleRow, int32_t oversample, float colour[3]);
 // Every texture's pixels released and marked not read, so that the next run loads them again.
 void ReleaseTextures();
 // 60 bytes per texture record and 4 x width x height of every texture holding pixels.
