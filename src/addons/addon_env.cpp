@@ -19,6 +19,9 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/resources.h"
+#include "platform/win32/host_windows.h"
+#include "script/eval_expr.h"
+#include "scripthost/host_attrs.h"
 
 void AddOnNextPhase(const char* title, int32_t steps) {
   (void)title;
@@ -75,6 +78,8 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(ReadFileRef, ReadFileRef);
   MX_ENV_SLOT(WriteFileRef, WriteFileRef);
   MX_ENV_SLOT(ReadFileRefLine, ReadFileRefLine);
+  MX_ENV_SLOT(ScanFileRefLines, ReadFileRefLines);
+  MX_ENV_SLOT(GetFileRefLineLen, GetFileRefCount);  // a line read leaves its length as the count
   MX_ENV_SLOT(GetFileRefPos, GetFileRefPos);
   MX_ENV_SLOT(SetFileRefPos, SetFileRefPos);
   MX_ENV_SLOT(MoveFileRefPos, MoveFileRefPos);
@@ -117,9 +122,11 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(DotCoord3D, DotCoord3D);
   MX_ENV_SLOT(CrossCoord3D, CrossCoord3D);
   MX_ENV_SLOT(AddScaledCoord3D, AddScaledCoord3D);
+  MX_ENV_SLOT(LinePlaneInters3D, LinePlaneInters3D);
   MX_ENV_SLOT(EqualCoord3D, EqualCoord3D);
   MX_ENV_SLOT(CalcPolyPlane, CalcPolyPlane);
   MX_ENV_SLOT(InvertMatrix, InvertMatrix);
+  MX_ENV_SLOT(FindMaterialByName, HostFindMaterial);
   MX_ENV_SLOT(CalcTransfStatus3D, CalcTransfStatus3D);
   MX_ENV_SLOT(InitTransf, InitTransf);
   MX_ENV_SLOT(MakeTranslTransf, MakeTranslTransf);
@@ -129,6 +136,8 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(MulTransf, MulTransf);
   MX_ENV_SLOT(DecompTransf3D, DecompTransf3D);
   MX_ENV_SLOT(FindFontByName, FindFontByName);
+  MX_ENV_SLOT(GetFontNameById, FindFontNameById);
+  MX_ENV_SLOT(EvalExprHdl, EvalExprHandle);
   MX_ENV_SLOT(UpperNoAccents, UpperNoAccents);
   MX_ENV_SLOT(HideDialogItem, tb::HideDialogItem);
   MX_ENV_SLOT(ShowDialogItem, tb::ShowDialogItem);
@@ -137,6 +146,7 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(GetDialogPosition, emu::GetDialogPosition);
   MX_ENV_SLOT(GetDialogItem, tb::GetDialogItem);
   MX_ENV_SLOT(SetControlReference, tb::SetControlReference);
+  env->mainWindow = w32::GetFrameWindow();
 }
 
 #undef MX_ENV_SLOT

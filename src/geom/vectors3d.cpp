@@ -293,6 +293,22 @@ int CircleCircle3DInters(const Circle* circle1, const Plane3D* plane1, const Cir
   return bits;
 }
 
+bool LinePlaneInters3D(const LineSeg3D* line, const Plane3D* plane, Coord3D* out) {
+  if (line == nullptr || plane == nullptr || out == nullptr) return false;
+  const Coord3D dir{line->end.x - line->beg.x, line->end.y - line->beg.y, line->end.z - line->beg.z};
+  const Coord3D normal{plane->nx, plane->ny, plane->nz};
+  const double dirLen = std::sqrt(DotVect3D(dir, dir));
+  const double normalLen = std::sqrt(DotVect3D(normal, normal));
+  if (!(dirLen >= LenEps) || !(normalLen >= LenEps)) return false;
+  const double c = DotVect3D(normal, dir);
+  if (!(std::fabs(c) / (dirLen * normalLen) >= LenEps)) return false;  // parallel to the plane
+  const double t = (plane->d - DotVect3D(normal, line->beg)) / c;
+  const Coord3D at{line->beg.x + dir.x * t, line->beg.y + dir.y * t, line->beg.z + dir.z * t};
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z)) return false;
+  *out = at;
+  return true;
+}
+
 Coord3D LinePlaneInters3P(bool* found, Coord3D* out, Coord3D a, Coord3D b, Coord3D p1, Coord3D p2,
                           Coord3D p3) {
   *found = false;

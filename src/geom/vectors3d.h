@@ -57,6 +57,10 @@ int CircleSeg3DIntersIn(const Circle* circle, const Plane3D* plane, const LineSe
                         LineSeg3D* out2);
 int CircleCircle3DInters(const Circle* circle1, const Plane3D* plane1, const Circle* circle2,
                          const Plane3D* plane2, LineSeg3D* out2);
+// The point where the line through line->beg and line->end (unbounded both ways) meets the plane
+// n . p = d: false, and out untouched, for a null argument, a line of no length, a plane without a
+// normal or a line parallel to the plane (within the length tolerance).
+bool LinePlaneInters3D(const LineSeg3D* line, const Plane3D* plane, Coord3D* out);
 Coord3D LinePlaneInters3P(bool* found, Coord3D* out, Coord3D a, Coord3D b, Coord3D p1, Coord3D p2,
                           Coord3D p3);
 double HeightOverLine(Coord lineBeg, Coord lineEnd, double slopeAng, Coord p);
