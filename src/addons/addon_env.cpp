@@ -1,5 +1,8 @@
 #include "addons/addon_env.h"
 
+#include <cstring>
+
+#include "attributes/attr_store.h"
 #include "base/dyn_arrays.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
@@ -21,7 +24,6 @@
 #include "platform/toolbox/resources.h"
 #include "platform/win32/host_windows.h"
 #include "script/eval_expr.h"
-#include "scripthost/host_attrs.h"
 
 void AddOnNextPhase(const char* title, int32_t steps) {
   (void)title;
@@ -29,6 +31,16 @@ void AddOnNextPhase(const char* title, int32_t steps) {
 }
 
 tb::ModalFilterUPP GetHostDlgFilter() { return GetDlgFilter(); }
+
+int16_t FindMaterialByName(const char* name) {
+  // Attribute names hold at most 31 characters: a longer name from the add-on is cut there.
+  if (name == nullptr || name[0] == 0) return -1111;
+  char copy[32] = {};
+  std::strncpy(copy, name, sizeof copy - 1);
+  int16_t index = 0;
+  if (FindAttrByName(kAttrMaterial, copy, &index) != 0 || index <= 0) return -1111;
+  return index;
+}
 
 // Each slot holds the function's address; the header gives the add-on the type it calls it by.
 #define MX_ENV_SLOT(field, fn) env->field = reinterpret_cast<MXHostProc>(&fn)
@@ -126,7 +138,7 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(EqualCoord3D, EqualCoord3D);
   MX_ENV_SLOT(CalcPolyPlane, CalcPolyPlane);
   MX_ENV_SLOT(InvertMatrix, InvertMatrix);
-  MX_ENV_SLOT(FindMaterialByName, HostFindMaterial);
+  MX_ENV_SLOT(FindMaterialByName, FindMaterialByName);
   MX_ENV_SLOT(CalcTransfStatus3D, CalcTransfStatus3D);
   MX_ENV_SLOT(InitTransf, InitTransf);
   MX_ENV_SLOT(MakeTranslTransf, MakeTranslTransf);

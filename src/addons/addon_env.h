@@ -15,3 +15,6 @@ void FillAddOnEnvSlots(AddOnEnvRec* env);
 void AddOnNextPhase(const char* title, int32_t steps);
 // The modal-dialog filter of the program's dialogs, for an add-on's own ModalDialog calls.
 tb::ModalFilterUPP GetHostDlgFilter();
+// The index of the material of that name (at most 31 characters count), or -1111 when there is none
+// (no name, an empty one, or no material of the name).
+int16_t FindMaterialByName(const char* name);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "addons/addon_startup.h"
+#include "addons/elem_change_log.h"
 #include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -254,6 +256,25 @@ TEST_F(AddOnServiceTable, BadArgumentsAreRefusedAndChangeNothing) {
   EXPECT_EQ(Count(kHatchType), 0);
   EXPECT_EQ(MemoIndCount(), memos) << "no polygon memo is left behind";
   EXPECT_EQ(Count(kLineType), lines);
+}
+
+TEST_F(AddOnServiceTable, TheServicesStartWithNoChangeOpenAndTheChangeLogAsAsked) {
+  // The start-up's call: a change an add-on left open is forgotten, the element change log stopped.
+  ASSERT_EQ(S().BeginApiChange(), 0);
+  ASSERT_EQ(ResetChangeLog(false), 0);
+  ASSERT_TRUE(IsChangeLogRunning());
+  InitAddOnServices(true);
+  EXPECT_FALSE(ApiChangeIsOpen());
+  EXPECT_EQ(S().EndApiChange(), MX_API_NO_CHANGE) << "no change is open after the start";
+  EndUndoStep(1050);  // the undo step the forgotten change began
+  EXPECT_FALSE(IsChangeLogRunning()) << "the first model build must be a full one";
+  EXPECT_EQ(S().BeginApiChange(), 0) << "a new change can be opened";
+  EXPECT_EQ(S().EndApiChange(), 0);
+  // Without the stop the log starts empty.
+  InitAddOnServices(false);
+  EXPECT_TRUE(IsChangeLogRunning());
+  EXPECT_TRUE(GetChangeLogEntries().empty());
+  StopChangeLog();
 }
 
 TEST_F(AddOnServiceTable, TheChangeBracketIsOneUndoStepAndOnlyOneIsOpen) {

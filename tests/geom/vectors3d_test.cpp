@@ -132,6 +132,24 @@ TEST(Vectors3D, LineMeetings) {
   EXPECT_FALSE(found);
 }
 
+TEST(Vectors3D, LineMeetsPlaneGivenByItsEquation) {
+  // The plane z = y + 3 through the same points as its three-point form: both give the same point.
+  const Plane3D tilted = {0.0, -2.0, 2.0, 6.0};
+  const LineSeg3D line = {{1, -1, 0}, {2, 1, 1}};
+  Coord3D hit{}, hit3{};
+  ASSERT_TRUE(LinePlaneInters3D(&line, &tilted, &hit));
+  bool found = false;
+  LinePlaneInters3P(&found, &hit3, line.beg, line.end, {0, 0, 3}, {1, 0, 3}, {0, 1, 4});
+  ASSERT_TRUE(found);
+  ExpectNear3(hit, hit3);
+  EXPECT_NEAR(hit.z, hit.y + 3.0, 1e-12);
+  // Almost parallel within the length tolerance counts as parallel; the output is left alone.
+  const LineSeg3D along = {{0, 0, 3}, {1, 1, 4}};
+  Coord3D kept{9, 9, 9};
+  EXPECT_FALSE(LinePlaneInters3D(&along, &tilted, &kept));
+  ExpectNear3(kept, {9.0, 9.0, 9.0});
+}
+
 TEST(Vectors3D, CirclesLiftedOntoPlanes) {
   Circle c = {{0.0, 0.0}, 1.0};
   Plane3D flat = {0.0, 0.0, 1.0, 3.0};  // z = 3
