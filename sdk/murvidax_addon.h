@@ -707,6 +707,20 @@ typedef struct MovieAddOnProcs {
 #define MX_RENDER_SLOT_TEX_COORDS 80
 typedef int16_t (*MXPolyTexCoordsProc)(int32_t body, const ApiVect* normal, const ApiVert* points, double* u,
                                        double* v, int16_t* cls, int32_t* faceFlags, int32_t count);
+/* Slots 81 and 82: a picture of 32-bit pixels (the pad byte, then red, green, blue) made by the host,
+ * and its disposal. A picture add-on's Render hands back only a map the host made in its run, of the
+ * size asked; the host refuses any other. */
+#define MX_RENDER_SLOT_NEW_PIXBUF 81
+#define MX_RENDER_SLOT_DISPOSE_PIXBUF 82
+/* The head of a map: rows rowBytes & 0x3fff apart from base, bounds top, left, bottom, right. */
+typedef struct MXPixBufHead {
+  uint8_t* base;
+  int16_t rowBytes;
+  int16_t top, left, bottom, right;
+} MXPixBufHead;
+typedef MXPixBufHead** MXPixBuf;
+typedef MXPixBuf (*MXNewPixBufProc)(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
+typedef void (*MXDisposePixBufProc)(MXPixBuf map);
 typedef int16_t (*MXShadowHookProc)(int32_t a, int32_t b, int32_t c);
 typedef struct RenderModelTable {
   MXHostProc slots[MX_RENDER_TABLE_SLOTS];

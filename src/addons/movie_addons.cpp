@@ -54,3 +54,15 @@ void EndMovieAddOn() {
   if (MovieAddOnStarted()) StopMovieAddOn(0);
   FreeAddOnLib(&gMovieLibrary);
 }
+
+void InstallPictureAddOnEngine() {
+  static const RenderAddOnHooks kHooks{
+      nullptr, nullptr,
+      [](void* getExported, void* setImported, bool direct, int32_t value, int16_t) -> int16_t {
+        const RenderAddOnLink link{reinterpret_cast<int16_t (*)(void*)>(getExported),
+                                   reinterpret_cast<int16_t (*)(const void*)>(setImported), value};
+        return AddOnRenderPicture(link, direct);
+      },
+      nullptr};
+  SetRenderAddOnHooks(&kHooks);
+}

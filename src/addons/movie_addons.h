@@ -13,3 +13,7 @@ bool HasMovieAddOns();
 int16_t BeginMovieAddOn(int16_t kind, bool* directionFlag);
 // Stops the started movie add-on and frees its library (nothing when none is loaded).
 void EndMovieAddOn();
+
+// Picture add-ons (type 5 with option bit 0, kind list 8): the add-on manager's run of one goes to
+// the renderer's picture run (AddOnRenderPicture), bit 10 of its flags choosing the direct form.
+void InstallPictureAddOnEngine();

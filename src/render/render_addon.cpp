@@ -1,13 +1,19 @@
 #include "render/render_addon.h"
 
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/gworld.h"
+#include "M/store/env_record.h"
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
+#include "plandraw/pixmap32.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "render/engine/shadows.h"
+#include "render/render_output.h"
 #include "views3d/tex_coords.h"
 
 namespace {
@@ -22,6 +28,10 @@ PictAddOnProcs gPict{};
 MovieAddOnProcs gMovie{};
 bool gMovieStarted = false;
 MXShadowHookProc gShadowHook = nullptr;
+
+// Slots 81 and 82, defined with the picture add-on's run below.
+tb::PixMapHandle SlotNewPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
+void SlotDisposePixBuf(tb::PixMapHandle map);
 
 // The shadow code's hook: the add-on's step with no values of its own.
 int16_t ShadowHookStep() { return CallShadowHook(0, 0, 0); }
@@ -48,6 +58,8 @@ void FillRenderModelTable(RenderModelTable* table) {
   std::memset(table, 0, sizeof *table);
   table->slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK] = reinterpret_cast<MXHostProc>(&SlotShadowsWithHook);
   table->slots[MX_RENDER_SLOT_COPY_PIXMAP] = reinterpret_cast<MXHostProc>(&CopyPixMapToPort);
+  table->slots[MX_RENDER_SLOT_NEW_PIXBUF] = reinterpret_cast<MXHostProc>(&SlotNewPixBuf);
+  table->slots[MX_RENDER_SLOT_DISPOSE_PIXBUF] = reinterpret_cast<MXHostProc>(&SlotDisposePixBuf);
   table->slots[MX_RENDER_SLOT_TEX_COORDS] =
       reinterpret_cast<MXHostProc>(static_cast<MXPolyTexCoordsProc>(&SlotPolyTexCoords));
 }
@@ -87,9 +99,12 @@ int16_t SetRenderAddOnTable(bool movie) {
     gPict = PictAddOnProcs{};
     if (gLink->getExported(&gPict) != 0) return kRefused;
   }
-  RenderModelTable table;
-  FillRenderModelTable(&table);
-  return gLink->setImported(&table) != 0 ? kRefused : 0;
+  // The add-on keeps the table's address for as long as it stays loaded: the table is the module's,
+  // one for each kind of add-on, not a copy on the stack that ends with this call.
+  static RenderModelTable sPictTable, sMovieTable;
+  RenderModelTable* table = movie ? &sMovieTable : &sPictTable;
+  FillRenderModelTable(table);
+  return gLink->setImported(table) != 0 ? kRefused : 0;
 }
 
 int16_t StartMovieAddOn(const RenderAddOnLink& link) {
@@ -163,25 +178,132 @@ int16_t CallMovieAddOn7(const char* path, const char* name, const char* tempName
                             depth, 0);
 }
 
-int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height) {
+namespace {
+
+// The maps made for the running picture add-on, each with its head as made: an add-on that wrote
+// over a head gets it put back before the map is disposed.
+struct MadeMap {
+  tb::PixMapHandle map;
+  tb::Ptr base;
+  int16_t rowBytes;
+  tb::Rect bounds;
+};
+constexpr size_t kMaxMadeMaps = 8;
+std::vector<MadeMap> gMadeMaps;
+bool gPictRunning = false;
+
+static_assert(offsetof(tb::PixMap, baseAddr) == offsetof(MXPixBufHead, base) &&
+                  offsetof(tb::PixMap, rowBytes) == offsetof(MXPixBufHead, rowBytes) &&
+                  offsetof(tb::PixMap, bounds) == offsetof(MXPixBufHead, top),
+              "the add-on's view of a map head is the host's");
+
+MadeMap* FindMadeMap(const void* map) {
+  for (MadeMap& m : gMadeMaps)
+    if (m.map == map) return &m;
+  return nullptr;
+}
+
+// Whether the made map's head is still as made.
+bool HeadAsMade(const MadeMap& m) {
+  const tb::PixMap& p = **m.map;
+  return p.baseAddr == m.base && p.rowBytes == m.rowBytes && p.bounds.top == m.bounds.top &&
+         p.bounds.left == m.bounds.left && p.bounds.bottom == m.bounds.bottom && p.bounds.right == m.bounds.right;
+}
+
+void DisposeMade(MadeMap& m) {
+  (*m.map)->baseAddr = m.base;
+  (*m.map)->rowBytes = m.rowBytes;
+  (*m.map)->bounds = m.bounds;
+  DisposePixMap32(m.map);
+}
+
+tb::PixMapHandle SlotNewPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution) {
+  return NewAddOnPixBuf(width, height, rowBytes, resolution);
+}
+void SlotDisposePixBuf(tb::PixMapHandle map) { DisposeAddOnPixBuf(map); }
+
+}  // namespace
+
+tb::PixMapHandle NewAddOnPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution) {
+  if (!gPictRunning || gMadeMaps.size() >= kMaxMadeMaps || width < 1 || height < 1) return nullptr;
+  tb::PixMapHandle map = NewPixMap32(width, height, rowBytes, resolution);
+  if (map == nullptr) return nullptr;
+  gMadeMaps.push_back(MadeMap{map, (*map)->baseAddr, (*map)->rowBytes, (*map)->bounds});
+  return map;
+}
+
+void DisposeAddOnPixBuf(tb::PixMapHandle map) {
+  for (size_t i = 0; i < gMadeMaps.size(); ++i) {
+    if (gMadeMaps[i].map != map) continue;
+    DisposeMade(gMadeMaps[i]);
+    gMadeMaps.erase(gMadeMaps.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height,
+                        tb::PixMapHandle given, tb::PixMapHandle* picture) {
+  if (picture != nullptr) *picture = nullptr;
   gPictLink = link;
   gLink = &gPictLink;
   int16_t result = SetRenderAddOnTable(false);
   gLink = nullptr;
-  if (result != 0) return result;
-  if (gPict.Begin == nullptr || gPict.Render == nullptr || gPict.End == nullptr) return kRefused;
-  void* pixMap = nullptr;
+  if (result == 0 && (gPict.Begin == nullptr || gPict.Render == nullptr || gPict.End == nullptr)) result = kRefused;
+  if (result != 0) {
+    gPict = PictAddOnProcs{};
+    if (given != nullptr) DisposePixMap32(given);
+    return result;
+  }
+  gMadeMaps.clear();
+  gPictRunning = true;
+  if (given != nullptr) gMadeMaps.push_back(MadeMap{given, (*given)->baseAddr, (*given)->rowBytes, (*given)->bounds});
+  void* pixMap = given;
   result = gPict.Begin(link.user);
   if (result == 0) result = gPict.Render(target, &pixMap);
   const int16_t ended = gPict.End(result);
   if (result == 0) result = ended;
+  gPictRunning = false;
+  // Only a map the host made in this run, its head untouched and of the asked size, is read: any
+  // other pointer could lead the host past the add-on's memory.
+  tb::PixMapHandle taken = nullptr;
   if (pixMap != nullptr) {
-    // A map of another size than asked is refused: the host would read past its rows.
-    tb::PixMapHandle pm = static_cast<tb::PixMapHandle>(pixMap);
-    const tb::Rect b = (*pm)->bounds;
-    if (result == 0 && (b.right - b.left != width || b.bottom - b.top != height)) result = kRefused;
+    const MadeMap* m = FindMadeMap(pixMap);
+    const bool good = m != nullptr && HeadAsMade(*m) && m->bounds.top == 0 && m->bounds.left == 0 &&
+                      m->bounds.right == width && m->bounds.bottom == height;
+    if (!good && result == 0) result = kRefused;
+    if (good && result == 0) taken = m->map;
+  }
+  for (MadeMap& m : gMadeMaps)
+    if (m.map != taken) DisposeMade(m);
+  gMadeMaps.clear();
+  if (taken != nullptr) {
+    if (picture != nullptr) *picture = taken;
+    else DisposePixMap32(taken);
   }
   gPict = PictAddOnProcs{};
+  return result;
+}
+
+int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
+  const RenderSettings& r = CurEnv3D()->render;
+  const int16_t width = r.picWidth, height = r.picHeight;
+  if (width < 1 || height < 1 || width > kMaxPixMap32Width || height > kMaxPixMap32Width) return kRefused;
+  tb::WindowPtr window = OpenAddOnWindow(width, height, "");
+  if (window == nullptr) {
+    ReportError(7, 120);
+    return kRefused;
+  }
+  tb::PixMapHandle given = nullptr;
+  if (direct) {
+    given = NewPixMap32(width, height, static_cast<int16_t>(width * 4), 72);
+    if (given == nullptr) {
+      ReportError(7, 100);
+      return kRefused;
+    }
+  }
+  tb::PixMapHandle picture = nullptr;
+  const int16_t result = RenderWithAddOn(link, window, width, height, given, &picture);
+  if (picture != nullptr) ShowAddOnResult(window, picture);
   return result;
 }
 

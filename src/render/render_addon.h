@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "murvidax_addon.h"
+#include "platform/toolbox/quickdraw_types.h"
 #include "render/movie_addon_access.h"
 
 // What the add-on manager hands over after loading a rendering add-on: its two table entry points
@@ -44,10 +45,24 @@ int16_t CallMovieAddOn7(const char* path, const char* name, const char* tempName
                         double azimuth, double elevation, int16_t rows, int16_t columns, int16_t value, int16_t width,
                         int16_t height, int16_t depth);
 
-// A picture add-on's run: Begin with the link's value, Render with the target when Begin gave 0, End
-// always (with the result so far; its answer replaces a zero result). A pixel map the add-on returns
-// must have the asked size, else the run gives -1111. The result.
-int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height);
+// A picture add-on's run: Begin with the link's value, Render with the target and the map (in:
+// *pixMap, a map the host made, or nil; out: the add-on's answer) when Begin gave 0, End always (with
+// the result so far; its answer replaces a zero result). The add-on makes maps only through its
+// table's slot 81; a map it hands back is taken only when the host made it in this run, its head is
+// as made and its size the asked one, else the run gives -1111. The taken map goes to *picture (the
+// caller disposes it with DisposePixMap32); every other map made in the run is disposed. The result.
+int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height,
+                        tb::PixMapHandle given = nullptr, tb::PixMapHandle* picture = nullptr);
+// The picture command's run of a picture add-on: the picture size of the rendering settings, a
+// picture window of that size (direct: the add-on fills a map the host makes, given with the
+// window), the add-on's picture shown in the window. -1111 for a size out of 1..4095, a window or map
+// that cannot be made (reported) or a refused answer; the add-on's own code otherwise.
+int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct);
+// A map made for the running picture add-on (slot 81): nil outside a run, past 8 maps, or for a size
+// NewPixMap32 refuses.
+tb::PixMapHandle NewAddOnPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
+// Disposes a map made by NewAddOnPixBuf in this run (slot 82); any other pointer is left alone.
+void DisposeAddOnPixBuf(tb::PixMapHandle map);
 
 // The shadow pass with an add-on's visibility step: the hook is set for the pass and cleared after.
 int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook);

@@ -21,6 +21,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "platform/emulation/run_folder.h"
+#include "plandraw/pixmap32.h"
 #include "platform/toolbox/gworld.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
@@ -31,11 +32,16 @@ namespace {
 
 // ---- A picture add-on in this process: its answers and the calls it saw ----
 
+// How Render answers with a map: none, one made through slot 81, one of the test's own (not made by
+// the host), one made through slot 81 whose head the add-on wrote over, or the host's given map.
+enum class MapAnswer { none, made, own, madeRetargeted, given };
 struct PictScript {
   int16_t begin = 0, render = 0, end = 0;
-  int16_t mapWidth = 0, mapHeight = 0;  // a map returned by Render when not 0
+  MapAnswer answer = MapAnswer::none;
+  int16_t mapWidth = 0, mapHeight = 0;  // the size of a map Render makes
   std::vector<std::string> calls;
   tb::PixMapHandle map = nullptr;
+  void* given = nullptr;  // the map the host handed to Render
   const RenderModelTable* table = nullptr;
 };
 PictScript* gScript = nullptr;
@@ -44,13 +50,28 @@ int16_t PictBegin(int32_t user) {
   gScript->calls.push_back("Begin " + std::to_string(user));
   return gScript->begin;
 }
+uint8_t gOwnPixels[64 * 64 * 4];
 int16_t PictRender(void*, void** pixMap) {
   gScript->calls.push_back("Render");
-  if (gScript->mapWidth > 0) {
-    const tb::Rect r{0, 0, gScript->mapHeight, gScript->mapWidth};
-    gScript->map = tb::NewPixMap();
-    (*gScript->map)->bounds = r;
-    *pixMap = gScript->map;
+  gScript->given = *pixMap;
+  auto make = reinterpret_cast<MXNewPixBufProc>(gScript->table->slots[MX_RENDER_SLOT_NEW_PIXBUF]);
+  switch (gScript->answer) {
+    case MapAnswer::none: *pixMap = nullptr; break;
+    case MapAnswer::given: break;
+    case MapAnswer::made:
+    case MapAnswer::madeRetargeted: {
+      MXPixBuf m = make(gScript->mapWidth, gScript->mapHeight, static_cast<int16_t>(gScript->mapWidth * 4), 72);
+      if (m != nullptr && gScript->answer == MapAnswer::madeRetargeted) (*m)->base = gOwnPixels;
+      *pixMap = m;
+      break;
+    }
+    case MapAnswer::own: {
+      const tb::Rect r{0, 0, gScript->mapHeight, gScript->mapWidth};
+      gScript->map = tb::NewPixMap();
+      (*gScript->map)->bounds = r;
+      *pixMap = gScript->map;
+      break;
+    }
   }
   return gScript->render;
 }
@@ -73,17 +94,36 @@ int16_t PictImported(const void* imported) {
 TEST(PictureAddOn, BeginEndAndTheReturnedMapDecideTheResult) {
   struct Case {
     const char* what;
-    int16_t begin, render, end, mapWidth, mapHeight;
+    int16_t begin, render, end;
+    MapAnswer answer;
+    int16_t mapWidth, mapHeight;
+    bool giveMap;  // the host hands a map of the asked size (direct mode)
     int16_t result;
+    bool taken;  // the caller receives a map
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"all well", 0, 0, 0, 0, 0, 0, {"Begin 1", "Render", "End 0"}},
-      {"Begin fails: End still called with its code", -39, 0, 0, 0, 0, -39, {"Begin 1", "End -39"}},
-      {"End fails after a good Render", 0, 0, -5, 0, 0, -5, {"Begin 1", "Render", "End 0"}},
-      {"Render fails, End answers 0", 0, -2222, 0, 0, 0, -2222, {"Begin 1", "Render", "End -2222"}},
-      {"a map of the asked size", 0, 0, 0, 40, 30, 0, {"Begin 1", "Render", "End 0"}},
-      {"a map of another size is refused", 0, 0, 0, 41, 30, -1111, {"Begin 1", "Render", "End 0"}},
+      {"all well", 0, 0, 0, MapAnswer::none, 0, 0, false, 0, false, {"Begin 1", "Render", "End 0"}},
+      {"Begin fails: End still called with its code", -39, 0, 0, MapAnswer::none, 0, 0, false, -39, false,
+       {"Begin 1", "End -39"}},
+      {"End fails after a good Render", 0, 0, -5, MapAnswer::none, 0, 0, false, -5, false,
+       {"Begin 1", "Render", "End 0"}},
+      {"Render fails, End answers 0", 0, -2222, 0, MapAnswer::none, 0, 0, false, -2222, false,
+       {"Begin 1", "Render", "End -2222"}},
+      {"a map made by the host of the asked size", 0, 0, 0, MapAnswer::made, 40, 30, false, 0, true,
+       {"Begin 1", "Render", "End 0"}},
+      {"a made map of another size is refused", 0, 0, 0, MapAnswer::made, 41, 30, false, -1111, false,
+       {"Begin 1", "Render", "End 0"}},
+      {"a map the host did not make is refused", 0, 0, 0, MapAnswer::own, 40, 30, false, -1111, false,
+       {"Begin 1", "Render", "End 0"}},
+      {"a made map pointed at other pixels is refused", 0, 0, 0, MapAnswer::madeRetargeted, 40, 30, false, -1111,
+       false, {"Begin 1", "Render", "End 0"}},
+      {"the host's map filled and handed back", 0, 0, 0, MapAnswer::given, 0, 0, true, 0, true,
+       {"Begin 1", "Render", "End 0"}},
+      {"the host's map put aside for one of the add-on's", 0, 0, 0, MapAnswer::made, 40, 30, true, 0, true,
+       {"Begin 1", "Render", "End 0"}},
+      {"a failed run hands back no map", 0, -7, 0, MapAnswer::given, 0, 0, true, -7, false,
+       {"Begin 1", "Render", "End -7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,16 +131,36 @@ TEST(PictureAddOn, BeginEndAndTheReturnedMapDecideTheResult) {
     script.begin = c.begin;
     script.render = c.render;
     script.end = c.end;
+    script.answer = c.answer;
     script.mapWidth = c.mapWidth;
     script.mapHeight = c.mapHeight;
     gScript = &script;
+    tb::PixMapHandle given = c.giveMap ? NewPixMap32(40, 30, 160, 72) : nullptr;
+    if (c.giveMap) ASSERT_NE(given, nullptr);
+    tb::PixMapHandle picture = nullptr;
     const RenderAddOnLink link{PictExported, PictImported, 1};
-    EXPECT_EQ(RenderWithAddOn(link, nullptr, 40, 30), c.result);
+    EXPECT_EQ(RenderWithAddOn(link, nullptr, 40, 30, given, &picture), c.result);
     EXPECT_EQ(script.calls, c.calls);
     ASSERT_NE(script.table, nullptr);
+    EXPECT_EQ(picture != nullptr, c.taken);
+    if (c.giveMap && script.calls.size() > 1) EXPECT_EQ(script.given, given) << "the host's map is handed to Render";
+    if (picture != nullptr) {
+      EXPECT_EQ((*picture)->bounds.right, 40);
+      EXPECT_EQ((*picture)->bounds.bottom, 30);
+      DisposePixMap32(picture);
+    }
     if (script.map != nullptr) tb::DisposePixMap(script.map);
     gScript = nullptr;
   }
+}
+
+TEST(PictureAddOn, MapsAreMadeOnlyDuringARunAndOnlyMadeOnesDisposed) {
+  EXPECT_EQ(NewAddOnPixBuf(10, 10, 40, 72), nullptr) << "outside a run";
+  tb::PixMapHandle own = NewPixMap32(10, 10, 40, 72);
+  ASSERT_NE(own, nullptr);
+  DisposeAddOnPixBuf(own);  // not the add-on's: left alone
+  EXPECT_EQ((*own)->bounds.right, 10);
+  DisposePixMap32(own);
 }
 
 TEST(PictureAddOn, ALinkWithoutEntriesIsRefusedBeforeAnyCall) {
@@ -113,6 +173,8 @@ TEST(RenderModelTable, ServesTheShadowPassAndThePixelCopyInTheirSlots) {
   FillRenderModelTable(&table);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK], nullptr);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_COPY_PIXMAP], nullptr);
+  EXPECT_NE(table.slots[MX_RENDER_SLOT_NEW_PIXBUF], nullptr);
+  EXPECT_NE(table.slots[MX_RENDER_SLOT_DISPOSE_PIXBUF], nullptr);
   EXPECT_EQ(table.slots[0], nullptr) << "a slot the host does not serve is null";
 }
 

@@ -108,8 +108,13 @@ int32_t UnknownEstimate(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, in
 void NoRendering() {}
 int32_t NoViewFlags() { return 0; }
 void KeepViewFlags(int32_t) {}
-const RenderSettingsSources kDefaultSources = {NoJPEG, ModelNotReady, UnknownEstimate, NoRendering, NoViewFlags,
-                                               KeepViewFlags};
+const int16_t* NoPictureAddOns(int16_t* count) {
+  if (count != nullptr) *count = 0;
+  return nullptr;
+}
+bool NoAddOnName(int16_t, char*) { return false; }
+const RenderSettingsSources kDefaultSources = {NoJPEG,      ModelNotReady,  UnknownEstimate, NoRendering,
+                                               NoViewFlags, KeepViewFlags, NoPictureAddOns, NoAddOnName};
 RenderSettingsSources gSources = kDefaultSources;
 int16_t gEngine = -1;
 
@@ -291,6 +296,37 @@ void PickSlotColour(int16_t slot, int16_t paletteEntry, int16_t item) {
   InvalDItem(item);
 }
 
+// The engine pop-up: the built-in engine, then each installed picture add-on by name, the chosen
+// one shown (the built-in one when the list no longer holds it).
+void SetupEnginePopup() {
+  int16_t count = 0;
+  const int16_t* kinds = gSources.pictureAddOns(&count);
+  if (kinds == nullptr || count < 0) count = 0;
+  count = std::min<int16_t>(count, 200);
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kEngine, nullptr);
+  if (menu == nullptr) count = 0;
+  if (menu != nullptr) {
+    while (tb::CountMItems(menu) > 1) tb::DeleteMenuItem(menu, 2);
+    for (int16_t i = 0; i < count; ++i) {
+      char name[64] = {};
+      if (!gSources.addOnName(kinds[i], name)) std::snprintf(name, sizeof name, "%d", kinds[i]);
+      name[63] = 0;
+      uint8_t text[256] = {};
+      const size_t n = std::strlen(name);
+      text[0] = static_cast<uint8_t>(n);
+      std::memcpy(text + 1, name, n);
+      static const uint8_t kPlaceholder[] = {1, ' '};
+      tb::AppendMenu(menu, kPlaceholder);
+      // The name set as the item's text, so that characters of the menu syntax stay characters.
+      tb::SetMenuItemText(menu, static_cast<int16_t>(i + 2), text);
+    }
+  }
+  if (gEngine >= count) gEngine = -1;
+  SetDItemMin(kEngine, 1);
+  SetDItemMax(kEngine, static_cast<int16_t>(count + 1));
+  SetDItemValue(kEngine, false, gEngine + 2);
+}
+
 int16_t RenderOptionsPageLoop() {
   return RunPage(1, [](int16_t hit) {
     if (hit == kFactory) {
@@ -305,7 +341,9 @@ int16_t RenderOptionsPageLoop() {
 }
 
 void ApplyRenderOptionsPage(EnvSettings* b) {
-  gEngine = -1;  // the built-in engine: no rendering add-on is offered
+  // Entry 1 is the built-in engine, entry n + 2 the picture add-on n of the list.
+  gEngine = static_cast<int16_t>(GetDItemLong(kEngine) - 2);
+  if (gEngine < 0) gEngine = -1;
   for (int i = 0; i < 4; ++i) {
     if (On(kMethodItems[i])) {
       b->colourCacheRun = kMethodCodes[i];
@@ -537,6 +575,12 @@ void ResetRenderSettingsSources() {
   gEngine = -1;
 }
 int16_t& RenderEngineIndex() { return gEngine; }
+int16_t ChosenRenderAddOn() {
+  if (gEngine < 0) return -1;
+  int16_t count = 0;
+  const int16_t* kinds = gSources.pictureAddOns(&count);
+  return kinds != nullptr && gEngine < count ? kinds[gEngine] : -1;
+}
 
 int16_t BrightnessItemOf(int32_t b) {
   if (b < 256) return static_cast<int16_t>(std::trunc(100 - 100 * std::sqrt((255 - b) / 150.0) + 0.5));
@@ -613,10 +657,7 @@ void DoRenderSettingsDlg(int16_t startPage) {
     return;
   }
   SetDItemValue(kPagePopup, false, startPage);
-  // Only the built-in engine is offered.
-  SetDItemMin(kEngine, 1);
-  SetDItemMax(kEngine, 1);
-  SetDItemValue(kEngine, false, 1);
+  SetupEnginePopup();
 
   const tb::Rect win = ThreeDWindowRect();
   const int32_t w = win.right - win.left, h = win.bottom - win.top;

@@ -27,12 +27,18 @@ struct RenderSettingsSources {
   // The 3D view option word (bit 0x80: shadows shown).
   int32_t (*getView3DFlags)();
   void (*setView3DFlags)(int32_t flags);
+  // The installed picture add-ons' kinds (the engine pop-up offers them after the built-in engine)
+  // and a kind's name (64 bytes).
+  const int16_t* (*pictureAddOns)(int16_t* count);
+  bool (*addOnName)(int16_t kind, char* name);
 };
 RenderSettingsSources& GetRenderSettingsSources();
 void ResetRenderSettingsSources();
 
-// The chosen rendering engine: the add-on's index, -1 the built-in one.
+// The chosen rendering engine: the add-on's index in the picture add-ons' list, -1 the built-in one.
 int16_t& RenderEngineIndex();
+// The chosen picture add-on's kind; -1 for the built-in engine or an index the list no longer holds.
+int16_t ChosenRenderAddOn();
 
 // Opens the dialog on page startPage (1 to 4).
 void DoRenderSettingsDlg(int16_t startPage);

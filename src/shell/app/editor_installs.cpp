@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "addons/addon_manager.h"
+#include "addons/movie_addons.h"
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
 #include "addons/linked_views.h"
@@ -248,6 +249,13 @@ void InstallEditorHooks() {
   SetAfterPlanOpenProc([] { ReopenRenderImage(); });
   GetRenderSettingsSources().getView3DFlags = []() -> int32_t { return GetView3DFlags(); };
   GetRenderSettingsSources().setView3DFlags = [](int32_t f) { SetView3DFlags(static_cast<uint16_t>(f)); };
+  // The engine pop-up offers the installed picture add-ons (kind list 8); 3D > Render runs the chosen
+  // one through the renderer's add-on interface, which the add-on manager reaches by these hooks.
+  GetRenderSettingsSources().pictureAddOns = [](int16_t* count) { return GetAddOnList(8, count); };
+  GetRenderSettingsSources().addOnName = [](int16_t kind, char* name) {
+    return GetAddOnKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
+  };
+  InstallPictureAddOnEngine();
   hooks.specialMenu = DoSpecialMenu;
   hooks.addOnMenu = [](int16_t item) { DoServiceAddOnCmd(item); };
   hooks.polyEditMenu = DoPolyEditMenu;

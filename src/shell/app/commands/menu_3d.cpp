@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "addons/addon_manager.h"
 #include "addons/addon_services.h"
+#include "dialogs/settings/render_settings_dlg.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
 #include "base/tools_typesets.h"
@@ -737,7 +739,9 @@ void RenderCmd() {
   Set3DModeForKind(window, GetWinKind(window));
   ActivateWin(window, true);
   UpdateWin(window, false);
-  gHooks.renderPicture();
+  // A picture add-on chosen in the rendering settings renders in place of the built-in engine.
+  if (const int16_t kind = ChosenRenderAddOn(); kind >= 0) RunRenderAddOn(kind, 1);
+  else gHooks.renderPicture();
   StopProgress();
 }
 

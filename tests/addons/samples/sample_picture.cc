@@ -1,0 +1,84 @@
+// A sample picture add-on (a picture renderer, direct): Render fills the map the
+// host hands it, the left half one colour and the right half another, and hands it back. Built with
+// MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels, the asked size);
+// with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked.
+#include <cstdint>
+#include <cstring>
+
+#include "murvidax_addon.h"
+
+namespace {
+
+const RenderModelTable* gTable = nullptr;
+
+// The two halves' colours (red, green, blue).
+constexpr uint8_t kLeft[3] = {200, 30, 40};
+constexpr uint8_t kRight[3] = {30, 60, 200};
+
+void FillHalves(MXPixBufHead* head) {
+  const int32_t width = head->right - head->left, height = head->bottom - head->top;
+  const int32_t rowBytes = head->rowBytes & 0x3fff;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = head->base + static_cast<intptr_t>(y) * rowBytes;
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* c = x < width / 2 ? kLeft : kRight;
+      row[x * 4] = 0;
+      std::memcpy(row + x * 4 + 1, c, 3);
+    }
+  }
+}
+
+#ifdef MX_SAMPLE_PICTURE_FORGED
+uint8_t gOwnPixels[4096 * 4];
+MXPixBufHead gOwnHead;
+MXPixBufHead* gOwnHeadPtr = &gOwnHead;
+#endif
+
+int16_t Begin(int32_t user) { return user == 1 ? 0 : -1111; }
+
+int16_t Render(void*, void** pixMap) {
+  if (pixMap == nullptr || *pixMap == nullptr) return -1111;
+  MXPixBuf given = static_cast<MXPixBuf>(*pixMap);
+  MXPixBufHead* head = *given;
+#if defined(MX_SAMPLE_PICTURE_FORGED)
+  gOwnHead = *head;
+  gOwnHead.base = gOwnPixels;
+  gOwnHead.rowBytes = 0;
+  *pixMap = &gOwnHeadPtr;
+  return 0;
+#elif defined(MX_SAMPLE_PICTURE_WIDE)
+  if (gTable == nullptr || gTable->slots[MX_RENDER_SLOT_NEW_PIXBUF] == nullptr) return -1111;
+  auto make = reinterpret_cast<MXNewPixBufProc>(gTable->slots[MX_RENDER_SLOT_NEW_PIXBUF]);
+  const int16_t width = static_cast<int16_t>(head->right - head->left + 1);
+  MXPixBuf wide = make(width, static_cast<int16_t>(head->bottom - head->top), static_cast<int16_t>(width * 4), 72);
+  if (wide == nullptr) return -1111;
+  FillHalves(*wide);
+  *pixMap = wide;
+  return 0;
+#else
+  FillHalves(head);
+  return 0;
+#endif
+}
+
+int16_t End(int16_t result) { return result; }
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
+  if (exported == nullptr) return -1111;
+  PictAddOnProcs* p = static_cast<PictAddOnProcs*>(exported);
+  p->Begin = Begin;
+  p->Render = Render;
+  p->End = End;
+  return 0;
+}
+
+__attribute__((visibility("default"))) int16_t SetImportedFuncAddrs(const void* imported) {
+  gTable = static_cast<const RenderModelTable*>(imported);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,132 @@
+// A picture add-on as the rendering engine: installed in the user's add-on folder, chosen in the
+// engine pop-up of 3D > Rendering Settings, and run by 3D > Render; the picture window shows the
+// picture it handed back, and nothing of a picture it handed back in a map the program did not make
+// or of another size than the settings ask.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "M/store/env_record.h"
+#include "platform/backend/headless.h"
+#include "program/placed_door_steps.h"
+#include "program/program_rig.h"
+#include "windows/window_list.h"
+
+namespace render_addon_program_test {
+
+namespace {
+
+using e2e::Finding;
+using e2e::Then;
+
+constexpr int16_t k3DMenu = 132, kRenderItem = 14, kRenderingItem = 13, kRenderMenu = 141, kOptionsPage = 1;
+constexpr int16_t kRenderDlg = 751, kEngineItem = 5;
+constexpr int16_t kPictureWinKind = 30;
+
+// The colours of the sample's two halves as the window's pixels hold them.
+constexpr uint32_t Pixel(uint8_t r, uint8_t g, uint8_t b) {
+  return (uint32_t{b} << 24) | (uint32_t{g} << 16) | (uint32_t{r} << 8);
+}
+constexpr uint32_t kLeft = Pixel(200, 30, 40), kRight = Pixel(30, 60, 200);
+
+std::string gEngineName;
+
+void NotePicture() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture window", "");
+    return e2e::QuitByMenu();
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const int32_t w = s.picWidth, h = s.picHeight;
+  auto at = [&](int32_t column, int32_t row) {
+    return e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+  };
+  int32_t left = 0, right = 0;
+  for (int32_t row : {1, h / 2, h - 2}) {
+    for (int32_t column : {1, w / 4, w / 2 - 1}) left += at(column, row) == kLeft ? 1 : 0;
+    for (int32_t column : {w / 2, w * 3 / 4, w - 2}) right += at(column, row) == kRight ? 1 : 0;
+  }
+  Finding("left half pixels", left);
+  Finding("right half pixels", right);
+  e2e::QuitByMenu();
+}
+
+// Walls and a slab, the 3D window; the engine chosen by name on the options page, OK; 3D > Render.
+void ChooseEngineAndRender() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::Pause(2);
+          Then([] {
+            tb::AnswerModal(kRenderDlg, {tb::PickPopupEntryNamed(kEngineItem, gEngineName), tb::ClickItem(1)});
+            if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+              Finding("no options item", "");
+              return e2e::QuitByMenu();
+            }
+            e2e::AfterModal(kRenderDlg, 0, [] {
+              if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) {
+                Finding("no render item", "");
+                return e2e::QuitByMenu();
+              }
+              e2e::Pause(4);
+              Then(NotePicture);
+            });
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+void Install(const std::string& sample, const std::string& folder, const std::string& name) {
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(from + sample, folder + "/" + name);
+  std::filesystem::copy_file(from + "._" + sample, folder + "/._" + name);
+}
+
+class RenderAddOnProgram : public e2e::ProgramTest {};
+
+// The sample fills the map the program hands it (left half red, right half blue): the picture window
+// shows it. A sample handing back a head of its own (its own pixels) or a map one pixel wider than
+// the settings' picture is refused: the window shows none of its colours, and the program goes on.
+TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureItMayHandBack) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  struct Case {
+    const char* sample;
+    const char* name;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"sample_picture.so", "Sample Picture", true},
+      {"sample_picture_forged.so", "Sample Forged Picture", false},
+      {"sample_picture_wide.so", "Sample Wide Picture", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string home = e2e::NewHome(std::string("render-addon-") + c.sample);
+    const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+    Install(c.sample, folder, std::string(c.name) + ".so");
+    for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+    gEngineName = c.name;
+    e2e::RunOptions options;
+    options.home = home;
+    const e2e::RunResult r = Run(ChooseEngineAndRender, options);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+    ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+    EXPECT_EQ(r.Int("left half pixels"), c.shown ? 9 : 0) << r.Describe();
+    EXPECT_EQ(r.Int("right half pixels"), c.shown ? 9 : 0) << r.Describe();
+  }
+}
+
+}  // namespace
+
+}  // namespace render_addon_program_test
