@@ -13,6 +13,8 @@
 #include <string>
 
 #include "M/store/env_record.h"
+#include "addons/addon_manager.h"
+#include "dialogs/settings/render_settings_dlg.h"
 #include "platform/backend/headless.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -70,6 +72,10 @@ void ChooseEngineAndRender() {
               return e2e::QuitByMenu();
             }
             e2e::AfterModal(kRenderDlg, 0, [] {
+              int16_t count = 0;
+              GetAddOnList(8, &count);
+              Finding("picture add-ons", count);
+              Finding("chosen engine", RenderEngineIndex());
               if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) {
                 Finding("no render item", "");
                 return e2e::QuitByMenu();
@@ -121,6 +127,8 @@ TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureIt
     const e2e::RunResult r = Run(ChooseEngineAndRender, options);
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
     ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+    EXPECT_GE(r.Int("picture add-ons"), 1) << r.Describe();
+    EXPECT_GE(r.Int("chosen engine"), 0) << "the sample is chosen in the engine pop-up\n" << r.Describe();
     ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
     EXPECT_EQ(r.Int("left half pixels"), c.shown ? 9 : 0) << r.Describe();
     EXPECT_EQ(r.Int("right half pixels"), c.shown ? 9 : 0) << r.Describe();

@@ -1,6 +1,7 @@
 // A sample picture add-on (a picture renderer, direct): Render fills the map the
 // host hands it, the left half one colour and the right half another, and hands it back. Built with
-// MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels, the asked size);
+// MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels filled the same
+// way, the asked size);
 // with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked.
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,8 @@ void FillHalves(MXPixBufHead* head) {
 }
 
 #ifdef MX_SAMPLE_PICTURE_FORGED
-uint8_t gOwnPixels[4096 * 4];
+constexpr int32_t kOwnBytes = 1024 * 1024 * 4;
+uint8_t gOwnPixels[kOwnBytes];
 MXPixBufHead gOwnHead;
 MXPixBufHead* gOwnHeadPtr = &gOwnHead;
 #endif
@@ -41,9 +43,12 @@ int16_t Render(void*, void** pixMap) {
   MXPixBuf given = static_cast<MXPixBuf>(*pixMap);
   MXPixBufHead* head = *given;
 #if defined(MX_SAMPLE_PICTURE_FORGED)
+  // Its own pixels filled as the real picture would be: a host that took the head would show them.
   gOwnHead = *head;
   gOwnHead.base = gOwnPixels;
-  gOwnHead.rowBytes = 0;
+  const int32_t width = head->right - head->left, height = head->bottom - head->top;
+  gOwnHead.rowBytes = static_cast<int16_t>((width * 4) | 0x8000);
+  if (width * 4 <= 0x3fff && int64_t{width} * 4 * height <= kOwnBytes) FillHalves(&gOwnHead);
   *pixMap = &gOwnHeadPtr;
   return 0;
 #elif defined(MX_SAMPLE_PICTURE_WIDE)
@@ -66,6 +71,8 @@ int16_t End(int16_t result) { return result; }
 }  // namespace
 
 extern "C" {
+
+__attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* env) { return env != nullptr ? 0 : -1; }
 
 __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
   if (exported == nullptr) return -1111;
