@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -76,6 +77,8 @@ void PlaceText(std::function<void()> next, std::string text = "Plan") {
               std::memcpy(&w, GetElemRec(kWordType, ind), sizeof w);
               Finding("size", std::to_string(w.textSize));
               Finding("width", std::to_string(w.blockWidth));
+              // The plan's drawing scale: a text's size is paper millimetres at that scale.
+              Finding("plan scale", std::to_string(CurDrawScale().denom));
             }
             next();
           });
@@ -124,6 +127,16 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 class PlotTextProgram : public e2e::ProgramTest {};
 
+constexpr double kPlotScale = 100.0, kUnitsPerMM = 40.0;
+
+// A length of paper millimetres at the plan's scale as millimetres of the plot at 1:100: the plan
+// at 1:96 (the program's imperial set) plots at 96/100 of its size.
+double OnPlot(const e2e::RunResult& r, double paperMM) {
+  const double planScale = static_cast<double>(r.Int("plan scale"));
+  EXPECT_GT(planScale, 0.0) << r.Describe();
+  return paperMM * planScale / kPlotScale;
+}
+
 TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {
   const e2e::RunResult r = Run(PlaceTextAndPlot);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -152,11 +165,13 @@ TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTexts
   ASSERT_NE(at, std::string::npos) << said;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ASSERT_EQ(std::sscanf(said.c_str() + at, "Coordinate range: (%d, %d) ... (%d, %d)", &x0, &y0, &x1, &y1), 4) << said;
-  const double w = (x1 - x0) / 40.0, h = (y1 - y0) / 40.0;
-  EXPECT_LE(w, width + 0.05) << said << " text width " << width;
-  EXPECT_GE(w, 0.8 * width) << said << " text width " << width;
-  EXPECT_GE(h, size - 0.05) << said << " cap height " << size;
-  EXPECT_LE(h, 1.1 * size) << said << " cap height " << size;
+  const double w = (x1 - x0) / kUnitsPerMM, h = (y1 - y0) / kUnitsPerMM;
+  const double textWidth = OnPlot(r, width), cap = OnPlot(r, size);
+  EXPECT_LE(w, textWidth + 0.05) << said << " text width " << textWidth;
+  EXPECT_GE(w, 0.85 * textWidth) << said << " text width " << textWidth;
+  // The ink's height is that of the l, which in DejaVu Sans stands 1556/1493 of the capitals' height.
+  const double lHeight = cap * 1556.0 / 1493.0, unit = 1.0 / kUnitsPerMM;
+  EXPECT_NEAR(h, lHeight, 0.01 * lHeight + 2.0 * unit) << said << " cap height " << cap;
 }
 
 }  // namespace
@@ -223,15 +238,15 @@ TEST_F(PlotTextProgram, ATextInTheDefaultVectorFontPlotsAsItsThreeStrokes) {
   const Segment& left = segs[0];
   const Segment& right = segs[1];
   const Segment& bar = segs[2];
-  const double h = size * 40.0;  // 1:100, 40 plotter units a mm
+  const double h = OnPlot(r, size) * kUnitsPerMM;
   const double tol = 3.0;
   // The legs meet at the apex, a cap height above their feet on one baseline.
   EXPECT_EQ(left.x2, right.x1) << plot;
   EXPECT_EQ(left.y2, right.y1) << plot;
   EXPECT_NEAR(left.y1, right.y2, 1.0) << plot;
-  // The plot's own scale rounds the text's size (96 units for 2.5 mm here, as for outline text).
+  // The apex stands the cap height above the feet, within the rounding of its two ends.
   const double apex = left.y2 - left.y1;
-  EXPECT_NEAR(apex, h, 0.05 * h) << plot << " cap height " << size;
+  EXPECT_NEAR(apex, h, 1.0) << plot << " cap height " << size;
   const double base = right.x2 - left.x1;
   ASSERT_GT(base, 0.0) << plot;
   EXPECT_NEAR(left.x2 - left.x1, base / 2.0, tol) << plot;
