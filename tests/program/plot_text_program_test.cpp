@@ -127,14 +127,14 @@ size_t CountOf(const std::string& text, const std::string& what) {
 
 class PlotTextProgram : public e2e::ProgramTest {};
 
-constexpr double kPlotScale = 100.0, kUnitsPerMM = 40.0;
+constexpr double kPlotDenominator = 100.0, kUnitsPerMM = 40.0;
 
 // A length of paper millimetres at the plan's scale as millimetres of the plot at 1:100: the plan
 // at 1:96 (the program's imperial set) plots at 96/100 of its size.
 double OnPlot(const e2e::RunResult& r, double paperMM) {
   const double planScale = static_cast<double>(r.Int("plan scale"));
   EXPECT_GT(planScale, 0.0) << r.Describe();
-  return paperMM * planScale / kPlotScale;
+  return paperMM * planScale / kPlotDenominator;
 }
 
 TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {
