@@ -405,13 +405,18 @@ void SetRenderRegion(const double modelRect[4]) {
 namespace {
 
 // The background picture drawn over the ground colour at its placement rectangle, written to the
-// image file and shown; the band loaded with the first rows. The band's byte size, or 0 (the failure
-// flag set when the picture could not be drawn) for the plain or sky-and-ground background instead.
+// image file and shown; the band loaded with the first rows. The band's byte size, or 0 with the
+// failure flag set for the plain or sky-and-ground background instead: whatever keeps the picture
+// out (its offscreen world, its drawing, the image file or the band) is reported, never passed over
+// as if the picture were there.
 int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, bool* bkgFailed) {
   const RenderSettings& r = Settings();
   const tb::Rect rect{0, 0, height, width};
   tb::PixMapHandle image = NewLockedGWorld(&rect, 32, nullptr);
-  if (image == nullptr) return 0;
+  if (image == nullptr) {
+    *bkgFailed = true;
+    return 0;
+  }
   if (r.picResolution > 0) SetPixMapRes(image, r.picResolution);
   const tb::RGBColor ground = ToRGB(r.groundColour);
   FillPixMap32(image, height, &ground);
@@ -431,15 +436,20 @@ int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, b
   }
   ShowRenderBand(width, height, image);
   UnlockAndDisposeScratch(image);
-  if (!filed) return 0;
+  if (!filed) {
+    *bkgFailed = true;
+    return 0;
+  }
   gOut.renderBand = NewRenderBand(width, gOut.bandRows, 0, r.picResolution);
   if (gOut.renderBand == nullptr) {
     DeleteRenderImage();
+    *bkgFailed = true;
     return 0;
   }
   if (PageBand(true, false) != 0) {
     DisposeRenderBand();
     DeleteRenderImage();
+    *bkgFailed = true;
     return 0;
   }
   return gOut.bandRows * int32_t{width} * 4;

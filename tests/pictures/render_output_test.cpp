@@ -158,6 +158,20 @@ TEST_F(RenderOutput, TheBackgroundPictureIsDrawnIntoTheImageFileAndAMissingOneRe
   bytes = ImageBytes();
   ASSERT_EQ(bytes.size(), 22u + 20u * 120u);
   EXPECT_EQ(bytes.substr(22 + 4 * 37, 4), std::string("\x00\x11\x22\x33", 4));
+
+  // A picture that reads but whose offscreen world (30 x 20 x 4 bytes) finds too little memory:
+  // the plain background in the file again, and the failure flag, not a silent picture-less run.
+  SetBackgroundSpec(vol, folderId, name);
+  failed = false;
+  LeaveFree(2000);
+  const int32_t got = OpenRenderBands(1022, true, plain, 0, 0, 0, 30, 20, &failed);
+  tb::SetMemoryCeiling(0);
+  ASSERT_GT(got, 0);
+  EXPECT_TRUE(failed) << "the background picture left out is reported";
+  bytes = ImageBytes();
+  ASSERT_EQ(bytes.size(), 22u + 20u * 120u);
+  EXPECT_EQ(bytes.substr(22 + 4 * 37, 4), std::string("\x00\x11\x22\x33", 4));
+  DisposeRenderBand();
   SetPictFileProcs(PictFileProcs{});
 }
 

@@ -1246,6 +1246,177 @@ TEST_F(RenderRunProgram, TheBackgroundPictureChosenInTheSettingsShowsBehindTheMo
   EXPECT_EQ(r.Int("slab shows the picture"), 0) << r.Describe();
 }
 
+
+// ---- The background picture through see-through surfaces ----
+
+constexpr int16_t kSlabTool = 9, kSlabDlg = 1230, kSlabMatItems[3] = {8, 9, 10};
+constexpr int16_t kTransparencyItem = 17;
+
+struct SlabSample {
+  int32_t column, row, quarter;
+  uint32_t before;
+};
+std::vector<SlabSample>& SlabSamples() {
+  static std::vector<SlabSample> samples;
+  return samples;
+}
+
+// The quarter of the 300 x 200 picture a pixel lies in, or -1 within 3 pixels of a border between
+// quarters.
+int32_t QuarterOf(int32_t column, int32_t row, int32_t w, int32_t h) {
+  if (std::abs(column - w / 2) < 3 || std::abs(row - h / 2) < 3) return -1;
+  return (row < h / 2 ? 0 : 2) + (column < w / 2 ? 0 : 1);
+}
+
+// The window's pixels at a grid of points on the slab's top (those inside the picture and away from
+// the quarters' borders), the first time; the second time how each one moved: towards the colour of
+// the picture's quarter behind it (the cosine between the move and the way to that colour), for the
+// points whose pixel changed by more than 10 levels.
+void NoteSlabSamples(bool first) {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  double top = 0;
+  if (pict == nullptr || !SlabTop(&top)) {
+    Finding("no picture or slab", "");
+    return e2e::QuitByMenu();
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  std::vector<SlabSample>& samples = SlabSamples();
+  if (first) {
+    samples.clear();
+    for (double x = 1.2; x <= 4.81; x += 0.2) {
+      for (double y = 1.2; y <= 2.81; y += 0.2) {
+        int32_t column = 0, row = 0;
+        if (!PicturePixel(x, y, top, s.picWidth, s.picHeight, &column, &row)) continue;
+        const int32_t q = QuarterOf(column, row, s.picWidth, s.picHeight);
+        if (q < 0) continue;
+        const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+        samples.push_back(SlabSample{column, row, q, p});
+      }
+    }
+    Finding("slab samples", static_cast<int64_t>(samples.size()));
+    return;
+  }
+  int32_t changed = 0, towards = 0;
+  bool quarters[4] = {};
+  double worst = 1;
+  for (const SlabSample& m : samples) {
+    const uint32_t now = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(m.row), static_cast<int16_t>(m.column)});
+    double move[3], way[3], mm = 0, ww = 0, dot = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double b = (m.before >> (8 * (k + 1))) & 0xff, n = (now >> (8 * (k + 1))) & 0xff;
+      move[k] = n - b;
+      way[k] = kQuarters[m.quarter][k] - b;
+      mm += move[k] * move[k];
+      ww += way[k] * way[k];
+      dot += move[k] * way[k];
+    }
+    if (std::sqrt(mm) <= 10) continue;
+    ++changed;
+    const double cosine = ww > 0 ? dot / std::sqrt(mm * ww) : 0;
+    worst = std::min(worst, cosine);
+    if (cosine > 0.8) {
+      ++towards;
+      quarters[m.quarter] = true;
+    }
+  }
+  Finding("changed samples", changed);
+  Finding("samples towards their quarter", towards);
+  Finding("quarters seen through", quarters[0] + quarters[1] + quarters[2] + quarters[3]);
+  Finding("worst cosine x 100", static_cast<int32_t>(std::lround(worst * 100)));
+}
+
+// 3D > Render, then next once the picture is there.
+void RenderThen(void (*next)()) {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) {
+    Finding("no render item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::Pause(4);
+  Then(next);
+}
+
+// The options page: the transparency switched on (also the haze off, so that only the surfaces'
+// own colours and what they let through make the picture), OK; 3D > Render; the slab's samples
+// noted against the first picture.
+void TransparencyOnThenRender() {
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kTransparencyItem), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) Finding("no options item", "");
+  e2e::AfterModal(kRenderDlg, 2, [] {
+    Finding("transparency", CurEnv3D()->render.transpOn);
+    RenderThen([] {
+      NoteSlabSamples(false);
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// A glass slab (its three materials Glass in the slab tool's settings) inside the walls; the haze off
+// and the quarters bitmap chosen as the background picture; 3D > Render with the transparency off,
+// then on.
+void GlassSlabOverTheBackground() {
+  std::vector<tb::ModalStep> steps;
+  for (int16_t item : kSlabMatItems) steps.push_back(tb::PickPopupEntryNamed(item, "Glass"));
+  steps.push_back(tb::ClickItem(1));
+  placed_door_steps::ToolDialog(kSlabTool, kSlabDlg, steps, 0, [] {
+    placed_door_steps::DrawWallsAndASlab([] {
+      if (!e2e::Open3DWindowInFront([] {
+            e2e::Pause(2);
+            Then([] {
+              tb::AnswerModal(kRenderDlg, {tb::ClickItem(kHazeItem), tb::ClickItem(1)});
+              if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+                Finding("no options item", "");
+              }
+              e2e::AfterModal(kRenderDlg, 0, [] {
+                tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+                tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileList, kBackgroundName), tb::ClickItem(1)});
+                if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) {
+                  Finding("no size item", "");
+                }
+                e2e::AfterModal(kOpenDlg, 0, [] {
+                  if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+                  e2e::AfterModal(kRenderDlg, 1, [] {
+                    const RenderSettings& s = CurEnv3D()->render;
+                    Finding("background picture", s.bkgPict);
+                    Finding("transparency before", s.transpOn);
+                    Finding("haze", s.hazeOn);
+                    RenderThen([] {
+                      NoteSlabSamples(true);
+                      TransparencyOnThenRender();
+                    });
+                  });
+                });
+              });
+            });
+          })) {
+        Finding("no 3D window item", "");
+        e2e::QuitByMenu();
+      }
+    });
+  });
+}
+
+// A glass slab over the background picture: with the transparency on, the slab's pixels move
+// towards the colour of the picture's quarter behind them (the picture shows through the slab's two
+// faces), in more than one quarter, so it is the picture and not a plain colour that passes.
+TEST_F(RenderRunProgram, TheBackgroundPictureShowsThroughASeeThroughSlab) {
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("render-see-through");
+  ASSERT_FALSE(options.home.empty());
+  ASSERT_TRUE(WriteQuartersBitmap(options.home + "/" + kBackgroundName, 300, 200));
+  const e2e::RunResult r = Run(GlassSlabOverTheBackground, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  ASSERT_FALSE(r.Has("missing tool button")) << r.Describe();
+  EXPECT_EQ(r.Int("background picture"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("transparency before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("haze"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("transparency"), 1) << r.Describe();
+  ASSERT_GE(r.Int("slab samples"), 20) << r.Describe();
+  EXPECT_GE(r.Int("changed samples"), 10) << r.Describe();
+  EXPECT_EQ(r.Int("samples towards their quarter"), r.Int("changed samples")) << r.Describe();
+  EXPECT_GE(r.Int("quarters seen through"), 2) << r.Describe();
+}
+
 }  // namespace
 
 }  // namespace render_run_program_test

@@ -652,6 +652,53 @@ TEST_F(RenderShadows, ASpotLampsShadowTakesItsLightAwayBehindTheBlock) {
   EXPECT_TRUE(ShadowsDone(false, true));
 }
 
+
+// A spot lamp's volumes end where its light does: over a wide slab above a second one, every vertex
+// of the lamp's volumes lies inside the square pyramid around its cone from the lamp, while the
+// model box would let the upper slab's volume spread to the slabs' far corners. A parallel lamp of
+// radius 0.5 keeps its volumes inside its beam's square prism.
+TEST_F(RenderShadows, ALampsVolumesAreCutToItsBeam) {
+  const int16_t mat = AddMaterial(30000);
+  AddBox(-5, -5, -0.1, 5, 5, 0, mat);
+  AddBox(-5, -5, -1.1, 5, 5, -1, mat);
+  RenderSettings& s = CurEnv3D()->render;
+  s.shadowOn = 1;
+  s.lightFlags = 0x4 | 0x8;
+  const uint16_t white[3] = {65535, 65535, 65535};
+  const double pos[3] = {0, 0, 4}, down[3] = {0, 0, -1};
+  const struct {
+    const char* what;
+    m3d::LightValues values;
+    double tangent, radius;
+  } lamps[] = {
+      {"a spot of outer angle 0.3", {0, 0.2f, 0.3f, 0, 0, 100, 0}, std::tan(0.3), 0},
+      {"a parallel lamp of radius 0.5", {0.5f, 0, 0, 0, 0, 100, 0}, 0, 0.5},
+  };
+  for (const auto& l : lamps) {
+    SCOPED_TRACE(l.what);
+    m3d::SetLGHTNum(0);
+    m3d::RemoveAllShadows();
+    ASSERT_GE(m3d::AddLight(pos, down, white, m3d::kLightShadowFlag, l.values, 1), 1);
+    ASSERT_EQ(ShadowLights(0, 1, false, nullptr), 0);
+    int32_t volumes = 0, outside = 0;
+    double widest = 0;
+    for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+      const ModelBody b = BodyAt(i);
+      if (b.type != kShadowBodyType || (b.status & kBodyDeleted) != 0) continue;
+      ++volumes;
+      for (const Coord3D& v : Read(i).verts) {
+        const double axial = pos[2] - v.z;
+        const double across = std::max(std::fabs(v.x - pos[0]), std::fabs(v.y - pos[1]));
+        widest = std::max(widest, across);
+        // The cut faces lie 0.001 x the body's index beyond the planes.
+        if (axial < -0.01 || across > l.radius + l.tangent * axial + 0.01) ++outside;
+      }
+    }
+    EXPECT_GT(volumes, 0);
+    EXPECT_EQ(outside, 0) << "the widest vertex lies " << widest << " from the axis";
+  }
+}
+
 }  // namespace
 
 }  // namespace render_shadows_test

@@ -78,6 +78,9 @@ struct ShadowLamp {
   int16_t kind = m3d::kLightPoint;
   bool casts = false;
   double tangent = 0;
+  // Its near and far distances and radius (finite, not negative; far 0 when it has none), and how far
+  // a spot's light point lies behind the lamp.
+  double nearDist = 0, farDist = 0, radius = 0, back = 0;
 };
 
 bool ReadLamp(int32_t index, ShadowLamp* lamp) {
@@ -93,14 +96,17 @@ bool ReadLamp(int32_t index, ShadowLamp* lamp) {
   len = std::sqrt(len);
   for (int k = 0; k < 3; ++k) lamp->dir[k] = len > 1e-10 ? lamp->dir[k] / len : (k == 2 ? -1 : 0);
   lamp->casts = shadow != 0;
-  lamp->tangent = std::isfinite(slope) && slope > 0 ? slope : 0;
+  lamp->tangent = std::isfinite(slope) && slope > 0 ? std::min(slope, 1e6) : 0;
+  float d1 = 0, d2 = 0, radius = 0;
+  m3d::GetLightRange(index, &d1, &d2, &radius);
+  const auto safe = [](float v) { return std::isfinite(v) && v > 0 ? static_cast<double>(v) : 0.0; };
+  lamp->nearDist = safe(d1);
+  lamp->farDist = safe(d2);
+  lamp->radius = safe(radius);
   if (lamp->kind == m3d::kLightSpot && lamp->tangent >= kMinTangent) {
     // A spot casts from the apex of its cone: behind the lamp by its radius over the cone's tangent.
-    float d1 = 0, d2 = 0, radius = 0;
-    m3d::GetLightRange(index, &d1, &d2, &radius);
-    const double r = std::isfinite(radius) && radius > 0 ? radius : 0;
-    const double back = std::min(r / lamp->tangent, 1e6);
-    for (int k = 0; k < 3; ++k) lamp->pos[k] -= lamp->dir[k] * back;
+    lamp->back = std::min(lamp->radius / lamp->tangent, 1e6);
+    for (int k = 0; k < 3; ++k) lamp->pos[k] -= lamp->dir[k] * lamp->back;
   }
   return true;
 }
@@ -116,6 +122,37 @@ double ModelBoxOf(double box[6]) {
     d += (box[2 * a + 1] - box[2 * a]) * (box[2 * a + 1] - box[2 * a]);
   }
   return std::sqrt(d);
+}
+
+// The planes a lamp's volumes are cut to: those of the beam it lights. A spot's cone from its light
+// point (the apex) to its far distance, a parallel lamp's beam of its radius between its near and far
+// distances; the far cap no farther than the model box's farthest corner, beyond which nothing
+// receives a shadow. False (the model box's planes stay) for other lamps and a parallel lamp without
+// a radius, whose light reaches across the whole model.
+bool LampBeamPlanes(int32_t light, const double box[6], Plane3D planes[6]) {
+  if (light < 1 || light > m3d::GetLGHTNum()) return false;
+  ShadowLamp lamp;
+  if (!ReadLamp(light, &lamp)) return false;
+  const bool spot = lamp.kind == m3d::kLightSpot && lamp.tangent >= kMinTangent;
+  const bool beam = lamp.kind == m3d::kLightParallel && lamp.radius > 0;
+  if (!spot && !beam) return false;
+  double reach = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    double d = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double c = box[2 * k + ((corner >> k) & 1)] - lamp.pos[k];
+      d += c * c;
+    }
+    reach = std::max(reach, std::sqrt(d));
+  }
+  reach += 1;
+  double farDist = lamp.farDist > 0 ? lamp.farDist + lamp.back : reach;
+  farDist = std::min(farDist, reach);
+  const double nearDist = spot ? 0 : std::min(lamp.nearDist, farDist);
+  int16_t count = 0, value = 0;
+  LightConePlanes(lamp.dir, lamp.pos, nearDist, farDist, spot ? 0 : lamp.radius, &count, &value, planes,
+                  spot ? lamp.tangent : 0);
+  return count == 6;
 }
 
 }  // namespace
@@ -258,7 +295,8 @@ int16_t BuildShadowBodies(int32_t light, const double position[3], const double 
   double box[6];
   const double diagonal = ModelBoxOf(box);
   Plane3D planes[6];
-  LightViewBox(box, planes);
+  // A lamp's volumes end where its light does; the sun's and the others' at the model box.
+  if (!LampBeamPlanes(light, box, planes)) LightViewBox(box, planes);
   const int16_t slot = light == 0 ? kSunShadowSlot : kLampShadowSlot;
   m3d::SetSlotRun(slot, kBuildRunning);
   BeginInterruptible(true);
