@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/memory_blocks.h"
+#include "geom/polygon_decomp.h"
 #include "murvidax_addon.h"
 
 namespace {
@@ -70,8 +72,13 @@ void SetDrawingPt(double out[3], Coord p) {
   out[1] = DrawingUnits(p.y);
 }
 
-// Width of a pen's lines in paper millimetres: 0 while line widths are not shown, as here.
-double PenWidth(int16_t) { return 0.0; }
+// Width of a pen's lines in paper millimetres (0 for a thin pen, and for every pen while the plan
+// does not show line widths: the export takes them as the plan shows them).
+double PenWidth(int16_t pen) {
+  if (pen < 0 || pen >= static_cast<int16_t>(gCollectorRun.penWidths.size())) return 0.0;
+  const double w = gCollectorRun.penWidths[static_cast<size_t>(pen)];
+  return std::isfinite(w) && w > 0.0 ? w : 0.0;
+}
 
 void PolylineOf(int16_t pen, int16_t lineType, int32_t count, const Coord* points, const double* bulges, double width) {
   if (count < 2 || points == nullptr) return;
@@ -317,13 +324,25 @@ void PutDXFSolid(int16_t pen, const Coord* corners, int32_t count) {
 }
 
 void PutDXFSolidPoly(int16_t pen, int32_t nContours, const Coord* coords, const int32_t* ends) {
-  if (!CollectorRunning() || coords == nullptr || ends == nullptr || nContours < 1) return;
-  // The outer contour as a fan of triangles from its first point (the fills the drawers hand here
-  // are convex pieces); holes are not cut.
+  if (!CollectorRunning() || coords == nullptr || ends == nullptr || nContours < 1 || ends[0] != 0) return;
+  const int32_t nPoints = ends[nContours];
+  for (int32_t c = 1; c <= nContours; ++c) {
+    if (ends[c] <= ends[c - 1]) return;  // contour ends out of order: nothing trustworthy to fill
+  }
+  // The polygon cut into triangles with its holes left open; each triangle is one solid.
+  Coord* tris = nullptr;
+  const int32_t n = TriangulatePoly(nContours, ends, nPoints, coords, &tris);
+  if (n >= 0) {
+    for (int32_t i = 0; i < n && CollectorRunning(); ++i) PutDXFSolid(pen, tris + 3 * i, 3);
+    if (tris != nullptr) DisposeBlock(reinterpret_cast<tb::Ptr>(tris));
+    return;
+  }
+  // A polygon the sweep refuses (its contours cross) is filled as a fan of its outline, as before
+  // the sweep: the file still shows the fill's area.
   const int32_t first = ends[0] + 1, last = ends[1];
-  int32_t n = last - first + 1;
-  if (n >= 4 && coords[first].x == coords[last].x && coords[first].y == coords[last].y) --n;
-  for (int32_t i = 1; i + 1 < n && CollectorRunning(); ++i) {
+  int32_t count = last - first + 1;
+  if (count >= 4 && coords[first].x == coords[last].x && coords[first].y == coords[last].y) --count;
+  for (int32_t i = 1; i + 1 < count && CollectorRunning(); ++i) {
     const Coord tri[3] = {coords[first], coords[first + i], coords[first + i + 1]};
     PutDXFSolid(pen, tri, 3);
   }

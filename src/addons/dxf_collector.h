@@ -25,6 +25,7 @@ struct DXFCollectorRun {
   std::vector<int16_t> lineTypeMap;  // line type -> line type entry, -1 none
   std::vector<int16_t> penColours;   // pen 0..99 -> colour number
   std::vector<int16_t> penLayers;    // pen 0..99 -> layer entry of the pen, -1 none
+  std::vector<double> penWidths;     // pen 0..99 -> line width in paper millimetres, 0 thin
 };
 
 // Starts and ends the collector's part of a run; the sticky result starts at 0.

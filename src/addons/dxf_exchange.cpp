@@ -15,6 +15,7 @@
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
 #include "addons/elem_cut_services.h"
+#include "attributes/attr_store.h"
 #include "base/draw_modes.h"
 #include "base/layer_checks.h"
 #include "base/pen_colours.h"
@@ -34,6 +35,8 @@
 #include "library/par_lists.h"
 #include "output/font_registry.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/line_types.h"
+#include "plandraw/plan_primitives.h"
 #include "planfile/plan_new.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/types.h"
@@ -221,6 +224,40 @@ void MakeDXFSymbolName(const char* name, char* out) {
   std::memcpy(out, s.data(), s.size());
 }
 
+double ScaleDXFDash(double length, bool paper) {
+  // Paper lengths are millimetres on the printed plan: the model length at the plan's scale.
+  double d = length * (paper ? PaperFactor() : 1.0);
+  if (std::fabs(d) < 0.0001) d = std::copysign(0.0001, d);
+  return ToDrawingUnits(d);
+}
+
+bool PutDXFLineTypePattern(const char* rec, int32_t size, DXFTableEntry* entry) {
+  if (rec == nullptr || entry == nullptr) return false;
+  LineTypeDef def{};
+  if (!CheckLineTypeRec(rec, size, &def)) return false;
+  std::snprintf(entry->u.ltype.description, sizeof entry->u.ltype.description, "%s", entry->name);
+  entry->u.ltype.count = 0;
+  entry->u.ltype.length = 0.0;
+  // A solid or symbol line type, and one whose items do not hold (drawn solid on the plan), is
+  // written without dashes: continuous.
+  double dashes[12];
+  const int32_t n = GetLineTypeDashes(rec, size, dashes, 12);
+  if (n <= 0 || !(def.linePeriod > 0.0) || !std::isfinite(def.linePeriod)) return true;
+  const bool paper = def.lineFlags == 1;
+  double total = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    // Dashes are drawn (positive), the gaps after them left out (negative).
+    const double d = ScaleDXFDash(dashes[i], paper);
+    entry->u.ltype.dashes[i] = (i % 2 == 0) ? std::fabs(d) : -std::fabs(d);
+    total += std::fabs(d);
+  }
+  entry->u.ltype.count = n;
+  // The pattern's length is the sum of its items, as readers check; the period of a pattern cut
+  // at twelve items is what those items span.
+  entry->u.ltype.length = total;
+  return true;
+}
+
 double DXFJulianDay(uint32_t seconds) { return seconds / 86400.0 + kUnixJulianDay; }
 
 int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
@@ -310,6 +347,8 @@ void PutDXFTables() {
     }
     run.penColours[static_cast<size_t>(pen)] = colour;
   }
+  run.penWidths.assign(100, 0.0);
+  for (int16_t pen = 1; pen <= 99; ++pen) run.penWidths[static_cast<size_t>(pen)] = GetPenWidthMM(pen);
   // 3. The viewport of the drawing.
   DXFTableEntry e;
   NewEntry(&e, MX_DXF_VPORT, "*ACTIVE");
@@ -322,11 +361,33 @@ void PutDXFTables() {
   e.u.vport.snap[0] = e.u.vport.snap[1] = 1.0;
   e.u.vport.grid1 = e.u.vport.grid3 = 1.0;
   AddEntry(&e);
-  // 4. Line types: the solid one; every line type of the plan is drawn solid in the file.
+  // 4. Line types: the solid one, then every line type of the plan with its dash pattern.
   NewEntry(&e, MX_DXF_LTYPE, gExportFuncs->ExchSpecialName != nullptr ? gExportFuncs->ExchSpecialName(1) : "CONTINUOUS");
   std::snprintf(e.u.ltype.description, sizeof e.u.ltype.description, "Solid line");
   const int16_t solid = AddEntry(&e);
-  run.lineTypeMap.assign(2, solid);
+  int16_t maxLineType = 1;
+  if (GetAttrMaxInd(kAttrLineType, &maxLineType) != 0 || maxLineType < 1) maxLineType = 1;
+  run.lineTypeMap.assign(static_cast<size_t>(maxLineType) + 1, -1);
+  run.lineTypeMap[1] = solid;
+  for (int16_t lt = 2; lt <= maxLineType && ExportGoesOn(); ++lt) {
+    const char* rec = GetAttrRec(kAttrLineType, lt);
+    if (rec == nullptr) continue;  // a deleted line type
+    char name[32] = "";
+    if (GetAttrName(kAttrLineType, lt, name) != 0) {
+      KeepExported(kExchFailed);
+      return;
+    }
+    name[sizeof name - 1] = '\0';
+    if (name[0] == '\0') continue;
+    int32_t length = 0;
+    std::memcpy(&length, rec, sizeof length);
+    NewEntry(&e, MX_DXF_LTYPE, name);
+    if (!PutDXFLineTypePattern(rec, length, &e)) {
+      KeepExported(kExchBadRun);
+      return;
+    }
+    run.lineTypeMap[static_cast<size_t>(lt)] = AddEntry(&e);
+  }
   // 5. Layers: layer 0, then by the layer mode the plan's layers (with the pens that want a layer of
   // their own), a layer per pen, or a layer per element type.
   if (o.layerMode < 1 || o.layerMode > 3) {

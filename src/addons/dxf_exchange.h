@@ -32,6 +32,13 @@ void PutDXFEntities();
 
 // A name for the file: a "|" becomes "$0$"; at most 31 characters (out: 32 bytes).
 void MakeDXFSymbolName(const char* name, char* out);
+// The line type entry's pattern from a line type record of size bytes: its dashes (at most 12,
+// drawn positive, gaps negative) and their length in drawing units of the save that runs; none for
+// a solid, symbol or damaged pattern. False when the record fails its check (the save stops).
+bool PutDXFLineTypePattern(const char* rec, int32_t size, DXFTableEntry* entry);
+// A dash length of a line type in drawing units (paper: millimetres at the plan's scale), at least
+// 0.0001 model metres in magnitude, its sign kept.
+double ScaleDXFDash(double length, bool paper);
 // The Julian day of a time in seconds from 1970.
 double DXFJulianDay(uint32_t seconds);
 

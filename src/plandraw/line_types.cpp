@@ -445,13 +445,21 @@ int32_t GetLineTypeDashes(const char* rec, int32_t size, double* dashes, int32_t
   if (rec == nullptr || dashes == nullptr || max <= 0) return 0;
   LineTypeDef def{};
   if (!CheckLineTypeRec(rec, size, &def) || !def.valid || def.lineType != 2) return 0;
-  std::vector<std::pair<double, double>> items;  // start and length of each dash
+  std::vector<std::pair<double, double>> items;  // start and length of each dash; a dot has length 0
   for (int32_t i = 0; i < def.itemCount; ++i) {
-    if (def.items[i].type != 3 || def.items[i].params < 2) continue;
-    const double x = LTItemParam(def, def.items[i], 0), len = LTItemParam(def, def.items[i], 1);
+    const LTItemRef& it = def.items[i];
+    if (it.type == 2 && it.params >= 1) {
+      const double x = LTItemParam(def, it, 0);
+      if (!std::isfinite(x)) return 0;
+      items.emplace_back(x, 0.0);
+      continue;
+    }
+    if (it.type != 3 || it.params < 2) continue;
+    const double x = LTItemParam(def, it, 0), len = LTItemParam(def, it, 1);
     if (!std::isfinite(x) || !std::isfinite(len) || len < 0.0) return 0;
     items.emplace_back(x, len);
   }
+  std::sort(items.begin(), items.end());
   const double period = def.linePeriod;
   if (items.empty() || !std::isfinite(period) || period <= 0.0) return 0;
   int32_t n = 0;

@@ -80,7 +80,7 @@ double LTItemParam(const LineTypeDef& def, const LTItemRef& item, int32_t j);
 double LeadingDashLength(const LineTypeDef& def);
 // The dash items of a line type record of size bytes: alternately the length of a dash and of the gap
 // after it, in line-type units, starting with the first dash (a gap before it is added to the last
-// gap, the pattern repeating with its period); at most max items. 0 for a solid or symbol line type
+// gap, the pattern repeating with its period; a dot is a dash of length 0); at most max items. 0 for a solid or symbol line type
 // and for one whose definition does not hold.
 int32_t GetLineTypeDashes(const char* rec, int32_t size, double* dashes, int32_t max);
 

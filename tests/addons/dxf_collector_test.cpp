@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "addons/addon_manager.h"
 #include "addons/dxf_exchange.h"
 #include "addons/exchange_calls.h"
+#include "attributes/attr_layouts.h"
+#include "database/plan_db.h"
 #include "platform/toolbox/types.h"
 
 namespace dxf_collector_test {
@@ -76,8 +80,9 @@ class DxfCollector : public ::testing::Test {
   }
   void TearDown() override { EndDXFCollector(); }
 
-  void Begin(double unitSize) {
+  void Begin(double unitSize, std::vector<double> penWidths = {}) {
     DXFCollectorRun run;
+    run.penWidths = std::move(penWidths);
     run.funcs = &funcs_;
     run.unitSize = unitSize;
     run.paperFactor = 0.1;  // 1:100
@@ -165,6 +170,95 @@ TEST_F(DxfCollector, APolylineBackToItsStartIsClosedWithoutTheRepeatedPoint) {
   gAdded.clear();
   PutDXFPolyline(1, 1, 1, open, nullptr);
   EXPECT_TRUE(gAdded.empty()) << "one point is no polyline";
+}
+
+// Pens as wide as the plan shows them: a thin pen draws line and circle entities, a wide one a
+// polyline of constant width (paper millimetres times the model length of one, in drawing units).
+struct WidePenCase {
+  const char* what;
+  int16_t pen;
+  bool circle;
+  std::vector<int16_t> kinds;
+  double width;  // of every vertex
+};
+
+TEST_F(DxfCollector, WidePensBecomePolylinesOfTheirWidth) {
+  std::vector<double> widths(100, 0.0);
+  widths[7] = 0.5;
+  Begin(0.01, widths);  // centimetres
+  const WidePenCase cases[] = {
+      {"thin line", 3, false, {MX_DXF_LINE}, 0.0},
+      {"wide line", 7, false, {MX_DXF_POLYLINE, MX_DXF_VERTEX, MX_DXF_VERTEX, MX_DXF_SEQEND}, 5.0},
+      {"thin circle", 3, true, {MX_DXF_CIRCLE}, 0.0},
+      {"wide circle", 7, true, {MX_DXF_POLYLINE, MX_DXF_VERTEX, MX_DXF_VERTEX, MX_DXF_SEQEND}, 5.0},
+  };
+  for (const WidePenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    gAdded.clear();
+    if (c.circle) {
+      PutDXFArc(c.pen, 1, {1.0, 1.0}, 0.5, 0.0, 0.0, false);
+    } else {
+      PutDXFLine(c.pen, 1, {0.0, 0.0}, {2.0, 0.0});
+    }
+    ASSERT_EQ(Kinds(), c.kinds);
+    if (c.kinds[0] != MX_DXF_POLYLINE) continue;
+    // 0.5 mm at 1:100 is 5 cm.
+    EXPECT_NEAR(gAdded[0].u.polyline.startWidth, c.width, 1e-9);
+    EXPECT_NEAR(gAdded[1].u.vertex.startWidth, c.width, 1e-9);
+    EXPECT_NEAR(gAdded[2].u.vertex.endWidth, c.width, 1e-9);
+    EXPECT_EQ(gAdded[0].colour, 7) << "the pen's colour";
+    if (c.circle) {
+      // Two half circles about the centre, closed.
+      EXPECT_EQ(gAdded[0].u.polyline.closed, 1);
+      EXPECT_EQ(gAdded[1].u.vertex.bulge, 1.0);
+      EXPECT_EQ(gAdded[2].u.vertex.bulge, 1.0);
+      EXPECT_NEAR(gAdded[1].u.vertex.pt[0], 50.0, 1e-9);
+      EXPECT_NEAR(gAdded[2].u.vertex.pt[0], 150.0, 1e-9);
+    } else {
+      EXPECT_NEAR(gAdded[2].u.vertex.pt[0], 200.0, 1e-9) << "the line's end in centimetres";
+    }
+  }
+}
+
+double SolidsArea() {
+  double area = 0.0;
+  for (const DXFEntity& e : gAdded) {
+    if (e.kind != MX_DXF_SOLID) continue;
+    const double* a = e.u.solid.corners[0];
+    const double* b = e.u.solid.corners[1];
+    const double* c = e.u.solid.corners[2];
+    area += std::fabs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2.0;
+  }
+  return area;
+}
+
+// A solid fill's triangles cover the fill and nothing else: a concave outline is not fanned across
+// its notch, and a hole stays open.
+TEST_F(DxfCollector, ASolidFillsTrianglesCoverItsAreaWithItsHolesOpen) {
+  // An L of area 3 (coordinates from index 1, each contour closed by its first point), starting at a
+  // corner from which a fan would reach across the notch.
+  const Coord ell[8] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}, {0, 0}, {2, 0}};
+  const int32_t ellEnds[2] = {0, 7};
+  PutDXFSolidPoly(1, 1, ell, ellEnds);
+  EXPECT_EQ(gAdded.size(), 4u) << "six corners make four triangles";
+  EXPECT_NEAR(SolidsArea(), 3.0, 1e-9);
+  // A 4 x 4 square with a 2 x 2 hole: area 12.
+  gAdded.clear();
+  const Coord framed[11] = {{0, 0}, {0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}};
+  const int32_t framedEnds[3] = {0, 5, 10};
+  PutDXFSolidPoly(1, 2, framed, framedEnds);
+  EXPECT_NEAR(SolidsArea(), 12.0, 1e-9);
+  for (const DXFEntity& e : gAdded) {
+    // No triangle has its centre inside the hole.
+    const double cx = (e.u.solid.corners[0][0] + e.u.solid.corners[1][0] + e.u.solid.corners[2][0]) / 3.0;
+    const double cy = (e.u.solid.corners[0][1] + e.u.solid.corners[1][1] + e.u.solid.corners[2][1]) / 3.0;
+    EXPECT_FALSE(cx > 1.0 && cx < 3.0 && cy > 1.0 && cy < 3.0) << cx << " " << cy;
+  }
+  // Contour ends out of order are refused, not read past.
+  gAdded.clear();
+  const int32_t badEnds[3] = {0, 7, 3};
+  PutDXFSolidPoly(1, 2, ell, badEnds);
+  EXPECT_TRUE(gAdded.empty());
 }
 
 TEST_F(DxfCollector, ContourArcsBecomeTheBulgesOfTheirStartVertices) {
@@ -308,6 +402,67 @@ struct KindCase {
   const char* name;
   bool dxf, dwg;
 };
+
+// A line type record: the fixed fields, then its items (type, parameters) from byte 192.
+std::vector<char> LineTypeRecord(int16_t kind, int16_t flags, double period,
+                                 const std::vector<std::pair<int16_t, std::vector<double>>>& items) {
+  int32_t size = sizeof(LineTypeRec);
+  for (const auto& it : items) size += 8 + 8 * static_cast<int32_t>(it.second.size());
+  std::vector<char> rec(static_cast<size_t>(size), 0);
+  LineTypeRec head{};
+  head.head.length = size;
+  head.defineScale = 100.0;
+  head.linePeriod = period;
+  head.lineType = kind;
+  head.lineFlags = flags;
+  head.numberOfLItems = static_cast<int16_t>(items.size());
+  int32_t off = sizeof(LineTypeRec);
+  for (const auto& it : items) {
+    head.longOffs[it.first] = static_cast<uint32_t>(off);
+    const LineItem li{0, it.first, static_cast<int16_t>(it.second.size())};
+    std::memcpy(rec.data() + off, &li, sizeof li);
+    std::memcpy(rec.data() + off + 8, it.second.data(), it.second.size() * 8);
+    off += 8 + 8 * static_cast<int32_t>(it.second.size());
+  }
+  std::memcpy(rec.data(), &head, sizeof head);
+  return rec;
+}
+
+// The pattern of a line type in the file: its dashes drawn, its gaps negative, in drawing units at
+// the plan's scale for paper lengths; a dot is the shortest dash; a solid or damaged pattern has no
+// dashes, and a record too short for its fields stops the save.
+TEST(DxfExchange, LineTypePatternsInDrawingUnitsAtThePlansScale) {
+  const DrawScaleRec saved = CurDrawScale();
+  CurDrawScale() = DrawScaleRec{100, 0.1};
+  DXFTableEntry e{};
+  std::snprintf(e.name, sizeof e.name, "Dash$0$Dot");
+  // 3.5 mm dash, a dot at 4.75 mm, period 6 mm on paper: at 1:100 0.35 m, gap 0.125 m, dot, gap 0.125 m.
+  const std::vector<char> dashDot = LineTypeRecord(2, 1, 6.0, {{3, {0.0, 3.5}}, {2, {4.75}}});
+  ASSERT_TRUE(PutDXFLineTypePattern(dashDot.data(), static_cast<int32_t>(dashDot.size()), &e));
+  EXPECT_STREQ(e.u.ltype.description, "Dash$0$Dot");
+  ASSERT_EQ(e.u.ltype.count, 4);
+  EXPECT_NEAR(e.u.ltype.dashes[0], 0.35, 1e-12);
+  EXPECT_NEAR(e.u.ltype.dashes[1], -0.125, 1e-12);
+  EXPECT_NEAR(e.u.ltype.dashes[2], 0.0001, 1e-12) << "a dot is the shortest dash";
+  EXPECT_NEAR(e.u.ltype.dashes[3], -0.125, 1e-12);
+  EXPECT_NEAR(e.u.ltype.length, 0.6001, 1e-12);
+  // Model lengths (metres) are not scaled.
+  const std::vector<char> model = LineTypeRecord(2, 0, 1.0, {{3, {0.0, 0.6}}});
+  ASSERT_TRUE(PutDXFLineTypePattern(model.data(), static_cast<int32_t>(model.size()), &e));
+  ASSERT_EQ(e.u.ltype.count, 2);
+  EXPECT_NEAR(e.u.ltype.dashes[0], 0.6, 1e-12);
+  EXPECT_NEAR(e.u.ltype.dashes[1], -0.4, 1e-12);
+  // Solid, and dashes past the period: continuous.
+  const std::vector<char> solid = LineTypeRecord(1, 1, 10.0, {{3, {0.0, 10.0}}});
+  ASSERT_TRUE(PutDXFLineTypePattern(solid.data(), static_cast<int32_t>(solid.size()), &e));
+  EXPECT_EQ(e.u.ltype.count, 0);
+  const std::vector<char> overlong = LineTypeRecord(2, 1, 2.0, {{3, {0.0, 5.0}}});
+  ASSERT_TRUE(PutDXFLineTypePattern(overlong.data(), static_cast<int32_t>(overlong.size()), &e));
+  EXPECT_EQ(e.u.ltype.count, 0);
+  // A record shorter than its fixed fields.
+  EXPECT_FALSE(PutDXFLineTypePattern(dashDot.data(), 100, &e));
+  CurDrawScale() = saved;
+}
 
 TEST(DxfExchange, FileKindsByTypeAndExtension) {
   const KindCase cases[] = {

@@ -239,6 +239,11 @@ TEST_F(DxfExchangeProgram, DrawnLinesSavedAsDxfAreWhatEzdxfReads) {
                 check.find(std::string("line ") + s.second + "\n") != std::string::npos)
         << s.first << "\n" << check;
   }
+  // The plan's line types with their patterns at its scale (1:96 in this set-up): the dashed line's
+  // 2.5 mm dash and 1.5 mm gap are 0.24 m and 0.144 m; the dash-dot line keeps its dot as the
+  // shortest dash.
+  EXPECT_NE(check.find("ltype Dashed Line 2 0.240000 -0.144000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("ltype Dash Dot Line 4 0.336000 -0.120000 0.000100 -0.120000\n"), std::string::npos) << check;
   // The creation date is today's (the Julian day of the clock's now, within a day).
   const size_t at = check.find("created ");
   ASSERT_NE(at, std::string::npos) << check;

@@ -4,6 +4,7 @@
 #   version AC1009 / audit_errors N / created JULIAN_DAY (as the file holds it) / count KIND N (entities of model space, by kind)
 #   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y
 #   layer NAME (the layer table) / on LAYER KIND (the layer of each model-space entity)
+#   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
@@ -40,6 +41,9 @@ def main():
     print("created", raw_header_value(path, "$TDCREATE"))
     for layer in doc.layers:
         print("layer", layer.dxf.name)
+    for lt in doc.linetypes:
+        dashes = [float(t.value) for t in lt.pattern_tags.tags if t.code == 49]
+        print("ltype %s %d%s" % (lt.dxf.name, len(dashes), "".join(" %.6f" % d for d in dashes)))
     counts = {}
     for e in doc.modelspace():
         counts[e.dxftype()] = counts.get(e.dxftype(), 0) + 1
