@@ -30,6 +30,7 @@
 #include "geom/wall_geometry.h"
 #include "library/drawing_import.h"
 #include "library/lib_part_names.h"
+#include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
 #include "library/out2d_collector.h"
 #include "library/par_lists.h"
@@ -120,6 +121,9 @@ const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
   return h;
 }
 
+constexpr int16_t kPartKindList = 420;
+constexpr int16_t kNoStampItem = 8;
+
 // The block name of a library-part element: its part's name cut to 24 characters, "_" and the
 // element's index.
 bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
@@ -128,6 +132,18 @@ bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
   int32_t libInd = 0;
   if (type == kWindType || type == kDoorType) {
     libInd = static_cast<const Wind*>(rec)->libInd;
+  } else if (type == kRoomType) {
+    libInd = static_cast<const Room*>(rec)->libInd;
+    // A room without a stamp part, or whose part is missing, is drawn from the default stamp: its
+    // block is named after that ("No room stamp_3").
+    if (libInd <= 0 || (GetLibPartFlags(libInd) & kLibPartMissing) != 0) {
+      char stamp[256] = "";
+      if (!GetIndStr(stamp, kPartKindList, kNoStampItem) || stamp[0] == '\0') return false;
+      char name[300];
+      std::snprintf(name, sizeof name, "%s_%d", stamp, static_cast<int>(index));
+      MakeDXFSymbolName(name, out);
+      return true;
+    }
   } else {
     libInd = static_cast<const Symb*>(rec)->libInd;
   }
@@ -153,7 +169,8 @@ struct ExportType {
   int16_t typeLayer;  // the item of string list 10040 naming its layer in layer mode 3
 };
 constexpr ExportType kExportTypes[] = {
-    {kHatchType, kHatchFillFlag, 18, 18}, {kWallType, 0, 1, 1},     {kColuType, 0, 2, 2},
+    {kHatchType, kHatchFillFlag, 18, 18}, {kRoomType, kRoomFillPass | kRoomStampPass, kPartBlock, 17},
+    {kWallType, 0, 1, 1},                 {kColuType, 0, 2, 2},
     {kSymbType, 0, kPartBlock, 5},        {kLightType, 0, kPartBlock, 6},
     {kCeilType, 0, 7, 7},                 {kOldRoofType, 0, 8, 8},  {kNewRoofType, 0, 9, 9},
     {kDimType, 0, 10, 10},                {kLevDimType, 0, 12, 12}, {kRadDimType, 0, 11, 11},

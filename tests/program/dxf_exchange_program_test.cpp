@@ -132,6 +132,36 @@ void DoorAndObjectThenSave() {
   });
 }
 
+// Four walls round a 5 x 4 m floor and the room tool's click inside them, then the save.
+constexpr int16_t kRoomTool = 19, kRoomMethodRef = 1151;
+
+void WallsAndRoomThenSave() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{5, 0}, Coord{5, 4}, Coord{0, 4}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!e2e::ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            e2e::ClickPlan(Coord{2.5, 2});
+            e2e::AfterUpdates([] {
+              Finding("rooms", e2e::CountLiveElems(kRoomType));
+              Finding("walls", e2e::CountLiveElems(kWallType));
+              e2e::Pause(tb::GetDblTime() + 1);
+              Then(SaveAsDxf);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // The lines' ends as the plan holds them, sorted: "x1 y1 x2 y2;" each.
 void NoteLines(const std::string& key) {
   std::vector<std::string> ends;
@@ -346,6 +376,43 @@ TEST_F(DxfExchangeProgram, AnObjectBecomesABlockOfItsSymbolAndTheDoorGoesWithIts
   ASSERT_NE(wall, std::string::npos) << check;
   EXPECT_GT(std::atoi(check.c_str() + wall + 13), 4) << check;
   EXPECT_EQ(check.find("block Test Door"), std::string::npos) << check;
+}
+
+// A room goes to the file as a block of what its drawer draws (its stamp and its outline), inserted
+// once on its layer, beside the four walls' blocks.
+TEST_F(DxfExchangeProgram, ARoomBecomesABlockOfItsStampInsertedOnce) {
+  gSaveName = "one_room";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(WallsAndRoomThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count INSERT 5\n"), std::string::npos) << "four walls and the room\n" << check;
+  // The room's block: the one block not of a wall, inserted at the origin, holding what was drawn
+  // inside the walls.
+  std::string roomBlock;
+  for (size_t at = check.find("\nblock "); at != std::string::npos; at = check.find("\nblock ", at + 1)) {
+    const std::string line = check.substr(at + 7, check.find('\n', at + 1) - at - 7);
+    const std::string name = line.substr(0, line.rfind(' '));
+    if (name.rfind("WALL_", 0) != 0) roomBlock = name;
+  }
+  ASSERT_FALSE(roomBlock.empty()) << check;
+  EXPECT_EQ(roomBlock.substr(roomBlock.size() - 2), "_1") << roomBlock;
+  EXPECT_NE(check.find("insert " + roomBlock + " 0.000000 0.000000\n"), std::string::npos) << check;
+  const size_t block = check.find("block " + roomBlock + " ");
+  ASSERT_NE(block, std::string::npos) << check;
+  EXPECT_GT(std::atoi(check.c_str() + block + 7 + roomBlock.size()), 0) << check;
+  const size_t extent = check.find("blockx " + roomBlock + " ");
+  ASSERT_NE(extent, std::string::npos) << "the room's block draws lines\n" << check;
+  double xmin = 0, xmax = 0;
+  ASSERT_EQ(std::sscanf(check.c_str() + extent + 8 + roomBlock.size(), "%lf %lf", &xmin, &xmax), 2) << check;
+  EXPECT_GE(xmin, -0.5) << check;
+  EXPECT_LE(xmax, 5.5) << "within the walls\n" << check;
 }
 
 // Cancel in dialog 424: no file is written and nothing is told.
