@@ -217,6 +217,20 @@ void BeginAnonBlock() {
   gDepth = 1;
 }
 
+void PutDXFInsert(int32_t block, int16_t layer, Coord at, int16_t lineType, int16_t colour) {
+  if (!CollectorRunning() || block == 0) return;
+  DXFEntity ins;
+  gCollectorRun.funcs->ExchNewEntity(&ins, MX_DXF_INSERT);
+  ins.kind = MX_DXF_INSERT;
+  ins.layer = layer;
+  ins.lineType = lineType;
+  ins.colour = colour;
+  ins.u.insert.block = block < 0 ? -block : block;
+  SetDrawingPt(ins.u.insert.pt, at);
+  ins.u.insert.scale[0] = ins.u.insert.scale[1] = ins.u.insert.scale[2] = 1.0;
+  AddCollected(&ins);
+}
+
 void PutDXFPoint(int16_t pen, Coord pt) {
   if (!CollectorRunning()) return;
   DXFEntity e;

@@ -73,6 +73,9 @@ void PutDXFSolid(int16_t pen, const Coord* corners, int32_t count);
 void PutDXFText(int16_t pen, int16_t font, const char* text, const char* tag, const char* value, int16_t anchor,
                 int16_t alignment, Coord pos, double size, double width, double angle, double slant, int16_t styleKind);
 void PutDXFSeqEnd();
+// An insert (kind 50) of a block by the number the add-on gave it, at a point (model metres), scale
+// 1 and no rotation; in the block pass it goes into the block open, like every primitive.
+void PutDXFInsert(int32_t block, int16_t layer, Coord at, int16_t lineType, int16_t colour);
 
 // The mark that an attribute definition went into the block being defined; cleared by the block
 // makers before they draw.

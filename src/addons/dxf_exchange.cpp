@@ -14,6 +14,7 @@
 #include "addons/drawing_import_driver.h"
 #include "addons/dxf_collector.h"
 #include "addons/exchange_sinks.h"
+#include "addons/exchange_text_sinks.h"
 #include "addons/elem_cut_services.h"
 #include "attributes/attr_store.h"
 #include "base/draw_modes.h"
@@ -38,6 +39,7 @@
 #include "plandraw/draw_target.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
+#include "plandraw/story_tests.h"
 #include "planfile/plan_new.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/types.h"
@@ -117,6 +119,7 @@ const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
     const int32_t wall = type == kWindType ? GetWindWall(index) : GetDoorWall(index);
     return wall > 0 && Exportable(kWallType, wall) != nullptr ? h : nullptr;
   }
+  if (type == kLabelType) return IsLabelOnStory(index, UndoCurStory()) ? h : nullptr;
   if (h->story != UndoCurStory()) return nullptr;
   return h;
 }
@@ -197,6 +200,15 @@ constexpr int16_t kNoString = -192;
 
 // The block numbers of the elements of each block type, by element index (0: no block).
 std::vector<std::vector<int32_t>> gBlockNumbers;
+// The blocks of labels and of window and door dimensions, by element index (0: none), which their
+// drawers insert wherever they are drawn: with their owner element, or on their own.
+std::vector<int32_t> gLabelBlocks, gWinDimBlocks;
+constexpr int16_t kLabelBlockItem = 16, kWinDimBlockItem = 24;
+constexpr int16_t kLabelTypeLayer = 16, kWinDimTypeLayer = 24;
+
+int16_t TypeLayerEntry(int16_t item) {
+  return item > 0 && static_cast<size_t>(item) < gTypeLayers.size() ? std::max<int16_t>(gTypeLayers[static_cast<size_t>(item)], 0) : 0;
+}
 
 // A block's name: the list's format with its "%d" replaced by the element index (the format's only
 // conversion; anything else in it is kept as it stands), cut to 31 characters.
@@ -476,6 +488,43 @@ void PutDXFBlocks() {
   const uint8_t savedBracket = bracket;
   bracket = 0;
   SetDXFBlockMode(true);
+  // Labels and window and door dimensions first: each becomes a block of its contents (drawn while
+  // their drawers' insert switch is off), which the elements drawn after them insert. With the
+  // libraries-only option they are drawn where they stand instead.
+  DxfExportOptsRec& opts = DxfExportOpts();
+  opts.labels = 0;
+  opts.dimensions = 0;
+  gLabelBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kLabelType, nullptr, true), 0)) + 1, 0);
+  gWinDimBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kWinDimType, nullptr, true), 0)) + 1, 0);
+  if (ExchExportOptions().libsOnly == 0) {
+    for (int pass = 0; pass < 2 && ExportGoesOn(); ++pass) {
+      const ElemTypeCode type = pass == 0 ? kLabelType : kWinDimType;
+      std::vector<int32_t>& numbers = pass == 0 ? gLabelBlocks : gWinDimBlocks;
+      for (size_t i = 1; i < numbers.size() && ExportGoesOn(); ++i) {
+        const auto index = static_cast<int32_t>(i);
+        if (Exportable(type, index) == nullptr) continue;
+        char name[32];
+        if (!BlockName(pass == 0 ? kLabelBlockItem : kWinDimBlockItem, index, name)) {
+          KeepExported(kNoString);
+          break;
+        }
+        Coord base{0.0, 0.0};
+        if (pass == 1) CalcWinDimCoord(index, 1, &base);
+        SetDXFElemLayer(0);
+        SetDXFColourOverride(-1);
+        SetDXFElemBlock(name, base);
+        BegExpElem(false, false);
+        DrawElem(type, index, 0);
+        EndExpElem();
+        if (ExportGoesOn()) numbers[i] = LastDXFBlockNumber();
+      }
+      if (pass == 0) {
+        opts.labels = 1;
+      } else {
+        opts.dimensions = 1;
+      }
+    }
+  }
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     if (et.blockName == 0) continue;
@@ -505,6 +554,26 @@ void PutDXFBlocks() {
   EndSection();
 }
 
+void PutDXFLabelInsert(int32_t labelIndex) {
+  if (!ExportGoesOn() || labelIndex < 1 || static_cast<size_t>(labelIndex) >= gLabelBlocks.size()) return;
+  const int32_t block = gLabelBlocks[static_cast<size_t>(labelIndex)];
+  const ElemHead* h = Exportable(kLabelType, labelIndex);
+  if (block == 0 || h == nullptr) return;
+  const int16_t mode = ExchExportOptions().layerMode;
+  const int16_t layer = mode == 3 ? TypeLayerEntry(kLabelTypeLayer) : mode == 1 ? DXFLayerOf(h->layer) : 0;
+  PutDXFInsert(block, layer, Coord{0.0, 0.0}, -4, 0);
+}
+
+void PutDXFWinDimInsert(int32_t winDimIndex) {
+  if (!ExportGoesOn() || winDimIndex < 1 || static_cast<size_t>(winDimIndex) >= gWinDimBlocks.size()) return;
+  const int32_t block = gWinDimBlocks[static_cast<size_t>(winDimIndex)];
+  if (block == 0 || Exportable(kWinDimType, winDimIndex) == nullptr) return;
+  const int16_t layer = ExchExportOptions().layerMode == 3 ? TypeLayerEntry(kWinDimTypeLayer) : 0;
+  Coord at{0.0, 0.0};
+  CalcWinDimCoord(winDimIndex, 1, &at);
+  PutDXFInsert(block, layer, at, -4, 0);
+}
+
 void PutDXFEntities() {
   BeginSection(MX_DXF_ENTITIES);
   SetDXFBlockMode(false);
@@ -514,6 +583,12 @@ void PutDXFEntities() {
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
+      if (et.type == kLabelType) {
+        // A label of an element goes with its owner (inside the owner's block); the row draws the
+        // free ones only.
+        const auto* label = reinterpret_cast<const Label*>(h);
+        if (label->ownerKind != 9 && label->owner > 0) continue;
+      }
       const int16_t layer = ExportLayerOf(et, h->layer);
       const bool drawnDirectly = ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock;
       if (et.blockName != 0 && !drawnDirectly) {

@@ -29,6 +29,10 @@ void PutDXFHeader();
 void PutDXFTables();
 void PutDXFBlocks();
 void PutDXFEntities();
+// The inserts of a label's and of a window or door dimension's block, made in the block pass; nothing
+// for an element that is not exported or has no block.
+void PutDXFLabelInsert(int32_t labelIndex);
+void PutDXFWinDimInsert(int32_t winDimIndex);
 
 // A name for the file: a "|" becomes "$0$"; at most 31 characters (out: 32 bytes).
 void MakeDXFSymbolName(const char* name, char* out);

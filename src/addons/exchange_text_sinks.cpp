@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "addons/dxf_collector.h"
-#include "base/standin_calls.h"
+#include "addons/dxf_exchange.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t font, doubl
              (face & 2) != 0 ? 2 : 0);
 }
 
-// Labels and opening dimensions go as blocks only when their export options are set, which no
-// save sets yet: the drawers then draw their contents.
-void DxfPutLabel(int32_t labelIndex) { RecordStandInCall("DxfPutLabel", labelIndex); }
-void DxfPutWinDim(int32_t winDimIndex) { RecordStandInCall("DxfPutWinDim", winDimIndex); }
+// Labels and opening dimensions come here once the save made their blocks (it sets their export
+// options then): their blocks are inserted.
+void DxfPutLabel(int32_t labelIndex) { PutDXFLabelInsert(labelIndex); }
+void DxfPutWinDim(int32_t winDimIndex) { PutDXFWinDimInsert(winDimIndex); }
 
 void ResetExchangeTextSinks() {
   gOpts = DxfExportOptsRec{};

@@ -162,6 +162,33 @@ void WallsAndRoomThenSave() {
   });
 }
 
+// A wall from (0, 0) to (5, 0) and a free label beside it, then the save.
+constexpr int16_t kLabelTool = 18, kLabelTextDlg = 1254;
+
+void WallAndLabelThenSave() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, kSingleWall)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0.0, 0.0}) || !e2e::ClickPlan({5.0, 0.0})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kLabelTextDlg, {tb::TypeIntoItem(3, "Free B"), tb::ClickItem(1)});
+        if (!e2e::ClickTool(kLabelTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickPlan({1.0, 3.0}) || !e2e::ClickPlan({2.0, 4.0}) || !e2e::ClickPlan({4.0, 4.0})) {
+            return e2e::QuitByMenu();
+          }
+          e2e::AfterModal(kLabelTextDlg, 0, [] {
+            Finding("labels", e2e::CountLiveElems(kLabelType));
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then(SaveAsDxf);
+          });
+        });
+      });
+    });
+  });
+}
+
 // The lines' ends as the plan holds them, sorted: "x1 y1 x2 y2;" each.
 void NoteLines(const std::string& key) {
   std::vector<std::string> ends;
@@ -413,6 +440,35 @@ TEST_F(DxfExchangeProgram, ARoomBecomesABlockOfItsStampInsertedOnce) {
   ASSERT_EQ(std::sscanf(check.c_str() + extent + 8 + roomBlock.size(), "%lf %lf", &xmin, &xmax), 2) << check;
   EXPECT_GE(xmin, -0.5) << check;
   EXPECT_LE(xmax, 5.5) << "within the walls\n" << check;
+}
+
+// A label goes to the file as a block of its leader and text, inserted once in the drawing; its text
+// is written once, inside the block.
+TEST_F(DxfExchangeProgram, AFreeLabelIsABlockOfItsLeaderAndTextInsertedOnce) {
+  gSaveName = "labels";
+  const e2e::RunResult r = Run(WallAndLabelThenSave);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  auto count = [&check](const std::string& fact) {
+    int n = 0;
+    for (size_t at = check.find(fact); at != std::string::npos; at = check.find(fact, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("blocktext LABEL_1 \"Free B\"\n"), 1) << check;
+  EXPECT_EQ(count("\"Free B\"\n"), 1) << "the text nowhere else\n" << check;
+  EXPECT_EQ(count("insert LABEL_1 0.000000 0.000000\n"), 1) << check;
+  EXPECT_EQ(count("count INSERT 2\n"), 1) << "the wall and the label\n" << check;
+  // The block holds the leader too: lines or polylines from the anchor at x 1 to the text.
+  const size_t extent = check.find("blockx LABEL_1 ");
+  ASSERT_NE(extent, std::string::npos) << check;
+  double xmin = 0, xmax = 0;
+  ASSERT_EQ(std::sscanf(check.c_str() + extent + 15, "%lf %lf", &xmin, &xmax), 2) << check;
+  EXPECT_NEAR(xmin, 1.0, 0.1) << "from the anchor (the leader starts past its marker)\n" << check;
+  EXPECT_GE(xmax, 2.0) << check;
 }
 
 // Cancel in dialog 424: no file is written and nothing is told.

@@ -59,6 +59,15 @@ void RecText(const char* text, int16_t pen, Coord origin, int16_t font, double s
   gProgram.dxfPutText(text, pen, origin, font, size, width, angle, face, anchor, alignment);
 }
 
+void RecLabel(int32_t index) {
+  RecordStandInCall("DxfPutLabel", index);
+  gProgram.dxfPutLabel(index);
+}
+void RecWinDim(int32_t index) {
+  RecordStandInCall("DxfPutWinDim", index);
+  gProgram.dxfPutWinDim(index);
+}
+
 }  // namespace
 
 DxfSinkRecorder::DxfSinkRecorder() {
@@ -77,6 +86,8 @@ DxfSinkRecorder::DxfSinkRecorder() {
   rec.dxfPolyArcs = RecPolyArcs;
   rec.dxfPoly = RecPoly;
   rec.dxfPutText = RecText;
+  rec.dxfPutLabel = RecLabel;
+  rec.dxfPutWinDim = RecWinDim;
   SetDxfSinks(rec);
 }
 

@@ -6,6 +6,7 @@
 #   layer NAME (the layer table) / on LAYER KIND (the layer of each model-space entity)
 #   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
+#   blockinsert NAME INSERTED / blocktext NAME "CHARS" (the inserts and texts inside a block)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -64,6 +65,10 @@ def main():
             print("block", b.name, len(b))
             xs = []
             for e in b:
+                if e.dxftype() == "INSERT":
+                    print("blockinsert %s %s" % (b.name, e.dxf.name))
+                elif e.dxftype() == "TEXT":
+                    print('blocktext %s "%s"' % (b.name, e.dxf.text))
                 if e.dxftype() == "LINE":
                     xs += [e.dxf.start.x, e.dxf.end.x]
                 elif e.dxftype() == "POLYLINE":
