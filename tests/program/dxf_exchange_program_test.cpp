@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "addons/elem_cut_services.h"
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -184,6 +185,94 @@ void WallAndLabelThenSave() {
             Then(SaveAsDxf);
           });
         });
+      });
+    });
+  });
+}
+
+// The plan a user draws first, each element with its tool: a wall with a door, two more walls, a
+// line, a text of three lines, a linear dimension, a fill and an object; then the save.
+constexpr int16_t kDimTool = 12, kFillTool = 20, kTextTool = 17;
+constexpr uint8_t kKeypadEnter = 3, kReturnKey = 13, kEscapeKey = 27;
+
+void WholePlanObject();
+
+void WholePlanThenSave() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0.0, 4.0}) || !e2e::ClickPlan({5.0, 4.0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickPlan({6.0, 0.0}) || !e2e::ClickPlan({6.0, 4.0})) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+            Then([] {
+              if (!e2e::ClickPlan({1.0, 5.5}) || !e2e::ClickPlan({4.0, 5.5})) return e2e::QuitByMenu();
+              Then([] {
+                if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
+                Then([] {
+                  if (!e2e::ClickPlan({7.0, 5.5})) return e2e::QuitByMenu();
+                  Then([] {
+                    e2e::TypeText("One");
+                    e2e::PressKey(kReturnKey);
+                    e2e::TypeText("Two");
+                    e2e::PressKey(kReturnKey);
+                    e2e::TypeText("Three");
+                    e2e::PressKey(kKeypadEnter);
+                    e2e::AfterUpdates([] {
+                      if (!e2e::ClickTool(kDimTool)) return e2e::QuitByMenu();
+                      Then([] {
+                        if (!e2e::ClickPlan({0.0, -1.0}) || !e2e::DoubleClickPlan({5.0, -1.0}) ||
+                            !e2e::ClickPlan({2.5, -1.8})) {
+                          return e2e::QuitByMenu();
+                        }
+                        Then([] {
+                          e2e::PressKey(kEscapeKey);
+                          if (!e2e::ClickTool(kFillTool)) return e2e::QuitByMenu();
+                          Then([] {
+                            for (Coord c : {Coord{7, 0}, Coord{9, 0}, Coord{9, 2}, Coord{7, 2}, Coord{7, 0}}) {
+                              if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+                            }
+                            Then([] {
+                              if (LoopState().nesting > 1 && !e2e::ClickPlan({7.5, 0.5})) return e2e::QuitByMenu();
+                              Then(WholePlanObject);
+                            });
+                          });
+                        });
+                      });
+                    });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void WholePlanObject() {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickPlan({2.0, 3.0})) return e2e::QuitByMenu();
+    Then([] {
+      if (LoopState().nesting > 1 && !e2e::ClickPlan({3.0, 3.0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        const int32_t wall = e2e::FirstLiveElem(kWallType);
+        char layer[64] = "";
+        if (wall > 0 && GetLayerNameOrEmpty(GetElemRec(kWallType, wall)->layer, layer) == 0) Finding("wall layer", layer);
+        Finding("doors", e2e::CountLiveElems(kDoorType));
+        Finding("lines", e2e::CountLiveElems(kLineType));
+        Finding("texts", e2e::CountLiveElems(kWordType));
+        Finding("dimensions", e2e::CountLiveElems(kDimType));
+        Finding("fills", e2e::CountLiveElems(kHatchType));
+        Finding("objects", e2e::CountLiveElems(kSymbType));
+        e2e::Pause(tb::GetDblTime() + 1);
+        Then(SaveAsDxf);
       });
     });
   });
@@ -469,6 +558,56 @@ TEST_F(DxfExchangeProgram, AFreeLabelIsABlockOfItsLeaderAndTextInsertedOnce) {
   ASSERT_EQ(std::sscanf(check.c_str() + extent + 15, "%lf %lf", &xmin, &xmax), 2) << check;
   EXPECT_NEAR(xmin, 1.0, 0.1) << "from the anchor (the leader starts past its marker)\n" << check;
   EXPECT_GE(xmax, 2.0) << check;
+}
+
+// The whole first plan saved as DXF and read by ezdxf: every element type's blocks and inserts, the
+// line where it was drawn, the text's three lines, the walls on the layer they were drawn on.
+TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
+  gSaveName = "whole_plan";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(WholePlanThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 3) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("lines"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("dimensions"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("fills"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("version AC1009\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  // Every element type's block, inserted once where it was drawn.
+  for (const char* block : {"WALL_1", "WALL_2", "WALL_3", "DIM_1", "FILL_1", "Test Table_1"}) {
+    SCOPED_TRACE(block);
+    EXPECT_NE(check.find(std::string("\nblock ") + block + " "), std::string::npos) << check;
+    EXPECT_NE(check.find(std::string("insert ") + block + " 0.000000 0.000000\n"), std::string::npos) << check;
+  }
+  EXPECT_NE(check.find("count INSERT 6\n"), std::string::npos) << check;
+  // The three walls on the layer they were drawn on.
+  ASSERT_FALSE(r.Get("wall layer").empty()) << r.Describe();
+  for (const char* wall : {"WALL_1", "WALL_2", "WALL_3"}) {
+    EXPECT_NE(check.find(std::string("inserton ") + wall + " " + r.Get("wall layer") + "\n"), std::string::npos)
+        << wall << "\n" << check;
+  }
+  // The wall with the door holds the door's drawing too: more than the plain wall beside it.
+  const size_t withDoor = check.find("\nblock WALL_1 "), plain = check.find("\nblock WALL_2 ");
+  ASSERT_NE(withDoor, std::string::npos);
+  ASSERT_NE(plain, std::string::npos);
+  EXPECT_GT(std::atoi(check.c_str() + withDoor + 14), std::atoi(check.c_str() + plain + 14)) << check;
+  // The line where it was drawn (either way round), the text's three lines, the fill where it lies.
+  EXPECT_TRUE(check.find("line 1.000000 5.500000 4.000000 5.500000\n") != std::string::npos ||
+              check.find("line 4.000000 5.500000 1.000000 5.500000\n") != std::string::npos)
+      << check;
+  const size_t one = check.find("text \"One\"\n"), two = check.find("text \"Two\"\n"), three = check.find("text \"Three\"\n");
+  ASSERT_TRUE(one != std::string::npos && two != std::string::npos && three != std::string::npos) << check;
+  EXPECT_TRUE(one < two && two < three) << "in the order they were typed\n" << check;
+  EXPECT_NE(check.find("count TEXT 3\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("blockx FILL_1 7.000000 9.000000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("blocktext DIM_1 "), std::string::npos) << "the dimension's value\n" << check;
 }
 
 // Cancel in dialog 424: no file is written and nothing is told.

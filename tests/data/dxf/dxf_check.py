@@ -2,7 +2,7 @@
 # Reads a DXF file with ezdxf (an independent reader of the format) and prints what the tests
 # compare, one fact a line:
 #   version AC1009 / audit_errors N / created JULIAN_DAY (as the file holds it) / count KIND N (entities of model space, by kind)
-#   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y
+#   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y / inserton NAME LAYER
 #   layer NAME (the layer table) / on LAYER KIND (the layer of each model-space entity)
 #   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
@@ -56,6 +56,7 @@ def main():
             print('text "%s"' % e.dxf.text)
         elif e.dxftype() == "INSERT":
             print("insert %s %.6f %.6f" % (e.dxf.name, e.dxf.insert.x, e.dxf.insert.y))
+            print("inserton %s %s" % (e.dxf.name, e.dxf.layer))
         elif e.dxftype() == "POLYLINE":
             print("polyline %d %d" % (len(e.vertices), 1 if e.is_closed else 0))
     for kind in sorted(counts):
