@@ -146,9 +146,17 @@ class LibPartSave : public WindowsFixture {
     bytes.replace(at - kLibSectHeadSize, 4, "XXXX");
     std::ofstream(DoorPath(), std::ios::binary | std::ios::trunc) << bytes;
   }
+  // The files beside the part, sorted. A file's side file ("._" and its name, which keeps a creation
+  // date the file system cannot: a save that keeps the part's creation date writes one when the
+  // clock has moved on a second) belongs to its file and is not counted; one without its file is.
   std::vector<std::string> FilesBesideDoor() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(root_)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(root_)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("._", 0) == 0 && std::filesystem::exists(std::filesystem::path(root_) / name.substr(2))) continue;
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
     return names;
   }
   std::string root_;
