@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,8 @@
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
 #include "base/number_texts.h"
+#include "library/editor/ed_dialog.h"
+#include "library/editor/lib_edit_rec.h"
 #include "settings/lib_default_recs.h"
 #include "M/env_prefs.h"
 #include "M/store/view3d_access.h"
@@ -291,6 +294,55 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   int32_t d = 0;
   GetDirRefLoc(11, &v, &d);
   EXPECT_EQ(d, placeDir);
+}
+
+// The part editor's show options (one per remembered subwindow kind) and its 3D view option's default
+// come back from the file; a damaged block of them is refused and leaves the options as they are.
+TEST_F(PrefsFile, TheEditorsShowOptionsReadBackAndADamagedBlockIsRefused) {
+  constexpr int16_t kKinds[] = {21, 24, 45, 46, 47, 48, 51, 28, 49, 31};
+  ClearEdSubWinPrefs();
+  for (int16_t kind : {24, 46, 51, 31}) SetEdSubWinPref(kind, true);
+  EdView3DOptionDefault() = true;
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  ClearEdSubWinPrefs();
+  for (int16_t kind : {21, 45}) SetEdSubWinPref(kind, true);
+  EdView3DOptionDefault() = false;
+  ASSERT_EQ(ReadBack(), 0);
+  std::string shown;
+  for (int16_t kind : kKinds) shown += GetEdSubWinPref(kind) ? '1' : '0';
+  EXPECT_EQ(shown, "0101001001");
+  EXPECT_TRUE(EdView3DOptionDefault());
+
+  uint8_t good[kEdShowPrefsSize];
+  PackEdShowPrefs(good);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(good), kEdShowPrefsSize),
+            std::string("\0\1\0\1\0\0\1\0\0\1\1\0", kEdShowPrefsSize));
+  const struct {
+    const char* what;
+    int32_t size;
+    int at;
+    uint8_t value;
+  } damaged[] = {{"short", kEdShowPrefsSize - 1, 0, 0},
+                 {"long", kEdShowPrefsSize + 1, 0, 0},
+                 {"flag of 2", kEdShowPrefsSize, 3, 2},
+                 {"3D default of 255", kEdShowPrefsSize, kEdShowPrefsSize - 2, 255},
+                 {"last byte set", kEdShowPrefsSize, kEdShowPrefsSize - 1, 1}};
+  for (const auto& d : damaged) {
+    std::vector<uint8_t> block(static_cast<size_t>(d.size), 1);
+    std::memcpy(block.data(), good, std::min<size_t>(block.size(), sizeof good));
+    block[static_cast<size_t>(d.at)] = d.value;
+    EXPECT_FALSE(UnpackEdShowPrefs(block.data(), d.size)) << d.what;
+    std::string after;
+    for (int16_t kind : kKinds) after += GetEdSubWinPref(kind) ? '1' : '0';
+    EXPECT_EQ(after, shown) << d.what;
+    EXPECT_TRUE(EdView3DOptionDefault()) << d.what;
+  }
+  EXPECT_FALSE(UnpackEdShowPrefs(nullptr, kEdShowPrefsSize));
+  // The start-up options again: the 2D and 3D scripts shown.
+  ClearEdSubWinPrefs();
+  SetEdSubWinPref(45, true);
+  SetEdSubWinPref(46, true);
+  EdView3DOptionDefault() = false;
 }
 
 TEST_F(PrefsFile, AnOlderVersionIsSetAsideAndWrittenAnewAtQuit) {

@@ -281,6 +281,30 @@ bool& EdView3DOptionDefault() {
   return gView3DDefault;
 }
 
+namespace ed_dialog {
+namespace {
+constexpr int16_t kShowPrefKinds[kEdShowPrefsSize - 2] = {21, 24, 45, 46, 47, 48, 51, 28, 49, 31};
+}  // namespace
+}  // namespace ed_dialog
+
+void PackEdShowPrefs(uint8_t block[kEdShowPrefsSize]) {
+  using namespace ed_dialog;
+  std::memset(block, 0, kEdShowPrefsSize);
+  for (int i = 0; i < kEdShowPrefsSize - 2; ++i) block[i] = GetEdSubWinPref(kShowPrefKinds[i]) ? 1 : 0;
+  block[kEdShowPrefsSize - 2] = gView3DDefault ? 1 : 0;
+}
+
+bool UnpackEdShowPrefs(const uint8_t* block, int32_t size) {
+  using namespace ed_dialog;
+  if (block == nullptr || size != kEdShowPrefsSize || block[kEdShowPrefsSize - 1] != 0) return false;
+  for (int i = 0; i < kEdShowPrefsSize - 1; ++i) {
+    if (block[i] > 1) return false;
+  }
+  for (int i = 0; i < kEdShowPrefsSize - 2; ++i) SetEdSubWinPref(kShowPrefKinds[i], block[i] != 0);
+  gView3DDefault = block[kEdShowPrefsSize - 2] != 0;
+  return true;
+}
+
 bool GetEdLabelText(int16_t id, char* text) {
   using namespace ed_dialog;
   text[0] = '\0';

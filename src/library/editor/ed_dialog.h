@@ -44,6 +44,14 @@ bool GetEdLabelText(int16_t id, char* text);
 void InitEdDialog();
 // The program-wide default of the 3D view option, which a new editor starts with.
 bool& EdView3DOptionDefault();
+// The editor's show options as the preferences keep them from one run to the next: one byte (0 or 1)
+// for each remembered subwindow kind in the order 21, 24, 45, 46, 47, 48, 51, 28, 49, 31, then the
+// 3D view option's default (0 or 1) and a zero byte.
+constexpr int32_t kEdShowPrefsSize = 12;
+void PackEdShowPrefs(uint8_t block[kEdShowPrefsSize]);
+// Takes the options from a block read back; a block of another size, a byte other than 0 or 1 or a
+// nonzero last byte is refused (false) and the options stay as they are.
+bool UnpackEdShowPrefs(const uint8_t* block, int32_t size);
 // The subwindow pop-up's action (1 to 11, 98, 99) for the current editor.
 void DoEdSubWinAction(int16_t action);
 // The symbol-layer pop-up's item for the current editor.

@@ -9,6 +9,7 @@
 #include "base/folder_lists.h"
 #include "base/handle_utils.h"
 #include "dialogs/settings/palette_options_dlg.h"
+#include "library/editor/ed_dialog.h"
 #include "library/lib_copy.h"
 #include "listing/list_settings.h"
 #include "M/env_prefs.h"
@@ -488,6 +489,7 @@ constexpr tb::OSType kListSettingsType = tb::FourCC("LSTS");
 constexpr tb::OSType kPaletteOptionsType = tb::FourCC("PALO");
 constexpr tb::OSType kPaletteShownType = tb::FourCC("PALS");
 constexpr tb::OSType kTextFontsType = tb::FourCC("TXFT");
+constexpr tb::OSType kEdShowPrefsType = tb::FourCC("EDSW");
 constexpr int16_t kOwnPrefsResId = 128;
 // A stored block larger than this is refused before it is used.
 constexpr int32_t kMaxOwnPrefsBlock = 1 << 20;
@@ -534,6 +536,9 @@ void WriteOwnPrefsResources(int16_t resFile) {
   std::vector<uint8_t> fonts(kTextFontTableSize);
   PackTextFontTable(fonts.data());
   if (!gError) WriteBlockResource(resFile, kTextFontsType, fonts.data(), kTextFontTableSize);
+  uint8_t editor[kEdShowPrefsSize];
+  PackEdShowPrefs(editor);
+  if (!gError) WriteBlockResource(resFile, kEdShowPrefsType, editor, kEdShowPrefsSize);
 }
 
 void ReadOwnPrefsResources(int16_t resFile) {
@@ -541,6 +546,7 @@ void ReadOwnPrefsResources(int16_t resFile) {
   ReadBlockResource(resFile, kPaletteOptionsType, UnpackInfoBoxOptions);
   ReadBlockResource(resFile, kPaletteShownType, UnpackPaletteShownFlags);
   ReadBlockResource(resFile, kTextFontsType, UnpackTextFontTable);
+  ReadBlockResource(resFile, kEdShowPrefsType, UnpackEdShowPrefs);
 }
 
 void CloseReadRef() {
