@@ -5,14 +5,19 @@
 // part's scripts; the command again only brings that window forward; File > Close closes it and its
 // script windows without a question. With nothing selected the command shows the Open dialog, and
 // the door chosen there opens in an editor; its New button with the object kind shown gives an
-// untitled object editor with A and B only.
+// untitled object editor with A and B only. A script window the user closed stays closed when the
+// part is opened in the next run of the program (the show options are kept in the preferences).
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/number_texts.h"
 #include "library/editor/lib_edit_rec.h"
+#include "library/lib_part_file.h"
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -21,6 +26,7 @@
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
+#include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
@@ -288,6 +294,143 @@ TEST_F(LibEditorProgramTest, TheOpenDialogsNewButtonGivesAnUntitledPartOfTheKind
   EXPECT_GT(r.Int("new ink 1"), 0) << r.Describe();
   EXPECT_EQ(r.Get("new row 2"), "") << r.Describe();
   EXPECT_EQ(r.Int("new text windows"), 0) << r.Describe();
+}
+
+// The library folder the Open dialog is pointed at.
+std::string gLibFolder;
+
+// The door chosen in the Open dialog, then then() once the editor is drawn.
+void OpenDoorThroughTheDialog(void (*then)()) {
+  const std::string folder = emu::HostPathToWin(gLibFolder.empty() ? TestLibraryPath() : gLibFolder);
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Door (*.mpd)"),
+                             tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                             tb::ClickListRow(kFileList, "Test Door.mpd"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+  e2e::AfterModal(kOpenDlg, 0, [then] { e2e::AfterUpdates(then); });
+}
+
+// First run: the door's 3D script window brought forward through the editor's subwindow pop-up and
+// closed with File > Close, then the program quits.
+void CloseThe3DScriptAndQuit() {
+  OpenDoorThroughTheDialog([] {
+    NoteEditor("before");
+    part_editor_steps::PickSubWin("3D Script");
+    Then([] {
+      Finding("front kind", GetWinKind(GetFrontDocWin(true)));
+      if (!e2e::ScriptMenuChoice(kFileMenu, kCloseItem)) Finding("no close item", "");
+      e2e::AfterDialogs([] {
+        NoteEditor("closed");
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// Second run: the door opened again.
+void OpenAgainAndQuit() {
+  OpenDoorThroughTheDialog([] {
+    NoteEditor("next run");
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+}
+
+// A copy of the test library whose door's symbol window shows only layer 2 (the shown-layers word of
+// its parameter header), so that the symbol's lines on layer 1 are hidden. "" when the door's file
+// does not hold the sections its directory names.
+std::string LibraryWithDoorLayersShown(int32_t shownLayers) {
+  const std::string folder = e2e::CopyTestLibrary("lib-editor-layers");
+  if (folder.empty()) return "";
+  const std::string file = folder + "/Test Door.mpd";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  LibPartFileHeader head{};
+  if (bytes.size() < sizeof head) return "";
+  std::memcpy(&head, bytes.data(), sizeof head);
+  bool patched = false;
+  for (int32_t i = 0; i < head.entryCount && !patched; ++i) {
+    const size_t at = static_cast<size_t>(head.dirOffset) + static_cast<size_t>(i) * sizeof(LibSectDirEntry);
+    if (head.dirOffset < 0 || at + sizeof(LibSectDirEntry) > bytes.size()) break;
+    LibSectDirEntry entry{};
+    std::memcpy(&entry, bytes.data() + at, sizeof entry);
+    // The parameter data follows the section's head; its shown-layers word is at byte 24.
+    const size_t word = static_cast<size_t>(entry.offset) + sizeof(LibSectHeader) + 24;
+    if (entry.tag != kSectPARD || entry.offset < 0 || word + 4 > bytes.size()) continue;
+    std::memcpy(bytes.data() + word, &shownLayers, sizeof shownLayers);
+    patched = true;
+  }
+  if (!patched) {
+    std::filesystem::remove_all(folder);
+    return "";
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return folder;
+}
+
+int CountAlerts(const e2e::RunResult& r, int16_t id) {
+  int n = 0;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(" " + std::to_string(id) + " ") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+void OpenAndNoteAlerts() {
+  OpenDoorThroughTheDialog([] {
+    NoteEditor("opened");
+    e2e::NoteModals();
+    e2e::QuitByMenu();
+  });
+}
+
+// A part whose symbol has elements on layers its symbol window hides tells so with alert 702 when
+// it opens; the same part with its layers shown opens without it.
+TEST_F(LibEditorProgramTest, ASymbolWithElementsOnHiddenLayersIsToldWhenThePartOpens) {
+  struct Case {
+    int32_t shownLayers;
+    int alerts;
+  };
+  for (const Case& c : {Case{2, 1}, Case{1, 0}}) {
+    gLibFolder = LibraryWithDoorLayersShown(c.shownLayers);
+    ASSERT_FALSE(gLibFolder.empty());
+    e2e::RunOptions options;
+    options.libraryFolders = {gLibFolder};
+    const e2e::RunResult r = Run(OpenAndNoteAlerts, options);
+    std::filesystem::remove_all(gLibFolder);
+    gLibFolder.clear();
+    ASSERT_TRUE(r.exited) << r.Describe();
+    EXPECT_EQ(r.Int("opened editors"), 1) << "layers " << c.shownLayers << r.Describe();
+    EXPECT_EQ(CountAlerts(r, 702), c.alerts) << "layers " << c.shownLayers << r.Describe();
+  }
+}
+
+TEST_F(LibEditorProgramTest, AScriptWindowClosedByTheUserStaysClosedInTheNextRun) {
+  const std::string home = e2e::NewHome("lib-editor-show-options");
+  ASSERT_FALSE(home.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  options.home = home;
+  const e2e::RunResult a = Run(CloseThe3DScriptAndQuit, options);
+  ASSERT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_EQ(a.Int("before editors"), 1) << a.Describe();
+  EXPECT_EQ(a.Int("before script shown 45"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("before script shown 46"), 1) << a.Describe();
+  EXPECT_EQ(a.Int("front kind"), 46) << a.Describe();
+  EXPECT_EQ(a.Int("closed script shown 46"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("closed script shown 45"), 1) << a.Describe();
+
+  const e2e::RunResult b = Run(OpenAgainAndQuit, options);
+  ASSERT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("next run editors"), 1) << b.Describe();
+  // The 3D script's window is made (with the part's text) but stays hidden; the 2D script's shows.
+  EXPECT_EQ(b.Get("next run script 46"), "BLOCK frameW, 0.1, B") << b.Describe();
+  EXPECT_EQ(b.Int("next run script shown 46"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("next run script shown 45"), 1) << b.Describe();
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

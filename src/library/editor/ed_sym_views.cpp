@@ -9,6 +9,7 @@
 #include "base/number_texts.h"
 #include "database/par_records.h"
 #include "database/undo_log.h"
+#include "library/drawing_import.h"
 #include "library/sym2d_data.h"
 #include "library/sym2d_convert.h"
 #include "database/element_tables.h"
@@ -198,6 +199,21 @@ int16_t Collect2DSymbol(tb::Handle data) {
   if (front != nullptr) LoadWinContext(front, true);
   SetCurrEditor(editor, false);
   return err;
+}
+
+bool SymbolOnHiddenLayer() {
+  using namespace ed_sym_views;
+  tb::WindowPtr editor = CurEdWin();
+  tb::WindowPtr symbol = editor != nullptr ? GetEdSubWin(editor, 21) : nullptr;
+  if (symbol == nullptr) return false;
+  tb::WindowPtr front = GetFrontDocWin(true);
+  if (front != nullptr) StoreWinContext(front);
+  // Loading the symbol's context applies its shown layers to the layer table the check reads.
+  LoadWinContext(symbol, true);
+  const bool hidden = AnyElemOnHiddenLayer();
+  if (front != nullptr) LoadWinContext(front, true);
+  SetCurrEditor(editor, false);
+  return hidden;
 }
 
 void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly) {

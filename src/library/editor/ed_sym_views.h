@@ -35,6 +35,9 @@ void GetSymViewFlags(tb::WindowPtr editor, int16_t words[6]);
 void SetSymViewFlags(tb::WindowPtr editor, const int16_t words[6]);
 // A and B from the symbol window's drawing extent (1.0 each for an empty symbol).
 void SetABFromSymbol(bool setA, bool setB, Box* box, bool extentOnly);
+// Whether an element of the current editor's 2D symbol drawing lies on a layer the symbol window
+// hides (its shown layers); false without a symbol window.
+bool SymbolOnHiddenLayer();
 // A and B from an extent as SetABFromSymbol stores them (both below 0.0001: 1.0).
 void ABFromExtent(const Box& extent, double* a, double* b);
 // Button 105: the editor's 3D view projected into lines of its symbol, on the lowest shown layer

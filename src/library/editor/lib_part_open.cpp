@@ -53,6 +53,7 @@ constexpr int16_t kEdAlertOpen = 795;
 constexpr int16_t kEdAlertManyParts = 829;
 constexpr int16_t kEdAlertSameKind = 1104;
 constexpr int16_t kEdAlertList = 708;
+constexpr int16_t kEdAlertHiddenSymbol = 702;
 constexpr int16_t kEdUntitledList = 504;
 constexpr int16_t kEdColumnTitles = 800;
 constexpr int32_t kEdSelPartsMax = 256;
@@ -886,6 +887,8 @@ void BuildEditorWin(const tb::FSSpec* spec) {
   if (origin != -1 && origin != fileKind) SetWinChanged(w, true);
   // The editor in front of its subwindows.
   ActivateWin(w, true);
+  // Elements the symbol window hides would otherwise go unnoticed (and be saved with the part).
+  if (!EdBatch().active && SymbolOnHiddenLayer()) tb::NoteAlert(kEdAlertHiddenSymbol, nullptr);
 }
 
 tb::WindowPtr OpenPartAsText(const tb::FSSpec* spec, int16_t fileKind) {
