@@ -564,29 +564,24 @@ int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t l
   return PutCopyIndexRec(libName, copyName, copyDate, order);
 }
 
-namespace {
-
-// A file saved in a library folder or in the copy, carried to the other side while the copy is in use.
-void CopySavedFile(const tb::FSSpec& file) {
+void CarrySavedFile(const tb::FSSpec& file) {
   if (!LibCopyInUse()) return;
   CopyPathNames path;
   bool insideCopy = false;
   if (LibCopyPath(file, &path, &insideCopy)) CopyIntoLibCopy(file, path, insideCopy, true);
 }
 
-}  // namespace
-
 int32_t EnterAndCopyPart(const char* title, const tb::FSSpec& file, int16_t kind, uint32_t modDate) {
   const std::string name = FromPascal(file.name);
   const int32_t index = EnterLibPartFile(title, name.c_str(), file.vRefNum, file.parID, kind, modDate);
-  if (index > 0) CopySavedFile(file);
+  if (index > 0) CarrySavedFile(file);
   return index;
 }
 
 bool RegisterAndCopyFile(const tb::FSSpec& file, int16_t tool) {
   const std::string name = FromPascal(file.name);
   const bool entered = RegisterLibFile(name.c_str(), file.vRefNum, file.parID, tool);
-  if (entered) CopySavedFile(file);
+  if (entered) CarrySavedFile(file);
   return entered;
 }
 

@@ -112,6 +112,9 @@ int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t l
 // use, carried into the copy (a file of a library folder) or back to its library folder (a file of the
 // copy; queued when that folder cannot be reached). The part's index, 0 when nothing was entered.
 int32_t EnterAndCopyPart(const char* title, const tb::FSSpec& file, int16_t kind, uint32_t modDate);
+// A file just saved in a library folder or in the copy, carried to the other side while the copy is in
+// use (a carry-back to a library folder that cannot be reached is queued); nothing otherwise.
+void CarrySavedFile(const tb::FSSpec& file);
 // Another library file just saved: registered (RegisterLibFile) and carried as EnterAndCopyPart does.
 bool RegisterAndCopyFile(const tb::FSSpec& file, int16_t tool);
 

@@ -2,7 +2,8 @@
 // their home the copy's place ("Copy Folder Here") and confirms. The copy is made there, one folder
 // per library folder holding its files, with the index of what was copied; the library is then
 // loaded from the copy alone, and the door placed before stays on its part. Switching the copy off
-// in the same dialog loads the library from its own folder again.
+// in the same dialog loads the library from its own folder again. A part saved in the editor while
+// the library is loaded from the copy reaches the library folder's file as well.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "database/element_tables.h"
@@ -22,7 +25,9 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/win32/folder_browser.h"
+#include "program/part_editor_steps.h"
 #include "program/program_rig.h"
+#include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 
 namespace lib_copy_program_test {
@@ -196,6 +201,101 @@ TEST_F(LibCopyProgram, TheCopySwitchedOnStaysOnInTheNextRun) {
   EXPECT_EQ(second.Int("again copy in use"), 1) << second.Describe();
   EXPECT_EQ(second.Get("again copy path"), copy) << second.Describe();
   EXPECT_EQ(second.Get("again door folder"), copy + "/" + leaf) << second.Describe();
+}
+
+constexpr int16_t kSaveItem = 6, kOpenLibPartItem = 10;
+constexpr const char* kAddedLine = "CIRCLE2 0, 0, 0.3";
+
+bool FileHolds(const std::string& path, const std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  return bytes.find(text) != std::string::npos;
+}
+
+// Whether the door's file in the library folder and in the copy holds the added line.
+void NoteDoorFiles(const std::string& key) {
+  const std::string copy = HostFolder("Local/") + kLibCopyFolderName;
+  const std::string leaf = std::filesystem::path(gLibrary).filename().string();
+  Finding(key + " library file has line", FileHolds(gLibrary + "/Test Door.mpd", kAddedLine) ? 1 : 0);
+  Finding(key + " copy file has line", FileHolds(copy + "/" + leaf + "/Test Door.mpd", kAddedLine) ? 1 : 0);
+}
+
+// The door's part opened from the selected door, a line added at the end of its 2D script, File > Save.
+void EditTheDoorAndSave() {
+  e2e::CommandKey('a');
+  Then([] {
+    if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        if (part_editor_steps::EditorRec() == nullptr) {
+          Finding("no editor", "");
+          return e2e::QuitByMenu();
+        }
+        part_editor_steps::PickSubWin("2D Script");
+        Then([] {
+          tb::WindowPtr script = FindWinOfOwner(45, part_editor_steps::Editor());
+          if (script == nullptr) {
+            Finding("no 2D script window", "");
+            return e2e::QuitByMenu();
+          }
+          const tb::Rect port = script->portRect;
+          e2e::ClickAt(e2e::GlobalOf(script, tb::Point{static_cast<int16_t>(port.bottom - 40), 200}));
+          e2e::TypeText(std::string("\r") + kAddedLine);
+          Then([] {
+            NoteDoorFiles("before save");
+            e2e::NoteModals();
+            if (!e2e::ScriptMenuChoice(kFileMenu, kSaveItem)) Finding("no save item", "");
+            e2e::AfterDialogs([] {
+              e2e::NoteModals();
+              NoteDoorFiles("saved");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void CopyOnThenEdit() {
+  mkdir(HostFolder("Local").c_str(), 0700);
+  const std::string local = emu::HostPathToWin(HostFolder("Local"));
+  tb::AnswerModal(kLibListPanel, {tb::TypeIntoItem(w32::kBrowseAddress, local), tb::ClickItem(kLibCopyFolderButton),
+                                  tb::ClickItem(1)});
+  tb::AnswerModal(kMissingAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+  e2e::AfterModal(kLibListPanel, 0, [] {
+    Then([] {
+      e2e::PlaceOpeningInWall(kDoorTool, [] {
+        e2e::AfterUpdates([] {
+          NoteLibrary("placed");
+          EditTheDoorAndSave();
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibCopyProgram, APartSavedFromTheCopyReachesItsLibraryFolder) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(CopyOnThenEdit, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  for (const char* fault : {"no reload item", "no open library part item", "no editor", "no 2D script window", "no save item"}) {
+    ASSERT_FALSE(r.Has(fault)) << fault << r.Describe();
+  }
+  const std::string copy = r.home + "/Local/" + kLibCopyFolderName;
+  const std::string leaf = std::filesystem::path(gLibrary).filename().string();
+  // The door's part came from the copy, and was saved there.
+  EXPECT_EQ(r.Int("placed copy in use"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("placed door part folder"), copy + "/" + leaf) << r.Describe();
+  EXPECT_EQ(r.Int("before save library file has line"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("before save copy file has line"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("saved copy file has line"), 1) << r.Describe();
+  // The library folder's own file holds the saved part too.
+  EXPECT_EQ(r.Int("saved library file has line"), 1) << r.Describe();
+  // No alert came up (a modal of a kind other than a dialog's 'D').
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.substr(0, 1), "D") << m << r.Describe();
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "library/editor/ed_sym_views.h"
 #include "library/editor/ed_texts.h"
 #include "library/editor/lib_sect_writers.h"
+#include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/lib_lookup.h"
 #include "library/loaded_lib.h"
@@ -186,12 +187,16 @@ std::string TitleOf(const std::string& fileName) {
 
 // The library takes the saved part: loaded again where it was entered (its placed elements bound
 // anew), else entered; the tool defaults of an object, door, window or lamp take its parameters; a
-// room stamp part becomes the room tool's. True when the placed elements must be drawn again.
+// room stamp part becomes the room tool's. While the library copy is in use the file goes to its
+// other side too (a part saved in the copy back to its library folder, one saved in a library folder
+// into the copy), so that the next load from either finds the saved part. True when the placed
+// elements must be drawn again.
 bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaultsKind) {
   int16_t partKind = 0;
   bool isNew = false;
   const int32_t index = ReloadLibPart(saved, &partKind, &isNew);
   if (index <= 0) return false;
+  CarrySavedFile(saved);
   if (fileKind >= 22 && fileKind <= 25) {
     tb::Handle records = nullptr;
     GetLibPartParList(index, nullptr, true, &records, nullptr, nullptr, false);

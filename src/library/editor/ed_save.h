@@ -54,7 +54,8 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name);
 // The library takes a saved part file: loaded again where it was entered (its placed elements bound
 // anew), else entered; the tool defaults (record defaultsKind) of an object, door, window or lamp take
 // its parameters, an object's or lamp's tool settings reset; a room stamp part becomes the room
-// tool's. True when the placed elements must be drawn again.
+// tool's; while the library copy is in use the file is carried to the copy's other side. True when
+// the placed elements must be drawn again.
 bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaultsKind);
 
 // The side of the square previews.
