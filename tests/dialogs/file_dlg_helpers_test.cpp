@@ -568,11 +568,11 @@ TEST_F(FileDlgHelpers, AClipboardFilePreviewTellsItsVersionByThePicturesForm) {
     // The reader gets a reference to the file named.
     char name[32] = "";
     GetFileRefName(ref, name);
-    *out = std::strcmp(name, "clip.mpx") == 0 ? form : -1;
+    *out = std::strcmp(name, "clip.clp") == 0 ? form : -1;
     return picture ? MakeBitmapPicture(4, 3) : static_cast<tb::Handle>(nullptr);
   };
   SetFileDlgServices(s);
-  const std::string path = Write("clip.mpx", std::string("\x50\xC3", 2) + std::string(300, '\0'));
+  const std::string path = Write("clip.clp", std::string("\x50\xC3", 2) + std::string(300, '\0'));
   for (const auto& c : cases) {
     form = c.form;
     picture = c.picture;

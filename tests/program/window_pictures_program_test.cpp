@@ -1,7 +1,8 @@
 // Window pictures through the real program: two walls are drawn and the plan is saved through
 // File > Save As in the TIFF picture kind. The file, decoded with libtiff, is as large as the
 // drawing's extent in pixels at the window's scale, dark where a wall lies and white inside the
-// walls' corner.
+// walls' corner. The walls copied to the clipboard and saved as a clipboard file, then cleared, come
+// back through File > Merge of that file and the paste's two clicks.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -31,6 +32,9 @@ using e2e::Then;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kFileMenu = 129, kMergeItem = 3, kSaveAsItem = 7;
+constexpr int16_t kEditMenu = 130, kCopyItem = 6, kClearItem = 8, kSelectAllItem = 9;
+constexpr int16_t kArrowTool = 1;
+constexpr const char* kClipFileRow = "Clipboard file (*.clp)";
 constexpr int16_t kSaveDlg = 175, kOpenDlg = 172, kTypeList = 1136, kFileList = 1120, kNameItem = 2003;
 constexpr const char* kAllPicturesRow = "All image files (*.bmp;*.gif;*.tif;*.jpg;*.emf;*.wmf)";
 // A wall along the x axis where it is dark, and a point inside the walls' corner where it is white.
@@ -107,6 +111,66 @@ void DrawSaveAndMerge() {
   DrawWall(Coord{0, 0}, Coord{6, 0}, [] { DrawWall(Coord{6, 0}, Coord{6, 4}, [] { SaveTiff(MergeTiff); }); });
 }
 
+void MenuOrNote(int16_t menu, int16_t item, const std::string& what) {
+  if (!e2e::ScriptMenuChoice(menu, item)) Finding("no " + what + " item", "");
+}
+
+// File > Merge of the clipboard file, then the paste's reference point and its new place.
+void MergeClipFile() {
+  Finding("walls before merge", e2e::CountLiveElems(kWallType));
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(kTypeList, kClipFileRow), tb::ClickListRow(kFileList, "walls.clp"),
+                             tb::ClickItem(1)});
+  MenuOrNote(kFileMenu, kMergeItem, "merge");
+  e2e::AfterModal(kOpenDlg, 0, [] {
+    e2e::NoteModals();
+    Then([] {
+      if (!ClickPlan(Coord{0, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickPlan(Coord{0, 0})) return e2e::QuitByMenu();
+        e2e::Pause(10);
+        Then([] {
+          Finding("walls after merge", e2e::CountLiveElems(kWallType));
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+// The walls selected and copied, the clipboard saved through File > Save As in the clipboard file
+// kind, the walls cleared, then merged back.
+void CopySaveClearMerge() {
+  if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+  Then([] {
+    MenuOrNote(kEditMenu, kSelectAllItem, "select all");
+    Then([] {
+      MenuOrNote(kEditMenu, kCopyItem, "copy");
+      Then([] {
+        tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, kClipFileRow), tb::TypeIntoItem(kNameItem, "walls"),
+                                   tb::ClickItem(1)});
+        MenuOrNote(kFileMenu, kSaveAsItem, "save as");
+        e2e::AfterModal(kSaveDlg, 0, [] {
+          e2e::NoteModals();
+          e2e::Pause(5);
+          Then([] {
+            MenuOrNote(kEditMenu, kSelectAllItem, "select all");
+            Then([] {
+              MenuOrNote(kEditMenu, kClearItem, "clear");
+              e2e::Pause(5);
+              Then(MergeClipFile);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void DrawCopyAndMergeBack() {
+  DrawWall(Coord{0, 0}, Coord{6, 0}, [] { DrawWall(Coord{6, 0}, Coord{6, 4}, CopySaveClearMerge); });
+}
+
 // The TIFF's pixels as RGBA rows from the top, with its width and height; false when libtiff cannot
 // read it.
 bool ReadTiff(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels) {
@@ -166,6 +230,32 @@ TEST_F(WindowPicturesProgram, ASavedPictureMergedIntoThePlanBecomesAPictureEleme
   for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
   EXPECT_EQ(r.Int("pictures before"), 0) << r.Describe();
   EXPECT_EQ(r.Int("pictures after"), 1) << r.Describe();
+}
+
+// The clipboard saved as a clipboard file (the clipboard-viewer layout, signature 0xC350) and merged
+// back after the walls were cleared gives the two walls again.
+TEST_F(WindowPicturesProgram, WallsSavedAsAClipboardFileComeBackThroughMerge) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("plan-clip-file");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(DrawCopyAndMergeBack, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const char* fault : {"no select all item", "no copy item", "no save as item", "no clear item", "no merge item"}) {
+    EXPECT_FALSE(r.Has(fault)) << fault << r.Describe();
+  }
+  // No alert came up (a modal of a kind other than a dialog's 'D').
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.substr(0, 1), "D") << m;
+  std::FILE* f = std::fopen((here + "/walls.clp").c_str(), "rb");
+  ASSERT_NE(f, nullptr) << "no clipboard file written\n" << r.Describe();
+  unsigned char head[2] = {};
+  const size_t got = std::fread(head, 1, 2, f);
+  std::fclose(f);
+  ASSERT_EQ(got, 2u);
+  EXPECT_EQ(head[0] | (head[1] << 8), 0xC350);
+  EXPECT_EQ(r.Int("walls before merge"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("walls after merge"), 2) << r.Describe();
+  std::filesystem::remove_all(atHome.home);
 }
 
 }  // namespace

@@ -540,12 +540,26 @@ bool RunOpenDocDlg(int16_t* fileRef, int16_t* kind, bool merge) {
   if (KindClass(gLastOpenKind) == 2) gOpenClass2 = gLastOpenKind;
   else if (KindClass(gOpenClass2) != 2) gOpenClass2 = 11;
   int16_t n = 0;
-  DlgKindTable[n++] = gOpenClass1;
-  DlgKindTable[n++] = gOpenClass2;
-  // The plan module: merged into the plan, or opened as a plan of its own (the 3D window's drawing
-  // saved as a plan of lines).
-  DlgKindTable[n++] = 20;
-  AppendAddOnKinds(4, &n);
+  const FileDlgServices& services = GetFileDlgServices();
+  tb::WindowPtr front = services.curWin != nullptr ? services.curWin() : nullptr;
+  // A section window merges only what comes in through the clipboard (add-on list 5).
+  const bool sectionMerge = merge && front != nullptr && services.winKind != nullptr && services.winKind(front) == 22;
+  if (!sectionMerge) {
+    DlgKindTable[n++] = gOpenClass1;
+    DlgKindTable[n++] = gOpenClass2;
+    // The plan module: merged into the plan, or opened as a plan of its own (the 3D window's drawing
+    // saved as a plan of lines).
+    DlgKindTable[n++] = 20;
+    AppendAddOnKinds(4, &n);
+  }
+  // Merge also takes the clipboard file and the pictures of add-on list 5 (each kind listed once).
+  if (merge) {
+    int16_t count = 0;
+    const int16_t* kinds = services.addOnKinds != nullptr ? services.addOnKinds(5, &count) : nullptr;
+    for (int16_t i = 0; kinds != nullptr && i < count && n < kDlgKindMax - 2; ++i) {
+      if (std::find(DlgKindTable, DlgKindTable + n, kinds[i]) == DlgKindTable + n) DlgKindTable[n++] = kinds[i];
+    }
+  }
   DlgKindTable[n++] = kAllPicturesKind;
   DlgKindTable[n++] = kAllFilesKind;
   gKindCount = n;

@@ -73,7 +73,8 @@ namespace {
 constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is written
 constexpr int16_t kModelFileKind = 58;
 constexpr int16_t kQZLTextKind = 28;
-constexpr int16_t kPartFromWindowKind = 21;
+// The model of a 3D window as a library part (its files are of type 'GSYW', read as objects).
+constexpr int16_t kPartFromWindowKind = 41;
 // The 3D window's drawing as a plan of lines.
 constexpr int16_t kPlanLinesKind = 20;
 
@@ -278,7 +279,7 @@ void SaveAsPlanWin() {
 }
 
 // The 3D window's Save As: its picture in one of the picture formats, its drawing as a plan of lines
-// (20) or as a layout drawing (32), or the model it shows as a model file (58), as QZL script text (28), as a library part (21)
+// (20) or as a layout drawing (32), or the model it shows as a model file (58), as QZL script text (28), as a library part (41)
 // or in a model format of a file add-on of kind list 1 (written by its add-on), each through the safe
 // save.
 void SaveAs3DWin() {
