@@ -15,6 +15,7 @@
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "M/store/env_record.h"
+#include "M/store/model_file.h"
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
 #include "planfile/plan_format.h"
@@ -613,16 +614,21 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
     tb::Handle body = nullptr;
     const int16_t err = ReadBody(length, &body);
     if (err != 0) return err;
-    if (swap) {
-      // Data of the other platform whose layout belongs to the 3D module or the add-ons: dropped.
+    if (id == kSect3DEnvironment) {
+      // The "ENV5" tag and the record, read as the model file's section 303 is (the other byte order
+      // swapped in); a section that cannot be used resets the environment.
+      const auto* bytes = reinterpret_cast<const uint8_t*>(*body);
+      if (length >= 4 && std::memcmp(bytes, "ENV5", 4) == 0) {
+        if (TakeEnvSectPayload(bytes + 4, length - 4, swap) == 0) ApplyPrefColors3D(false);
+      } else {
+        ResetEnv3D();
+      }
       tb::DisposeHandle(body);
-    } else if (id == kSectAddOnData) {
-      UnpackAddOnData(length > 0 ? body : nullptr);
+    } else if (swap) {
+      // Add-on data of the other platform, whose layout belongs to the add-ons: dropped.
       tb::DisposeHandle(body);
     } else {
-      // The record as this program writes it; the older forms of the section are not converted and
-      // leave the environment as it was.
-      if (TakeEnvSection(reinterpret_cast<const uint8_t*>(*body), length)) ApplyPrefColors3D(false);
+      UnpackAddOnData(length > 0 ? body : nullptr);
       tb::DisposeHandle(body);
     }
     return 0;

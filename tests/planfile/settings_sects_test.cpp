@@ -636,17 +636,22 @@ TEST_F(SettingsSects, DamagedSectionsAreRefusedOrSteppedOver) {
 }
 
 // The 3D environment record travels in section 303: its rendering settings and the 3D drawing
-// method come back as written. A body of another form (an older record, the other byte order, a
-// wrong tag) leaves the record as it was.
-TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
+// method come back as written, also from a plan of the other byte order (the record swapped in). A
+// body of another form (an older record, a wrong tag, a longer or an empty body) cannot be used and
+// resets the environment, as the model file's reader of the section does.
+TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsResetIt) {
   ResetEnv3D();
+  EnvSettings fresh{};
+  GetEnvSettings(&fresh);
+  const int16_t freshMethod = GetView3DMethod();
   EnvSettings s{};
   GetEnvSettings(&s);
   s.picWidth = 3000;
   s.picHeight = 1500;
   s.outCode = 105 * 4 + 1;
   SetEnvSettings(s);
-  SetView3DMethod(14);
+  const int16_t method = freshMethod == 14 ? 10 : 14;
+  SetView3DMethod(method);
   const std::vector<Sect> sects = Write(false);
   std::string env;
   for (const Sect& sect : sects) {
@@ -660,24 +665,32 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsLeaveIt) {
   EnvSettings back{};
   GetEnvSettings(&back);
   EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
-  EXPECT_EQ(GetView3DMethod(), 14);
+  EXPECT_EQ(GetView3DMethod(), method);
+
+  // The record as a machine of the other byte order writes it.
+  std::string other = env.substr(0, 4 + kEnv3DRecSize);
+  SwapEnv3DRec(reinterpret_cast<uint8_t*>(other.data() + 4));
+  ResetEnv3D();
+  ASSERT_EQ(Read({{kSect3DEnvironment, other}}, true), 0);
+  EnvSettings swapped{};
+  GetEnvSettings(&swapped);
+  EXPECT_EQ(swapped.picWidth, 3000) << "the other byte order";
+  EXPECT_EQ(swapped.picHeight, 1500) << "the other byte order";
+  EXPECT_EQ(GetView3DMethod(), method) << "the other byte order";
 
   std::string wrongTag = env;
   wrongTag[3] = '4';
   const std::vector<std::string> others = {wrongTag, env.substr(0, 380), env + "x", std::string()};
   for (const std::string& body : others) {
-    ResetEnv3D();
-    SetView3DMethod(10);
+    SetEnvSettings(s);
+    SetView3DMethod(method);
     ASSERT_EQ(Read({{kSect3DEnvironment, body}}, false), 0) << body.size();
-    EXPECT_EQ(GetView3DMethod(), 10) << body.size();
-    EnvSettings kept{};
-    GetEnvSettings(&kept);
-    EXPECT_EQ(kept.picWidth, 300) << body.size();
+    EXPECT_EQ(GetView3DMethod(), freshMethod) << body.size();
+    EnvSettings after{};
+    GetEnvSettings(&after);
+    EXPECT_EQ(after.picWidth, fresh.picWidth) << body.size();
+    EXPECT_NE(after.picWidth, s.picWidth) << body.size();
   }
-  ResetEnv3D();
-  SetView3DMethod(10);
-  ASSERT_EQ(Read({{kSect3DEnvironment, env}}, true), 0);
-  EXPECT_EQ(GetView3DMethod(), 10) << "the other byte order";
   ResetEnv3D();
 }
 

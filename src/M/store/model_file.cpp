@@ -106,18 +106,32 @@ int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
     ResetEnv3D();
     return MoveFileRefPos(fileRef, payload);
   }
+  uint8_t body[kEnvSectPayload] = {};
+  err = ReadFileRef(fileRef, payload, body);
+  if (err != 0) {
+    ResetEnv3D();
+    return err;
+  }
+  return TakeEnvSectPayload(body, payload, swap);
+}
+
+int16_t TakeEnvSectPayload(const uint8_t* payload, int32_t length, bool swap) {
+  if (payload == nullptr || (length != kEnv3DRecSize && length != kEnvSectPayload)) {
+    ResetEnv3D();
+    return kFail;
+  }
   uint8_t body[kEnvSectionSize] = {'E', 'N', 'V', '5'};
-  err = ReadFileRef(fileRef, payload, body + 4);
+  std::memcpy(body + 4, payload, static_cast<size_t>(length));
   // A record of the other byte order is swapped into this one's; its picture path names a place of
   // the other machine and is not taken (the picture reference stays cleared).
-  int32_t taken = payload;
-  if (err == 0 && swap) {
+  int32_t taken = length;
+  if (swap) {
     SwapEnv3DRec(body + 4);
     taken = kEnv3DRecSize;
   }
-  if (err != 0 || !TakeEnvSection(body, taken + 4)) {
+  if (!TakeEnvSection(body, taken + 4)) {
     ResetEnv3D();
-    return err != 0 ? err : kFail;
+    return kFail;
   }
   return 0;
 }

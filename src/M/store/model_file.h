@@ -44,6 +44,11 @@ int16_t WriteEnvSect(int16_t fileRef);
 // byte order: swapped (SwapEnv3DRec), its picture reference cleared and its path not taken. The file
 // is left behind the payload. 0, or a file error / a wrong head's -1111.
 int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap);
+// The payload of a section 303 (without its tag) as a model file or a plan file brings it: 456 or
+// 712 bytes replace the environment as ReadEnvSect takes them (swap: of the other byte order, its
+// path not taken); any other payload, or a record that cannot be taken, resets the environment and
+// gives -1111.
+int16_t TakeEnvSectPayload(const uint8_t* payload, int32_t length, bool swap);
 
 int16_t WritePenColSection(int16_t fileRef);
 // "CAME": the count (int16) and the views; no views writes a count of 0; a count beyond 32767 views
