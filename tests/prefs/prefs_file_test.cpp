@@ -23,6 +23,8 @@
 #include "library/editor/lib_edit_rec.h"
 #include "settings/lib_default_recs.h"
 #include "M/env_prefs.h"
+#include "M/store/env_record.h"
+#include "M/store/model_file.h"
 #include "M/store/view3d_access.h"
 #include "planfile/prefs_blocks.h"
 #include "platform/emulation/paths.h"
@@ -129,9 +131,11 @@ class PrefsFile : public ::testing::Test {
 
   // The offset of the window list's length in a file written with an empty library folder list.
   static constexpr size_t kWinListOffset = 40 + 4 + (4 + 720) + 32 + (2 + 4 + 4) + (2 + 4 + 264) + (4 + 32) + (4 + kWinStateSize);
-  // The first settings text's length: behind the window list (the palette places, 60 bytes), the three folder places
-  // (all 0), the 3D environment and the drawing settings.
-  static constexpr size_t kTextsOffset = kWinListOffset + 4 + kPaletteListBytes + 3 * 4 + (4 + k3DEnvPrefsSize) + kLight3DSettingsSize;
+  // The 3D environment section (its 10-byte head and payload) behind the window list (the palette
+  // places, 60 bytes) and the three folder places (all 0); the first settings text's length behind it
+  // and the drawing settings.
+  static constexpr size_t kEnvOffset = kWinListOffset + 4 + kPaletteListBytes + 3 * 4;
+  static constexpr size_t kTextsOffset = kEnvOffset + (10 + kEnvSectPayload) + kLight3DSettingsSize;
 
   std::unique_ptr<FreshHome> home_;
   char name_[32] = {};
@@ -145,7 +149,15 @@ TEST_F(PrefsFile, EverySectionReadsBackAsWritten) {
   uint8_t first[16], second[16], display[32], env[k3DEnvPrefsSize], s519[kSect519Size];
   for (int i = 0; i < 16; ++i) first[i] = static_cast<uint8_t>(i), second[i] = static_cast<uint8_t>(100 + i);
   for (int i = 0; i < 32; ++i) display[i] = static_cast<uint8_t>(3 * i);
-  for (int i = 0; i < k3DEnvPrefsSize; ++i) env[i] = static_cast<uint8_t>(i ^ 0x33);
+  // Rendering settings other than the factory ones, of sizes the settings allow.
+  {
+    EnvSettings render{};
+    GetEnvSettings(&render);
+    render.picWidth = 3000;
+    render.picHeight = 1500;
+    SetEnvSettings(render);
+    Get3DEnvPrefs(env);
+  }
   // Light settings other than the defaults in every field.
   Light3DSettings draw{};
   draw.azimuth = 123.5;
@@ -345,6 +357,61 @@ TEST_F(PrefsFile, TheEditorsShowOptionsReadBackAndADamagedBlockIsRefused) {
   EdView3DOptionDefault() = false;
 }
 
+// The 3D environment goes to the file as the plan's section 303 ("ENV5" and the whole record). A file
+// of an earlier run holds only the rendering settings and options (a length and 152 bytes): they are
+// still taken, made safe to use (a picture side the settings refuse gives way to the factory one).
+TEST_F(PrefsFile, TheEnvironmentIsItsSectionAndTheEarlierBlockStillReads) {
+  EnvSettings render{};
+  GetEnvSettings(&render);
+  render.picWidth = 2500;
+  render.picHeight = 1200;
+  SetEnvSettings(render);
+  ASSERT_EQ(WritePrefsFile(name_), 0);
+  const std::string good = ReadHost(path_);
+  ASSERT_GT(good.size(), kTextsOffset);
+  int16_t id = 0;
+  int32_t length = 0;
+  std::memcpy(&id, good.data() + kEnvOffset, 2);
+  std::memcpy(&length, good.data() + kEnvOffset + 2, 4);
+  EXPECT_EQ(id, 303);
+  EXPECT_EQ(length, kEnvSectPayload + 4);
+  EXPECT_EQ(good.substr(kEnvOffset + 6, 4), "ENV5");
+  ResetEnv3D();
+  ASSERT_EQ(ReadBack(), 0);
+  EnvSettings back{};
+  GetEnvSettings(&back);
+  EXPECT_EQ(back.picWidth, 2500);
+  EXPECT_EQ(back.picHeight, 1200);
+
+  ResetEnv3D();
+  EnvSettings fresh{};
+  GetEnvSettings(&fresh);
+  const struct {
+    const char* what;
+    int16_t width;
+    int16_t wantWidth, wantHeight;
+  } cases[] = {{"sound", 2400, 2400, 1200}, {"refused side", -7, fresh.picWidth, fresh.picHeight}};
+  for (const auto& c : cases) {
+    EnvSettings old = render;
+    old.picWidth = c.width;
+    SetEnvSettings(old);
+    uint8_t block[k3DEnvPrefsSize];
+    Get3DEnvPrefs(block);
+    const int32_t n = k3DEnvPrefsSize;
+    std::string earlier = good.substr(0, kEnvOffset);
+    earlier.append(reinterpret_cast<const char*>(&n), 4);
+    earlier.append(reinterpret_cast<const char*>(block), k3DEnvPrefsSize);
+    earlier += good.substr(kEnvOffset + 10 + kEnvSectPayload);
+    WriteHost(path_, earlier);
+    ResetEnv3D();
+    ASSERT_EQ(ReadBack(), 0) << c.what;
+    GetEnvSettings(&back);
+    EXPECT_EQ(back.picWidth, c.wantWidth) << c.what;
+    EXPECT_EQ(back.picHeight, c.wantHeight) << c.what;
+  }
+  ResetEnv3D();
+}
+
 TEST_F(PrefsFile, AnOlderVersionIsSetAsideAndWrittenAnewAtQuit) {
   ASSERT_EQ(WritePrefsFile(name_), 0);
   std::string bytes = ReadHost(path_);
@@ -372,9 +439,10 @@ TEST_F(PrefsFile, AWindowListOfEightBytesFailsTheFirstSection) {
 }
 
 TEST_F(PrefsFile, ATextOfAnotherValueCountStopsBeforeTheToolList) {
-  uint8_t env[k3DEnvPrefsSize];
-  std::memset(env, 0x77, sizeof env);
-  Set3DEnvPrefs(env);
+  EnvSettings render{};
+  GetEnvSettings(&render);
+  render.picWidth = 2222;
+  SetEnvSettings(render);
   ToolDefaultListHead head{};
   head.inUse = 1;
   head.lastSlot = 4;
@@ -391,9 +459,9 @@ TEST_F(PrefsFile, ATextOfAnotherValueCountStopsBeforeTheToolList) {
   Reset3DEnvPrefs();
   InitToolDefaults(128);
   EXPECT_EQ(ReadBack(), kPrefsSectTexts);
-  uint8_t got[k3DEnvPrefsSize];
-  Get3DEnvPrefs(got);
-  EXPECT_EQ(got[0], 0x77);  // an earlier section stays in effect
+  EnvSettings got{};
+  GetEnvSettings(&got);
+  EXPECT_EQ(got.picWidth, 2222);  // an earlier section stays in effect
   EXPECT_EQ(ToolDefaultListInfo().lastSlot, 9);  // the tool list was not read
 }
 

@@ -28,6 +28,8 @@
 #include "windows/text_win_doc.h"
 #include "windows/view_prefs.h"
 #include "windows/window_records.h"
+#include "M/store/env_record.h"
+#include "M/store/model_file.h"
 #include "M/store/view3d_access.h"
 
 namespace {
@@ -619,10 +621,23 @@ int16_t ReadPrefsFile(int32_t* startFlags) {
   };
   step(kPrefsSectState, [&] { ReadStateSection(startFlags); });
   step(kPrefsSect3DEnv, [] {
-    if (ReadLength(0, k3DEnvPrefsSize) != k3DEnvPrefsSize) Fail();
+    // The environment section as the plan and model files carry it (its head read there). A file of
+    // an earlier run holds the rendering settings and options alone (a length and 152 bytes), taken
+    // as they are but made safe to use.
+    int32_t at = 0;
+    if (GetFileRefPos(gIoRef, &at) != 0) return Fail();
+    const int16_t env = ReadEnvSect(gIoRef, 0, false);
+    if (env == 0) return;
+    if (SetFileRefPos(gIoRef, at) != 0) return Fail();
+    if (ReadLength(0, k3DEnvPrefsSize) != k3DEnvPrefsSize) return Fail();
     uint8_t block[k3DEnvPrefsSize];
     ReadPrefsBytes(block, k3DEnvPrefsSize);
-    if (!gError) Set3DEnvPrefs(block);
+    if (gError) return;
+    Set3DEnvPrefs(block);
+    EnvSettings settings{};
+    GetEnvSettings(&settings);
+    SanitizeEnvSettings(&settings);
+    SetEnvSettings(settings);
   });
   step(kPrefsSectDrawing, [] {
     Light3DSettings light{};
@@ -677,12 +692,7 @@ int16_t WritePrefsFile(const char* name) {
   std::memcpy(header.volName, volName, 1 + (volName[0] > 31 ? 31 : volName[0]));
   WritePrefsBytes(&header, sizeof header);
   if (!gError) WriteStateSection();
-  if (!gError) {
-    uint8_t block[k3DEnvPrefsSize];
-    Get3DEnvPrefs(block);
-    WriteLong(k3DEnvPrefsSize);
-    WritePrefsBytes(block, k3DEnvPrefsSize);
-  }
+  if (!gError && WriteEnvSect(gIoRef) != 0) Fail();
   if (!gError) {
     WritePrefsBytes(reinterpret_cast<const uint8_t*>(CurLight3D()), kLight3DSettingsSize);
   }

@@ -2,9 +2,9 @@
 //
 // It lives in the preferences folder under the name of string list 707 item 6, with type and creator
 // 'MXPR'. Its resource fork holds the attribute blocks; its data fork a 40-byte header and eight
-// sections (state blocks, 3D environment, drawing settings, the factory settings texts as the user
-// changed them, the tool default list, the add-ons' data, the font table and the print settings),
-// every integer in this machine's byte order.
+// sections (state blocks, the 3D environment as the plan's section 303, drawing settings, the
+// factory settings texts as the user changed them, the tool default list, the add-ons' data, the
+// font table and the print settings), every integer in this machine's byte order.
 //
 // The file is read once at start-up (the header first, the sections after the add-ons are loaded)
 // and written once at quit. Every count, length and size in it is checked before it drives an
