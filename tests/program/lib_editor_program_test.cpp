@@ -380,6 +380,8 @@ int CountAlerts(const e2e::RunResult& r, int16_t id) {
 }
 
 void OpenAndNoteAlerts() {
+  // The note is answered as a user would (OK) should it come.
+  tb::AnswerModal(702, {tb::ClickItem(1)});
   OpenDoorThroughTheDialog([] {
     NoteEditor("opened");
     e2e::NoteModals();
