@@ -294,8 +294,10 @@ if(TARGET test_addons)
   target_sources(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons/dxf/dxf_format.cc)
   target_include_directories(test_addons PRIVATE ${CMAKE_SOURCE_DIR}/addons)
 endif()
+# Both load the add-ons that come with the program from its add-on folder (the STL add-on as well
+# as the DXF one), so both are built first.
 foreach(t test_program test_addons)
   if(TARGET ${t})
-    add_dependencies(${t} mx_program_addons)
+    add_dependencies(${t} mx_program_addons stl_files)
   endif()
 endforeach()

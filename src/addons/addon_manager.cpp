@@ -961,7 +961,8 @@ int16_t NoEngineOpen(void*, void*, int32_t) { return -1111; }
 void NoEngineClose(int16_t) {}
 int16_t NoEngineRun(void*, void*, bool, int32_t, int16_t) { return -1111; }
 int16_t NoEnginePass(void*, void*, int32_t, int32_t, int32_t, int32_t, int32_t) { return -1111; }
-constexpr RenderAddOnHooks kNoEngine{NoEngineOpen, NoEngineClose, NoEngineRun, NoEnginePass};
+int16_t NoEnginePano(void*, void*, int32_t, int16_t*, int16_t*, int16_t, int16_t) { return 1; }
+constexpr RenderAddOnHooks kNoEngine{NoEngineOpen, NoEngineClose, NoEngineRun, NoEnginePass, NoEnginePano};
 RenderAddOnHooks gEngineHooks = kNoEngine;
 
 // The entry of a rendering add-on's kind, 0 for another.
@@ -979,6 +980,7 @@ void SetRenderAddOnHooks(const RenderAddOnHooks* hooks) {
   if (hooks->closeEngineAddOn != nullptr) gEngineHooks.closeEngineAddOn = hooks->closeEngineAddOn;
   if (hooks->runEngineAddOn != nullptr) gEngineHooks.runEngineAddOn = hooks->runEngineAddOn;
   if (hooks->runEngineAddOnPass != nullptr) gEngineHooks.runEngineAddOnPass = hooks->runEngineAddOnPass;
+  if (hooks->runEnginePano != nullptr) gEngineHooks.runEnginePano = hooks->runEnginePano;
 }
 
 int16_t OpenRenderAddOn(int16_t kind, int32_t* options) {
@@ -1004,18 +1006,24 @@ int16_t CloseRenderAddOn(int16_t result) {
   return 0;
 }
 
-int16_t RunRenderAddOn(int16_t kind, int32_t value) {
+int16_t RenderByAddOn(int16_t kind, int32_t command) {
   const int16_t entry = RenderAddOnEntry(kind);
   if (entry == 0) return -1111;
   BeginAddOnLog(0, 5);
   void* lib = nullptr;
   void* getExp = nullptr;
   void* setImp = nullptr;
-  if (LoadAddOn(entry, kind, 0, &lib, &getExp, &setImp) == 0) {
-    gEngineHooks.runEngineAddOn(getExp, setImp, (GetAddOnFlags(kind) & 0x400) != 0, value, entry);
-  }
+  int16_t result = LoadAddOn(entry, kind, 0, &lib, &getExp, &setImp);
+  if (result == 0) result = gEngineHooks.runEngineAddOn(getExp, setImp, (GetAddOnFlags(kind) & 0x400) != 0, command, entry);
   FreeAddOnLib(&lib);
   EndAddOnLog(0, kind, false);
+  return result;
+}
+
+int16_t RunRenderAddOn(int16_t kind, int32_t value) {
+  if (RenderAddOnEntry(kind) == 0) return -1111;
+  // The engine reports its own failures; the command goes on.
+  RenderByAddOn(kind, value);
   return 0;
 }
 
@@ -1032,6 +1040,23 @@ int16_t RunRenderAddOnPass(int16_t kind, int32_t value, int32_t a, int32_t b, in
   EndAddOnLog(0, kind, false);
   return 0;
 }
+
+int16_t RenderPanoByAddOn(int16_t kind, int32_t value, int16_t* width, int16_t* height, int16_t a, int16_t unit) {
+  const int16_t entry = RenderAddOnEntry(kind);
+  // Only a picture renderer (flag bit 0) renders panorama faces.
+  if (entry == 0 || (GetAddOnFlags(kind) & 0x1) == 0 || width == nullptr || height == nullptr) return 1;
+  BeginAddOnLog(0, 5);
+  void* lib = nullptr;
+  void* getExp = nullptr;
+  void* setImp = nullptr;
+  int16_t result = LoadAddOn(entry, kind, 0, &lib, &getExp, &setImp);
+  if (result == 0) result = gEngineHooks.runEnginePano(getExp, setImp, value, width, height, a, unit);
+  FreeAddOnLib(&lib);
+  EndAddOnLog(0, kind, false);
+  return result;
+}
+
+void SetCurRenderAddOn(int16_t kind) { gCurRenderAddOn = kind > 0 && RenderAddOnEntry(kind) != 0 ? kind : -1; }
 
 bool RenderAddOnHasAllOptions(int16_t kind) {
   const AddOnEntry* e = KindEntry(kind);

@@ -153,13 +153,16 @@ void SetAddOnLogShowProc(AddOnLogShowProc proc);
 // Rendering add-ons (type 5) reach the rendering engine's add-on interface through these hooks,
 // which the engine installs; until then every call answers -1111 (the add-on is loaded and freed
 // again). open: the add-on's two exported functions and its type flags; run: whether flag bit 10 is
-// set, the value and the entry; a pass: the value and four more.
+// set, the value and the entry; a pass: the value and four more; a panorama: the value, the strip's
+// size (in and out, as the built-in panorama takes and gives it) and its two values (1 and the unit).
 struct RenderAddOnHooks {
   int16_t (*openEngineAddOn)(void* getExported, void* setImported, int32_t flags);
   void (*closeEngineAddOn)(int16_t result);
   int16_t (*runEngineAddOn)(void* getExported, void* setImported, bool flag10, int32_t value, int16_t entry);
   int16_t (*runEngineAddOnPass)(void* getExported, void* setImported, int32_t value, int32_t a, int32_t b, int32_t c,
                                 int32_t d);
+  int16_t (*runEnginePano)(void* getExported, void* setImported, int32_t value, int16_t* width, int16_t* height,
+                           int16_t a, int16_t unit) = nullptr;
 };
 void SetRenderAddOnHooks(const RenderAddOnHooks* hooks);
 // Opens the rendering add-on of the kind for a rendering: -1111 without an add-on with rendering
@@ -170,12 +173,24 @@ int16_t OpenRenderAddOn(int16_t kind, int32_t* options);
 int16_t CloseRenderAddOn(int16_t result);
 // Runs the add-on of the kind (loaded for the call, log mode 5): 0, -1111 for an unknown kind.
 int16_t RunRenderAddOn(int16_t kind, int32_t value);
+// The same for one picture of a run (command 2: an animation frame), with the engine's result:
+// -1111 for an unknown kind or an add-on that cannot be loaded.
+int16_t RenderByAddOn(int16_t kind, int32_t command);
 // One pass of an add-on that renders passes (flag bit 9): 1 at once without the bit, 0 after the
 // pass, -1111 for an unknown kind.
 int16_t RunRenderAddOnPass(int16_t kind, int32_t value, int32_t a, int32_t b, int32_t c, int32_t d);
+// A panorama rendered by the picture add-on of the kind (loaded for the call, log mode 5), with the
+// command value and the strip's size (width out, height in and out) and values as the built-in
+// panorama takes them: the engine's result; 1 (not handled: the built-in engine renders it) for a
+// kind that is no rendering add-on, a picture add-on that renders no panorama faces, or an engine
+// without the panorama hook.
+int16_t RenderPanoByAddOn(int16_t kind, int32_t value, int16_t* width, int16_t* height, int16_t a, int16_t unit);
 
 // The chosen rendering add-on's kind code (-1: none); a stored project record of a rendering add-on
 // makes it the chosen one.
 int16_t CurRenderAddOn();
+// Makes the rendering add-on of the kind the chosen one (-1 or another kind that is no rendering
+// add-on: the built-in engine); the plan file and the preferences keep the choice.
+void SetCurRenderAddOn(int16_t kind);
 // The add-on's project data handle (types 1, 2 and 6; owned by the manager), nil when it has none.
 tb::Handle GetAddOnData(int16_t entry);

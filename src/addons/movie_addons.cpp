@@ -63,6 +63,12 @@ void InstallPictureAddOnEngine() {
                                    reinterpret_cast<int16_t (*)(const void*)>(setImported), value};
         return AddOnRenderPicture(link, direct);
       },
-      nullptr};
+      nullptr,
+      [](void* getExported, void* setImported, int32_t value, int16_t* width, int16_t* height, int16_t,
+         int16_t unit) -> int16_t {
+        const RenderAddOnLink link{reinterpret_cast<int16_t (*)(void*)>(getExported),
+                                   reinterpret_cast<int16_t (*)(const void*)>(setImported), value};
+        return RenderPanoramaWithAddOn(link, width, height, unit);
+      }};
   SetRenderAddOnHooks(&kHooks);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "render/region_track.h"
 

@@ -1,5 +1,7 @@
 #include "render/render_addon.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "M/store/env_record.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
+#include "base/user_break.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
+#include "M/store/model_store.h"
+#include "geom/view_projections.h"
+#include "render/engine/render_pano.h"
 #include "plandraw/pixmap32.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -329,4 +337,152 @@ void CopyPixMapToPort(void* port, void* pixMap, const int16_t rect[4]) {
   tb::CopyBits(reinterpret_cast<const tb::BitMap*>(*pm),
                tb::GetPortBitMapForCopyBits(reinterpret_cast<tb::CGrafPtr>(port)), &r, &r, tb::srcCopy, nullptr);
   tb::SetPort(saved);
+}
+
+namespace {
+
+constexpr int16_t kAddOnUserBreak = -2222;
+constexpr int32_t kAddOnMinTurn = 80;
+constexpr int16_t kAddOnPanoPhase = 13;
+constexpr int32_t kAddOnPanoSteps = 7;
+constexpr int32_t kAddOnPanoShadowSteps = 9;
+constexpr int32_t kAddOnPanoDelay = 60;
+constexpr double kAddOnFirstFaceTurn = -2.356194490192345;  // three quarters of a turn back
+constexpr double kAddOnFaceTurn = 1.5707963267948966;
+
+// The tangent of half the vertical view angle of the 3D view, for a perspective or panorama view
+// (false for any other view or a tangent that is not a positive number).
+bool AddOnPanoTangent(double* tangent) {
+  const ViewProj* p = CurViewProj();
+  if (p == nullptr || (p->kind != kProjPersp && p->kind != kProjPano)) return false;
+  const CamLens& l = p->b2.lens;
+  *tangent = p->kind == kProjPano ? (std::fabs(l.projDist) > 1e-12 ? 0.035 / l.projDist : 0) : l.tangent;
+  return *tangent > 0 && std::isfinite(*tangent);
+}
+
+// v turned by angle about the vertical axis.
+Coord3D AddOnTurnAboutVertical(const Coord3D& v, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  return Coord3D{v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+
+// The 3D view's camera turned by angle from the kept one, the eye where it was.
+void AddOnTurnViewCamera(const ViewProj& kept, double angle) {
+  ViewProj* p = CurViewProj();
+  const CamFrame& f = kept.b1.cam;
+  const CamLens& l = kept.b2.lens;
+  const Coord3D eye = kept.kind == kProjPersp
+                          ? Coord3D{f.refPt.x + l.projDist * l.viewDir.x, f.refPt.y + l.projDist * l.viewDir.y,
+                                    f.refPt.z + l.projDist * l.viewDir.z}
+                          : f.refPt;
+  p->b2.lens.viewDir = AddOnTurnAboutVertical(l.viewDir, angle);
+  p->b1.cam.right = AddOnTurnAboutVertical(f.right, angle);
+  p->b1.cam.up = AddOnTurnAboutVertical(f.up, angle);
+  const Coord3D& d = p->b2.lens.viewDir;
+  p->b1.cam.refPt = kept.kind == kProjPersp
+                        ? Coord3D{eye.x - l.projDist * d.x, eye.y - l.projDist * d.y, eye.z - l.projDist * d.z}
+                        : eye;
+}
+
+}  // namespace
+
+int16_t RenderPanoramaWithAddOn(const RenderAddOnLink& link, int16_t* width, int16_t* height, int16_t unit) {
+  if (width == nullptr || height == nullptr) return kRefused;
+  // Refusals before the add-on sees anything.
+  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kRefused;
+  double tangent = 0;
+  if (!AddOnPanoTangent(&tangent)) return kRefused;
+  int32_t length = 0, panoHeight = 0;
+  PanoramaViewSize(*height, unit, tangent, &length, &panoHeight);
+  if (length < kAddOnMinTurn || length > INT16_MAX || panoHeight < 1 || panoHeight > kMaxPixMap32Width) return kRefused;
+  *width = static_cast<int16_t>(panoHeight);
+  *height = static_cast<int16_t>(length);
+  gPictLink = link;
+  gLink = &gPictLink;
+  int16_t result = SetRenderAddOnTable(false);
+  gLink = nullptr;
+  if (result == 0 && (gPict.Begin == nullptr || gPict.RenderFace == nullptr || gPict.End == nullptr)) result = kRefused;
+  if (result == 0) result = AddOnRenderPanorama(static_cast<int16_t>(panoHeight), static_cast<int16_t>(length));
+  gPict = PictAddOnProcs{};
+  gPictLink = RenderAddOnLink{};
+  return result;
+}
+
+int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
+  if (gPict.Begin == nullptr || gPict.RenderFace == nullptr || gPict.End == nullptr || panoHeight < 1 ||
+      length < kAddOnMinTurn)
+    return kRefused;
+  ViewProj* view = CurViewProj();
+  if (view == nullptr || (view->kind != kProjPersp && view->kind != kProjPano)) return kRefused;
+  const RenderSettings& s = CurEnv3D()->render;
+  uint8_t savedAux = 0;
+  GetRenderAuxFlag(&savedAux);
+  // The panorama output's end step puts this back.
+  SetPanoSavedAuxFlag(savedAux);
+  InitRenderPassFlags();
+  const bool shadows = RenderOut().shadowViewPass != 0;
+  const int16_t lights =
+      (s.lightFlags & 0x4) != 0 ? static_cast<int16_t>(std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX)) : 0;
+  const bool started = !LongOpIsShown();
+  if (started) {
+    LongOpStart(kAddOnPanoPhase, shadows ? kAddOnPanoShadowSteps + CountShadowPasses(false, 0, lights) : kAddOnPanoSteps,
+                kAddOnPanoDelay);
+  }
+  SetRenderAuxFlag(1);
+  // The strip lies on its side: panoHeight pixels wide, one band row per column of the turn, the
+  // whole strip in one band so that the add-on can be handed it.
+  int32_t opened = 0;
+  OpenRenderPicture(true, s.skyColour, -1, 0, panoHeight * 0.5, panoHeight, length, &opened);
+  tb::PixMapHandle band = RenderOut().renderBand;
+  int16_t result = 0;
+  if (opened < 0 || band == nullptr) result = kRefused;
+  MadeMap head{};
+  if (result == 0) {
+    head = MadeMap{band, (*band)->baseAddr, (*band)->rowBytes, (*band)->bounds};
+    if (head.bounds.top != 0 || head.bounds.left != 0 || head.bounds.right != panoHeight ||
+        head.bounds.bottom != length)
+      result = kRefused;
+  }
+  bool broken = false;
+  if (result == 0) {
+    result = gPict.Begin(gPictLink.user);
+    if (result == 0 && shadows) {
+      void* none = nullptr;
+      result = gPict.RenderFace(nullptr, &none, 0, 0, 0, 0, 0.0);
+    }
+    if (result == 0) {
+      const ViewProj kept = *view;
+      double far = 0;
+      MaxModelDistance(&far);
+      const int16_t span = static_cast<int16_t>(std::trunc(length * 0.25 - 1));
+      int16_t first = 0;
+      for (int face = 0; face < 4 && result == 0; ++face) {
+        AddOnTurnViewCamera(kept, kAddOnFirstFaceTurn + face * kAddOnFaceTurn);
+        const int16_t last = static_cast<int16_t>(first + span);
+        void* map = band;
+        result = gPict.RenderFace(RenderOut().renderWin, &map, panoHeight, length, first, last, far);
+        // The band is the host's: the add-on draws into it and hands it back as it was given.
+        if (map != band || !HeadAsMade(head)) {
+          (*band)->baseAddr = head.base;
+          (*band)->rowBytes = head.rowBytes;
+          (*band)->bounds = head.bounds;
+          if (result == 0) result = kRefused;
+        }
+        first = static_cast<int16_t>(last + 1);
+        if (result == 0 && CheckInterrupt(false)) {
+          broken = true;
+          result = kAddOnUserBreak;
+        }
+      }
+      *view = kept;
+    }
+    const int16_t ended = gPict.End(result);
+    if (result == 0) result = ended;
+  }
+  // A failed run keeps no picture; a broken one shows what was made.
+  if (result < 0 && result != kAddOnUserBreak) TakeRenderPicture(result);
+  if (result < 0 && !broken) SetRenderAuxFlag(savedAux);
+  if (started) LongOpStop();
+  if (result == 0 && broken) result = kAddOnUserBreak;
+  return result;
 }

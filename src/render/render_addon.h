@@ -58,6 +58,21 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
 // window), the add-on's picture shown in the window. -1111 for a size out of 1..4095, a window or map
 // that cannot be made (reported) or a refused answer; the add-on's own code otherwise.
 int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct);
+// The panorama of a picture add-on: the refusals first, before the add-on is called (the model's
+// projection failed while it holds polygons, a view that is neither perspective nor panorama, a
+// turn shorter than 80 pixels or a strip the picture maps cannot hold: -1111); then the table
+// handed over and AddOnRenderPanorama run. width (out) the panorama's height, height (in) the wanted
+// height and (out) the turn's length, as RenderPanorama gives them; unit the multiple a quarter of
+// the turn is made of.
+int16_t RenderPanoramaWithAddOn(const RenderAddOnLink& link, int16_t* width, int16_t* height, int16_t unit);
+// The add-on's panorama run for a strip of panoHeight x length pixels (the strip lying on its side:
+// each row of the render band is one column of the panorama): the band opened over the sky colour,
+// Begin, one RenderFace with all arguments 0 when shadows are due, then RenderFace for each quarter
+// of the turn (rows first..last of the band) with the 3D view's camera turned to that quarter, End.
+// The camera is put back afterwards; the band stays with the output for EndPanoramaRender. Every
+// face must leave the band's head as made and hand back the band itself, else -1111. The result.
+int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length);
+
 // A map made for the running picture add-on (slot 81): nil outside a run, past 8 maps, or for a size
 // NewPixMap32 refuses.
 tb::PixMapHandle NewAddOnPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);

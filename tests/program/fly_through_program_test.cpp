@@ -9,6 +9,8 @@
 // turning the shadows on, gives a frame series of 3 records whose pictures differ.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -292,6 +294,59 @@ TEST_F(FlyThroughProgram, ShowOnlyWritesNoFile) {
   for (const auto& e : std::filesystem::directory_iterator(here)) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext != ".avi" && ext != ".mov" && ext != ".bmp" && ext != ".bms") << e.path();
+  }
+}
+
+// The picture add-on chosen as the rendering engine renders every frame: the AVI movie's 7 frames
+// each show the sample's picture (its left half red, its right half blue), the same in every frame.
+TEST_F(FlyThroughProgram, AChosenPictureAddOnRendersEveryFrame) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_picture.so", folder + "/Sample Picture.so");
+  std::filesystem::copy_file(from + "._sample_picture.so", folder + "/._Sample Picture.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  constexpr int16_t kOptionsPage = 1, kEngineItem = 5;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      tb::AnswerModal(kRenderDlg, {tb::PickPopupEntryNamed(kEngineItem, "Sample Picture"), tb::ClickItem(1)});
+      if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+        Finding("no options item", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::AfterModal(kRenderDlg, 0, [] { FlyThrough(kAviSteps, "walk", true, e2e::QuitByMenu); });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  const std::string movie = here + "/walk.avi";
+  ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+  EXPECT_EQ(Probe(movie, "nb_read_frames"), "7");
+  size_t total = 0;
+  EXPECT_EQ(DistinctFrames(movie, &total), 1u) << "every frame is the add-on's picture";
+  EXPECT_EQ(total, 7u);
+  // The last frame's pixels (the movie's coder keeps five bits of each colour).
+  const std::string raw = here + "/walk.rgb";
+  RunTool("ffmpeg -v error -nostdin -y -sseof -0.1 -i '" + movie + "' -frames:v 1 -f rawvideo -pix_fmt rgb24 '" + raw +
+          "' 2>&1");
+  const std::string rgb = ReadFile(raw);
+  std::filesystem::remove(raw);
+  ASSERT_EQ(rgb.size(), 160u * 120 * 3);
+  auto near = [&](int x, int y, int red, int green, int blue) {
+    const size_t at = (static_cast<size_t>(y) * 160 + x) * 3;
+    return std::abs(static_cast<uint8_t>(rgb[at]) - red) < 16 && std::abs(static_cast<uint8_t>(rgb[at + 1]) - green) < 16 &&
+           std::abs(static_cast<uint8_t>(rgb[at + 2]) - blue) < 16;
+  };
+  for (int y : {2, 60, 117}) {
+    for (int x : {2, 40, 77}) EXPECT_TRUE(near(x, y, 200, 30, 40)) << x << "," << y;
+    for (int x : {82, 120, 157}) EXPECT_TRUE(near(x, y, 30, 60, 200)) << x << "," << y;
   }
 }
 

@@ -347,6 +347,76 @@ TEST_F(PanoSceneProgram, TheSceneFileIsWrittenByTheChosenMovieAddOn) {
   EXPECT_EQ(text, "scene of 2 nodes") << "the scene file saved under its name";
 }
 
+// The picture add-on chosen as the rendering engine (3D > Rendering Settings, options page) renders
+// each node's panorama: the sample paints its four faces red, green, blue and yellow, and each
+// node's JPEG picture shows the four colours, one in each quarter of the turn.
+TEST_F(PanoSceneProgram, APictureAddOnChosenAsTheEngineRendersEachNodesPanorama) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-picture-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_picture.so", folder + "/Sample Picture.so");
+  std::filesystem::copy_file(from + "._sample_picture.so", folder + "/._Sample Picture.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kOptionsPage = 1, kRenderDlg = 751, kEngineItem = 5;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      tb::AnswerModal(kRenderDlg, {tb::PickPopupEntryNamed(kEngineItem, "Sample Picture"), tb::ClickItem(1)});
+      if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+        Finding("no options item", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::AfterModal(kRenderDlg, 0, [] {
+        PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", true, e2e::QuitByMenu);
+      });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 2) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::vector<std::string> pictures;
+  if (std::filesystem::is_directory(here + "/pano")) {
+    for (const auto& e : std::filesystem::directory_iterator(here + "/pano")) {
+      if (e.path().extension() == ".jpg") pictures.push_back(e.path().string());
+    }
+  }
+  ASSERT_EQ(pictures.size(), 2u) << r.Describe();
+  // The sample's face colours.
+  const int faces[4][3] = {{220, 20, 20}, {20, 200, 20}, {20, 20, 220}, {230, 220, 20}};
+  for (const std::string& picture : pictures) {
+    SCOPED_TRACE(picture);
+    const int width = std::atoi(Probe(picture, "width").c_str()), height = std::atoi(Probe(picture, "height").c_str());
+    EXPECT_EQ(width, 768);
+    EXPECT_EQ(height, 244);
+    const std::vector<uint8_t> rgb = DecodeRGB(picture);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3);
+    // The face whose colour a pixel shows (within the picture coder's error), -1 none.
+    auto faceAt = [&](int x, int y) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      for (int f = 0; f < 4; ++f) {
+        if (std::abs(p[0] - faces[f][0]) < 40 && std::abs(p[1] - faces[f][1]) < 40 && std::abs(p[2] - faces[f][2]) < 40)
+          return f;
+      }
+      return -1;
+    };
+    std::set<int> seen;
+    for (int q = 0; q < 4; ++q) {
+      const int face = faceAt(q * width / 4 + width / 8, height / 2);
+      EXPECT_GE(face, 0) << "quarter " << q;
+      seen.insert(face);
+      for (int x : {q * width / 4 + 8, q * width / 4 + width / 8, (q + 1) * width / 4 - 9}) {
+        for (int y : {8, height / 2, height - 9}) EXPECT_EQ(faceAt(x, y), face) << "quarter " << q << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2, 3})) << "each face in a quarter of its own";
+  }
+}
+
 // Cancel in dialog 1245: no Save dialog, no picture.
 TEST_F(PanoSceneProgram, CancelWritesNothing) {
   e2e::RunOptions atHome;

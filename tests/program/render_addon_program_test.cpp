@@ -91,6 +91,40 @@ void ChooseEngineAndRender() {
   });
 }
 
+// The engine chosen by name on the options page, OK, and the program quit (the preferences written).
+void ChooseEngineAndQuit() {
+  tb::AnswerModal(kRenderDlg, {tb::PickPopupEntryNamed(kEngineItem, gEngineName), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
+    Finding("no options item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kRenderDlg, 0, [] {
+    Finding("chosen engine", RenderEngineIndex());
+    e2e::QuitByMenu();
+  });
+}
+
+// Walls and a slab, the 3D window, 3D > Render without the settings dialog.
+void RenderAsBefore() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::Pause(2);
+          Then([] {
+            Finding("chosen engine", RenderEngineIndex());
+            if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) {
+              Finding("no render item", "");
+              return e2e::QuitByMenu();
+            }
+            e2e::Pause(4);
+            Then(NotePicture);
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
 void Install(const std::string& sample, const std::string& folder, const std::string& name) {
   const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
   std::filesystem::create_directories(folder);
@@ -132,6 +166,37 @@ TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureIt
     ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
     EXPECT_EQ(r.Int("left half pixels"), c.shown ? 9 : 0) << r.Describe();
     EXPECT_EQ(r.Int("right half pixels"), c.shown ? 9 : 0) << r.Describe();
+  }
+}
+
+// The engine chosen in one session is the engine of the next: the preferences keep the chosen
+// picture add-on, and 3D > Render runs it without the settings dialog being opened again; the
+// built-in engine chosen back is kept as well.
+TEST_F(RenderAddOnProgram, TheChosenEngineIsKeptForTheNextSession) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("render-addon-kept");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_picture.so", folder, "Sample Picture.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  struct Step {
+    const char* engine;  // chosen in the first session
+    bool shown;          // the next session's render shows the sample's picture
+  };
+  for (const Step& step : {Step{"Sample Picture", true}, Step{"Built-in engine", false}}) {
+    SCOPED_TRACE(step.engine);
+    gEngineName = step.engine;
+    const e2e::RunResult chosen = Run(ChooseEngineAndQuit, options);
+    EXPECT_TRUE(chosen.exited && chosen.exitStatus == 0) << chosen.Describe();
+    EXPECT_EQ(chosen.Int("chosen engine"), step.shown ? 0 : -1) << chosen.Describe();
+    const e2e::RunResult next = Run(RenderAsBefore, options);
+    EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
+    ASSERT_FALSE(next.Has("no 3D window item")) << next.Describe();
+    EXPECT_EQ(next.Int("chosen engine"), step.shown ? 0 : -1) << next.Describe();
+    ASSERT_FALSE(next.Has("no picture window")) << next.Describe();
+    EXPECT_EQ(next.Int("left half pixels"), step.shown ? 9 : 0) << next.Describe();
+    EXPECT_EQ(next.Int("right half pixels"), step.shown ? 9 : 0) << next.Describe();
   }
 }
 

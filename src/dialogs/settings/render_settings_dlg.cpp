@@ -113,10 +113,26 @@ const int16_t* NoPictureAddOns(int16_t* count) {
   return nullptr;
 }
 bool NoAddOnName(int16_t, char*) { return false; }
-const RenderSettingsSources kDefaultSources = {NoJPEG,      ModelNotReady,  UnknownEstimate, NoRendering,
-                                               NoViewFlags, KeepViewFlags, NoPictureAddOns, NoAddOnName};
+// Without the add-on manager the choice is kept here.
+int16_t gOwnEngineKind = -1;
+int16_t OwnEngineKind() { return gOwnEngineKind; }
+void KeepOwnEngineKind(int16_t kind) { gOwnEngineKind = kind; }
+const RenderSettingsSources kDefaultSources = {NoJPEG,          ModelNotReady,  UnknownEstimate,
+                                               NoRendering,     NoViewFlags,    KeepViewFlags,
+                                               NoPictureAddOns, NoAddOnName,    OwnEngineKind,
+                                               KeepOwnEngineKind};
 RenderSettingsSources gSources = kDefaultSources;
-int16_t gEngine = -1;
+int16_t gEngine = -1;  // the engine pop-up's add-on position while the dialog is open
+
+// The position of the kind in the picture add-ons' list, -1 when it is not there.
+int16_t EnginePosition(int16_t kind) {
+  int16_t count = 0;
+  const int16_t* kinds = gSources.pictureAddOns(&count);
+  for (int16_t i = 0; kind > 0 && kinds != nullptr && i < count; ++i) {
+    if (kinds[i] == kind) return i;
+  }
+  return -1;
+}
 
 // The dialog's working copy of the settings (valid while it is open).
 EnvSettings* gWork = nullptr;
@@ -321,7 +337,7 @@ void SetupEnginePopup() {
       tb::SetMenuItemText(menu, static_cast<int16_t>(i + 2), text);
     }
   }
-  if (gEngine >= count) gEngine = -1;
+  gEngine = EnginePosition(gSources.curRenderAddOn());
   SetDItemMin(kEngine, 1);
   SetDItemMax(kEngine, static_cast<int16_t>(count + 1));
   SetDItemValue(kEngine, false, gEngine + 2);
@@ -343,7 +359,11 @@ int16_t RenderOptionsPageLoop() {
 void ApplyRenderOptionsPage(EnvSettings* b) {
   // Entry 1 is the built-in engine, entry n + 2 the picture add-on n of the list.
   gEngine = static_cast<int16_t>(GetDItemLong(kEngine) - 2);
-  if (gEngine < 0) gEngine = -1;
+  int16_t count = 0;
+  const int16_t* kinds = gSources.pictureAddOns(&count);
+  const bool chosen = gEngine >= 0 && kinds != nullptr && gEngine < count;
+  gSources.setCurRenderAddOn(chosen ? kinds[gEngine] : -1);
+  if (!chosen) gEngine = -1;
   for (int i = 0; i < 4; ++i) {
     if (On(kMethodItems[i])) {
       b->colourCacheRun = kMethodCodes[i];
@@ -573,13 +593,12 @@ RenderSettingsSources& GetRenderSettingsSources() { return gSources; }
 void ResetRenderSettingsSources() {
   gSources = kDefaultSources;
   gEngine = -1;
+  gOwnEngineKind = -1;
 }
-int16_t& RenderEngineIndex() { return gEngine; }
+int16_t RenderEngineIndex() { return EnginePosition(gSources.curRenderAddOn()); }
 int16_t ChosenRenderAddOn() {
-  if (gEngine < 0) return -1;
-  int16_t count = 0;
-  const int16_t* kinds = gSources.pictureAddOns(&count);
-  return kinds != nullptr && gEngine < count ? kinds[gEngine] : -1;
+  const int16_t kind = gSources.curRenderAddOn();
+  return EnginePosition(kind) >= 0 ? kind : -1;
 }
 
 int16_t BrightnessItemOf(int32_t b) {

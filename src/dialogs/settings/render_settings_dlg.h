@@ -31,13 +31,18 @@ struct RenderSettingsSources {
   // and a kind's name (64 bytes).
   const int16_t* (*pictureAddOns)(int16_t* count);
   bool (*addOnName)(int16_t kind, char* name);
+  // The chosen rendering add-on's kind (-1: the built-in engine), kept where the plan and the
+  // preferences store it.
+  int16_t (*curRenderAddOn)();
+  void (*setCurRenderAddOn)(int16_t kind);
 };
 RenderSettingsSources& GetRenderSettingsSources();
 void ResetRenderSettingsSources();
 
-// The chosen rendering engine: the add-on's index in the picture add-ons' list, -1 the built-in one.
-int16_t& RenderEngineIndex();
-// The chosen picture add-on's kind; -1 for the built-in engine or an index the list no longer holds.
+// The chosen rendering engine: the chosen add-on's index in the picture add-ons' list, -1 the
+// built-in one.
+int16_t RenderEngineIndex();
+// The chosen picture add-on's kind; -1 for the built-in engine or a kind the list no longer holds.
 int16_t ChosenRenderAddOn();
 
 // Opens the dialog on page startPage (1 to 4).

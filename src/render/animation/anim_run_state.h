@@ -57,6 +57,9 @@ struct AnimHooks {
   int16_t (*renderFrame)(int16_t frame, int16_t first, int16_t last);
   // Clean-up after a 3D-window run: the window's model built anew on its next drawing.
   void (*endWindowRun)(tb::WindowPtr window);
+  // A panorama by the rendering add-on chosen in the rendering settings, with the sizes and values
+  // RenderPanorama takes: its result, or 1 when no add-on renders it (nil: never by an add-on).
+  int16_t (*renderPanoByAddOn)(int16_t* width, int16_t* height, int16_t a, int16_t unit) = nullptr;
 };
 void SetAnimHooks(const AnimHooks* hooks);  // nil: the defaults
 const AnimHooks& GetAnimHooks();

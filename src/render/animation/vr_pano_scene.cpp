@@ -560,8 +560,15 @@ void MakeVRPanoScene() {
     const std::vector<HotLinkEntry> nodeLinks =
         NodeHotLinks(table, node, std::atan2(work.camTarget.y - work.camPos.y, work.camTarget.x - work.camPos.x) * 180 / M_PI);
     int16_t width = 0, height = p.panoHeight;
-    int16_t result = RenderPanorama(&width, &height, 1, kPanoUnit, static_cast<int16_t>(node),
-                                    static_cast<int16_t>(count));
+    // The rendering add-on chosen in the rendering settings renders the panorama when it can; 1
+    // leaves it to the built-in engine.
+    const auto byAddOn = GetAnimHooks().renderPanoByAddOn;
+    int16_t result = byAddOn != nullptr ? byAddOn(&width, &height, 1, kPanoUnit) : 1;
+    if (result == 1) {
+      width = 0;
+      height = p.panoHeight;
+      result = RenderPanorama(&width, &height, 1, kPanoUnit, static_cast<int16_t>(node), static_cast<int16_t>(count));
+    }
     PanoOutputArgs out;
     out.width = width;
     out.height = height;

@@ -272,6 +272,7 @@ PanoQuarter PanoQuarterRows(int32_t length, int32_t q, int32_t oversample) {
   return r;
 }
 uint8_t PanoSavedAuxFlag() { return gPano.savedAux; }
+void SetPanoSavedAuxFlag(uint8_t flag) { gPano.savedAux = flag; }
 
 void MaxModelDistance(double* distance) {
   *distance = 0;

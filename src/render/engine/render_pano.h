@@ -62,3 +62,5 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
                        int16_t lastFrame);
 // The auxFlag the last RenderPanorama found (the caller puts it back after the output).
 uint8_t PanoSavedAuxFlag();
+// What the caller's end step puts back, for a panorama another engine renders (a picture add-on).
+void SetPanoSavedAuxFlag(uint8_t flag);

@@ -255,6 +255,10 @@ void InstallEditorHooks() {
   GetRenderSettingsSources().addOnName = [](int16_t kind, char* name) {
     return GetAddOnKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
   };
+  // The chosen engine is the add-on manager's chosen rendering add-on, which the plan file and the
+  // preferences keep.
+  GetRenderSettingsSources().curRenderAddOn = CurRenderAddOn;
+  GetRenderSettingsSources().setCurRenderAddOn = SetCurRenderAddOn;
   InstallPictureAddOnEngine();
   hooks.specialMenu = DoSpecialMenu;
   hooks.addOnMenu = [](int16_t item) { DoServiceAddOnCmd(item); };

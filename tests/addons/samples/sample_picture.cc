@@ -3,6 +3,8 @@
 // MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels filled the same
 // way, the asked size);
 // with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked.
+// Asked for a panorama (user value 4), RenderFace paints the band rows of each face (the columns
+// of the lying strip) in that face's colour: red, green, blue, yellow in the order of the faces.
 #include <cstdint>
 #include <cstring>
 
@@ -36,7 +38,33 @@ MXPixBufHead gOwnHead;
 MXPixBufHead* gOwnHeadPtr = &gOwnHead;
 #endif
 
-int16_t Begin(int32_t user) { return user == 1 ? 0 : -1111; }
+int16_t gFace = 0;
+
+int16_t Begin(int32_t user) {
+  gFace = 0;
+  return user == 1 || user == 2 || user == 4 ? 0 : -1111;  // a picture, an animation frame, a panorama
+}
+
+// The colours of the four panorama faces.
+constexpr uint8_t kFaces[4][3] = {{220, 20, 20}, {20, 200, 20}, {20, 20, 220}, {230, 220, 20}};
+
+int16_t RenderFace(void*, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last, double) {
+  if (height == 0 && width == 0) return 0;  // the shadow call before the faces
+  if (pixMap == nullptr || *pixMap == nullptr || gFace > 3) return -1111;
+  MXPixBufHead* head = *static_cast<MXPixBuf>(*pixMap);
+  const int32_t columns = head->right - head->left, rows = head->bottom - head->top;
+  const int32_t rowBytes = head->rowBytes & 0x3fff;
+  if (columns != height || rows != width || first < 0 || last >= rows || first > last) return -1111;
+  const uint8_t* c = kFaces[gFace++];
+  for (int32_t y = first; y <= last; ++y) {
+    uint8_t* row = head->base + static_cast<intptr_t>(y) * rowBytes;
+    for (int32_t x = 0; x < columns; ++x) {
+      row[x * 4] = 0;
+      std::memcpy(row + x * 4 + 1, c, 3);
+    }
+  }
+  return 0;
+}
 
 int16_t Render(void*, void** pixMap) {
   if (pixMap == nullptr || *pixMap == nullptr) return -1111;
@@ -79,6 +107,7 @@ __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* export
   PictAddOnProcs* p = static_cast<PictAddOnProcs*>(exported);
   p->Begin = Begin;
   p->Render = Render;
+  p->RenderFace = RenderFace;
   p->End = End;
   return 0;
 }

@@ -799,7 +799,22 @@ bool DrawAnimFrame(tb::WindowPtr window, bool) {
   return DrawAndKeep(window);
 }
 
-int16_t RenderAnimPicture(int16_t frame, int16_t first, int16_t last) { return RenderPicture(frame, first, last); }
+// A frame of an animation on the picture target: by the picture add-on chosen in the rendering
+// settings (command 2; the frame counts as done whatever it answers, its failures reported by the
+// run itself), else by the built-in engine.
+int16_t RenderAnimPicture(int16_t frame, int16_t first, int16_t last) {
+  if (const int16_t kind = ChosenRenderAddOn(); kind >= 0) {
+    RenderByAddOn(kind, 2);
+    return 0;
+  }
+  return RenderPicture(frame, first, last);
+}
+
+// A panorama of the animation runs by the picture add-on chosen in the rendering settings (command 4).
+int16_t RenderAnimPanoByAddOn(int16_t* width, int16_t* height, int16_t a, int16_t unit) {
+  const int16_t kind = ChosenRenderAddOn();
+  return kind >= 0 ? RenderPanoByAddOn(kind, 4, width, height, a, unit) : 1;
+}
 
 void EndAnimWindowRun(tb::WindowPtr) { ClearModelForBuild(); }
 
@@ -807,7 +822,7 @@ void EndAnimWindowRun(tb::WindowPtr) { ClearModelForBuild(); }
 
 void InstallAnimHooks() {
   static const AnimHooks kHooks{[] { return &View3DWin().planViewRec; }, SetAnimView, OpenAnimWindow, GetAnimWindow,
-                                DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun};
+                                DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun, RenderAnimPanoByAddOn};
   SetAnimHooks(&kHooks);
   // The drawing kinds' frames: the 3D window's drawing as a plan of lines (20) or a layout drawing (32).
   static const AnimDrawingWriters kWriters{Save3DViewAsPlanFile, WritePQDrawing};
