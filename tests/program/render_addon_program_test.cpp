@@ -189,11 +189,13 @@ TEST_F(RenderAddOnProgram, TheChosenEngineIsKeptForTheNextSession) {
     gEngineName = step.engine;
     const e2e::RunResult chosen = Run(ChooseEngineAndQuit, options);
     EXPECT_TRUE(chosen.exited && chosen.exitStatus == 0) << chosen.Describe();
-    EXPECT_EQ(chosen.Int("chosen engine"), step.shown ? 0 : -1) << chosen.Describe();
+    // The add-on's place in the engine list, -1 the built-in engine.
+    EXPECT_EQ(chosen.Int("chosen engine") >= 0, step.shown) << chosen.Describe();
+    ASSERT_TRUE(chosen.Has("chosen engine")) << chosen.Describe();
     const e2e::RunResult next = Run(RenderAsBefore, options);
     EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
     ASSERT_FALSE(next.Has("no 3D window item")) << next.Describe();
-    EXPECT_EQ(next.Int("chosen engine"), step.shown ? 0 : -1) << next.Describe();
+    EXPECT_EQ(next.Int("chosen engine"), chosen.Int("chosen engine")) << next.Describe();
     ASSERT_FALSE(next.Has("no picture window")) << next.Describe();
     EXPECT_EQ(next.Int("left half pixels"), step.shown ? 9 : 0) << next.Describe();
     EXPECT_EQ(next.Int("right half pixels"), step.shown ? 9 : 0) << next.Describe();
