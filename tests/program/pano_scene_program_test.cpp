@@ -347,6 +347,50 @@ TEST_F(PanoSceneProgram, TheSceneFileIsWrittenByTheChosenMovieAddOn) {
   EXPECT_EQ(text, "scene of 2 nodes") << "the scene file saved under its name";
 }
 
+// A movie add-on with the direction flag makes each node movie itself: it is handed each node's
+// upright panorama picture (a JPEG picture of the full turn, no region track) to finish in place.
+TEST_F(PanoSceneProgram, AnAddOnWithTheDirectionFlagIsHandedEachNodesPicture) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-direction");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_movie_direction.so", folder + "/Nodes.so");
+  std::filesystem::copy_file(from + "._sample_movie_direction.so", folder + "/._Nodes.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  constexpr int16_t kAddOnItem = 5;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      PanoScene({tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 2), tb::ClickItem(1)}, "nodes",
+                false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  std::ifstream in(folder + "/Nodes.so.calls");
+  std::vector<std::string> calls;
+  for (std::string l; std::getline(in, l);) calls.push_back(l);
+  ASSERT_EQ(calls.size(), 3u) << "no regions asked for\n" << r.Describe();
+  EXPECT_EQ(calls[0], "Start 0 table served");
+  for (int node = 1; node <= 2; ++node) {
+    SCOPED_TRACE(node);
+    const std::string& finish = calls[static_cast<size_t>(node)];
+    const std::string head = "FinishMovie " + here + "/nodes/";
+    EXPECT_EQ(finish.substr(0, head.size()), head) << finish;
+    EXPECT_NE(finish.find(" tracks 0 244x768 "), std::string::npos) << finish;
+    EXPECT_NE(finish.find(" regions 0 size "), std::string::npos) << finish;
+    EXPECT_EQ(finish.find(" size 0"), std::string::npos) << "the picture is written before the hand-over: " << finish;
+    const std::string node_file = here + "/nodes/nodes_000" + std::to_string(node) + ".mov";
+    ASSERT_TRUE(std::filesystem::exists(node_file)) << r.Describe();
+    EXPECT_EQ(Probe(node_file, "codec_name"), "mjpeg");
+    EXPECT_EQ(Probe(node_file, "width"), "768");
+    EXPECT_EQ(Probe(node_file, "height"), "244");
+  }
+}
+
 // The picture add-on chosen as the rendering engine (3D > Rendering Settings, options page) renders
 // each node's panorama: the sample paints its four faces red, green, blue and yellow, and each
 // node's JPEG picture shows the four colours, one in each quarter of the turn.

@@ -464,8 +464,11 @@ void MakeVRPanoScene() {
   // A chosen movie add-on is loaded for the run: it names each node's regions and finishes each
   // node movie.
   const bool byAddOn = p.panoAddOnKind > 0 && (mode == 1 || mode == 2);
+  // An add-on with the direction flag makes each node movie itself from the node's upright
+  // panorama picture, which it is handed in place of a strip movie.
+  bool direction = false;
   if (byAddOn) {
-    if (LoadMovieAddOn(p.panoAddOnKind, nullptr) != 0) {
+    if (LoadMovieAddOn(p.panoAddOnKind, &direction) != 0) {
       SetMovieKeyFrames(1);
       return;
     }
@@ -582,7 +585,7 @@ void MakeVRPanoScene() {
     out.name = cam.name;
     lastWidth = width;
     lastHeight = height;
-    result = WritePanoramaOutput(1, out, result);
+    result = WritePanoramaOutput(direction ? 2 : 1, out, result);
     // One JPEG picture per node: the panorama turned upright, through the safe save.
     if (mode == 3 && result == 0) {
       tb::PicHandle picture = UprightPanoramaPicture(RenderOut().renderBand, width, height);
@@ -609,8 +612,8 @@ void MakeVRPanoScene() {
     StepProgress(perNode * node);
   }
   // Mode 1: the add-on joins the node movies by their hot links into the scene file, named like the
-  // node folder, beside it.
-  if (mode == 1 && error == 0 && done == count) {
+  // node folder, beside it; a scene needs hot links, or an add-on that makes its node movies itself.
+  if (mode == 1 && error == 0 && done == count && (direction || !table.empty())) {
     char sceneName[64];
     std::snprintf(sceneName, sizeof sceneName, "%.*s%s", 40, name, ext);
     SanitizeFrameFileName(sceneName);
