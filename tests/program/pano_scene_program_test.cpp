@@ -461,6 +461,43 @@ TEST_F(PanoSceneProgram, APictureAddOnChosenAsTheEngineRendersEachNodesPanorama)
   }
 }
 
+// The dialog's option (item 13) reaches the scene only for an add-on that offers it (flag 0x100):
+// turned on for each add-on in mode 1, the add-on that offers it gets 1, the other 0.
+TEST_F(PanoSceneProgram, TheScenesOptionIsHandedOnlyToAnAddOnThatOffersIt) {
+  struct Case {
+    const char* sample;
+    int flag;
+  };
+  for (const Case& c : {Case{"sample_movie_options", 1}, Case{"sample_movie", 0}}) {
+    SCOPED_TRACE(c.sample);
+    e2e::RunOptions atHome;
+    atHome.home = e2e::NewHome(std::string("pano-option-") + c.sample);
+    ASSERT_FALSE(atHome.home.empty());
+    const std::string here = std::filesystem::canonical(atHome.home).string();
+    const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+    std::filesystem::create_directories(folder);
+    const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+    std::filesystem::copy_file(from + c.sample + ".so", folder + "/Movies.so");
+    std::filesystem::copy_file(from + "._" + c.sample + ".so", folder + "/._Movies.so");
+    for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+    constexpr int16_t kAddOnItem = 5, kOptionItem = 13;
+    const e2e::RunResult r = Run([] {
+      SetTheScene([] {
+        PanoScene({tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 1), tb::ClickItem(kOptionItem),
+                   tb::ClickItem(1)},
+                  "tour", false, e2e::QuitByMenu);
+      });
+    }, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    std::ifstream in(folder + "/Movies.so.calls");
+    std::vector<std::string> calls;
+    for (std::string l; std::getline(in, l);) calls.push_back(l);
+    ASSERT_EQ(calls.size(), 6u) << r.Describe();
+    EXPECT_EQ(calls[5].rfind("PanoScene ", 0), 0u) << calls[5];
+    EXPECT_NE(calls[5].find(" flag " + std::to_string(c.flag) + " value 1"), std::string::npos) << calls[5];
+  }
+}
+
 // Cancel in dialog 1245: no Save dialog, no picture.
 TEST_F(PanoSceneProgram, CancelWritesNothing) {
   e2e::RunOptions atHome;

@@ -318,6 +318,20 @@ void PanoDlgSizeChanged(int16_t item, double oldValue, double newValue) {
   SetDItemText(kPanoLengthItem, text);
 }
 
+// What the chosen movie add-on offers in modes 1 and 2 (mode 3 writes pictures without it): its
+// compression settings (items 3 and 4, flags 0x20 and 0x40), the view's size (items 8 and 9, flag
+// 0x80) and its option (item 13, flag 0x100, in mode 1 only).
+void ShowPanoAddOnItems(int16_t addOnKind, int16_t mode) {
+  const bool byAddOn = addOnKind > 0 && (mode == 1 || mode == 2);
+  const int32_t flags = byAddOn ? MovieAddOnFlags(addOnKind) : 0;
+  GrayDItem(kPanoComp1, (flags & 0x20) == 0);
+  GrayDItem(kPanoComp2, (flags & 0x40) == 0);
+  const bool viewSize = !byAddOn || (flags & 0x80) != 0;
+  GrayDItem(kPanoViewW, !viewSize);
+  GrayDItem(kPanoViewH, !viewSize);
+  GrayDItem(kPanoFlagItem, !(byAddOn && mode == 1 && (flags & 0x100) != 0));
+}
+
 int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* viewWidth, int16_t* viewHeight,
                 double* angle, double* viewAngle, uint8_t* flag, char* name) {
   GetTargetSize(true);
@@ -369,10 +383,12 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
   SetDItemValue(kPanoViewAngleItem, false, *viewAngle);
   SetDItemValue(kPanoKeep, false, 1);
   SetDItemValue(kPanoFlagItem, false, *flag);
-  // The compression settings and the add-on's option are not offered yet.
-  GrayDItem(kPanoComp1, true);
-  GrayDItem(kPanoComp2, true);
-  GrayDItem(kPanoFlagItem, true);
+  // The add-on in the pop-up, -1 for none.
+  const auto addOnShown = [&] {
+    const int32_t e = GetDItemLong(kPanoAddOn);
+    return e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
+  };
+  ShowPanoAddOnItems(addOnShown(), m);
   gPanoAspect = -1;
   for (int16_t item = kPanoHeightItem; item <= kPanoViewAngleItem; ++item) SetDItemProc(item, PanoDlgSizeChanged);
   PanoDlgSizeChanged(kPanoAngleItem, 0, *angle);
@@ -388,8 +404,13 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
         Beep(1);
         SetDItemValue(kPanoModeItem, false, m);
       }
+      ShowPanoAddOnItems(addOnShown(), m);
+    } else if (hit == kPanoAddOn) {
+      ShowPanoAddOnItems(addOnShown(), m);
+    } else if (hit == kPanoComp1 || hit == kPanoComp2) {
+      SelectMovieSettings(hit == kPanoComp1 ? 1 : 2);
     } else if (hit == kPanoKeep) {
-      SetDItemValue(kPanoKeep, false, GetDItemValue(kPanoKeep) > 0.5 ? 0 : 1);
+      // The dialog turns the check box over itself; the proportions are taken anew.
       gPanoAspect = -1;
     } else if (hit == kPanoOk) {
       *height = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(kPanoHeightItem), kPanoMinSize, kPanoMaxSize));
@@ -398,9 +419,10 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
       *angle = GetDItemValue(kPanoAngleItem);
       *viewAngle = std::min(GetDItemValue(kPanoViewAngleItem), *angle);
       *mode = m;
-      *flag = GetDItemValue(kPanoFlagItem) > 0.5 ? 1 : 0;
-      const int32_t e = GetDItemLong(kPanoAddOn);
-      const int16_t chosenAddOn = e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
+      const int16_t chosenAddOn = addOnShown();
+      // The option is the add-on's: kept only when the add-on offers it in this mode.
+      if (chosenAddOn > 0 && m == 1 && (MovieAddOnFlags(chosenAddOn) & 0x100) != 0)
+        *flag = GetDItemValue(kPanoFlagItem) > 0.5 ? 1 : 0;
       if (m == 1 && chosenAddOn < 0) {
         // The scene file needs the add-on that writes it.
         Beep(1);
