@@ -15,6 +15,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "output/drivers/hpgl_driver.h"
 #include "output/font_registry.h"
+#include "output/plot_messages.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
@@ -60,7 +61,17 @@ constexpr int16_t kPrinterOpenMsg = 8001;
 constexpr int16_t kPrinterWriteMsg = 8003;
 
 int16_t WriteToFile(const char* bytes, int32_t count) { return WriteFileRef(gOutRef, count, bytes); }
-int16_t WriteToPort(const char* bytes, int32_t count) { return w32::WritePort(0, bytes, count, nullptr); }
+// A port that does not take the bytes lets the user give the plot up (Command-period, then the
+// wait question). A failed write is said once (the port then drops the rest); a plot the user gave
+// up is not a failure to report.
+int16_t WriteToPort(const char* bytes, int32_t count) {
+  const int16_t err = w32::WritePort(0, bytes, count, KeepWaitingForPort);
+  if (err == -3 && PlotLatchedError() == 0 && CurPldt().port != 8) {
+    const std::string name = PortName(CurPldt().port);
+    ErrorAlertFile(kPortTexts, 6, err, name.c_str());
+  }
+  return err;
+}
 
 int16_t OpenPlotPort() {
   const PldtRec& t = CurPldt();
@@ -319,6 +330,7 @@ int16_t BeginPlot(const std::string& name, bool askFile) {
   } else if (mode == kPlotToPort) {
     writer = PlotWriter{WriteToPort, true};
     bufSize = kPlotPortBufSize;
+    ResetCancelKeyTicks();
     err = CurPldt().port >= 1 && CurPldt().port <= 8 ? OpenPlotPort() : -3;
   } else {
     err = OpenFolderFile(safe.empty() ? std::string("Plot") : safe);
@@ -361,7 +373,7 @@ int16_t EndPlot(bool deleteOutput) {
     gOutRef = 0;
   }
   if (gPortOpen) {
-    const int16_t waitErr = w32::WaitPortOutput(0);
+    const int16_t waitErr = w32::WaitPortOutput(0, KeepWaitingForPort);
     if (err == 0) err = waitErr;
     // A whole plot to the spooler is handed to it now; a broken one is dropped.
     if (err == 0 && !deleteOutput) {

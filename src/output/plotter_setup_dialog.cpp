@@ -18,6 +18,7 @@
 #include "output/plot_models.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "output/printer_choice.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
@@ -549,6 +550,8 @@ int16_t PlotterSetupDialog(int16_t) {
       TakeValues(s);
       if (s.pldt.port >= 1 && s.pldt.port <= 4) {
         SerialSettingsDialog(&s.pldt.baud, &s.pldt.dataBits, &s.pldt.stopBits, &s.pldt.parity, &s.pldt.handshake);
+      } else if (s.pldt.port == 8) {
+        ChoosePrinter(&s.prid);
       }
     } else if (hit == kSuInfoButton) {
       DriverInfoDialog(s.pldt.options);

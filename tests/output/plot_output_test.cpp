@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,12 +24,14 @@
 #include "attributes/attr_store.h"
 #include "base/system_utils.h"
 #include "output/drivers/hpgl_driver.h"
+#include "output/plot_messages.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
 #include "output/plot_run.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
@@ -580,6 +583,135 @@ TEST_F(PlotOutputTest, ALabelHoldingTheTerminatorKeepsItsRestAsText) {
   work[1] = 3;
   HpglPldbin(&b, "A\x03IN;", out.data(), work);
   EXPECT_EQ(out.substr(0, static_cast<size_t>(b.outLength)), "PA1,2;LBA IN;\x03");
+}
+
+// A pty whose other end is never read stands for a plotter that takes no more data.
+struct StalledPty {
+  StalledPty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = ptsname(master);
+    keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  }
+  ~StalledPty() {
+    if (keep >= 0) close(keep);
+    if (master >= 0) close(master);
+  }
+  // What the pty holds for the reader now.
+  std::string Drain() const {
+    std::string got;
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    char buf[4096];
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+    fcntl(master, F_SETFL, flags);
+    return got;
+  }
+  int master = -1, keep = -1;
+  std::string slave;
+};
+
+void PostKey(char ch, uint16_t modifiers) {
+  tb::EventRecord ev{};
+  ev.what = tb::keyDown;
+  ev.message = static_cast<unsigned char>(ch);
+  ev.modifiers = modifiers;
+  ASSERT_EQ(tb::PostEventRecord(ev), tb::noErr);
+}
+
+// Whether the wait question came up, and how it was answered.
+int WaitQuestionsShown() {
+  int n = 0;
+  for (const tb::ModalRecord& m : ShownAlerts()) n += m.id == 5109 ? 1 : 0;
+  return n;
+}
+
+// Command-period while the plotter takes nothing brings up the wait question; giving up ends the
+// plot with -5, drops what the line held and sends nothing more. A key without the command modifier
+// cancels nothing: the plot goes on to its end once the plotter reads again.
+TEST_F(PlotOutputTest, CommandPeriodAtAStalledPortAsksAndGivingUpEndsThePlot) {
+  const bool rig = IsAlertRigRunning();
+  if (!rig) StartAlertRig();
+  ClearShownAlerts();
+  StalledPty pty;
+  ASSERT_GE(pty.keep, 0);
+  setenv("MX_PORT_COM1", pty.slave.c_str(), 1);
+  PostKey('.', tb::cmdKey);
+  tb::AnswerModal(5109, {tb::ClickItem(5)});
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(1);
+  for (int i = 0; i < 40000 && PlotLatchedError() == 0; ++i) PlotterLine(0, i % 1000, 4000, i % 1000);
+  EXPECT_EQ(PlotLatchedError(), -5);
+  EXPECT_EQ(EndPlot(false), -5);
+  EXPECT_EQ(WaitQuestionsShown(), 1);
+  ASSERT_FALSE(ShownAlerts().empty());
+  EXPECT_EQ(ShownAlerts().back().item, 5);
+  EXPECT_EQ(ShownAlerts().size(), 1u) << "giving up is not reported as a write failure";
+  // What the pty still holds is the part sent before the line was dropped, not the whole plot.
+  const std::string got = pty.Drain();
+  EXPECT_EQ(got.find("PG;"), std::string::npos);
+  EXPECT_LT(got.size(), 40000u * 10u);
+  if (!rig) StopAlertRig();
+}
+
+TEST_F(PlotOutputTest, AKeyWithoutTheCommandModifierCancelsNothing) {
+  const bool rig = IsAlertRigRunning();
+  if (!rig) StartAlertRig();
+  ClearShownAlerts();
+  StalledPty pty;
+  ASSERT_GE(pty.keep, 0);
+  setenv("MX_PORT_COM1", pty.slave.c_str(), 1);
+  PostKey('.', 0);
+  std::string got;
+  // The plotter reads only after a while, so that the port stalls first and the keys are looked at.
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = read(pty.master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+      if (got.find("PG;") != std::string::npos) break;
+    }
+  });
+  ASSERT_EQ(BeginPlot("Plan", true), 0);
+  PLTPenSelect(1);
+  for (int i = 0; i < 20000; ++i) PlotterLine(0, i % 1000, 4000, i % 1000);
+  EXPECT_EQ(EndPlot(false), 0);
+  reader.join();
+  EXPECT_EQ(WaitQuestionsShown(), 0);
+  EXPECT_NE(got.find("PG;"), std::string::npos) << "the whole plot arrived";
+  tb::FlushEvents(tb::everyEvent, 0);
+  if (!rig) StopAlertRig();
+}
+
+// The wait question's two answers, and the key test's filter: only "." with the command modifier.
+TEST_F(PlotOutputTest, TheWaitQuestionAndTheCancelKey) {
+  const bool rig = IsAlertRigRunning();
+  if (!rig) StartAlertRig();
+  tb::AnswerModal(5109, {tb::ClickItem(1)});
+  EXPECT_EQ(AskPortWait("Wait?"), 1);
+  tb::AnswerModal(5109, {tb::ClickItem(5)});
+  EXPECT_EQ(AskPortWait("Wait?"), 2);
+  const struct {
+    char ch;
+    uint16_t modifiers;
+    bool cancels;
+  } keys[] = {{'.', tb::cmdKey, true}, {'.', 0, false}, {',', tb::cmdKey, false}, {'.', tb::cmdKey | tb::shiftKey, true}};
+  for (const auto& k : keys) {
+    ResetCancelKeyTicks();
+    PostKey(k.ch, k.modifiers);
+    EXPECT_EQ(UserCancelKey(), k.cancels) << k.ch << " " << k.modifiers;
+  }
+  // Within 10 ticks of the last look the keys are not looked at: the key stays pending.
+  ResetCancelKeyTicks();
+  EXPECT_FALSE(UserCancelKey());
+  PostKey('.', tb::cmdKey);
+  EXPECT_FALSE(UserCancelKey());
+  tb::EventRecord ev{};
+  EXPECT_TRUE(tb::EventAvail(tb::keyDownMask, &ev));
+  tb::FlushEvents(tb::everyEvent, 0);
+  if (!rig) StopAlertRig();
 }
 
 // COM1 on a pty: the terminal gets the port's speed and flow control and the plot's bytes.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -129,7 +130,67 @@ void RectangleThenPlotAt200() {
   });
 }
 
+// A line, then File > Plotter Setup: the fixed-pen model, the spooler as its port and, behind the
+// port button, the second printer the spooler lists; OK. File > Plot to the port at 1:100.
+constexpr int16_t kPortPopup = 34;
+constexpr int16_t kPortButton = 35;
+constexpr int16_t kChoosePrinterDlg = 5117;
+constexpr int16_t kPrinterPopup = 4;
+constexpr int16_t kSpoolerPort = 8;
+void LineThenPlotToTheChosenPrinter() {
+  if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({4, 2})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kChoosePrinterDlg, {tb::PickPopupEntry(kPrinterPopup, 2), tb::ClickItem(1)});
+        tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::PickPopupEntry(kPortPopup, kSpoolerPort),
+                                    tb::ClickItem(kPortButton), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+        e2e::AfterModal(kSetupDlg, 0, [] {
+          int shown = 0;
+          for (const tb::ModalRecord& m : tb::GetModalLog()) shown += m.id == kChoosePrinterDlg ? 1 : 0;
+          Finding("printer dialog shown", shown);
+          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToPort), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+          e2e::AfterModal(kPlotDlg, 0, [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
 class PlotProgram : public e2e::ProgramTest {};
+
+// Stand-ins for the spooler's programs first on PATH: lpstat lists two queues, lp keeps its
+// arguments and the job it is handed. The printer chosen in the setup dialog gets the plot, raw.
+TEST_F(PlotProgram, APlotToTheSpoolerGoesToThePrinterChosenInThePlotterSetup) {
+  const std::string bin = TestOutputPath("plot_program_spooler_bin");
+  std::filesystem::remove_all(bin);
+  std::filesystem::create_directories(bin);
+  const auto script = [&](const std::string& name, const std::string& body) {
+    const std::string path = bin + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  };
+  script("lpstat", "printf 'first\\nsecond\\n'\n");
+  script("lp", "printf '%s ' \"$@\" > \"" + bin + "/lp-args\"\nfor last; do :; done\ncp \"$last\" \"" + bin +
+                   "/lp-job\"\n");
+  const char* oldPath = std::getenv("PATH");
+  const std::string keep = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", (bin + ":" + keep).c_str(), 1);
+  const e2e::RunResult r = Run(LineThenPlotToTheChosenPrinter);
+  setenv("PATH", keep.c_str(), 1);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("printer dialog shown"), 1) << r.Describe();
+  const std::string args = ReadFile(bin + "/lp-args");
+  EXPECT_EQ(args.rfind("-d second -o raw -- ", 0), 0u) << args << r.Describe();
+  const std::string job = ReadFile(bin + "/lp-job");
+  EXPECT_EQ(job.rfind("IN;", 0), 0u) << job;
+  EXPECT_EQ(PenDownSegments(job).size(), 1u) << job;
+  std::filesystem::remove_all(bin);
+}
 
 // The scale picked from the plot dialog's popup is the plot's: at 1:240 the 10 x 5 m rectangle
 // spans 41.7 x 20.8 mm.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -48,6 +49,12 @@ int RunProgram(const std::vector<std::string>& args, int outFd) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The user gave the output up: what the line still holds is dropped and later writes do nothing.
+void GiveUpOutput(Channel& c) {
+  if (c.terminal) tcflush(c.fd, TCOFLUSH);
+  c.failed = true;
 }
 
 // A queue name as the spooler's list gives it: printable, no blank, not an option.
@@ -167,17 +174,31 @@ int16_t WritePort(int16_t channel, const char* bytes, int32_t count, bool (*keep
       return -3;
     }
     pollfd p{c.fd, POLLOUT, 0};
-    if (::poll(&p, 1, 500) == 0 && keepWaiting != nullptr && !keepWaiting()) return -5;
+    if (::poll(&p, 1, 500) == 0 && keepWaiting != nullptr && !keepWaiting()) {
+      GiveUpOutput(c);
+      return -5;
+    }
   }
   return 0;
 }
 
-int16_t WaitPortOutput(int16_t channel) {
+int16_t WaitPortOutput(int16_t channel, bool (*keepWaiting)()) {
   if (channel < 0 || channel > 1) return -3;
   Channel& c = gChannels[channel];
   if (c.fd < 0) return -3;
-  if (c.terminal && tcdrain(c.fd) != 0) return -3;
-  return 0;
+  if (c.failed || !c.terminal) return 0;
+  // The line's output queue is watched rather than drained in one call, so that a device that
+  // holds the data back (flow control) leaves the user the choice to give up.
+  int pending = 0;
+  int quietPolls = 0;
+  while (ioctl(c.fd, TIOCOUTQ, &pending) == 0 && pending > 0) {
+    ::poll(nullptr, 0, 20);
+    if (++quietPolls % 25 == 0 && keepWaiting != nullptr && !keepWaiting()) {
+      GiveUpOutput(c);
+      return -5;
+    }
+  }
+  return tcdrain(c.fd) == 0 ? 0 : -3;
 }
 
 void ClosePort(int16_t channel) {

@@ -26,10 +26,13 @@ std::string PortPath(int16_t port);
 // Opens channel 0 or 1 on the port: 0, or -3 when it cannot be opened.
 int16_t OpenPort(int16_t channel, const PortSettings& settings);
 // Writes all bytes; while the device is not ready keepWaiting is asked (nil: wait on). 0, -3 on a
-// failure (later writes are dropped until the port is reopened) or -5 when the user cancelled.
+// failure (later writes are dropped until the port is reopened) or -5 when the user cancelled (the
+// line's output queue is dropped and later writes do nothing).
 int16_t WritePort(int16_t channel, const char* bytes, int32_t count, bool (*keepWaiting)());
-// Waits until a terminal has sent everything.
-int16_t WaitPortOutput(int16_t channel);
+// Waits until a terminal has sent everything, asking keepWaiting about every half second while it
+// has not (nil: wait on). Nothing to wait for on a failed port or one that is no terminal. 0, -3, or
+// -5 when the user gave up (what the line held is dropped, later writes do nothing).
+int16_t WaitPortOutput(int16_t channel, bool (*keepWaiting)() = nullptr);
 // Ends the channel; a spooler job not submitted is dropped.
 void ClosePort(int16_t channel);
 
