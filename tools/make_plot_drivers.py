@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the reference plotter driver file: a keyed record file of type 'CVPD' and creator 'Pldt'
 (big-endian header, directory and records) with one maker and two models, fixed pens in eight
-carousels of eight and programmable pens with widths and colours. Each model has an 'info' record
+carousels of eight (with a switch panel) and programmable pens with widths and colours. Each model has an 'info' record
 naming its settings records by id; the code record 'Plcd' 4 names the driver linked into the
 program that serves them.
 
@@ -52,6 +52,31 @@ def plcr(carousels):
     return b"".join(text(b"Carousel %d" % (c + 1) if c < carousels else b"", 32) for c in range(8))
 
 
+def swtc():
+    """The fixed-pen plotter's switch panel: a bank of eight line switches (baud on 0-3, parity on
+    4-5, data bits on 6, stop bits on 7), a bank of two handshake switches and a margin-set wheel."""
+    rec = bytearray(108)
+    blocks = [(1, 8, 0), (1, 2, 0), (2, 0, 0), (0, 0, 0)]
+    struct.pack_into(">12h", rec, 0, *[v for b in blocks for v in b])
+
+    def setting(mask_at, masks, value_base, values):
+        struct.pack_into(">4H", rec, mask_at, *masks)
+        for choice, value in values.items():
+            rec[value_base + choice] = value
+
+    setting(24, (0x000F, 0, 0, 0), 31, {i: i for i in range(1, 10)})  # baud choice i as its number
+    setting(42, (0x0030, 0, 0, 0), 49, {1: 0, 2: 1, 3: 3})            # none, even, odd
+    setting(54, (0x0040, 0, 0, 0), 61, {1: 0, 2: 1})                  # 7 or 8 data bits
+    setting(64, (0x0080, 0, 0, 0), 71, {1: 0, 2: 1, 3: 1})            # one, one and a half, two
+    setting(76, (0, 0x0003, 0, 0), 83, {1: 1, 2: 2})                  # hardware, XON/XOFF (none: 0)
+    setting(88, (0, 0, 0x0003, 0), 95, {1: 1, 2: 2})                  # margin set 1 or 2
+    # The labels run left to right, the leftmost switch the highest bit.
+    texts = [b"Line", b"S", b"D", b"P2", b"P1", b"B8", b"B4", b"B2", b"B1", b"Flow", b"X", b"H", b"Margins"]
+    for t in texts:
+        rec += bytes([len(t)]) + t
+    return bytes(rec)
+
+
 def strs(items):
     return struct.pack(">h", len(items)) + b"".join(i + b"\0" for i in items)
 
@@ -86,13 +111,15 @@ def main():
         rid = 128 + k
         media_a, media_b = 200 + 2 * k, 201 + 2 * k
         # Plds, Pldt, Plpa, three not used, media lists A and B, swtc, Plpn, Plcr.
-        ids = [rid, rid, rid, 0, 0, 0, media_a, media_b, rid, rid, rid]
+        ids = [rid, rid, rid, 0, 0, 0, media_a, media_b, rid if k == 0 else 0, rid, rid]
         records.append((b"info", 128 + k, info(model, description, ids)))
         records.append((b"Plds", rid, plds(flags, 8, code)))
         records.append((b"Pldt", rid, pldt(flags & PROG_PENS)))
         records.append((b"Plpa", rid, plpa()))
         records.append((b"Plpn", rid, plpn()))
         records.append((b"Plcr", rid, plcr(8 if flags & CAROUSELS else 1)))
+        if k == 0:
+            records.append((b"swtc", rid, swtc()))
         records.append((b"str#", media_a, strs([b"0", b"Plain paper", b"", b"1", b"Film", b""])))
         records.append((b"str#", media_b, strs([b"", b"Normal quality", b"", b"2", b"Draft", b""])))
     records.append((b"Plcd", 4, DRIVER + b"\0"))

@@ -140,6 +140,16 @@ bool ReadModelRecords(int16_t file, PlotterModel* m) {
     m->plcr = PlcrRec{};
     std::strcpy(m->plcr.names[0], "1");
   }
+  // A switch panel that does not hold together is shown as none.
+  m->swtcSize = 0;
+  if (tb::Handle sw = ReadRec(file, tb::FourCC("swtc"), m->dataIds[kIdSwtc]); sw != nullptr) {
+    const int32_t n = tb::GetHandleSize(sw);
+    if (CheckSwitchPanel(reinterpret_cast<const uint8_t*>(*sw), n)) {
+      std::memcpy(m->swtc, *sw, static_cast<size_t>(n));
+      m->swtcSize = static_cast<int16_t>(n);
+    }
+    tb::DisposeHandle(sw);
+  }
   char code[64] = {};
   tb::Handle h = ReadRec(file, kCodeRec, kCodeId);
   if (h == nullptr) return false;

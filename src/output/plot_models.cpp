@@ -6,6 +6,7 @@
 
 #include "output/driver_files.h"
 #include "output/plotter_settings.h"
+#include "platform/toolbox/memory.h"
 
 namespace {
 
@@ -77,4 +78,12 @@ bool ReadCarouselPen(int16_t carousel, int16_t place, PlpnRec* pen) {
   ClosePlotterFiles();
   if (ok && pen != nullptr) *pen = r;
   return ok;
+}
+
+tb::Handle ReadSwtc() {
+  const PlotterModel* m = CurPlotter();
+  if (m == nullptr || m->swtcSize <= 0) return nullptr;
+  tb::Handle h = tb::NewHandle(m->swtcSize);
+  if (h != nullptr) std::memcpy(*h, m->swtc, static_cast<size_t>(m->swtcSize));
+  return h;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "output/plotter_records.h"
+#include "output/switch_panel.h"
+#include "platform/toolbox/types.h"
 
 struct PlotterModel {
   char fileName[32];      // the driver file
@@ -21,6 +23,9 @@ struct PlotterModel {
   PlpaRec plpa;
   PlpnRec plpn;
   PlcrRec plcr;
+  // The switch panel record as the driver file holds it (size 0: the plotter has none).
+  int16_t swtcSize;
+  uint8_t swtc[kSwitchPanelMax];
 };
 
 // Reads the models of the driver files in the plotter driver folder (sorted by maker and model); the
@@ -42,5 +47,7 @@ PlpaRec& CurPlpa();
 void ReloadCurPlotterRecords();
 // The pen count of carousel n (1..8): the pens per carousel when it has a name, else 0.
 int16_t GetCarouselPenCount(int16_t n);
+// A copy of the switch panel record of the model in use; nil when it has none. The caller disposes it.
+tb::Handle ReadSwtc();
 // The physical pen record of a carousel place; false when the model has none there.
 bool ReadCarouselPen(int16_t carousel, int16_t place, PlpnRec* pen);

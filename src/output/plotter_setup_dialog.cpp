@@ -19,6 +19,7 @@
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
 #include "output/printer_choice.h"
+#include "output/switch_panel.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
@@ -210,6 +211,24 @@ void ShowPaper(SetupState& s) {
   ShowSides(s);
 }
 
+// The state the switch panel's draw procedure shows (the dialog's, while it is up).
+const SetupState* gPanelState = nullptr;
+
+// The plotter's switches as the dialog's port settings and margin set put them.
+void DrawSetupSwitchPanel(tb::DialogPtr dialog, int16_t item) {
+  const PlotterModel* m = CurPlotter();
+  const tb::Rect box = DItemRectOf(dialog, item);
+  tb::EraseRect(&box);
+  if (m == nullptr || m->swtcSize <= 0 || gPanelState == nullptr) return;
+  const PldtRec& t = gPanelState->pldt;
+  DrawSwitchPanel(box, m->swtc, m->swtcSize, t.baud, t.parity, t.dataBits, t.stopBits, t.handshake,
+                  gPanelState->plpa.marginSet, 0);
+}
+
+void RedrawSwitchPanel() {
+  if (tb::DialogPtr d = GetCurrDlgWin(); d != nullptr) RedrawDItem(d, kSuSwitchPanel);
+}
+
 void ShowRecords(SetupState& s) {
   const PlotterModel* m = CurPlotter();
   if (m == nullptr) return;
@@ -229,10 +248,12 @@ void ShowRecords(SetupState& s) {
   SetDItemValue(kSuOrientPopup, false, s.plpa.orientation >= 1 && s.plpa.orientation <= 4 ? s.plpa.orientation : 1);
   ShowPaper(s);
   GrayDItem(kSuPensButton, (CurPlds().flags & kPlfProgPens) != 0 && (CurPlds().flags & kPlfCarousels) != 0);
-  // The driver information needs a driver that asks for it; the models have no switch panel.
+  // The driver information needs a driver that asks for it.
   HideDItem(kSuInfoButton, s.pldt.options[1] < 1);
-  HideDItem(kSuSwitchPanel, true);
-  HideDItem(kSuNoSwitches, false);
+  const bool panel = m->swtcSize > 0;
+  HideDItem(kSuSwitchPanel, !panel);
+  HideDItem(kSuNoSwitches, panel);
+  if (panel) RedrawSwitchPanel();
   char path[256] = {};
   if (s.folder.empty()) {
     GetIndStr(path, kPlotterTexts, 15);
@@ -506,6 +527,8 @@ int16_t PlotterSetupDialog(int16_t) {
     return 2;
   }
   SetupState s;
+  gPanelState = &s;
+  SetDItemDrawProc(kSuSwitchPanel, DrawSetupSwitchPanel);
   SortPlotterModels(&s.order, &s.groups);
   LoadDriverIntoDialog(s);
   ShowModelPopups(s);
@@ -540,6 +563,7 @@ int16_t PlotterSetupDialog(int16_t) {
     } else if (hit == kSuWidthField || hit == kSuHeightField || hit == kSuMarginPopup || hit == kSuOrientPopup) {
       TakeValues(s);
       ShowSides(s);
+      if (hit == kSuMarginPopup && CurPlotter()->swtcSize > 0) RedrawSwitchPanel();
     } else if (hit == kSuDefaultsButton) {
       OpenPlotterFiles(1);
       ReadPldtDefault(&s.pldt);
@@ -553,6 +577,7 @@ int16_t PlotterSetupDialog(int16_t) {
       } else if (s.pldt.port == 8) {
         ChoosePrinter(&s.prid);
       }
+      if (CurPlotter()->swtcSize > 0) RedrawSwitchPanel();
     } else if (hit == kSuInfoButton) {
       DriverInfoDialog(s.pldt.options);
     } else if (hit == kSuFolderButton) {
@@ -580,6 +605,7 @@ int16_t PlotterSetupDialog(int16_t) {
     // The former model is in use again, with its records as its files hold them.
     SetCurPlotter(before);
   }
+  gPanelState = nullptr;
   CloseDlg();
   return hit == 1 ? 1 : 2;
 }

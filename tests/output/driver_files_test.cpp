@@ -16,6 +16,7 @@
 #include "output/driver_files.h"
 #include "output/plot_models.h"
 #include "output/plotter_setup_dialog.h"
+#include "output/switch_panel.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
@@ -172,6 +173,103 @@ TEST_F(DriverFolder, InfoRecordsAndModelsThatDoNotHoldTogetherAreRefused) {
   EXPECT_STREQ(models[0].model, "Good");
 }
 
+// A switch panel record: the blocks (kind, count, state), masks per setting and value bytes by
+// offset, then the texts.
+struct PanelSpec {
+  int16_t blocks[4][3];
+  std::vector<std::pair<int32_t, uint16_t>> masks;  // offset, mask
+  std::vector<std::pair<int32_t, uint8_t>> values;  // offset, value byte
+  std::vector<std::string> texts;
+};
+std::string Panel(const PanelSpec& p) {
+  std::string s(108, '\0');
+  auto be16 = [&](int32_t at, uint16_t v) {
+    s[static_cast<size_t>(at)] = static_cast<char>(v >> 8);
+    s[static_cast<size_t>(at) + 1] = static_cast<char>(v & 0xFF);
+  };
+  for (int b = 0; b < 4; ++b) {
+    for (int f = 0; f < 3; ++f) be16(6 * b + 2 * f, static_cast<uint16_t>(p.blocks[b][f]));
+  }
+  for (const auto& [at, m] : p.masks) be16(at, m);
+  for (const auto& [at, v] : p.values) s[static_cast<size_t>(at)] = static_cast<char>(v);
+  for (const std::string& t : p.texts) s += static_cast<char>(t.size()) + t;
+  return s;
+}
+bool PanelOk(const std::string& rec) {
+  return CheckSwitchPanel(reinterpret_cast<const uint8_t*>(rec.data()), static_cast<int32_t>(rec.size()));
+}
+
+// Records that cannot be drawn are refused: short, an unknown kind, more than 16 switches, a text
+// the drawing reads that runs past the end.
+TEST(SwitchPanel, ARecordIsShownOnlyWhenEverythingTheDrawingReadsLiesInsideIt) {
+  const PanelSpec bank{{{1, 2, 0}, {2, 0, 5}, {0, 0, 0}, {0, 0, 0}}, {}, {}, {"Bank", "a", "b", "Wheel"}};
+  EXPECT_TRUE(PanelOk(Panel(bank)));
+  const std::string good = Panel(bank);
+  const struct {
+    const char* what;
+    std::string rec;
+  } bad[] = {
+      {"short", good.substr(0, 107)},
+      {"a text cut", good.substr(0, good.size() - 1)},
+      {"a text missing", Panel(PanelSpec{{{1, 2, 0}, {2, 0, 5}, {0, 0, 0}, {0, 0, 0}}, {}, {}, {"Bank", "a", "b"}})},
+      {"kind 3", Panel(PanelSpec{{{3, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {}, {}, {}})},
+      {"17 switches", Panel(PanelSpec{{{1, 17, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {}, {}, std::vector<std::string>(18, "x")})},
+      {"a negative count", Panel(PanelSpec{{{1, -1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {}, {}, {"t"}})},
+      {"too long", good + std::string(kSwitchPanelMax, 'x')},
+  };
+  for (const auto& b : bad) EXPECT_FALSE(PanelOk(b.rec)) << b.what;
+  EXPECT_TRUE(PanelOk(Panel(PanelSpec{{{1, 16, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {}, {}, std::vector<std::string>(17, "x")})));
+}
+
+// A setting's value bits go, lowest first, to the switches its masks name: the fourth block's first,
+// then the third's ... the first's, each from switch 0 upward. Other switches keep their state.
+TEST(SwitchPanel, TheValueBitsFillTheMaskedSwitchesFromTheFourthBlockDown) {
+  // Baud masks at 24 (blocks 1..4), its value for choice i at 31 + i; parity masks at 42, values 49 + i.
+  const PanelSpec spec{{{1, 8, 0x80}, {1, 4, 0}, {0, 0, 0}, {2, 0, 0}},
+                       {{24, 0x0006}, {30, 0x0001}, {42 + 2, 0x0009}},
+                       {{31 + 3, 0x05}, {49 + 2, 0x03}, {49 + 1, 0x00}},
+                       {"A", "1", "2", "3", "4", "5", "6", "7", "8", "B", "1", "2", "3", "4", "W"}};
+  const std::string rec = Panel(spec);
+  ASSERT_TRUE(PanelOk(rec));
+  const auto* bytes = reinterpret_cast<const uint8_t*>(rec.data());
+  const struct {
+    int16_t baud, parity;
+    uint16_t first, second, wheel;
+  } cases[] = {
+      // 5 = 101b: bit 0 to the wheel's switch 0, bits 1 and 2 to block 1's switches 1 and 2.
+      {3, 2, 0x80 | 0x04, 0x09, 1},
+      {3, 1, 0x80 | 0x04, 0x00, 1},
+      // A choice whose value byte is 0 clears the masked switches; the unmasked switch 7 stays on.
+      {4, 2, 0x80, 0x09, 0},
+      // A choice beyond the record's end counts as 0.
+      {30000, 2, 0x80, 0x09, 0},
+  };
+  for (const auto& c : cases) {
+    SwitchBlock blocks[4];
+    SetSwitches(bytes, static_cast<int32_t>(rec.size()), SwitchChoices{{c.baud, c.parity, 0, 0, 0, 0, 0}}, blocks);
+    EXPECT_EQ(blocks[0].state, c.first) << c.baud << "/" << c.parity;
+    EXPECT_EQ(blocks[1].state, c.second) << c.baud << "/" << c.parity;
+    EXPECT_EQ(blocks[3].state, c.wheel) << c.baud << "/" << c.parity;
+  }
+}
+
+// A model whose switch panel record does not hold together is still a model, shown without panel.
+TEST_F(DriverFolder, ABrokenSwitchPanelLeavesTheModelWithoutOne) {
+  const std::string good = Panel(PanelSpec{{{1, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, {}, {}, {"T", "1"}});
+  WriteDriver("driver", {{"info", 128, Info("Maker", "Broken panel", 401, 11, 128)},
+                         {"info", 129, Info("Maker", "Good panel", 401, 11, 129)},
+                         {"Plds", 128, Plds(8, 0)},
+                         {"Plds", 129, Plds(8, 0)},
+                         {"swtc", 128, good.substr(0, good.size() - 1)},
+                         {"swtc", 129, good},
+                         {"Plcd", 4, kCode}});
+  std::vector<PlotterModel> models;
+  ASSERT_EQ(ScanDrivers(root_, &models), 2);
+  for (const PlotterModel& m : models) {
+    EXPECT_EQ(m.swtcSize, std::strcmp(m.model, "Good panel") == 0 ? static_cast<int16_t>(good.size()) : 0) << m.model;
+  }
+}
+
 TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {
   ASSERT_FALSE(FindDriverFolder().empty());
   ASSERT_EQ(LoadPlotterModels(), 2);
@@ -195,6 +293,8 @@ TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {
   EXPECT_EQ(fixed->plpa.orientation, 1);
   EXPECT_FLOAT_EQ(fixed->plpn.width, 0.35f);
   EXPECT_STREQ(fixed->plcr.names[7], "Carousel 8");
+  EXPECT_GT(fixed->swtcSize, 0) << "the fixed-pen model has a switch panel";
+  EXPECT_EQ(prog->swtcSize, 0);
   EXPECT_EQ(CurPlotter(), nullptr) << "no model is in use until one is chosen";
   std::vector<int16_t> order;
   std::vector<MakerGroup> groups;

@@ -17,6 +17,7 @@
 #include "output/plot_models.h"
 #include "output/plotter_records.h"
 #include "output/plotter_settings.h"
+#include "output/switch_panel.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
@@ -190,7 +191,59 @@ void NoteSetupShown() {
   });
 }
 
+// The switches of the setup dialog's panel as the screen shows them: for each bank, a 1 where a
+// switch's upper half is dark, from its leftmost switch to its rightmost; and whether the
+// no-switch-panel text is hidden.
+constexpr int16_t kSwitchPanel = 41;
+std::string ShownSwitches(tb::DialogPtr d, int16_t bankLeft, int16_t count) {
+  const tb::Rect box = DItemRectOf(d, kSwitchPanel);
+  std::string bits;
+  for (int16_t bit = static_cast<int16_t>(count - 1); bit >= 0; --bit) {
+    const tb::Rect sw = SwitchRectOf(box, bankLeft, count, bit);
+    const uint32_t upper = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.top + 4), static_cast<int16_t>(sw.left + 4)});
+    const uint32_t lower = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.bottom - 4), static_cast<int16_t>(sw.left + 4)});
+    // Exactly one half of a switch is filled.
+    bits += upper == lower ? '?' : upper != 0xFFFFFF00u ? '1' : '0';
+  }
+  return bits;
+}
+
+void NoteSwitchPanelShown() {
+  tb::SetModalWaits(true);
+  OpenSetup();
+  e2e::WhenModalInFront(kSetupDlg, [] {
+    Then([] {
+      tb::DialogPtr d = tb::FrontWindow();
+      const tb::Rect box = DItemRectOf(d, kSwitchPanel);
+      Finding("line switches", ShownSwitches(d, box.left, 8));
+      Finding("flow switches", ShownSwitches(d, static_cast<int16_t>(box.left + 8 * 9 + 14), 2));
+      tb::SetModalWaits(false);
+      if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+      e2e::AfterModal(kSetupDlg, 0, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
 class PlotterSetupProgram : public e2e::ProgramTest {};
+
+// The fixed-pen plotter's switch panel shows its switches as the port settings set them: 9600 baud
+// (6 on the four baud switches), no parity, 8 data bits, one stop bit and no handshake at first;
+// after 38400 baud (8) and XON/XOFF in the serial settings, the next opening shows those.
+TEST_F(PlotterSetupProgram, TheSwitchPanelShowsTheSwitchesThePortSettingsSet) {
+  const e2e::RunResult first = Run(NoteSwitchPanelShown);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  EXPECT_EQ(first.Get("line switches"), "01000110") << first.Describe();
+  EXPECT_EQ(first.Get("flow switches"), "00") << first.Describe();
+
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult set = Run(ChooseSerialLine, again);
+  EXPECT_TRUE(set.exited && set.exitStatus == 0) << set.Describe();
+  const e2e::RunResult next = Run(NoteSwitchPanelShown, again);
+  EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
+  EXPECT_EQ(next.Get("line switches"), "01001000") << next.Describe();
+  EXPECT_EQ(next.Get("flow switches"), "10") << next.Describe();
+}
 
 TEST_F(PlotterSetupProgram, AnotherModelWithUnchangedSettingsAsksNothingAndOkKeepsItForTheNextStart) {
   const e2e::RunResult r = Run(ChooseSecondModel);
