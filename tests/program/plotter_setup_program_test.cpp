@@ -1,5 +1,5 @@
-// File > Plotter Setup through the real program: choosing another model with the settings unchanged
-// asks nothing and OK keeps it for the next start; a changed setting makes the model change ask, and
+// File > Plotter Setup through the real program: the switch panel shows the port settings;
+// choosing another model with the settings unchanged asks nothing and OK keeps it for the next start; a changed setting makes the model change ask, and
 // Cancel keeps the former model and writes no file; the port settings dialog sets the serial line and
 // the driver information the driver options;
 // a paper kind chosen preselects its first size that fits the plotter, and the paper is shown again
@@ -192,8 +192,8 @@ void NoteSetupShown() {
 }
 
 // The switches of the setup dialog's panel as the screen shows them: for each bank, a 1 where a
-// switch's upper half is dark, from its leftmost switch to its rightmost; and whether the
-// no-switch-panel text is hidden.
+// switch's upper half is black, a 0 where its lower half is, from its leftmost switch to its
+// rightmost.
 constexpr int16_t kSwitchPanel = 41;
 std::string ShownSwitches(tb::DialogPtr d, int16_t bankLeft, int16_t count) {
   const tb::Rect box = DItemRectOf(d, kSwitchPanel);
@@ -202,8 +202,9 @@ std::string ShownSwitches(tb::DialogPtr d, int16_t bankLeft, int16_t count) {
     const tb::Rect sw = SwitchRectOf(box, bankLeft, count, bit);
     const uint32_t upper = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.top + 4), static_cast<int16_t>(sw.left + 4)});
     const uint32_t lower = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.bottom - 4), static_cast<int16_t>(sw.left + 4)});
-    // Exactly one half of a switch is filled.
-    bits += upper == lower ? '?' : upper != 0xFFFFFF00u ? '1' : '0';
+    // Exactly one half of a switch is filled black.
+    const bool upperBlack = upper == 0, lowerBlack = lower == 0;
+    bits += upperBlack == lowerBlack ? '?' : upperBlack ? '1' : '0';
   }
   return bits;
 }
