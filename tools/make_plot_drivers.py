@@ -33,10 +33,11 @@ def plds(flags, pens, code):
     return rec
 
 
-def pldt(info_button):
-    # COM1, 9600 baud, no parity, one stop bit, 8 data bits, no handshake; driver options (the
-    # second above 0 offers the driver information dialog, which edits the third to sixth).
-    return struct.pack(">9h6B8x", 1, 6, 1, 1, 2, 0, 0, 0, 0, 0, 1 if info_button else 0, 1, 0, 0, 0)
+def pldt(info_button, media_b, media_a):
+    # COM1, 9600 baud, no parity, one stop bit, 8 data bits, no handshake; the media option choices
+    # (0: none); driver options (the second above 0 offers the driver information dialog, which
+    # edits the third to sixth).
+    return struct.pack(">9h6B8x", 1, 6, 1, 1, 2, 0, 0, media_b, media_a, 0, 1 if info_button else 0, 1, 0, 0, 0)
 
 
 def plpa():
@@ -114,14 +115,15 @@ def main():
         ids = [rid, rid, rid, 0, 0, 0, media_a, media_b, rid if k == 0 else 0, rid, rid]
         records.append((b"info", 128 + k, info(model, description, ids)))
         records.append((b"Plds", rid, plds(flags, 8, code)))
-        records.append((b"Pldt", rid, pldt(flags & PROG_PENS)))
+        # The programmable-pen model plots on film (media A choice 2) by default.
+        records.append((b"Pldt", rid, pldt(flags & PROG_PENS, 0, 2 if flags & PROG_PENS else 0)))
         records.append((b"Plpa", rid, plpa()))
         records.append((b"Plpn", rid, plpn()))
         records.append((b"Plcr", rid, plcr(8 if flags & CAROUSELS else 1)))
         if k == 0:
             records.append((b"swtc", rid, swtc()))
         records.append((b"str#", media_a, strs([b"0", b"Plain paper", b"", b"1", b"Film", b""])))
-        records.append((b"str#", media_b, strs([b"", b"Normal quality", b"", b"2", b"Draft", b""])))
+        records.append((b"str#", media_b, strs([b"", b"Normal quality", b"", b"0", b"Draft", b""])))
     records.append((b"Plcd", 4, DRIVER + b"\0"))
     with open(sys.argv[1], "wb") as out:
         out.write(record_file(records, b"CVPD", b"Pldt"))

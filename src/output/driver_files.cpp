@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -139,6 +143,22 @@ bool ReadModelRecords(int16_t file, PlotterModel* m) {
   } else {
     m->plcr = PlcrRec{};
     std::strcpy(m->plcr.names[0], "1");
+  }
+  // The media option lists: for choice c, item 3c - 2 holds the option's value as decimal text; an
+  // empty text (or one that is no number) leaves the option off.
+  for (int list = 0; list < 2; ++list) {
+    m->mediaSet[list] = 0;
+    const int16_t id = m->dataIds[list == 0 ? kIdMediaA : kIdMediaB];
+    for (int32_t c = 1; c <= 16 && id != 0; ++c) {
+      char text[256] = {};
+      GetRecFileStr(file, id, 3 * c - 2, text);
+      char* end = nullptr;
+      errno = 0;
+      const long v = std::strtol(text, &end, 10);
+      if (text[0] == 0 || end == text || *end != 0 || errno != 0 || v < INT32_MIN || v > INT32_MAX) continue;
+      m->mediaSet[list] = static_cast<uint16_t>(m->mediaSet[list] | (1u << (c - 1)));
+      m->mediaValue[list][c - 1] = static_cast<int32_t>(v);
+    }
   }
   // A switch panel that does not hold together is shown as none.
   m->swtcSize = 0;

@@ -23,6 +23,10 @@ struct PlotterModel {
   PlpaRec plpa;
   PlpnRec plpn;
   PlcrRec plcr;
+  // The media options A and B by choice 1..16: bit c - 1 of mediaSet when choice c sets the option,
+  // its value in mediaValue (the driver's two option lists).
+  uint16_t mediaSet[2];
+  int32_t mediaValue[2][16];
   // The switch panel record as the driver file holds it (size 0: the plotter has none).
   int16_t swtcSize;
   uint8_t swtc[kSwitchPanelMax];

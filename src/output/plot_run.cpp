@@ -184,6 +184,30 @@ void PlotArcPolyline(double cx, double cy, double r, double start, double sweep)
   }
 }
 
+// The media options of the model in use for the port settings' choices: whether each is set and
+// its value.
+bool MediaOption(int list, int16_t choice, int32_t* value) {
+  const PlotterModel* m = CurPlotter();
+  *value = 0;
+  if (m == nullptr || choice < 1 || choice > 16 || ((m->mediaSet[list] >> (choice - 1)) & 1u) == 0) return false;
+  *value = m->mediaValue[list][choice - 1];
+  return true;
+}
+
+// Selector 18 when a media option is set: the two flags and the two values.
+void SendMediaOptions() {
+  int32_t a = 0, b = 0;
+  const bool setA = MediaOption(0, CurPldt().mediaA, &a);
+  const bool setB = MediaOption(1, CurPldt().mediaB, &b);
+  if (!setA && !setB) return;
+  PlotCallBlock block = Block(18);
+  block.args[0] = setA ? 1 : 0;
+  block.args[1] = setB ? 1 : 0;
+  block.args[2] = a;
+  block.args[3] = b;
+  Send(block);
+}
+
 void SendPlotOpening() {
   const PldsRec& d = CurPlds();
   PlotCallBlock b = Block(1);
@@ -205,6 +229,7 @@ void SendPlotOpening() {
   }
   std::strncat(data, d.initStr, strnlen(d.initStr, sizeof d.initStr - 1));
   Send(b, data);
+  SendMediaOptions();
 }
 
 // The drawing name made safe for a file name.

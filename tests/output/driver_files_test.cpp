@@ -270,6 +270,37 @@ TEST_F(DriverFolder, ABrokenSwitchPanelLeavesTheModelWithoutOne) {
   }
 }
 
+// A 'str#' record as a driver file holds it: the count and the zero-terminated items.
+std::string Strs(const std::vector<std::string>& items) {
+  std::string s;
+  PutBE16(&s, static_cast<int16_t>(items.size()));
+  for (const std::string& i : items) s += i + '\0';
+  return s;
+}
+
+// A media option is set by a choice whose value text is a number; an empty text, one that is no
+// number or a list that lacks the item leaves it off.
+TEST_F(DriverFolder, MediaOptionChoicesAreSetOnlyByNumbers) {
+  std::string info = Info("Maker", "Media", 401, 11, 128);
+  // Data ids 7 and 8 (the two option lists) at 100 + 2 * 6 and 100 + 2 * 7.
+  info[112] = 0;
+  info[113] = static_cast<char>(200);
+  info[114] = 0;
+  info[115] = static_cast<char>(201);
+  WriteDriver("driver", {{"info", 128, info},
+                         {"Plds", 128, Plds(8, 0)},
+                         {"str#", 200, Strs({"7", "Seven", "", "abc", "Letters", "", "", "Empty", "", "-3", "Minus", "", "4x"})},
+                         {"str#", 201, Strs({"99999999999", "Too big", "", "12"})},
+                         {"Plcd", 4, kCode}});
+  std::vector<PlotterModel> models;
+  ASSERT_EQ(ScanDrivers(root_, &models), 1);
+  EXPECT_EQ(models[0].mediaSet[0], 0x9);
+  EXPECT_EQ(models[0].mediaValue[0][0], 7);
+  EXPECT_EQ(models[0].mediaValue[0][3], -3);
+  EXPECT_EQ(models[0].mediaSet[1], 0x2);
+  EXPECT_EQ(models[0].mediaValue[1][1], 12);
+}
+
 TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {
   ASSERT_FALSE(FindDriverFolder().empty());
   ASSERT_EQ(LoadPlotterModels(), 2);

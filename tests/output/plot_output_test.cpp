@@ -403,6 +403,47 @@ TEST_F(PlotOutputTest, PenPassesRunOncePerPhysicalPenUsedInPlaceOrder) {
   EXPECT_EQ(rec.carousel, 0) << "the plan's pen keeps its own place";
 }
 
+// The media options come from the driver's option lists by the port settings' choices: set options
+// are sent once, after the opening; a choice the list leaves empty, or one beyond the list, sends
+// nothing. The programmable-pen model's defaults choose film.
+TEST_F(PlotOutputTest, MediaOptionsAreSentAsTheChoicesSetThem) {
+  ASSERT_TRUE(SetCurPlotter(1));
+  const PlotterModel* m = CurPlotter();
+  EXPECT_EQ(m->mediaSet[0], 0x3);
+  EXPECT_EQ(m->mediaValue[0][1], 1);
+  EXPECT_EQ(m->mediaSet[1], 0x2) << "quality choice 1 is the plotter's own";
+  EXPECT_EQ(CurPldt().mediaA, 2);
+  const struct {
+    int16_t a, b;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {2, 0, {"MT1"}},
+      {1, 2, {"MT0", "QL0"}},
+      {0, 1, {}},
+      {17, -1, {}},
+      {3, 2, {"QL0"}},
+  };
+  for (const auto& c : cases) {
+    CurPldt().mediaA = c.a;
+    CurPldt().mediaB = c.b;
+    ASSERT_EQ(BeginPlot("Plan", true), 0);
+    PLTPenSelect(1);
+    PlotterLine(0, 0, 10, 0);
+    const std::vector<std::string> cmds = PlotCommands();
+    std::vector<std::string> media;
+    for (const std::string& cmd : cmds) {
+      if (cmd.rfind("MT", 0) == 0 || cmd.rfind("QL", 0) == 0) media.push_back(cmd);
+    }
+    EXPECT_EQ(media, c.sent) << c.a << "/" << c.b;
+    // The opening is IN;PA;DT (the label terminator); the options follow it.
+    if (!c.sent.empty()) {
+      ASSERT_GT(cmds.size(), 3u);
+      EXPECT_EQ(cmds[0], "IN");
+      EXPECT_EQ(cmds[3], c.sent[0]) << "right after the opening";
+    }
+  }
+}
+
 TEST_F(PlotOutputTest, GreyAndBlackAndWhiteColours) {
   ASSERT_TRUE(SetCurPlotter(1));
   const uint16_t red[3] = {65535, 0, 0};

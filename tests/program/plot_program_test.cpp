@@ -161,7 +161,52 @@ void LineThenPlotToTheChosenPrinter() {
   });
 }
 
+// A line, the programmable-pen plotter chosen in the setup, File > Plot to a file chosen at plot time.
+void LineThenPlotWithTheProgrammablePlotter() {
+  if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({4, 2})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 2), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+        e2e::AfterModal(kSetupDlg, 0, [] {
+          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+          tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "film.plt"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+          e2e::AfterModal(kSaveDlg, 0, [] {
+            Finding("file", e2e::HomeFile("film.plt"));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class PlotProgram : public e2e::ProgramTest {};
+
+// The programmable-pen plotter's driver chooses film as its media: the plot says so once, after its
+// opening and before anything is drawn, and hp2xx still reads it.
+TEST_F(PlotProgram, ThePlottersMediaOptionIsSentAfterTheOpening) {
+  const e2e::RunResult r = Run(LineThenPlotWithTheProgrammablePlotter);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::string file = r.Get("file");
+  std::string plot;
+  for (char c : ReadFile(file)) {
+    if (c != '\n') plot += c;
+  }
+  const size_t media = plot.find("MT1;");
+  ASSERT_NE(media, std::string::npos) << plot << r.Describe();
+  EXPECT_EQ(plot.find("MT", media + 1), std::string::npos) << "once";
+  EXPECT_LT(media, plot.find("PD")) << plot;
+  EXPECT_EQ(plot.find("QL"), std::string::npos) << "the quality option is off" << plot;
+  const std::string report = TestOutputPath("plot_program_film_hp2xx.txt");
+  const std::string svg = TestOutputPath("plot_program_film.svg");
+  EXPECT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, file}, report), 0) << ReadFile(report);
+  EXPECT_EQ(PenDownSegments(ReadFile(file)).size(), 1u);
+}
 
 // Stand-ins for the spooler's programs first on PATH: lpstat lists two queues, lp keeps its
 // arguments and the job it is handed. The printer chosen in the setup dialog gets the plot, raw.

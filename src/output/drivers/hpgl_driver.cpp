@@ -118,7 +118,9 @@ int32_t HpglPldbin(PlotCallBlock* b, const char* data, char* out, uint8_t* work)
     case 17:
       o.Fmt("FT10,%d;", a[0] < 0 ? 0 : (a[0] > 100 ? 100 : a[0]));
       break;
-    case 18:  // media options: none for this language
+    case 18:  // media options: A is the media type, B the quality level (0 draft ... 100 best)
+      if (a[0] != 0) o.Fmt("MT%d;", a[2]);
+      if (a[1] != 0) o.Fmt("QL%d;", a[3] < 0 ? 0 : (a[3] > 100 ? 100 : a[3]));
       break;
     default:
       break;
