@@ -13,6 +13,7 @@
 #include "platform/toolbox/memory.h"
 
 const char* const kCurrentPlotterFileName = "Current Plotter.Prf";
+const char* const kCurrentDigitizerFileName = "Current Digitizer.Prf";
 
 namespace {
 
@@ -308,9 +309,15 @@ void CreatePlotSettingsFile() {
   WriteDriverNameRec(gSettingsRef, m->maker, m->model);
 }
 
+void GetDefaultDriverName(bool isPlotter, char* name) {
+  std::snprintf(name, 32, "%s", isPlotter ? kCurrentPlotterFileName : kCurrentDigitizerFileName);
+}
+
 int16_t FindCurrentPlotter() {
+  char current[32];
+  GetDefaultDriverName(true, current);
   int16_t file = 0;
-  if (OpenDriverSettings(true, kCurrentPlotterFileName, 1, &file) != 0) return -1;
+  if (OpenDriverSettings(true, current, 1, &file) != 0) return -1;
   char maker[32], model[32];
   ReadDriverNameRec(file, maker, model);
   CloseRecFile(file);
@@ -324,11 +331,13 @@ int16_t FindCurrentPlotter() {
 int16_t WriteCurrentPlotter() {
   const PlotterModel* m = CurPlotter();
   if (m == nullptr) return -1;
+  char current[32];
+  GetDefaultDriverName(true, current);
   int16_t file = 0;
-  int16_t err = OpenDriverSettings(true, kCurrentPlotterFileName, 3, &file);
+  int16_t err = OpenDriverSettings(true, current, 3, &file);
   if (err != 0) {
-    err = CreateDriverSettings(true, kCurrentPlotterFileName);
-    if (err == 0) err = OpenDriverSettings(true, kCurrentPlotterFileName, 3, &file);
+    err = CreateDriverSettings(true, current);
+    if (err == 0) err = OpenDriverSettings(true, current, 3, &file);
   }
   if (err != 0) return err;
   err = WriteDriverNameRec(file, m->maker, m->model);

@@ -18,8 +18,11 @@
 
 constexpr int16_t kPlotterSettingsVersion = 401;
 constexpr int16_t kDigitizerSettingsVersion = 400;
-// The name of the current-plotter file in the preferences folder.
+// The names of the current-plotter and current-digitizer files in the preferences folder.
 extern const char* const kCurrentPlotterFileName;
+extern const char* const kCurrentDigitizerFileName;
+// The name (32 bytes) of the settings file that names the plotter or digitizer in use.
+void GetDefaultDriverName(bool isPlotter, char* name);
 
 // The settings file name of a model: the model name, a blank and ".Prf", cut to 31 characters, into
 // name (32 bytes). False (name empty) when the result is not a safe file name.

@@ -25,6 +25,9 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
+#include "platform/toolbox/windows.h"
 #include "platform/win32/serial_ports.h"
 
 namespace {
@@ -234,7 +237,7 @@ void ShowRecords(SetupState& s) {
   if (m == nullptr) return;
   char text[40];
   std::snprintf(text, sizeof text, "%.31s", m->description);
-  SetDItemText(kSuDescription, text);
+  SetDItemTextRight(kSuDescription, text);
   const PldtRec& dt = s.pldt;
   SetDItemValue(kSuPortPopup, false, dt.port >= 1 && dt.port <= 8 ? dt.port : 1);
   // The ports the system has, and the spooler always.
@@ -368,6 +371,31 @@ void ChooseOutputFolder(SetupState& s) {
 }
 
 }  // namespace
+
+void SetDItemTextRight(int16_t item, const char* text) {
+  tb::DialogPtr d = GetCurrDlgWin();
+  if (d == nullptr) return;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(d, item, &type, &h, &box);
+  // The text is measured in the dialog's font; the item then ends where it ended.
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(d);
+  unsigned char p[256];
+  const size_t n = std::min<size_t>(std::strlen(text), 255);
+  p[0] = static_cast<unsigned char>(n);
+  std::memcpy(p + 1, text, n);
+  const int16_t width = tb::StringWidth(p);
+  const tb::Rect old = box;
+  box.left = static_cast<int16_t>(std::max<int32_t>(0, box.right - width - 2));
+  tb::SetDialogItem(d, item, type, h, &box);
+  // The part the item no longer covers is drawn anew.
+  tb::InvalRect(&old);
+  tb::SetPort(saved);
+  SetDItemText(item, text);
+}
 
 void AddMenuItemText(tb::MenuHandle menu, const char* text) {
   // A placeholder item first, then its text as it is (no metacharacters read).

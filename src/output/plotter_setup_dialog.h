@@ -23,6 +23,10 @@ uint16_t FitPaperSizes(int16_t kind, float maxLong, float maxShort, int16_t* fir
 // Appends an item whose text is shown as it is (no menu metacharacters read).
 void AddMenuItemText(tb::MenuHandle menu, const char* text);
 
+// Sets a static item's text right-aligned: the item's rectangle keeps its right edge and is made
+// as wide as the text plus 2.
+void SetDItemTextRight(int16_t item, const char* text);
+
 // Asks whether to keep the changed settings of the plotter left: 1 save, 2 do not save, 3 cancel.
 int16_t AskSaveDriverSettings(const char* maker, const char* model);
 // The serial line of the port settings (dialog 5116); true on OK.
