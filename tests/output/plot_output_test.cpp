@@ -33,6 +33,7 @@
 #include "output/plotter_settings.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
+#include "platform/win32/serial_ports.h"
 #include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
 #include "support/test_output.h"
@@ -693,6 +694,25 @@ TEST_F(PlotOutputTest, CommandPeriodAtAStalledPortAsksAndGivingUpEndsThePlot) {
   EXPECT_EQ(got.find("PG;"), std::string::npos);
   EXPECT_LT(got.size(), 40000u * 10u);
   if (!rig) StopAlertRig();
+}
+
+// At the port itself: a write the caller gives up drops what the line holds, and every later
+// write and the wait for the line do nothing and succeed until the port is opened again.
+bool GiveUp() { return false; }
+TEST_F(PlotOutputTest, AGivenUpPortDropsItsDataAndTakesNoMore) {
+  StalledPty pty;
+  ASSERT_GE(pty.keep, 0);
+  setenv("MX_PORT_COM1", pty.slave.c_str(), 1);
+  w32::PortSettings settings{1, 6, 1, 1, 2, 0, {}};
+  ASSERT_EQ(w32::OpenPort(0, settings), 0);
+  const std::string big(1 << 20, 'x');
+  EXPECT_EQ(w32::WritePort(0, big.data(), static_cast<int32_t>(big.size()), GiveUp), -5);
+  const size_t held = pty.Drain().size();
+  EXPECT_LT(held, big.size());
+  EXPECT_EQ(w32::WritePort(0, "PU;", 3, GiveUp), 0);
+  EXPECT_EQ(w32::WaitPortOutput(0, GiveUp), 0);
+  EXPECT_EQ(pty.Drain(), "") << "nothing after giving up";
+  w32::ClosePort(0);
 }
 
 TEST_F(PlotOutputTest, AKeyWithoutTheCommandModifierCancelsNothing) {
