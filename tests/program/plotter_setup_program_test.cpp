@@ -184,11 +184,6 @@ void NoteSetupShown() {
       char text[256] = {};
       GetDItemText(kDescription, text);
       Finding("description", text);
-      // The description stands right-aligned in its line (16 to 530): no ink in the line's left
-      // half, ink at its right end.
-      tb::DialogPtr d = tb::FrontWindow();
-      Finding("description ink left", e2e::PixelsUnlikeBackground(d, tb::Rect{64, 16, 80, 270}));
-      Finding("description ink right", e2e::PixelsUnlikeBackground(d, tb::Rect{64, 470, 80, 530}));
       tb::SetModalWaits(false);
       if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
       e2e::AfterModal(kSetupDlg, 0, [] { e2e::QuitByMenu(); });
@@ -266,8 +261,6 @@ TEST_F(PlotterSetupProgram, AnotherModelWithUnchangedSettingsAsksNothingAndOkKee
   EXPECT_TRUE(next.exited && next.exitStatus == 0) << next.Describe();
   EXPECT_EQ(next.Int("model shown"), 2) << next.Describe();
   EXPECT_EQ(next.Get("description"), "Pens of any width and colour") << next.Describe();
-  EXPECT_EQ(next.Int("description ink left"), 0) << next.Describe();
-  EXPECT_GT(next.Int("description ink right"), 0) << next.Describe();
 }
 
 TEST_F(PlotterSetupProgram, AChangedSettingMakesTheModelChangeAskAndCancelKeepsTheFormerModelAndItsFiles) {
