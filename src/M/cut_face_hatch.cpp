@@ -6,14 +6,20 @@
 #include <utility>
 #include <vector>
 
-#include "M/elem_layers.h"
+#include "M/elem_cut_info.h"
 #include "M/store/body_build.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
 #include "base/standin_calls.h"
+#include "base/story_lookups.h"
 #include "base/user_break.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/table_reads.h"
+#include "geom/view_projections.h"
+#include "geom/wall_geometry.h"
 #include "geom/poly_line_clip.h"
 
 namespace {
@@ -110,6 +116,132 @@ PolyList CopyList(const PolyList& in) {
   return out;
 }
 
+// The layers' boundaries in a cut face: layer k (0-based) lies between the lines a x + b y = c[k]
+// and a x + b y = c[k + 1] of the image plane, c rising with k. When the face's plane runs along the
+// boundaries, no line crosses it: alongLayer names the layer the face lies in (-1 outside every
+// layer) and c is unused.
+struct LayerLines {
+  int16_t count = 0;
+  bool keepPens = false;  // the layers' pens stand against the caller's replacements
+  double a = 0.0, b = 0.0;
+  double c[kMaxSkins + 1] = {};
+  int16_t alongLayer = -1;
+};
+
+constexpr double kLayerEps = 1e-9;
+
+Coord3D Cross(const Coord3D& a, const Coord3D& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Dot3(const Coord3D& a, const Coord3D& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The image-plane point of a model point.
+Coord Projected(Coord3D p) {
+  ProjCoord3DVis(&p.x, &p.y, &p.z);
+  return {p.x, p.y};
+}
+
+// The layers of an element whose skins are counted from one face: layer k lies between the planes
+// m . p = e0 + depth[k] and m . p = e0 + depth[k + 1] (m a unit vector, depth rising). The boundaries
+// in the face plane n . p = d as lines of the image plane, or the layer the face lies in when it
+// runs along them. Returns out->count, 0 when the face is seen edge-on.
+int16_t LinesOfLayerPlanes(int16_t count, const double* depth, const Coord3D& m, double e0, const Coord3D& n,
+                           double d, LayerLines* out) {
+  out->count = count;
+  const Coord3D dir = Cross(n, m);
+  const double dd = Dot3(dir, dir);
+  if (dd < kLayerEps) {
+    // The face runs along the skins: it lies in the layer of its own depth.
+    const double at = d * Dot3(n, m) - e0;
+    for (int16_t k = 0; k < count; ++k) {
+      if (at >= depth[k] - 1e-6 && at <= depth[k + 1] + 1e-6) {
+        out->alongLayer = k;
+        break;
+      }
+    }
+    return out->count;
+  }
+  // Each boundary plane meets the face's plane in a line along dir; its image is a line of the image
+  // plane. The images share the first one's normal (they are parallel in a parallel projection).
+  bool haveNormal = false;
+  for (int16_t k = 0; k <= count; ++k) {
+    const double e = e0 + depth[k];
+    const Coord3D a = Cross(m, dir), b = Cross(dir, n);
+    const Coord3D p0{(d * a.x + e * b.x) / dd, (d * a.y + e * b.y) / dd, (d * a.z + e * b.z) / dd};
+    const double s = 1.0 / std::sqrt(dd);
+    const Coord q0 = Projected(p0), q1 = Projected({p0.x + dir.x * s, p0.y + dir.y * s, p0.z + dir.z * s});
+    if (!haveNormal) {
+      const double lx = q1.x - q0.x, ly = q1.y - q0.y, l = std::hypot(lx, ly);
+      if (l < kLayerEps) {
+        out->count = 0;
+        return 0;  // the face is seen edge-on
+      }
+      out->a = -ly / l;
+      out->b = lx / l;
+      haveNormal = true;
+    }
+    out->c[k] = out->a * q0.x + out->b * q0.y;
+  }
+  if (out->c[count] < out->c[0]) {
+    out->a = -out->a;
+    out->b = -out->b;
+    for (int16_t k = 0; k <= count; ++k) out->c[k] = -out->c[k];
+  }
+  return out->count;
+}
+
+// The skins of a composite wall or slab and where their boundaries cross the face plane n . p = d
+// (n a unit normal), projected with the current view projection. A wall's skins are cut across at
+// right angles (counted from its first face), a slab's from its top down. Returns the layer count
+// (0 for a curved wall or skins that cannot be had).
+int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, SkinCut* skins, LayerLines* out) {
+  *out = LayerLines{};
+  double depth[kMaxSkins + 1] = {};
+  Coord3D m{};
+  double e0 = 0.0;
+  if (kind == kCutKindWall) {
+    const Wall* wall = reinterpret_cast<const Wall*>(GetWallRec(ind));
+    Node beg, end;
+    if (!ReadNodeRec(wall->begNode, &beg) || !ReadNodeRec(wall->endNode, &end)) return 0;
+    const double dx = end.pos.x - beg.pos.x, dy = end.pos.y - beg.pos.y, len = std::hypot(dx, dy);
+    if (len < kLayerEps) return 0;
+    const double ux = dx / len, uy = dy / len;
+    const double mid = ux * (beg.pos.x + end.pos.x) / 2 + uy * (beg.pos.y + end.pos.y) / 2;
+    if (!CutWallSkins(kind, ind, ux, uy, mid, skins) || (skins->flags & kCutCurved) != 0) return 0;
+    const double mx = skins->faces[1].x - skins->faces[0].x, my = skins->faces[1].y - skins->faces[0].y;
+    const double across = std::hypot(mx, my);
+    if (across < kLayerEps) return 0;
+    // Boundary k is the vertical plane m . p = e0 + depth[k]: m across the wall from its first face.
+    m = {mx / across, my / across, 0.0};
+    e0 = m.x * skins->faces[0].x + m.y * skins->faces[0].y;
+    for (int16_t k = 0; k < skins->count; ++k) depth[k + 1] = skins->positions[k];
+  } else {
+    if (!CutSlabSkins(kind, ind, skins)) return 0;
+    // Downwards from the slab's top: the first skin's upper face lies where the last one's lower
+    // face would be after the whole thickness.
+    const Ceil* slab = reinterpret_cast<const Ceil*>(GetCeilRec(ind));
+    const double top = GetStoryLevel(slab->head.story) + slab->elev;
+    m = {0.0, 0.0, -1.0};
+    e0 = -top;
+    for (int16_t k = 0; k < skins->count; ++k) depth[k + 1] = top - skins->positions[k];
+  }
+  out->keepPens = (skins->flags & kCutOwnPens) != 0;
+  return LinesOfLayerPlanes(skins->count, depth, m, e0, n, d, out);
+}
+
+// The plan element of a body's owner kind and unique id: its index, 0 when it is not a live wall,
+// slab or roof.
+int32_t CutElemIndex(int16_t kind, int32_t key) {
+  const ElemTypeCode type = kind == kCutKindWall ? kWallType
+                            : kind == kCutKindSlab ? kCeilType
+                            : kind == kCutKindRoof ? kNewRoofType
+                                                   : 0;
+  if (type == 0) return 0;
+  int32_t ind = 0;
+  if (FindElemByUnId(type, key, &ind) == nullptr || ind < 1 || ind > GetElemCount(type, nullptr, false)) return 0;
+  return ind;
+}
+
 }  // namespace
 
 void SetFillPgonSink(FillPgonSink sink) { gSink = sink != nullptr ? sink : RecordFillPgon; }
@@ -141,15 +273,15 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
       bool changed = false;
       if (ReadBodyAttrs(body, &attrWord, &kind, &story, &source, &valueA, &valueB, &key, &changed) != 0) return;
       // All faces of one wall share the origin of the wall's first body; other elements take their own.
-      if (kind != kLayerElemWall || key != gOrigin.key) {
-        gOrigin.key = kind == kLayerElemWall ? key : -1;
+      if (kind != kCutKindWall || key != gOrigin.key) {
+        gOrigin.key = kind == kCutKindWall ? key : -1;
         gOrigin.values[0] = u.box[0];
         gOrigin.values[1] = u.box[1];
       }
     }
-    uint16_t flags = 0;
-    int16_t layerPen = 0, elemFill = 0;
-    if (GetElemLayerInfo(kind, key, &flags, &layerPen, &elemFill) <= 0) continue;
+    ElemCutInfo info;
+    const int32_t ind = CutElemIndex(kind, key);
+    if (ind == 0 || !GetElemCutInfo(0, kind, ind, 0, &info)) continue;
     // Only faces turned towards the direction; the normal as stored, whatever the polygon's sense.
     const int32_t iv = b.vectFirst + std::abs(p.ivect) - 1;
     if (p.ivect == 0 || iv > b.vectLast || iv > GetCurVectNum()) continue;
@@ -160,10 +292,14 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     int32_t firstVert = 0;
     if (!ProjectedContours(b, p, u.vertOffset, &face, &firstVert)) continue;
 
-    if ((flags & kLayersSeparate) == 0) {
-      const FillPgonPens pens{pen2 > 0 ? pen2 : (layerPen > 0 ? layerPen : b.color), 0, pen1 > 0 ? pen1 : b.color,
-                              pen1 > 0 ? pen1 : b.color};
-      SendPieces(body, face, pens, elemFill, 0);
+    const auto fillWhole = [&](int16_t fill) {
+      const FillPgonPens pens{pen2 > 0 ? pen2 : (info.fillPen > 0 ? info.fillPen : b.color), 0,
+                              pen1 > 0 ? pen1 : b.color, pen1 > 0 ? pen1 : b.color};
+      SendPieces(body, face, pens, fill, 0);
+    };
+    // A roof's cut is filled whole; so is a slab whose composite has no skins to cut apart.
+    if ((info.flags & kCutComposite) == 0 || kind == kCutKindRoof) {
+      fillWhole(info.fill);
       continue;
     }
     const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
@@ -171,23 +307,29 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     const Coord3D unit{n.x / len, n.y / len, n.z / len};
     ModelVert* mv = nullptr;
     const ModelVert v = *GetCurVert(&mv, firstVert);
+    SkinCut skins;
     LayerLines lines;
-    if (GetElemLayerLines(kind, key, unit, unit.x * v.x + unit.y * v.y + unit.z * v.z, &lines) <= 0) continue;
+    if (CutLayerLines(kind, ind, unit, unit.x * v.x + unit.y * v.y + unit.z * v.z, &skins, &lines) <= 0) {
+      // A slab's composite without skins of its own is filled whole; a wall's face seen edge-on or
+      // along a curve is left out.
+      if (kind == kCutKindSlab && skins.count == 0) fillWhole(info.fill);
+      continue;
+    }
     for (int16_t k = 0; k < lines.count; ++k) {
       if (lines.alongLayer >= 0 && k != lines.alongLayer) continue;
-      FillPgonPens pens{lines.pen[k], lines.bgPen[k], lines.linePen[k], bodyPen};
+      FillPgonPens pens{skins.fillPens[k], 0, skins.linePens[k], bodyPen};
       if (!lines.keepPens) {
         // pen1 stands for all three of the layer's pens, pen2 then for its fill pen.
         if (pen1 > 0) pens.fillPen = pens.bgPen = pens.linePen = pen1;
         if (pen2 > 0) pens.fillPen = pen2;
       }
       if (lines.alongLayer >= 0) {
-        SendPieces(body, face, pens, lines.fill[k], lines.outline[k]);
+        SendPieces(body, face, pens, skins.fills[k], skins.outlines[k]);
         continue;
       }
       PolyList piece;
       if (ClipPolyToStrip(CopyList(face), lines.a, lines.b, lines.c[k + 1], -lines.c[k], &piece)) continue;
-      SendPieces(body, piece, pens, lines.fill[k], lines.outline[k]);
+      SendPieces(body, piece, pens, skins.fills[k], skins.outlines[k]);
     }
   }
 }

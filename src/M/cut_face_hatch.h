@@ -1,6 +1,6 @@
 // The hatching of cut faces in the vector output of the hidden-line views: every cut face (polygon
 // status 0x1000) of an element's body that faces the view is split along the boundaries of the
-// element's layers (M/elem_layers.h) in the image plane, and each piece goes to the 3D fill output
+// element's layers (M/elem_cut_info.h) in the image plane, and each piece goes to the 3D fill output
 // with the layer's fill and pens. All faces of one wall share one fill origin, taken from the
 // projected box of the wall's first body met in the pass, so that their hatches line up.
 #pragma once

@@ -64,6 +64,19 @@ void SetSkinEndPos(SkinList* list, double total) {
   }
 }
 
+bool ReadCompositeVariation(int16_t comp, CompVariation* out) {
+  tb::Ptr copy = nullptr;
+  if (comp <= 0 || GetAttr(kAttrComposite, comp, &copy) != 0 || copy == nullptr) {
+    if (copy != nullptr) DisposeBlock(copy);
+    return false;
+  }
+  AttrRecHeader head;
+  std::memcpy(&head, copy, sizeof head);
+  const bool ok = FirstVariation(copy, head.length, out) && out->nSkins >= 1;
+  DisposeBlock(copy);
+  return ok;
+}
+
 void ReverseSkins(SkinList* list) {
   const int16_t n = list->count;
   for (int16_t i = 0; i < n / 2; ++i) {
@@ -83,7 +96,10 @@ void ReverseSkins(SkinList* list) {
   }
 }
 
-void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length, SkinList* out) {
+namespace {
+
+// The skins of the composite record; thin skins merged only with mergeThin.
+void SkinsOfComposite(const Wall* wall, const char* composite, int32_t length, SkinList* out, bool mergeThin) {
   out->ownPens = wall->compPens;
   out->count = 0;
   CompVariation var;
@@ -108,9 +124,7 @@ void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length,
 
   // Skins thinner than two pixels are not drawn apart: a run of them becomes one skin. The model
   // conversion draws nothing: its skins do not depend on the window's scale.
-  const uint8_t target = gDrawTarget();
-  if (gPlotPass() == 0 && target != kTargetExport && target != kTargetPagemonde && target != kTargetNone &&
-      target != kTargetModelPrims) {
+  if (mergeThin) {
     const double minThick = 2.0 * WinScaleX();
     int16_t i = 0;
     while (i < out->count) {
@@ -156,7 +170,15 @@ void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length,
   }
 }
 
-int16_t BuildWallSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseFlag) {
+// Whether thin skins are merged for the current drawing: not while plotting, exporting or building
+// the model, whose skins do not depend on a window's scale.
+bool MergesThinSkins() {
+  const uint8_t target = gDrawTarget();
+  return gPlotPass() == 0 && target != kTargetExport && target != kTargetPagemonde && target != kTargetNone &&
+         target != kTargetModelPrims;
+}
+
+int16_t BuildSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseFlag, bool mergeThin) {
   *out = SkinList{};
   // A wall without a fill index is drawn as filled with fill 0 (nothing to read).
   if (wall->fillInd >= 0) {
@@ -188,7 +210,7 @@ int16_t BuildWallSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseF
                       total, w.arcAng);
     }
   }
-  SkinsFromComposite(wall, copy, head.length, out);
+  SkinsOfComposite(wall, copy, head.length, out, mergeThin);
   DisposeBlock(copy);
   if (out->count == 0) {
     OneSkin(wall, kUnreadableSkinFill, out);
@@ -199,3 +221,15 @@ int16_t BuildWallSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseF
   SetSkinEndPos(out, wall->thick);
   return out->count;
 }
+
+}  // namespace
+
+void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length, SkinList* out) {
+  SkinsOfComposite(wall, composite, length, out, MergesThinSkins());
+}
+
+int16_t BuildWallSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseFlag) {
+  return BuildSkins(wallInd, wall, out, reverseFlag, MergesThinSkins());
+}
+
+int16_t BuildModelWallSkins(Wall* wall, SkinList* out) { return BuildSkins(0, wall, out, true, false); }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "attributes/attr_layouts.h"
 #include "database/record_layouts.h"
 
 constexpr int16_t kMaxWallSkins = 11;
@@ -44,9 +45,16 @@ struct SkinList {
 // face corners take the composite's thickness. reverseFlag: see ReverseSkins' use by reference side.
 // Returns the skin count.
 int16_t BuildWallSkins(int32_t wallInd, Wall* wall, SkinList* out, bool reverseFlag);
+// The skins of a wall (a record copy, left as it is) as the 3D model has them, whatever the drawing:
+// no thin skins merged, counted from the first face (BuildWallSkins' reverseFlag true). Returns the
+// skin count.
+int16_t BuildModelWallSkins(Wall* wall, SkinList* out);
 // The skins of the composite's first variation (record and its length in bytes, checked), thin skins
 // merged at the current scale, line flags set.
 void SkinsFromComposite(const Wall* wall, const char* composite, int32_t length, SkinList* out);
+// The first variation of composite index comp (positive), holding at least one skin; false when the
+// composite is missing or its record cannot hold what it claims.
+bool ReadCompositeVariation(int16_t comp, CompVariation* out);
 // Turns the order of the skins (skin numbers stay by position; line flags 1 and 2 exchanged).
 void ReverseSkins(SkinList* list);
 // Running end positions; the last skin ends at total.

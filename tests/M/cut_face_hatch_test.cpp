@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "M/elem_layers.h"
+#include "M/elem_cut_info.h"
 #include "M/model_projection.h"
 #include "M/store/body_build.h"
 #include "M/store/env_record.h"
@@ -85,7 +85,7 @@ class CutFaceHatch : public WallFixture {
     m.faces[1].status = topStatus;
     m.colour = 5;
     const int32_t body = AddMesh(m);
-    EXPECT_EQ(SetBodyElemType(body, kLayerElemWall), 0);
+    EXPECT_EQ(SetBodyElemType(body, kCutKindWall), 0);
     EXPECT_EQ(SetBodyElemKey(body, GetPlanElemUnId(kWallType, wall)), 0);
     return body;
   }
@@ -261,7 +261,7 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   m.faces[2].status = kPgonCutFace;
   m.colour = 5;
   const int32_t body = AddMesh(m);
-  ASSERT_EQ(SetBodyElemType(body, kLayerElemSlab), 0);
+  ASSERT_EQ(SetBodyElemType(body, kCutKindSlab), 0);
   ASSERT_EQ(SetBodyElemKey(body, 900), 0);
   ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
   const double towards[3] = {0, -1, 0};
@@ -318,18 +318,22 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   }
   // The same slab of one fill, and a roof of the composite, are filled whole.
   Rec<Ceil>(kCeilType, slab)->poly.fillOrComp = 7;
-  uint16_t flags = 0;
-  int16_t pen = 0, fill = 0;
-  EXPECT_EQ(GetElemLayerInfo(kLayerElemSlab, 900, &flags, &pen, &fill), 1);
-  EXPECT_EQ(fill, 7);
-  EXPECT_EQ(flags, 0);
+  gPieces.clear();
+  ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 1u) << "a slab of one fill";
+  EXPECT_EQ(gPieces[0].fill, 7);
   NewRoof* r = Rec<NewRoof>(kNewRoofType, NewNewRoofInd());
   r->head.state = 1;
   r->head.unId = 901;
   r->thick = kThick;
   r->poly.fillOrComp = static_cast<int16_t>(-comp);
-  EXPECT_EQ(GetElemLayerInfo(kLayerElemRoof, 901, &flags, &pen, &fill), 1);
-  EXPECT_EQ(flags, 0);
+  r->poly.fill = 9;
+  ASSERT_EQ(SetBodyElemType(body, kCutKindRoof), 0);
+  ASSERT_EQ(SetBodyElemKey(body, 901), 0);
+  gPieces.clear();
+  ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 1u) << "a roof of a composite";
+  EXPECT_EQ(gPieces[0].fill, 9);
 }
 
 // Two bodies of one wall one after the other share the first one's fill origin; the next wall takes
@@ -342,7 +346,7 @@ TEST_F(CutFaceHatch, TheFacesOfOneWallShareOneFillOrigin) {
   Mesh m = BoxMesh(0, 4.7, 0, 4, 5, 1);
   m.faces[1].status = kPgonCutFace;
   const int32_t third = AddMesh(m);
-  SetBodyElemType(third, kLayerElemWall);
+  SetBodyElemType(third, kCutKindWall);
   SetBodyElemKey(third, GetPlanElemUnId(kWallType, other));
   ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
   HatchModelPgons(kUp, 0, 0);

@@ -3,6 +3,7 @@
 // an oblique cut), nothing for a line that misses a face; border pens take the wider neighbour; a
 // composite slab's skins fall from its top; the layers by index (a deleted one empty); an element's
 // cut facts (an opening gives its wall's); the id texts of string list 10101, cut to 31 characters.
+#include "M/elem_cut_info.h"
 #include "addons/elem_cut_services.h"
 
 #include <gtest/gtest.h>
