@@ -6,12 +6,16 @@
 // and its frames differ (ffmpeg's framemd5); Show only (in the 3D window) writes no file. The same
 // run into a frame series gives a frame-series file of 7 records whose pictures differ. The sun
 // study (3D > Sun Study) from 10:00 to 12:00 every 60 minutes, with its shadow alert answered by
-// turning the shadows on, gives a frame series of 3 records whose pictures differ.
+// turning the shadows on, gives a frame series of 3 records whose pictures differ. With the Special
+// menu's build option "update per frame" a placed object whose 3D script grows with the frame number
+// is made again for each frame: the frames differ from the same run without the option, and the
+// model ends with the object's one body as high as the last frame makes it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +28,11 @@
 #include <vector>
 
 #include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/prog_registry.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "platform/toolbox/dialogs.h"
@@ -34,8 +40,10 @@
 #include "program/placed_door_steps.h"
 #include "program/plan_file_lines.h"
 #include "program/program_rig.h"
+#include "support/test_library.h"
 #include "windows/nav_palette.h"
 #include "windows/palettes.h"
+#include "views3d/view3d_state.h"
 #include "windows/window_records.h"
 
 namespace fly_through_program_test {
@@ -221,7 +229,11 @@ Series ReadSeries(const std::string& path) {
   return s;
 }
 
-class FlyThroughProgram : public e2e::ProgramTest {};
+class FlyThroughProgram : public e2e::ProgramTest {
+ protected:
+  // The frame series of a run with the riser placed, in a home where the Special menu is on.
+  Series RunRiser(bool update, e2e::RunResult* result);
+};
 
 const std::vector<tb::ModalStep> kAviSteps = {tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12),
                                                tb::ClickItem(5), tb::PickPopupEntry(6, kAviEntry), tb::ClickItem(1)};
@@ -465,6 +477,123 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
     distinct.insert(px);
   }
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
+// ---- the model updated per frame ----
+
+constexpr int16_t kSpecialMenu = 144, kBuildItem = 10, kBuildDlg = 239, kUpdateItem = 4;
+constexpr uint32_t kSpecialMenuValue = 32001;
+constexpr int16_t kObjectTool = 7, kObjectKind = 5;
+constexpr Coord kRiserAt{4.8, -1.1};
+bool gUpdatePerFrame = false;
+
+// The object bodies of the model that are not deleted, and the highest top among them.
+void NoteRiserBodies() {
+  int n = 0;
+  double top = -1e9;
+  for (int32_t body = 1; body <= GetBodyNum(); ++body) {
+    ModelVoca* v = nullptr;
+    GetVoca(&v, body);
+    ModelBody* b = nullptr;
+    GetBody(&b, body);
+    if (v == nullptr || b == nullptr || v->elemType != kObjectKind || (b->status & kBodyDeleted) != 0) continue;
+    ++n;
+    top = std::max(top, static_cast<double>(b->box[5]));
+  }
+  Finding("riser bodies", n);
+  e2e::FindingReal("riser top", top);
+  e2e::QuitByMenu();
+}
+
+// The scene with the riser placed in front of the walls, then (with gUpdatePerFrame) Special > Build
+// Options' "update per frame", then the window-drawn frames into a frame series.
+void RiserFlyThrough() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan(kRiserAt)) return e2e::QuitByMenu();
+      e2e::AfterUpdates([] {
+        Finding("objects", e2e::CountLiveElems(kSymbType));
+        if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+        Then([] {
+          PlaceCamera(0, [] {
+            TwoFramesBetween([] {
+              RenderSize([] {
+                const auto open = [] {
+                  if (!e2e::Open3DWindowInFront([] {
+                        e2e::Pause(2);
+                        Then([] {
+                          FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                                      tb::PickPopupEntry(6, kSeriesEntry), tb::ClickItem(1)},
+                                     "walk", false, NoteRiserBodies);
+                        });
+                      })) {
+                    Finding("no 3D window item", "");
+                    e2e::QuitByMenu();
+                  }
+                };
+                if (!gUpdatePerFrame) return open();
+                tb::AnswerModal(kBuildDlg, {tb::ClickItem(kUpdateItem), tb::ClickItem(1)});
+                if (!e2e::ScriptMenuChoice(kSpecialMenu, kBuildItem)) return e2e::QuitByMenu();
+                e2e::AfterModal(kBuildDlg, 0, [open] {
+                  Finding("build options", View3DWin().buildOptions);
+                  e2e::AfterUpdates(open);
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+Series FlyThroughProgram::RunRiser(bool update, e2e::RunResult* result) {
+  e2e::RunOptions first;
+  first.home = e2e::NewHome(update ? "fly-update" : "fly-plain");
+  const e2e::RunResult on = Run([] {
+    Then([] {
+      emu::GetRegistryDword(nullptr, kSpecialMenuValue, 1, 1);
+      e2e::QuitByMenu();
+    });
+  }, first);
+  EXPECT_TRUE(on.exited && on.exitStatus == 0) << on.Describe();
+  e2e::RunOptions again;
+  again.home = on.home;
+  again.libraryFolders = {TestRiserLibraryPath()};
+  gUpdatePerFrame = update;
+  *result = Run(RiserFlyThrough, again);
+  gUpdatePerFrame = false;
+  const std::string here = std::filesystem::canonical(again.home).string();
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
+  }
+  return file.empty() ? Series{} : ReadSeries(file);
+}
+
+TEST_F(FlyThroughProgram, UpdatedPerFrameTheObjectIsMadeAgainForEachFrame) {
+  e2e::RunResult plain, updated;
+  const Series a = RunRiser(false, &plain);
+  const Series b = RunRiser(true, &updated);
+  for (const e2e::RunResult* r : {&plain, &updated}) {
+    EXPECT_TRUE(r->exited && r->exitStatus == 0) << r->Describe();
+    ASSERT_EQ(r->Int("objects"), 1) << r->Describe();
+    ASSERT_EQ(r->Int("cameras"), 3) << r->Describe();
+    for (const std::string& m : r->All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+    EXPECT_EQ(r->Int("riser bodies"), 1) << "the object's one body, neither lost nor doubled\n" << r->Describe();
+  }
+  EXPECT_EQ(updated.Int("build options") & 2, 2) << updated.Describe();
+  // Frames 1 to 7: the last one leaves the riser 0.5 + 0.3 * 7 high.
+  EXPECT_NEAR(updated.Real("riser top"), 0.5 + 0.3 * 7, 1e-4) << updated.Describe();
+  EXPECT_GT(std::fabs(plain.Real("riser top") - updated.Real("riser top")), 0.1) << plain.Describe();
+  ASSERT_TRUE(a.sound && b.sound) << plain.Describe() << updated.Describe();
+  ASSERT_EQ(a.pixels.size(), 7u);
+  ASSERT_EQ(b.pixels.size(), 7u);
+  // The riser grows from frame to frame: its pictures are not those of the model built once.
+  int differ = 0;
+  for (size_t i = 0; i < 7; ++i) differ += a.pixels[i] != b.pixels[i] ? 1 : 0;
+  EXPECT_GE(differ, 6) << "frames that show the riser made for them";
 }
 
 // The frames drawn by the 3D window into plans of lines (the plan module kind): one file a frame in

@@ -175,6 +175,13 @@ const PartText kLightTexts[] = {
      "CYLIND 0.2, A / 2\nADDZ 1.5\nLIGHT 1, 1, 1, 0, 0, 0, 0, 0, 0, 100, 0.5\n"},
 };
 
+// The riser library: "Test Riser", an object whose 3D script is a box of its size as high as its
+// height parameter plus 0.3 for each number of the frame its model is built for (the global N_);
+// its 2D script is the top view of that model.
+const PartText kRiserTexts[] = {
+    {2.0, 1.0, "height", 0.5, "finish", "Oak", "PROJECT2 3, 270, 2\n", "BLOCK A, B, height + 0.3 * N_\n"},
+};
+
 // The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
 // in from its sides (what the plinth's script builds), as two bodies.
 int16_t BuildStoredModel() {
@@ -442,6 +449,17 @@ int16_t WriteTestLightLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestLightLibraryPath() { return DataPath("library_light"); }
+
+const std::vector<TestLibPart>& TestRiserParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Riser.mpo", "Test Riser", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestRiserLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestRiserParts(), kRiserTexts, vRefNum, dirId);
+}
+
+std::string TestRiserLibraryPath() { return DataPath("library_riser"); }
 
 const std::vector<TestLibPart>& TestMacroParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Shelf.mpo", "Test Shelf", 3, 22},

@@ -113,6 +113,14 @@ const std::vector<TestLibPart>& TestLightParts();
 int16_t WriteTestLightLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestLightLibraryPath();
 
+// A library of one object, "Test Riser": 2 by 1, its 3D script a box of its size and of its height
+// parameter (0.5) plus 0.3 times the frame number its model is built for (N_); its 2D script
+// PROJECT2 3, 270, 2. tests/data/library_riser/ holds it as written here (MX_WRITE_TEST_RISER names
+// a folder to write it to again).
+const std::vector<TestLibPart>& TestRiserParts();
+int16_t WriteTestRiserLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestRiserLibraryPath();
+
 // The macro library: "Test Shelf", an object whose 2D script calls the macro part "Test Bracket",
 // and the master script MASTER_QZL.qzl (tests/data/library_macros/).
 const std::vector<TestLibPart>& TestMacroParts();

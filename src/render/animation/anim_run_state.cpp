@@ -15,10 +15,11 @@ tb::WindowPtr DefaultGetAnimWindow(bool, int16_t) { return nullptr; }
 bool DefaultDrawFrame(tb::WindowPtr, bool) { return false; }
 int16_t DefaultRenderFrame(int16_t, int16_t, int16_t) { return -1111; }
 void DefaultEndWindowRun(tb::WindowPtr) {}
+int16_t DefaultUpdateFrameElems(int16_t) { return -1111; }
 
 const AnimHooks kDefaultAnimHooks = {DefaultCurViewRec,  DefaultSetViewFromCam, DefaultOpenAnimWindow,
                                      DefaultGetAnimWindow, DefaultDrawFrame,    DefaultRenderFrame,
-                                     DefaultEndWindowRun};
+                                     DefaultEndWindowRun, nullptr,              DefaultUpdateFrameElems};
 AnimHooks gAnimHooks = kDefaultAnimHooks;
 
 }  // namespace

@@ -60,6 +60,9 @@ struct AnimHooks {
   // A panorama by the rendering add-on chosen in the rendering settings, with the sizes and values
   // RenderPanorama takes: its result, or 1 when no add-on renders it (nil: never by an add-on).
   int16_t (*renderPanoByAddOn)(int16_t* width, int16_t* height, int16_t a, int16_t unit) = nullptr;
+  // The per-frame update: the model's frame-dependent elements (the placed library parts) made
+  // again for the frame, the rest of the model kept. Negative when it failed.
+  int16_t (*updateFrameElems)(int16_t frame) = nullptr;
 };
 void SetAnimHooks(const AnimHooks* hooks);  // nil: the defaults
 const AnimHooks& GetAnimHooks();

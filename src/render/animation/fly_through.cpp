@@ -248,6 +248,8 @@ int16_t RunAnimPicture(AnimRunContext* run, int16_t frame, int32_t k, int16_t fi
     ResetModel3D();
     run->window = GetAnimHooks().openAnimWindow(true, static_cast<int16_t>(frame + k));
     if (run->window == nullptr || !Set3DProjForWin(run->window)) return -1;
+  } else if (run->updatePerFrame && GetAnimHooks().updateFrameElems(static_cast<int16_t>(frame + k)) < 0) {
+    return -1;
   }
   if (k == 0 || run->rebuildPerFrame || run->updatePerFrame) {
     if (!RenderAnimFrame(frame, first, last, run->pictTarget)) return 1;

@@ -2,9 +2,11 @@
 
 #include "library/editor/ed_runs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
@@ -23,6 +25,9 @@
 #include "M/model_projection.h"
 #include "M/model_steps.h"
 #include "M/store/env_record.h"
+#include "M/store/model_store.h"
+#include "M/store/body_ranges.h"
+#include "M/store/body_build.h"
 #include "M/store/view3d_access.h"
 #include "platform/toolbox/menus.h"
 #include "scripthost/model_build.h"
@@ -767,6 +772,32 @@ tb::WindowPtr OpenAnimWindow(bool build, int16_t frame) {
   return window;
 }
 
+int16_t UpdateFrameElems(int16_t frame) {
+  tb::WindowPtr window = FindWin(kPlan3DKind);
+  if (window == nullptr || m3d::CurModel() == nullptr) return -1;
+  // The placed library parts' bodies (doors, windows, objects, lamps) go; the frame's pass makes
+  // them again, with the frame's number, and appends them to the walls, slabs and roofs kept.
+  std::vector<int32_t> keys;
+  const int32_t last = m3d::GetLastBody();
+  for (int32_t body = 1; body <= last; ++body) {
+    int16_t kind = 0;
+    int32_t key = 0;
+    if (m3d::GetBodyElem(body, &kind, &key) != 0) return -1;
+    if (key != 0 && (kind == 3 || kind == 4 || kind == 5 || kind == 10)) keys.push_back(key);
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (!keys.empty() && m3d::DeleteKeyedBodies(keys.data(), static_cast<int32_t>(keys.size()), last) < 0) return -1;
+  BuildMovieFramePrims(frame, CountBuildSteps3D(1));
+  EndModelBuild(true, true);
+  if (CanProject(window)) {
+    UpdModelPalette();
+    SetWinModelPalette(window);
+    ActivateWinPalette(window, 1);
+  }
+  return 0;
+}
+
 tb::WindowPtr GetAnimWindow(bool useFirst, int16_t argument) {
   tb::WindowPtr window = Get3DWinForRender(useFirst, argument);
   if (window != nullptr) Set3DModeForKind(window, GetWinKind(window));
@@ -822,7 +853,8 @@ void EndAnimWindowRun(tb::WindowPtr) { ClearModelForBuild(); }
 
 void InstallAnimHooks() {
   static const AnimHooks kHooks{[] { return &View3DWin().planViewRec; }, SetAnimView, OpenAnimWindow, GetAnimWindow,
-                                DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun, RenderAnimPanoByAddOn};
+                                DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun, RenderAnimPanoByAddOn,
+                                UpdateFrameElems};
   SetAnimHooks(&kHooks);
   // The drawing kinds' frames: the 3D window's drawing as a plan of lines (20) or a layout drawing (32).
   static const AnimDrawingWriters kWriters{Save3DViewAsPlanFile, WritePQDrawing};

@@ -56,6 +56,10 @@ tb::PicHandle RenderPreviewPicture(tb::WindowPtr window);
 // the window the render command would use (built when it must be).
 tb::WindowPtr OpenAnimWindow(bool build, int16_t frame);
 tb::WindowPtr GetAnimWindow(bool useFirst, int16_t argument);
+// The animation runs' per-frame update of the plan's 3D window: the bodies of the placed library
+// parts dropped and the parts run again for the frame (BuildMovieFramePrims), the rest of the model
+// kept. 0, or -1 without a 3D window and model or when the model's bodies cannot be read.
+int16_t UpdateFrameElems(int16_t frame);
 // The animation runs' table of hooks (render/animation/anim_run_state.h), filled at start-up.
 void InstallAnimHooks();
 // A picture rendered as 3D > Render makes it, with the eye at the point and the view's target and
