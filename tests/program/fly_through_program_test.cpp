@@ -9,7 +9,8 @@
 // turning the shadows on, gives a frame series of 3 records whose pictures differ. With the Special
 // menu's build option "update per frame" a placed object whose 3D script grows with the frame number
 // is made again for each frame: the frames differ from the same run without the option, and the
-// model ends with the object's one body as high as the last frame makes it.
+// model ends with the object's one body as high as the last frame makes it. A model file saved after
+// a sun study holds the sun study's views as its cameras.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -734,6 +735,73 @@ TEST_F(FlyThroughProgram, TheSunStudyMovesTheSunThroughAFrameSeries) {
   EXPECT_EQ(s.height, 120);
   std::set<std::string> distinct(s.pixels.begin(), s.pixels.end());
   EXPECT_EQ(distinct.size(), 3u) << "the sun moves from frame to frame";
+}
+
+
+// ---- the path's views in a model file ----
+
+constexpr int16_t kFileMenu = 129, kSaveAsItem = 7, kModelSaveDlg = 175, kTypeList = 1136;
+
+std::string ModelReader() {
+  const char* data = std::getenv("MX_TEST_DATA");
+  return std::string(data != nullptr ? data : "tests/data") + "/../tools/read_model_file.py";
+}
+
+// The sun study from 10:00 to 13:00 every 60 minutes rendered into a frame series, then the 3D
+// window's model saved as a model file.
+void SunStudyThenSaveTheModel() {
+  SetTheScene([] {
+    tb::AnswerModal(kSunDlg, {tb::ClickItem(18), tb::TypeIntoItem(28, "10"), tb::TypeIntoItem(22, "0"),
+                              tb::TypeIntoItem(31, "13"), tb::TypeIntoItem(25, "0"), tb::TypeIntoItem(19, "60"),
+                              tb::ClickItem(12), tb::ClickItem(5), tb::PickPopupEntry(6, kSeriesEntry),
+                              tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, "sun"), tb::ClickItem(1)});
+    tb::AnswerModal(kShadowAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(k3DMenu, kSunStudyItem)) Finding("no sun study item", "");
+    e2e::AfterModal(kSunDlg, 0, [] {
+      e2e::AfterDialogs([] {
+        e2e::Pause(4);
+        Then([] {
+          if (!e2e::Open3DWindowInFront([] {
+                e2e::Pause(2);
+                Then([] {
+                  tb::AnswerModal(kModelSaveDlg, {tb::PickComboRow(kTypeList, "3D model file (*.mv3)"),
+                                                  tb::TypeIntoItem(kNameItem, "model"), tb::ClickItem(1)});
+                  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+                  e2e::AfterModal(kModelSaveDlg, 0, [] {
+                    e2e::NoteModals();
+                    e2e::QuitByMenu();
+                  });
+                });
+              })) {
+            Finding("no 3D window item", "");
+            e2e::QuitByMenu();
+          }
+        });
+      });
+    });
+  });
+}
+
+TEST_F(FlyThroughProgram, AModelFileSavedAfterASunStudyHoldsTheSunStudysViews) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("sun-model");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(SunStudyThenSaveTheModel, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
+  const std::string path = here + "/model.mv3";
+  ASSERT_TRUE(std::filesystem::exists(path)) << r.Describe();
+  const std::string got = RunTool("python3 '" + ModelReader() + "' '" + path + "'");
+  // Four frames of the sun study, not the camera path's three cameras or seven frames.
+  std::istringstream lines(got);
+  std::string line, came;
+  while (std::getline(lines, line)) {
+    if (line.rfind("CAME ", 0) == 0) came = line;
+  }
+  EXPECT_EQ(came, "CAME 4") << got;
 }
 
 }  // namespace

@@ -16,10 +16,12 @@ bool DefaultDrawFrame(tb::WindowPtr, bool) { return false; }
 int16_t DefaultRenderFrame(int16_t, int16_t, int16_t) { return -1111; }
 void DefaultEndWindowRun(tb::WindowPtr) {}
 int16_t DefaultUpdateFrameElems(int16_t) { return -1111; }
+void DefaultSetPathOptions(uint8_t, uint8_t, const int16_t*, bool) {}
 
 const AnimHooks kDefaultAnimHooks = {DefaultCurViewRec,  DefaultSetViewFromCam, DefaultOpenAnimWindow,
                                      DefaultGetAnimWindow, DefaultDrawFrame,    DefaultRenderFrame,
-                                     DefaultEndWindowRun, nullptr,              DefaultUpdateFrameElems};
+                                     DefaultEndWindowRun, nullptr,              DefaultUpdateFrameElems,
+                                     DefaultSetPathOptions};
 AnimHooks gAnimHooks = kDefaultAnimHooks;
 
 }  // namespace

@@ -63,6 +63,11 @@ struct AnimHooks {
   // The per-frame update: the model's frame-dependent elements (the placed library parts) made
   // again for the frame, the rest of the model kept. Negative when it failed.
   int16_t (*updateFrameElems)(int16_t frame) = nullptr;
+  // The path a run follows, set once its dialog is accepted and before its output opens, for the
+  // add-ons and the model files that ask for the path's views: the keyframes only (pathKind 1), the
+  // sun study (with its start minute, step in minutes, city's time zone, longitude and latitude), the
+  // stored 3D view path (scripted).
+  void (*setPathOptions)(uint8_t pathKind, uint8_t sunStudy, const int16_t params[5], bool scripted) = nullptr;
 };
 void SetAnimHooks(const AnimHooks* hooks);  // nil: the defaults
 const AnimHooks& GetAnimHooks();

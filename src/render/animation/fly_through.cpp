@@ -332,6 +332,8 @@ void MakeFlyThrough() {
   if (result == 0) run.name[0] = '\0';
   PrepareAnimNames(&run);
   const bool keys = g.keysOnly != 0, view = g.useViewPath != 0;
+  const int16_t pathParams[5] = {0, 1, 0, 0, 0};
+  GetAnimHooks().setPathOptions(keys ? 1 : 0, 0, pathParams, view);
   const int16_t first = AnimRangeFirst(), last = AnimRangeLast();
   run.count = last - first + 1;
   run.rebuildPerFrame = run.kind <= 75 && (View3DWin().buildOptions & 1) != 0;

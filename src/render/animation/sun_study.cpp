@@ -490,6 +490,8 @@ void MakeSunStudy() {
   const SunStudyCity city = FindSunStudyCity(date->city);
   date->city = city.index;
   step = std::max<int16_t>(step, 1);
+  const int16_t pathParams[5] = {start, step, city.zone, city.longitude, city.latitude};
+  GetAnimHooks().setPathOptions(0, 1, pathParams, false);
   run.count = last - first + 1;
   run.rebuildPerFrame = run.kind <= 75 && (View3DWin().buildOptions & 1) != 0;
   run.updatePerFrame = run.kind <= 75 && (View3DWin().buildOptions & 2) != 0;

@@ -362,13 +362,15 @@ void InstallLayerServices() {
       RunHiddenDriver3D,
       nullptr};
   SetViewMethodProcs(&kViewMethods);
-  // The model file's camera section takes the views of the camera path.
+  // The model file's camera section takes the views of the path the last run followed: the sun
+  // study's after a sun study, else the camera path's.
   static const ModelFileHooks kModelFile{
-      [](bool cameraFlag) { return GetAnimFrameCount(cameraFlag); },
+      [](bool cameraFlag) { return GetPathFrameCount(cameraFlag); },
       [](bool cameraFlag, int32_t n, View3DRec* recs) -> int16_t {
         tb::Handle cams = tb::NewHandle(0);
         if (cams == nullptr) return -1111;
-        int16_t err = MakePathCameras(cameraFlag, n, cams);
+        int16_t err = GetPathOptions().sunStudy != 0 ? MakePathViews(n, cams, nullptr, nullptr)
+                                                     : MakePathCameras(cameraFlag, n, cams);
         if (err == 0 && tb::GetHandleSize(cams) < n * static_cast<int32_t>(sizeof(View3DRec))) err = -1111;
         if (err == 0) std::memcpy(recs, *cams, static_cast<size_t>(n) * sizeof(View3DRec));
         tb::DisposeHandle(cams);

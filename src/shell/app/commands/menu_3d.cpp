@@ -10,6 +10,7 @@
 
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
+#include "addons/path_services.h"
 #include "dialogs/settings/render_settings_dlg.h"
 #include "base/standin_calls.h"
 #include "base/string_lists.h"
@@ -849,12 +850,17 @@ int16_t RenderAnimPanoByAddOn(int16_t* width, int16_t* height, int16_t a, int16_
 
 void EndAnimWindowRun(tb::WindowPtr) { ClearModelForBuild(); }
 
+void SetAnimPathOptions(uint8_t pathKind, uint8_t sunStudy, const int16_t params[5], bool scripted) {
+  SetPathOptions(pathKind, sunStudy, params[0], params[1], params[2], params[3], params[4]);
+  SetScriptPathFlag(scripted);
+}
+
 }  // namespace
 
 void InstallAnimHooks() {
   static const AnimHooks kHooks{[] { return &View3DWin().planViewRec; }, SetAnimView, OpenAnimWindow, GetAnimWindow,
                                 DrawAnimFrame, RenderAnimPicture, EndAnimWindowRun, RenderAnimPanoByAddOn,
-                                UpdateFrameElems};
+                                UpdateFrameElems, SetAnimPathOptions};
   SetAnimHooks(&kHooks);
   // The drawing kinds' frames: the 3D window's drawing as a plan of lines (20) or a layout drawing (32).
   static const AnimDrawingWriters kWriters{Save3DViewAsPlanFile, WritePQDrawing};
