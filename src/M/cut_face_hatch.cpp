@@ -190,8 +190,9 @@ int16_t LinesOfLayerPlanes(int16_t count, const double* depth, const Coord3D& m,
   return out->count;
 }
 
-// The skins of a composite wall or slab and where their boundaries cross the face plane n . p = d
-// (n a unit normal), projected with the current view projection. A wall's skins are cut across at
+// The skins of a composite wall or slab as the drawing shows them (thin skins merged at its scale,
+// as the plan draws walls) and where their boundaries cross the face plane n . p = d (n a unit
+// normal), projected with the current view projection. A wall's skins are cut across at
 // right angles (counted from its first face), a slab's from its top down. Returns the layer count
 // (0 for a curved wall or skins that cannot be had).
 int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, SkinCut* skins, LayerLines* out) {
@@ -207,7 +208,7 @@ int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, Ski
     if (len < kLayerEps) return 0;
     const double ux = dx / len, uy = dy / len;
     const double mid = ux * (beg.pos.x + end.pos.x) / 2 + uy * (beg.pos.y + end.pos.y) / 2;
-    if (!CutWallSkins(kind, ind, ux, uy, mid, skins) || (skins->flags & kCutCurved) != 0) return 0;
+    if (!CutWallSkins(kind, ind, ux, uy, mid, skins, true) || (skins->flags & kCutCurved) != 0) return 0;
     const double mx = skins->faces[1].x - skins->faces[0].x, my = skins->faces[1].y - skins->faces[0].y;
     const double across = std::hypot(mx, my);
     if (across < kLayerEps) return 0;
@@ -216,7 +217,7 @@ int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, Ski
     e0 = m.x * skins->faces[0].x + m.y * skins->faces[0].y;
     for (int16_t k = 0; k < skins->count; ++k) depth[k + 1] = skins->positions[k];
   } else {
-    if (!CutSlabSkins(kind, ind, skins)) return 0;
+    if (!CutSlabSkins(kind, ind, skins, true)) return 0;
     // Downwards from the slab's top: the first skin's upper face lies where the last one's lower
     // face would be after the whole thickness.
     const Ceil* slab = reinterpret_cast<const Ceil*>(GetCeilRec(ind));

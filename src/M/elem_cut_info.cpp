@@ -60,13 +60,15 @@ int16_t PolyFill(const PolySubRec& poly) {
   return poly.fillOrComp > 0 ? poly.fillOrComp : (poly.fill > 0 ? poly.fill : 0);
 }
 
-// The skins of a wall record copy as the model is built from them, counted from the wall's first
-// face; 0 unless the wall's composite can be read and has skins of its own.
-int16_t CompositeSkins(Wall* wall, SkinList* skins) {
+// The skins of a wall record copy as the model is built from them (asDrawn: as the drawing shows
+// them), counted from the wall's first face; 0 unless the wall's composite can be read and has skins
+// of its own.
+int16_t CompositeSkins(Wall* wall, SkinList* skins, bool asDrawn) {
   *skins = SkinList{};
   CompVariation var;
   if (wall->fillInd >= 0 || !ReadCompositeVariation(static_cast<int16_t>(-wall->fillInd), &var)) return 0;
-  BuildModelWallSkins(wall, skins);
+  if (asDrawn) BuildWallSkins(0, wall, skins, true);
+  else BuildModelWallSkins(wall, skins);
   // No skin of its own left (every one without fill or thickness): nothing to cut apart.
   if (skins->count < 2 && (skins->count == 0 || skins->skins[0].fillInd == kUnreadableSkinFill)) return 0;
   return std::clamp<int16_t>(skins->count, 0, kMaxSkins);
@@ -174,7 +176,7 @@ void SkinBorderPens(const CompVariation& skins, int16_t* pens) {
   if (n > 0) pens[n] = skins.skins[n - 1].framePen;
 }
 
-bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offset, SkinCut* out) {
+bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offset, SkinCut* out, bool asDrawn) {
   *out = SkinCut{};
   if (kind != kCutKindWall) return false;
   const ElemHead* rec = LiveRec(kWallType, wallInd);
@@ -183,7 +185,7 @@ bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offs
   std::memcpy(&wall, rec, sizeof wall);
   if (!(wall.thick >= kThinWall)) return false;
   SkinList skins;
-  const int16_t count = CompositeSkins(&wall, &skins);
+  const int16_t count = CompositeSkins(&wall, &skins, asDrawn);
   if (count == 0) return false;
   Node beg, end;
   if (!ReadNodeRec(wall.begNode, &beg) || !ReadNodeRec(wall.endNode, &end)) return false;
@@ -210,7 +212,7 @@ bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offs
   return true;
 }
 
-bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out) {
+bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out, bool asDrawn) {
   *out = SkinCut{};
   if (kind != kCutKindSlab) return false;
   const ElemHead* rec = LiveRec(kCeilType, slabInd);
@@ -226,7 +228,7 @@ bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out) {
   probe.skinOrder = 1;
   probe.thick = std::isfinite(slab.thick) && slab.thick > 0.0 ? slab.thick : 0.0;
   SkinList skins;
-  const int16_t count = CompositeSkins(&probe, &skins);
+  const int16_t count = CompositeSkins(&probe, &skins, asDrawn);
   if (count == 0) return false;
   if (!(probe.thick > 0.0)) {
     double total = 0.0;

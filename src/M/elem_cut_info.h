@@ -2,10 +2,11 @@
 // the 3D views and the services add-ons receive. An element's cut fill and pens, the layer it lies
 // on, and where the skins of a composite wall or slab lie across a cut.
 //
-// The skins are the ones the 3D model is built from (walls/wall_skins.h): the composite's first
-// variation in the wall's skin order, skins without fill or thickness left out, none merged whatever
-// the drawing scale (a cut shows the skins the model's bodies have), separator lines chosen by pen
-// width when the composite keeps its own pens.
+// The skins are the wall skins of walls/wall_skins.h: the composite's first variation in the wall's
+// skin order, skins without fill or thickness left out, separator lines chosen by pen width when the
+// composite keeps its own pens. By default they are the skins the 3D model is built from (none
+// merged, whatever the drawing scale); asDrawn gives them as the current drawing shows them (skins
+// too thin for the drawing's scale merged), as the hatching of cut faces draws them.
 //
 // Element kinds (the owner kinds of the model's bodies): 1 wall, 3 door, 4 window, 5 object, 6 slab,
 // 8 stacked-level roof, 9 pivot-line roof, 10 lamp, 12 column. An index outside its table or a dead
@@ -72,8 +73,9 @@ void SkinBorderPens(const CompVariation& skins, int16_t* pens);
 // composite's first skin (its last when the wall's skins are flipped), and per skin its fill, pens
 // and the distance of its far edge from the start point along the cut. False (count 0) for another
 // kind, a wall without a readable composite or thinner than 0.0001, or a line that misses either face.
-bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offset, SkinCut* out);
+bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offset, SkinCut* out,
+                  bool asDrawn = false);
 // A composite slab (kind 6): from its top (story level plus its top offset) down, each skin's fill,
 // pens and the height of its lower face. False (count 0) for another kind or a slab without a
 // readable composite.
-bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out);
+bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out, bool asDrawn = false);
