@@ -261,6 +261,21 @@ void ConvOldEnvRec(const uint8_t rec[kOldEnvRecSize]) {
   Install(n);
 }
 
+int16_t TakeOldEnvPayload(const uint8_t* payload, int32_t length, bool swap) {
+  if (payload == nullptr || (length != kOldEnvRecSize && length != kOldEnvRecSize + kOldEnvPathSize)) return -1111;
+  uint8_t rec[kOldEnvRecSize];
+  std::memcpy(rec, payload, kOldEnvRecSize);
+  if (swap) SwapOldEnvRec(rec);
+  if (length > kOldEnvRecSize) {
+    // The picture's full path on the machine that wrote the file: it names nothing here, so the
+    // record's picture is not used.
+    Put16(rec + 220 + 56, 0);
+    Put16(rec + 220 + 64, 0);
+  }
+  ConvOldEnvRec(rec);
+  return 0;
+}
+
 int16_t ReadOldEnvSection(int32_t length, bool swap) {
   // The tag, then the payload.
   const int32_t payload = length - 4;
@@ -270,27 +285,13 @@ int16_t ReadOldEnvSection(int32_t length, bool swap) {
   }
   uint8_t tag[4];
   int16_t err = ReadBytes(tag, 4);
-  std::vector<uint8_t> rec(kOldEnvRecSize);
-  if (err == 0) err = ReadBytes(rec.data(), kOldEnvRecSize);
+  std::vector<uint8_t> bytes(static_cast<size_t>(payload));
+  if (err == 0) err = ReadBytes(bytes.data(), payload);
   if (err != 0) {
     ResetEnv3D();
     return err;
   }
-  if (swap) SwapOldEnvRec(rec.data());
-  if (payload > kOldEnvRecSize) {
-    // The picture's full path on the machine that wrote the file: it names nothing here, so the
-    // record's picture is not used.
-    std::vector<uint8_t> path(kOldEnvPathSize);
-    err = ReadBytes(path.data(), kOldEnvPathSize);
-    if (err != 0) {
-      ResetEnv3D();
-      return err;
-    }
-    Put16(rec.data() + 220 + 56, 0);
-    Put16(rec.data() + 220 + 64, 0);
-  }
-  ConvOldEnvRec(rec.data());
-  return 0;
+  return TakeOldEnvPayload(bytes.data(), payload, swap);
 }
 
 int16_t ReadEnv46Section(int32_t length) {

@@ -27,6 +27,11 @@ void SwapOldEnvRec(uint8_t rec[kOldEnvRecSize]);
 // Takes a 380-byte record over as the 3D environment (its 18 projection reals widened).
 void ConvOldEnvRec(const uint8_t rec[kOldEnvRecSize]);
 
+// The older record's payload (without its tag): 380 bytes, or 636 with the picture's path, which
+// names a place on the machine that wrote the file and is not taken (the picture is not used). Taken
+// over as the 3D environment (swap: of the other byte order); another length gives -1111 and changes
+// nothing.
+int16_t TakeOldEnvPayload(const uint8_t* payload, int32_t length, bool swap);
 // Section 301 of an old plan (its head read, length bytes follow): the tag, then a payload of 380
 // or 636 bytes. Another payload resets the environment and is stepped over. A failed read resets
 // the environment and is returned.

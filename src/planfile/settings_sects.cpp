@@ -1,4 +1,5 @@
 #include "planfile/settings_sects.h"
+#include "planfile/old_env_sects.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -616,9 +617,11 @@ int16_t ReadSettingSect(int16_t id, int32_t length, bool inSettingsFile) {
     if (err != 0) return err;
     if (id == kSect3DEnvironment) {
       // The "ENV5" tag and the record, read as the model file's section 303 is (the other byte order
-      // swapped in); a section that cannot be used resets the environment.
+      // swapped in); the older record, whatever its tag, is converted; a section that cannot be used
+      // resets the environment.
       const auto* bytes = reinterpret_cast<const uint8_t*>(*body);
-      if (length >= 4 && std::memcmp(bytes, "ENV5", 4) == 0) {
+      const bool older = length == 4 + kOldEnvRecSize || length == 4 + kOldEnvRecSize + kOldEnvPathSize;
+      if (length >= 4 && (older || std::memcmp(bytes, "ENV5", 4) == 0)) {
         if (TakeEnvSectPayload(bytes + 4, length - 4, swap) == 0) ApplyPrefColors3D(false);
       } else {
         ResetEnv3D();

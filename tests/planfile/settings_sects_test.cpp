@@ -18,6 +18,7 @@
 #include "M/store/env_record.h"
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
+#include "planfile/old_env_sects.h"
 #include "planfile/plan_format.h"
 #include "database/plan_stream.h"
 #include "planfile/prefs_blocks.h"
@@ -677,6 +678,46 @@ TEST_F(SettingsSects, TheThreeDEnvironmentRecordReadsBackAndOtherFormsResetIt) {
   EXPECT_EQ(swapped.picWidth, 3000) << "the other byte order";
   EXPECT_EQ(swapped.picHeight, 1500) << "the other byte order";
   EXPECT_EQ(GetView3DMethod(), method) << "the other byte order";
+
+  // The older record (380 bytes: the projection numbers as floats), alone or with the picture's
+  // 256-byte path, under its own tag, of this byte order and the other: converted into the
+  // environment. The path names a place on the writing machine: the picture is not used.
+  std::string older(4 + 380, '\0');
+  older.replace(0, 4, "3DEV");
+  std::memcpy(older.data() + 4, env.data() + 4, 68);
+  for (int i = 0; i < 18; ++i) {
+    double wide = 0;
+    std::memcpy(&wide, env.data() + 4 + 72 + 8 * i, 8);
+    const float narrow = static_cast<float>(wide);
+    std::memcpy(older.data() + 4 + 68 + 4 * i, &narrow, 4);
+  }
+  std::memcpy(older.data() + 4 + 140, env.data() + 4 + 216, 240);
+  const int16_t pictureOn = 1;
+  std::memcpy(older.data() + 4 + 220 + offsetof(EnvSettings, bkgPict), &pictureOn, 2);
+  std::string olderOther = older;
+  SwapOldEnvRec(reinterpret_cast<uint8_t*>(olderOther.data() + 4));
+  struct OlderCase {
+    const char* what;
+    std::string body;
+    bool swap;
+    int16_t picture;  // the picture flag read back
+  };
+  const std::vector<OlderCase> olderCases = {
+      {"the older record", older, false, 1},
+      {"the older record with its path", older + std::string(256, 'p'), false, 0},
+      {"the older record of the other byte order", olderOther, true, 1},
+      {"the older record of the other byte order with its path", olderOther + std::string(256, 'p'), true, 0},
+  };
+  for (const OlderCase& c : olderCases) {
+    ResetEnv3D();
+    ASSERT_EQ(Read({{kSect3DEnvironment, c.body}}, c.swap), 0) << c.what;
+    EnvSettings back{};
+    GetEnvSettings(&back);
+    EXPECT_EQ(back.picWidth, 3000) << c.what;
+    EXPECT_EQ(back.picHeight, 1500) << c.what;
+    EXPECT_EQ(back.bkgPict, c.picture) << c.what;
+    EXPECT_EQ(GetView3DMethod(), method) << c.what;
+  }
 
   std::string wrongTag = env;
   wrongTag[3] = '4';

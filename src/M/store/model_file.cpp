@@ -19,6 +19,7 @@
 namespace {
 
 ModelFileHooks gHooks{};
+OldEnvRecordTaker gOldEnvTaker = nullptr;
 
 constexpr int16_t kDiskFull = -34;
 constexpr int16_t kUserBreak = -2222;
@@ -30,6 +31,12 @@ constexpr int16_t kWriteTitle = 61;
 // record.
 constexpr int32_t kFixedFileBytes = 10 + 712 + 10 + 596 + 10 + 2 + 10 + 60;
 
+// The older record's payload lengths: the record alone, or with the picture's path.
+constexpr int32_t kOldEnvRecBytes = 380;
+constexpr int32_t kOldEnvWithPathBytes = 380 + 256;
+
+bool OldEnvPayload(int32_t length) { return length == kOldEnvRecBytes || length == kOldEnvWithPathBytes; }
+
 int32_t CameraViewCount(bool flag) {
   return gHooks.cameraViewCount != nullptr ? gHooks.cameraViewCount(flag) : 0;
 }
@@ -37,6 +44,8 @@ int32_t CameraViewCount(bool flag) {
 }  // namespace
 
 void SetModelFileHooks(const ModelFileHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ModelFileHooks{}; }
+
+void SetOldEnvRecordTaker(OldEnvRecordTaker taker) { gOldEnvTaker = taker; }
 
 int16_t WriteSectHead(int16_t fileRef, int16_t id, int32_t length, const char tag[4]) {
   unsigned char head[kSectHeadBytes];
@@ -102,10 +111,11 @@ int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
     ResetEnv3D();
     return kFail;
   }
-  if (payload != kEnv3DRecSize && payload != kEnvSectPayload) {
+  if (payload != kEnv3DRecSize && payload != kEnvSectPayload && !OldEnvPayload(payload)) {
     ResetEnv3D();
     return MoveFileRefPos(fileRef, payload);
   }
+  static_assert(kOldEnvWithPathBytes <= kEnvSectPayload, "the read buffer holds the older record too");
   uint8_t body[kEnvSectPayload] = {};
   err = ReadFileRef(fileRef, payload, body);
   if (err != 0) {
@@ -116,6 +126,12 @@ int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
 }
 
 int16_t TakeEnvSectPayload(const uint8_t* payload, int32_t length, bool swap) {
+  if (payload != nullptr && OldEnvPayload(length)) {
+    const int16_t err =
+        gOldEnvTaker != nullptr ? gOldEnvTaker(payload, length, swap) : kFail;
+    if (err != 0) ResetEnv3D();
+    return err;
+  }
   if (payload == nullptr || (length != kEnv3DRecSize && length != kEnvSectPayload)) {
     ResetEnv3D();
     return kFail;

@@ -28,6 +28,13 @@ struct ModelFileHooks {
 };
 void SetModelFileHooks(const ModelFileHooks* hooks);
 
+// The older environment record (380 bytes, then the 256-byte path when the payload is 636), whose
+// converter lives with the old plan readers above the store: takes the payload over as the
+// environment (swap: of the other byte order); 0 or an error. Filled at start-up; without it such a
+// payload resets the environment.
+using OldEnvRecordTaker = int16_t (*)(const uint8_t* payload, int32_t length, bool swap);
+void SetOldEnvRecordTaker(OldEnvRecordTaker taker);
+
 // The 10-byte head with length + 4. 0 or the file's error.
 int16_t WriteSectHead(int16_t fileRef, int16_t id, int32_t length, const char tag[4]);
 // Reads a head at the file's position; len receives the payload length (length - 4). A head of
@@ -39,14 +46,15 @@ int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len);
 // full path.
 int16_t WriteEnvSect(int16_t fileRef);
 // Reads section 303 at the file's position: with len 0 the head first, else len is the section's
-// length with its tag. A payload of 456 or 712 bytes replaces the environment (made safe to use);
-// any other length resets the environment and is skipped. With swap the record is of the other
+// length with its tag. A payload of 456 or 712 bytes replaces the environment (made safe to use), one
+// of 380 or 636 bytes (the older record) is converted into it; any other length resets the
+// environment and is skipped. With swap the record is of the other
 // byte order: swapped (SwapEnv3DRec), its picture reference cleared and its path not taken. The file
 // is left behind the payload. 0, or a file error / a wrong head's -1111.
 int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap);
 // The payload of a section 303 (without its tag) as a model file or a plan file brings it: 456 or
 // 712 bytes replace the environment as ReadEnvSect takes them (swap: of the other byte order, its
-// path not taken); any other payload, or a record that cannot be taken, resets the environment and
+// path not taken), 380 or 636 bytes are the older record converted; any other payload, or a record that cannot be taken, resets the environment and
 // gives -1111.
 int16_t TakeEnvSectPayload(const uint8_t* payload, int32_t length, bool swap);
 

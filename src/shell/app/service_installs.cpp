@@ -84,6 +84,7 @@
 #include "plandraw/section_marker_draw.h"
 #include "plandraw/symbol_draw.h"
 #include "plandraw/text_draw.h"
+#include "planfile/old_env_sects.h"
 #include "planfile/plan_fonts.h"
 #include "settings/plan_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
@@ -184,6 +185,8 @@ void InstallCoreHooks() {
   };
   hooks.memberOverride = MemberOverride;
   hooks.viewOwner = ViewOwner;
+  // Section 303 of plans, the preferences and model files may hold the older environment record.
+  SetOldEnvRecordTaker(TakeOldEnvPayload);
 
   hooks.getFontLogInfo = [](int16_t fontId, uint8_t* charset, char* faceName) {
     int16_t set = 0;

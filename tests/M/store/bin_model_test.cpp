@@ -623,6 +623,43 @@ TEST_F(ModelFile, TheEnvironmentSectionReadsBackAndAWrongLengthIsSkipped) {
   EXPECT_EQ(behind, marker);
 }
 
+// The older environment record (380 bytes, the projection numbers as floats; 636 with the picture's
+// path) in a model file's section 303 is converted into the environment, and the reader is left
+// behind its payload.
+TEST_F(ModelFile, AnOlderEnvironmentRecordIsConvertedIntoTheEnvironment) {
+  CurEnv3D()->view0.method = 13;
+  CurEnv3D()->hiddenLineParam = 7;
+  std::vector<uint8_t> own(Env3DRecBytes(), Env3DRecBytes() + kEnv3DRecSize);
+  std::vector<uint8_t> older(380, 0);
+  std::memcpy(older.data(), own.data(), 68);
+  for (int i = 0; i < 18; ++i) {
+    double wide = 0;
+    std::memcpy(&wide, own.data() + 72 + 8 * i, 8);
+    const float narrow = static_cast<float>(wide);
+    std::memcpy(older.data() + 68 + 4 * i, &narrow, 4);
+  }
+  std::memcpy(older.data() + 140, own.data() + 216, 240);
+  for (const int32_t length : {380, 636}) {
+    NewFile(("older" + std::to_string(length) + ".bin").c_str());
+    std::vector<uint8_t> payload = older;
+    payload.resize(static_cast<size_t>(length), 'p');
+    ASSERT_EQ(WriteSectHead(ref_, kSectEnv, length, "3DEV"), 0);
+    ASSERT_EQ(WriteFileRef(ref_, length, payload.data()), 0);
+    const int32_t marker = 0x12345678;
+    ASSERT_EQ(WriteFileRef(ref_, 4, &marker), 0);
+    ASSERT_EQ(SetFileRefPos(ref_, 0), 0);
+    ResetEnv3D();
+    ASSERT_NE(CurEnv3D()->view0.method, 13);
+    ASSERT_EQ(ReadEnvSect(ref_, 0, false), 0) << length;
+    EXPECT_EQ(CurEnv3D()->view0.method, 13) << length;
+    EXPECT_EQ(CurEnv3D()->hiddenLineParam, 7) << length;
+    int32_t behind = 0;
+    ASSERT_EQ(ReadFileRef(ref_, 4, &behind), 0);
+    EXPECT_EQ(behind, marker) << length;
+  }
+  ResetEnv3D();
+}
+
 // A record of the other byte order (this one's swapped) reads back as this one's, with the
 // background picture's file reference cleared: it names a place of the other machine.
 TEST_F(ModelFile, AnEnvironmentOfTheOtherByteOrderIsSwappedAndLosesItsPictureReference) {
