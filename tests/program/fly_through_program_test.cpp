@@ -250,7 +250,7 @@ TEST_F(FlyThroughProgram, TheCameraPathRendersIntoAnAviMovie) {
   ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
   EXPECT_EQ(r.Int("picture width"), 160) << r.Describe();
   EXPECT_EQ(r.Int("picture height"), 120) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   const std::string movie = here + "/walk.avi";
   ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
   EXPECT_EQ(Probe(movie, "nb_read_frames"), "7");
@@ -428,7 +428,7 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoAFrameSeries) {
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   std::string file;
   for (const auto& e : std::filesystem::directory_iterator(here)) {
     if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
@@ -619,7 +619,7 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoPlansOfLines) {
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(here)) {
     if (e.path().extension() == ".mvm") files.push_back(e.path().string());
@@ -662,7 +662,7 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoLayoutDrawings) {
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(here)) {
     if (e.path().extension() == ".mpg") files.push_back(e.path().string());

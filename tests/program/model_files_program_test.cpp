@@ -242,7 +242,7 @@ TEST_F(ModelFilesProgram, ModelFileHoldsTheModel) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
   ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   ASSERT_EQ(r.Get("saved"), "model") << r.Describe();
   // Four walls and a slab.
   ASSERT_GE(r.Int("bodies"), 5) << r.Describe();
@@ -303,7 +303,7 @@ TEST_F(ModelFilesProgram, QZLTextOfTheModelHoldsEveryBody) {
   const e2e::RunResult r = Run([] { DrawThenSave("QZL script text (*.qzl)", "model"); }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   ASSERT_EQ(r.Get("saved"), "model") << r.Describe();
   const std::string path = here + "/model.qzl";
   const std::string text = ReadFile(path);
@@ -414,7 +414,7 @@ TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelAndTheAttributesAsQZLText) 
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
     ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
     ASSERT_FALSE(r.Has("no export item")) << r.Describe();
-    for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+    for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
     ASSERT_EQ(r.Get("saved"), c.name) << r.Describe();
     const std::string text = ReadFile(path);
     ASSERT_EQ(text.find("older text"), std::string::npos) << r.Describe();
@@ -489,7 +489,7 @@ TEST_F(ModelFilesProgram, PartFromThe3DWindowHoldsTheModelsBodies) {
   const e2e::RunResult r = Run([] { DrawThenSave("Part from a window (*.mpx)", "walls"); }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   ASSERT_EQ(r.Get("saved"), "walls") << r.Describe();
   const std::string part = ReadFile(here + "/walls.mpx");
   ASSERT_GT(part.size(), static_cast<size_t>(kLibHeaderSize)) << r.Describe();
@@ -550,7 +550,7 @@ TEST_F(ModelFilesProgram, PartFromThe3DWindowShowsItsSymbol) {
       atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   PartSections part;
   ASSERT_TRUE(ReadPartSections(ReadFile(here + "/walls.mpx"), &part)) << r.Describe();
   EXPECT_GT(part.symbolBytes, 0) << "the window's drawing as the symbol";

@@ -172,7 +172,7 @@ TEST_F(ObjectMovieProgram, TheOrbitCameraMakesAMovieOfRowsTimesColumnsViews) {
     const int64_t rows = 2, columns = r.Int("columns");
     EXPECT_EQ(r.Int("rows per 180"), 4) << r.Describe();
     EXPECT_EQ(columns, 12) << r.Describe();
-    for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+    for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
     const std::string movie = here + "/" + c.file;
     ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
     EXPECT_EQ(Probe(movie, "nb_read_frames"), std::to_string(rows * columns));
@@ -230,7 +230,7 @@ TEST_F(ObjectMovieProgram, AMovieAddOnIsHandedTheWrittenMovieWithItsGrid) {
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("set kind"), 11) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   const std::string movie = here + "/orbit.mov";
   ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
   EXPECT_EQ(Probe(movie, "nb_read_frames"), "24");

@@ -172,7 +172,7 @@ TEST_F(PanoSceneProgram, EveryCameraOfTheNetworkGetsAnUprightFullTurnJPEGPicture
   ASSERT_EQ(r.Int("set kind"), 10) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 2) << r.Describe();
   ASSERT_EQ(r.Int("links"), 1) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   // The pictures go into the chosen folder, one per camera, numbered like frame files.
   std::vector<std::string> pictures;
   if (std::filesystem::is_directory(here + "/pano")) {
@@ -332,7 +332,7 @@ TEST_F(PanoSceneProgram, TheSceneFileIsWrittenByTheChosenMovieAddOn) {
     });
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   std::ifstream in(folder + "/Movies.so.calls");
   std::vector<std::string> calls;
   for (std::string l; std::getline(in, l);) calls.push_back(l);

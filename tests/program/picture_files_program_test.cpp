@@ -286,7 +286,7 @@ TEST_F(PictureFilesProgram, APictureSavedInEachKindOpensAgainAsTheSamePicture) {
 
   const e2e::RunResult run = Run(OpenSaveAndReopen, atHome);
   EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.Describe();
-  for (const std::string& m : run.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : run.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(run.All("saved"), (std::vector<std::string>{"out", "out", "out8"})) << run.Describe();
   for (const std::string& name : kOpened) {
     SCOPED_TRACE(name);

@@ -367,6 +367,15 @@ std::string RunResult::Describe() const {
   return o.str();
 }
 
+bool IsAlert(const std::string& modal) {
+  if (modal.size() < 3 || modal[1] != ' ') return false;
+  return std::string("ASNCM").find(modal[0]) != std::string::npos;
+}
+
+bool ModalIs(const std::string& modal, char kind, int id) {
+  return modal.rfind(std::string(1, kind) + " " + std::to_string(id) + " ", 0) == 0;
+}
+
 RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options) {
   if (!options.libraryFolders.empty()) {
     RunOptions first = options;

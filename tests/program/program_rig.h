@@ -78,6 +78,12 @@ struct RunResult {
 // child process of its own.
 RunResult RunProgram(const std::string& name, Scenario scenario, const RunOptions& options = {});
 
+// Reading a "modal" finding ("<kind> <id> item <n> [texts]"): its kind letter is 'D' for a dialog and
+// 'A', 'S', 'N', 'C' or 'M' (a message box) for an alert. IsAlert tells an alert of any id; ModalIs
+// one of the given kind and id.
+bool IsAlert(const std::string& modal);
+bool ModalIs(const std::string& modal, char kind, int id);
+
 // The fixture of the program's tests: runs, and on failure keeps the run's screen dump and folders
 // (named after the test) in the test output folder and says where they are.
 class ProgramTest : public ::testing::Test {

@@ -393,7 +393,7 @@ TEST_F(RenderRunProgram, TheRenderedPictureSavesAsABitmapAndATiff) {
   ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
   ASSERT_FALSE(r.Has("slab centre not in the picture")) << r.Describe();
   ASSERT_FALSE(r.Has("picture not in front")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.All("saved"), (std::vector<std::string>{"rendered", "rendered"})) << r.Describe();
   const std::string bmp = ReadFile(here + "/rendered.bmp");
   ASSERT_GT(bmp.size(), 54u);
@@ -584,7 +584,7 @@ TEST_F(RenderRunProgram, APlanOpenedAgainShowsTheLastRendering) {
   ASSERT_EQ(r.Int("closed picture windows"), 0) << r.Describe();
   ASSERT_FALSE(r.Has("no plan item")) << r.Describe();
   ASSERT_FALSE(r.Has("reopened no picture or slab")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.Int("reopened written"), r.Int("saved written")) << "rendered again\n" << r.Describe();
   EXPECT_EQ(r.Get("reopened slab pixel"), r.Get("rendered slab pixel")) << r.Describe();
   EXPECT_EQ(r.Get("reopened corner pixel"), r.Get("rendered corner pixel")) << r.Describe();
@@ -739,7 +739,7 @@ TEST_F(RenderRunProgram, TheRenderedPictureSavedAsBitmapTiffAndJpegOpensAgainAsT
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
   ASSERT_FALSE(r.Has("picture not in front")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.All("saved"), (std::vector<std::string>{"rendered", "rendered", "rendered"})) << r.Describe();
   const std::string size = r.Get("frame rendered");
   ASSERT_EQ(size, "300 x 200") << r.Describe();

@@ -477,7 +477,7 @@ TEST_F(SaveWindowProgram, SaveAsOnThe3DWindowWritesItsViewAsABitmapFile) {
   ASSERT_FALSE(wall.Has("no 3D window in front")) << wall.Describe();
   ASSERT_FALSE(wall.Has("no 3D window item")) << wall.Describe();
   // The Save dialog was answered and no alert followed it.
-  for (const std::string& m : wall.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : wall.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(wall.Get("3D title after"), wall.Get("3D title before")) << wall.Describe();
 
   gName = "empty3d";
@@ -529,7 +529,7 @@ TEST_F(SaveWindowProgram, APictureFileOpensInAPictureWindowAndSaveAsWritesItAgai
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   ASSERT_FALSE(second.Has("no picture window in front")) << second.Describe();
   EXPECT_EQ(second.Get("picture title before").find("wall3d"), 0u) << second.Describe();
-  for (const std::string& m : second.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : second.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   // The window is the new file's now: its title and its Window menu item.
   EXPECT_EQ(second.Get("picture title after").find("copy"), 0u) << second.Describe();
   EXPECT_EQ(second.All("picture menu item"), std::vector<std::string>{"copy"}) << second.Describe();
@@ -567,7 +567,7 @@ TEST_F(SaveWindowProgram, CopyInAPictureWindowPutsItsImageOnTheClipboard) {
   std::remove((here + "/wall3d.bmp").c_str());
   EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
   ASSERT_FALSE(second.Has("no picture window in front")) << second.Describe();
-  for (const std::string& m : second.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : second.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   ASSERT_GT(second.Int("clipboard picture"), 0) << second.Describe();
   // The whole image as a bitmap picture of its own size, with the view's content (the wall's pixels
   // differ from the background's).
@@ -585,7 +585,7 @@ TEST_F(SaveWindowProgram, CopyInThe3DWindowPutsItsDrawingAsAPictureAndAsLinesTha
   ASSERT_FALSE(r.Has("no 3D window in front")) << r.Describe();
   ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
   // The options dialog, and no alert.
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   // The wall's box as the 3D window draws it (four edges at the bottom, four at the top, four
   // upright): every line once in the picture, behind the mark that sends a paste of it through its
   // plan data, and once in those data (file type 2, from a 3D window).
@@ -616,7 +616,7 @@ TEST_F(SaveWindowProgram, CopyOfTheShaded3DWindowBringsItsPolygonsAsFillsAndItsE
   ASSERT_EQ(r.Int("shaded method"), 16) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window in front")) << r.Describe();
   ASSERT_EQ(r.Int("marquee drawn"), 1) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.Get("3D plan header"), "2 1") << r.Describe();
   // The faces the view shows of the wall's box and the slab's: more than one of each body.
   const int64_t polygons = r.Int("3D picture polygons"), lines = r.Int("3D picture lines");

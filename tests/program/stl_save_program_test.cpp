@@ -159,7 +159,7 @@ TEST_F(StlSaveProgram, AWallSavedAsStlHoldsTheWallsTwelveTriangles) {
   ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window")) << r.Describe();
   ASSERT_EQ(r.Int("wall bodies"), 1) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.Get("saved"), "wall") << r.Describe();
   const double thick = r.Real("thick"), height = r.Real("height");
   // The wall tool's factory thickness and height: the wall is 5.0 x 0.3 x 2.7, 4.05 cubic metres.

@@ -174,7 +174,7 @@ TEST_F(View3DFillsProgram, TheShadedViewSavedAsAPictureAndAsALayoutDrawingCarrie
   EXPECT_EQ(r.Int("3D window in front"), 1) << r.Describe();
   // Drawn from its polygons (not the pixel-image method, whose stored picture is written as it is).
   ASSERT_EQ(r.Int("method"), 16) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
 
   // The picture: the background where the model is not, areas of one colour where it is.
   const std::string tiff = FindFile(home, "view3d.tif");

@@ -227,7 +227,7 @@ TEST_F(View3DPlanLinesProgram, TheSavedPlanOfLinesMatchesThe3DViewAndOpensAsLine
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.Int("3D window in front"), 1) << r.Describe();
   // The file: a plan of lines, whole, of one story, drawn where the window draws.
   EXPECT_EQ(r.Int("file sound"), 1) << r.Describe();

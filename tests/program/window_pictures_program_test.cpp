@@ -208,7 +208,7 @@ TEST_F(WindowPicturesProgram, ThePlanSavedAsATiffHasTheDrawingsSizeAndInkWhereTh
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
   ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> px;
   ASSERT_TRUE(ReadTiff(here + "/walls.tif", &width, &height, &px)) << r.Describe();
@@ -227,7 +227,7 @@ TEST_F(WindowPicturesProgram, ASavedPictureMergedIntoThePlanBecomesAPictureEleme
   const e2e::RunResult r = Run(DrawSaveAndMerge, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no merge item")) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("alert"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
   EXPECT_EQ(r.Int("pictures before"), 0) << r.Describe();
   EXPECT_EQ(r.Int("pictures after"), 1) << r.Describe();
 }
