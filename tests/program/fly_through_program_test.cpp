@@ -303,7 +303,7 @@ TEST_F(FlyThroughProgram, ShowOnlyWritesNoFile) {
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find(std::to_string(kSaveDlg)), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::ModalIs(m, 'D', kSaveDlg)) << m;
   for (const auto& e : std::filesystem::directory_iterator(here)) {
     const std::string ext = e.path().extension().string();
     EXPECT_TRUE(ext != ".avi" && ext != ".mov" && ext != ".bmp" && ext != ".bms") << e.path();

@@ -475,7 +475,7 @@ TEST_F(ModelFilesProgram, SpecialItem6WithoutA3DWindowBeeps) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no export item")) << r.Describe();
   EXPECT_GT(r.Int("beeps"), 0) << r.Describe();
-  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find("175"), std::string::npos) << m;
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::ModalIs(m, 'D', kSaveDlg)) << m;
   for (const auto& e : std::filesystem::directory_iterator(here)) {
     EXPECT_NE(e.path().extension(), ".mve") << e.path();
   }
