@@ -388,6 +388,23 @@ int32_t CountOf(ElemTypeCode typeCode) {
   return n > 0 ? n : 0;
 }
 
+int16_t ElemFirstMaterial(const ElemHead* rec, ElemTypeCode typeCode) {
+  if (rec == nullptr) return 0;
+  switch (typeCode) {
+    case kWallType: return reinterpret_cast<const Wall*>(rec)->material1;
+    case kWall2Type: return reinterpret_cast<const Wall2*>(rec)->material1;
+    case kWindType:
+    case kDoorType: return reinterpret_cast<const Wind*>(rec)->material;
+    case kSymbType:
+    case kLightType: return reinterpret_cast<const Symb*>(rec)->material;
+    case kCeilType: return reinterpret_cast<const Ceil*>(rec)->material1;
+    case kOldRoofType: return reinterpret_cast<const OldRoof*>(rec)->material;
+    case kNewRoofType: return reinterpret_cast<const NewRoof*>(rec)->material1;
+    case kColuType: return reinterpret_cast<const Colu*>(rec)->material;
+    default: return 0;
+  }
+}
+
 tb::Handle GetElemMarkHdl(ElemTypeCode typeCode) {
   int slot = SlotOf(typeCode);
   return slot < 0 ? nullptr : gMarkHdls[slot];

@@ -634,7 +634,9 @@ bool UpdateWith3DEngine(int32_t virtSy) {
   if (!IsInElemTable(kVirtSyType, virtSy)) return false;
   const VirtSy vs = ReadSy(virtSy);
   int32_t planInd = 0;
-  if (FindPlanElemByUnId(vs.vsTypeCode, vs.vsElemInd, &planInd) == nullptr) return false;
+  const ElemHead* source = FindPlanElemByUnId(vs.vsTypeCode, vs.vsElemInd, &planInd);
+  if (source == nullptr) return false;
+  const int16_t material = ElemFirstMaterial(source, static_cast<ElemTypeCode>(vs.vsTypeCode));
   // Without a fresh image the symbol keeps its image and box.
   const SectElemRef ref{vs.vsTypeCode, planInd};
   if (!BuildSectElemModelOf(1, &ref)) return false;
@@ -644,6 +646,7 @@ bool UpdateWith3DEngine(int32_t virtSy) {
   gSectImage.dropSectElemModel();
   if (!fresh) return false;
   VirtSy renewed = vs;
+  renewed.material = material;
   renewed.symbImage = memo;
   renewed.pos = pos;
   renewed.sizeX = renewed.sizeY = 1.0;

@@ -166,21 +166,7 @@ void DetachMarkedDimPoints(tb::Handle fills, tb::Handle lines, tb::Handle symbol
 
 // The 16-bit value a virtual symbol copies from its source: the source's (first) material, which
 // the symbol keeps in its own material field.
-int16_t SectImageAttr(const ElemHead* src, ElemTypeCode type) {
-  switch (type) {
-    case kWallType: return reinterpret_cast<const Wall*>(src)->material1;
-    case kWall2Type: return reinterpret_cast<const Wall2*>(src)->material1;
-    case kWindType:
-    case kDoorType: return reinterpret_cast<const Wind*>(src)->material;
-    case kSymbType:
-    case kLightType: return reinterpret_cast<const Symb*>(src)->material;
-    case kCeilType: return reinterpret_cast<const Ceil*>(src)->material1;
-    case kOldRoofType: return reinterpret_cast<const OldRoof*>(src)->material;
-    case kNewRoofType: return reinterpret_cast<const NewRoof*>(src)->material1;
-    case kColuType: return reinterpret_cast<const Colu*>(src)->material;
-    default: return 0;
-  }
-}
+int16_t SectImageAttr(const ElemHead* src, ElemTypeCode type) { return ElemFirstMaterial(src, type); }
 
 void EndSectConversion() {
   // The freed elements keep their marks until here: their dimension points are detached in one walk.

@@ -654,6 +654,9 @@ void ChVirtSy_Elem(const VirtSyLists& l, const std::vector<ElemPair>& pairs, Coo
     p.image = r.symbImage > 0 ? GetSymbImMemoData(r.symbImage, &p.imageSize) : nullptr;
     if (p.image == nullptr) WriteDebugMsg("ChVirtSy_Elem : symbImHdl == nil !!!");
     const double rise = CompareVirtSy(p, pairs[i], mask);
+    // The symbol keeps its source's first material: a material changed in the settings reaches it.
+    r.material = ElemFirstMaterial(reinterpret_cast<const ElemHead*>(pairs[i].newRec),
+                                   static_cast<ElemTypeCode>(pairs[i].type));
     if (recut) {
       // A fresh image at scale 1 replaces the patched copy when the section could be cut again.
       int32_t memo = 0;
