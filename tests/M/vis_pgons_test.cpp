@@ -1474,6 +1474,8 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
     ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
     const int32_t fullCollected = hline::GetLastVisPgonUpdate().collected;
     ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+    const int32_t fullLoaded = hline::GetLastMergeRun().loaded;
+    EXPECT_FALSE(hline::GetLastMergeRun().inBox);
     const double x = 3.0 * c.moved + c.shift;
     RebuildMoved(c.moved + 1, BoxMesh(x, 0, 0, x + 2, 2 + (c.moved % 3), 1 + (c.moved % 2)));
     ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
@@ -1484,6 +1486,9 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
     EXPECT_EQ(hline::CanMergeInArea(), c.kind == hline::kVisAreaUpdate);
     ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
     EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), m3d::kSlotComplete);
+    // An area update merges only the polygons meeting the area (and its frame) again.
+    EXPECT_EQ(hline::GetLastMergeRun().inBox, c.kind == hline::kVisAreaUpdate);
+    if (c.kind == hline::kVisAreaUpdate) EXPECT_LT(hline::GetLastMergeRun().loaded, fullLoaded);
     const std::vector<OutPgon> updatedMerge = Written(true);
     if (c.kind == hline::kVisAreaUpdate) {
       EXPECT_LT(update.collected, fullCollected) << "only the area's polygons";

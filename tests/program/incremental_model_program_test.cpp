@@ -142,9 +142,10 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
   return out;
 }
 
-// Whether the run shows the model shaded (3D > Shading) instead of as wires.
+// Whether the run shows the model shaded (3D > Shading) or in hidden lines instead of as wires.
 bool gShaded = false;
-constexpr int16_t k3DMenu = 132, kShadedItem = 11;
+bool gHidden = false;
+constexpr int16_t k3DMenu = 132, kHiddenLinesItem = 10, kShadedItem = 11;
 
 std::vector<WallTop> gBefore;
 std::string gKeysBefore;
@@ -346,7 +347,7 @@ void DragBackAndClickThe3DWindow() {
 void ShownAgainSeen() {
   WithThe3DWindow([](tb::WindowPtr w) {
     NoteUpdate(w, "moved", gBefore[0]);
-    if (gShaded) {
+    if (gShaded || gHidden) {
       // What the visible-polygon pass did for this update, then the picture against a full build's.
       Finding("moved method", GetView3DMethod());
       Finding("moved polygon update", hline::GetLastVisPgonUpdate().kind);
@@ -396,6 +397,18 @@ void ShadeThenFirstModelSeen() {
   });
 }
 
+// 3D > Hidden Lines, then the first model noted once it is drawn.
+void HiddenThenFirstModelSeen() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) {
+    Finding("no hidden lines item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([] {
+    Finding("first method", GetView3DMethod());
+    Then(FirstModelSeen);
+  });
+}
+
 // The wall that is moved later, then ten short walls in two columns of five, 1 m apart (an incremental
 // build is taken only while fewer than a tenth of the elements changed), drawn one after another.
 std::vector<std::pair<Coord, Coord>> gToDraw;
@@ -412,7 +425,9 @@ void Scenario() {
     gToDraw.push_back({{3.5, static_cast<double>(row)}, {6, static_cast<double>(row)}});
   }
   DrawNext(0, [] {
-    if (!e2e::Open3DWindowInFront(gShaded ? ShadeThenFirstModelSeen : FirstModelSeen)) {
+    if (!e2e::Open3DWindowInFront(gHidden ? HiddenThenFirstModelSeen
+                                  : gShaded    ? ShadeThenFirstModelSeen
+                                               : FirstModelSeen)) {
       Finding("no 3D window item", "");
       e2e::QuitByMenu();
     }
@@ -515,6 +530,24 @@ TEST_F(IncrementalModelProgram, AMovedWallIsUpdatedInItsAreaInTheShadedWindow) {
   EXPECT_GT(r.Int("moved pixels unlike the first build"), 0) << "the wall moved" << r.Describe();
   EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
   EXPECT_EQ(r.Int("full polygon update"), hline::kVisFullUpdate) << r.Describe();
+  EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
+}
+
+// The same in the hidden-line window: shown again after the wall was moved (the build converts that
+// wall alone), the hidden lines are what a full build then shows, pixel for pixel.
+TEST_F(IncrementalModelProgram, AMovedWallInTheHiddenLineWindowShowsWhatAFullBuildShows) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  gHidden = true;
+  const e2e::RunResult r = Run(Scenario, options);
+  gHidden = false;
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 11) << r.Describe();
+  EXPECT_EQ(r.Int("first method"), 14) << r.Describe();
+  EXPECT_EQ(r.Int("moved method"), 14) << r.Describe();
+  EXPECT_EQ(r.Int("moved walls converted"), 1) << "only the moved wall is converted" << r.Describe();
+  EXPECT_GT(r.Int("moved pixels unlike the first build"), 0) << "the wall moved" << r.Describe();
+  EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
   EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
 }
 

@@ -27,6 +27,8 @@ constexpr int16_t kMergeFrame = 0x800;  // the frame of an update box: hides wha
 
 // The serial of the painter's-order list the clipped list was last merged from (0: none).
 int32_t gMergedSerial = 0;
+// What the last run that ended well did.
+MergeRunReport gLastMergeRun;
 
 // A polygon of a merge list: the engine's description and what the output record carries.
 struct MergeDesc : PolyDesc {
@@ -435,6 +437,8 @@ static const double* MergeUpdateBox(double box[4]) {
   return box;
 }
 
+MergeRunReport GetLastMergeRun() { return gLastMergeRun; }
+
 bool CanMergeInArea() {
   double box[4];
   return MergeUpdateBox(box) != nullptr;
@@ -461,6 +465,8 @@ static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool 
   LongOpNextPhase(text, d + 1);
   int16_t rc = InitPolyOps() == 0 ? 0 : kMergeFail;
   MergeList list;
+  MergeRunReport run;
+  run.inBox = box != nullptr;
   if (rc == 0) {
     SetPolyTolerances(0.0001, 0.00001, 0.00001, 50.0);
     rc = PrepMergeLists(box) == 0 ? 0 : kMergeFail;
@@ -468,6 +474,7 @@ static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool 
     m3d::UseOHPgons();
     if (rc == 0) rc = LoadMergePgons(withShadows, box, &list);
     if (rc == 0 && box != nullptr && list.descs.size() > 1) AddMergeFrame(box, &list);
+    run.loaded = static_cast<int32_t>(list.descs.size()) - 1;
     if (set == 1) m3d::UseCHPgons();
     m3d::CloseOHPgonFile();
   }
@@ -490,6 +497,7 @@ static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool 
     return kMergeFail;
   }
   gMergedSerial = GetLastVisPgonUpdate().serial;
+  gLastMergeRun = run;
   const bool any = m3d::GetCHPgonNum() > 0;
   m3d::SetModelFlag(any);
   m3d::SetModelSlot(kMergePgonSlot, any ? (whole ? m3d::kSlotComplete : int16_t{4}) : 0);

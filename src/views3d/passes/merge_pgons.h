@@ -21,6 +21,13 @@ int16_t RunMergePgonPass(int16_t text, bool withShadows, const double* box);
 // Whether the clipped list was merged from the list the visible pass's last area update started
 // from, so that the merge can update that area alone.
 bool CanMergeInArea();
+// What the last run that ended well did: whether it merged only the polygons meeting an update box
+// and how many polygon descriptions it loaded for merging (a frame included).
+struct MergeRunReport {
+  bool inBox = false;
+  int32_t loaded = 0;
+};
+MergeRunReport GetLastMergeRun();
 // Sets the clipped list up: emptied, or (with box) each piece the box meets replaced by its parts
 // outside the box. 0 or -1111.
 int16_t PrepMergeLists(const double* box);
