@@ -546,10 +546,10 @@ void SetEnv3DRecRange(int32_t from, int32_t n, const uint8_t* in) {
   std::memcpy(reinterpret_cast<uint8_t*>(CurEnv3D()) + from, in, static_cast<size_t>(n));
 }
 
-void PackEnvSection(uint8_t out[kEnvSectionSize]) {
+void PackEnvSection(uint8_t out[kEnvSectionSize], bool stampDate) {
   // The date stamp tells when the record was written last.
   Env3DRec* e = CurEnv3D();
-  if (const char* t = GetCTimeStr(); t != nullptr) {
+  if (const char* t = stampDate ? GetCTimeStr() : nullptr; t != nullptr) {
     std::memset(e->dateStamp, 0, sizeof e->dateStamp);
     std::memcpy(e->dateStamp, t, std::min<size_t>(std::strlen(t), sizeof e->dateStamp - 1));
   }

@@ -317,10 +317,10 @@ void SetEnv3DRecRange(int32_t from, int32_t n, const uint8_t* in);
 void SwapEnvTail(uint8_t* rec, int32_t shift);
 void SwapEnv3DRec(uint8_t rec[kEnv3DRecSize]);
 
-// Section 303: writes kEnvSectionSize bytes into out (the date stamp renewed), the path field holding
-// the background picture's full path (zero-terminated; empty when there is no picture name or the
-// path is too long).
-void PackEnvSection(uint8_t out[kEnvSectionSize]);
+// Section 303: writes kEnvSectionSize bytes into out (the date stamp renewed unless stampDate is
+// false), the path field holding the background picture's full path (zero-terminated; empty when
+// there is no picture name or the path is too long).
+void PackEnvSection(uint8_t out[kEnvSectionSize], bool stampDate = true);
 // Takes a section body read from a plan: "ENV5" and the record, with or without the path field.
 // The view state and settings read are made safe to use. A path in the field becomes the picture's
 // volume, folder id and name of this run; an empty field or a path that cannot be resolved keeps the

@@ -81,9 +81,9 @@ int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len) {
   return 0;
 }
 
-int16_t WriteEnvSect(int16_t fileRef) {
+int16_t WriteEnvSect(int16_t fileRef, bool stampDate) {
   uint8_t packed[kEnvSectionSize];
-  PackEnvSection(packed);
+  PackEnvSection(packed, stampDate);
   const int16_t err = WriteSectHead(fileRef, kSectEnv, kEnvSectPayload, "ENV5");
   if (err != 0) return err;
   return WriteFileRef(fileRef, kEnvSectPayload, packed + 4);

@@ -42,9 +42,9 @@ int16_t WriteSectHead(int16_t fileRef, int16_t id, int32_t length, const char ta
 // restored and len is 0.
 int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len);
 
-// Section 303 "ENV5": the environment record (its date stamp renewed) and the background picture's
-// full path.
-int16_t WriteEnvSect(int16_t fileRef);
+// Section 303 "ENV5": the environment record (its date stamp renewed unless stampDate is false) and
+// the background picture's full path.
+int16_t WriteEnvSect(int16_t fileRef, bool stampDate = true);
 // Reads section 303 at the file's position: with len 0 the head first, else len is the section's
 // length with its tag. A payload of 456 or 712 bytes replaces the environment (made safe to use), one
 // of 380 or 636 bytes (the older record) is converted into it; any other length resets the

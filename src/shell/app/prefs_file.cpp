@@ -692,7 +692,9 @@ int16_t WritePrefsFile(const char* name) {
   std::memcpy(header.volName, volName, 1 + (volName[0] > 31 ? 31 : volName[0]));
   WritePrefsBytes(&header, sizeof header);
   if (!gError) WriteStateSection();
-  if (!gError && WriteEnvSect(gIoRef) != 0) Fail();
+  // The preferences keep the record as it stands: a date stamp renewed at each quit would make two
+  // writes of the same settings differ.
+  if (!gError && WriteEnvSect(gIoRef, false) != 0) Fail();
   if (!gError) {
     WritePrefsBytes(reinterpret_cast<const uint8_t*>(CurLight3D()), kLight3DSettingsSize);
   }
