@@ -1,10 +1,14 @@
 #include "base/core_hooks.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
 #include "base/code_pages.h"
+#include "base/text_measure.h"
 #include "base/tools_typesets.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
 
 namespace {
 
@@ -26,6 +30,38 @@ bool NoFontByName(bool, const char*, int16_t*) { return false; }
 bool NoFontName(bool, int16_t, char*) { return false; }
 bool NoSysFontName(int16_t, char*) { return false; }
 double DefaultCapHeight48(int16_t) { return 36.0; }
+// Without the font module sizes and widths take the cap height the hooks give (36 by default).
+double PortCapHeight48(int16_t font);
+void DefaultTextSizeByCap(double h) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr) return;
+  double size = h * 48.0 / PortCapHeight48(port->txFont);
+  if (!(size >= 1.0)) size = 1.0;  // also NaN
+  if (size > 32767.0) size = 32767.0;
+  tb::TextSize(static_cast<int16_t>(std::lround(size)));
+}
+double DefaultMeasureTextAtCap(const char* text, int16_t font, uint8_t face, double h) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr || text == nullptr) return 0.0;
+  const int16_t savedFont = port->txFont, savedSize = port->txSize;
+  const tb::Style savedFace = port->txFace;
+  const tb::Fixed savedExtra = port->spExtra;
+  const bool changed = !PlanFractFonts() && SetFractFonts(true);
+  tb::TextFont(font);
+  tb::TextFace(face);
+  tb::TextSize(48);
+  tb::SpaceExtra(0);
+  const size_t len = std::strlen(text);
+  const double w = tb::TextWidth(text, 0, static_cast<int16_t>(len > 32767 ? 32767 : len));
+  if (changed) SetFractFonts(false);
+  tb::TextFont(savedFont);
+  tb::TextFace(savedFace);
+  tb::TextSize(savedSize);
+  tb::SpaceExtra(savedExtra);
+  return w / PortCapHeight48(font) * h;
+}
 bool NoStoredFontMap(int16_t, const char*, bool, int16_t*) { return false; }
 bool NoStoredFaceMap(int16_t, int16_t, const char*, const char*, int16_t*) { return false; }
 void NoOutlinePoint(int16_t, int16_t) {}
@@ -135,6 +171,8 @@ constexpr CoreHooks kDefaults = {
     .getFontNameById = NoFontName,
     .getSysFontNameById = NoSysFontName,
     .getFontCapHeight48 = DefaultCapHeight48,
+    .setTextSizeByCap = DefaultTextSizeByCap,
+    .measureTextAtCap = DefaultMeasureTextAtCap,
     .mapStoredFontName = NoStoredFontMap,
     .mapStoredFont = NoStoredFaceMap,
     .outlineMoveTo = NoOutlinePoint,
@@ -206,6 +244,11 @@ constexpr CoreHooks kDefaults = {
 };
 CoreHooks gHooks = kDefaults;
 
+double PortCapHeight48(int16_t font) {
+  const double c = gHooks.getFontCapHeight48(font);
+  return c > 0.0 ? c : 36.0;
+}
+
 template <typename F>
 void Take(F& to, F from, F fallback) {
   to = from != nullptr ? from : fallback;
@@ -231,6 +274,8 @@ void SetCoreHooks(const CoreHooks& hooks) {
   Take(gHooks.getFontNameById, hooks.getFontNameById, kDefaults.getFontNameById);
   Take(gHooks.getSysFontNameById, hooks.getSysFontNameById, kDefaults.getSysFontNameById);
   Take(gHooks.getFontCapHeight48, hooks.getFontCapHeight48, kDefaults.getFontCapHeight48);
+  Take(gHooks.setTextSizeByCap, hooks.setTextSizeByCap, kDefaults.setTextSizeByCap);
+  Take(gHooks.measureTextAtCap, hooks.measureTextAtCap, kDefaults.measureTextAtCap);
   Take(gHooks.mapStoredFontName, hooks.mapStoredFontName, kDefaults.mapStoredFontName);
   Take(gHooks.mapStoredFont, hooks.mapStoredFont, kDefaults.mapStoredFont);
   Take(gHooks.outlineMoveTo, hooks.outlineMoveTo, kDefaults.outlineMoveTo);

@@ -50,6 +50,10 @@ struct CoreHooks {
   bool (*getSysFontNameById)(int16_t fontId, char* out);
   // Height of the capital letters of a font at 48 points, in pixels; 36 when the font gives none.
   double (*getFontCapHeight48)(int16_t font);
+  // Sets the current port's text size so that its capitals are h pixels high.
+  void (*setTextSizeByCap)(double h);
+  // Width of a zero-terminated text in font and face at cap height h, in the units of h.
+  double (*measureTextAtCap)(const char* text, int16_t font, uint8_t face, double h);
   // The installed font that stands for a font a stored plan names (a substitute registered under the
   // stored name when this system lacks it): true when the id changes (*newId out).
   bool (*mapStoredFontName)(int16_t id, const char* name, bool otherPlatform, int16_t* newId);

@@ -56,11 +56,22 @@ void RestoreText(const TextState& s) {
   tb::SpaceExtra(s.spExtra);
 }
 
+// The cap height at 48 of the current port's font; without a port font -1 lets the registry choose.
 double CapHeight48() {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  const double c = GetCoreHooks().getFontCapHeight48(port->txFont);
+  const double c = GetCoreHooks().getFontCapHeight48(port != nullptr ? port->txFont : int16_t{-1});
   return c > 0.0 ? c : 36.0;
+}
+
+// The font and face SetTextFontFace puts on a port.
+void PlanFontFace(int16_t font, uint8_t face, double slant, int16_t* useFont, tb::Style* useFace) {
+  *useFont = font;
+  *useFace = face;
+  if (font < 2) {
+    *useFont = (font == -1 && !IsPictureCapture() && !IsPrinting()) ? gDefPlanFont : GetListFontNum(1);
+    *useFace = Upright(slant) ? tb::normal : tb::italic;
+  }
 }
 
 }  // namespace
@@ -87,10 +98,7 @@ int16_t GetDefPlanFont() { return gDefPlanFont; }
 void SetTextFontFace(tb::GrafPtr port, int16_t font, uint8_t face, double slant) {
   int16_t useFont = font;
   tb::Style useFace = face;
-  if (font < 2) {
-    useFont = (font == -1 && !IsPictureCapture() && !IsPrinting()) ? gDefPlanFont : GetListFontNum(1);
-    useFace = Upright(slant) ? tb::normal : tb::italic;
-  }
+  PlanFontFace(font, face, slant, &useFont, &useFace);
   if (port != nullptr) {
     port->txFont = useFont;
     port->txFace = useFace;
@@ -121,30 +129,14 @@ void SetSysFont12() {
 }
 
 double MeasureTextWidth(int16_t font, uint8_t face, double slant, double size, const char* text) {
-  TextState saved;
-  if (text == nullptr || !SaveText(&saved)) return 0.0;
-  const bool changed = !gPlanFract && SetFractFonts(true);
-  SetTextFontFace(nullptr, font, face, slant);
-  tb::TextSize(kMeasureSize);
-  tb::SpaceExtra(0);
-  const size_t len = std::strlen(text);
-  const auto count = static_cast<int16_t>(len > 32767 ? 32767 : len);
-  const double w = tb::TextWidth(text, 0, count);
-  const double result = w / CapHeight48() * size;
-  if (changed) SetFractFonts(false);
-  RestoreText(saved);
-  return result;
+  if (text == nullptr) return 0.0;
+  int16_t useFont = font;
+  tb::Style useFace = face;
+  PlanFontFace(font, face, slant, &useFont, &useFace);
+  return GetCoreHooks().measureTextAtCap(text, useFont, useFace, size);
 }
 
-void SetRealTextSize(double pixels) {
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  if (port == nullptr) return;
-  double size = pixels * kMeasureSize / CapHeight48();
-  if (!(size >= 1.0)) size = 1.0;  // also NaN
-  if (size > 32767.0) size = 32767.0;
-  tb::TextSize(static_cast<int16_t>(std::lround(size)));
-}
+void SetRealTextSize(double pixels) { GetCoreHooks().setTextSizeByCap(pixels); }
 
 void MeasureTextLine(int16_t font, uint8_t face, double slant, double size, double spacing, double* lineHeight,
                      double* baseline) {
@@ -316,6 +308,8 @@ bool SetPlanFractFonts(bool on) {
   gPortFract = on;
   return true;
 }
+
+bool PlanFractFonts() { return gPlanFract; }
 
 bool SetFractFonts(bool on) {
   if (on == gPortFract) return false;

@@ -37,10 +37,10 @@ void SetSmallAppFont();
 void SetAppFont12();
 void SetSysFont12();
 
-// Width of a text in the units of size.
+// Width of a text in the units of size (the font registry's measure at cap height).
 double MeasureTextWidth(int16_t font, uint8_t face, double slant, double size, const char* text);
 // Sets the port's text size so that the capital letters of its font are pixels high (halves rounded
-// away from zero, at least 1, at most 32767).
+// away from zero, at least 1, at most 32767): the font registry's size by cap height.
 void SetRealTextSize(double pixels);
 // Line height and the distance from a line's top to its baseline, in the units of size. Spacing -1
 // single, -1.5 one and a half, -2 double, 0 or more an added distance.
@@ -71,6 +71,8 @@ void NoteToWord(const Note* note, Word* word, uint8_t* abort);
 // Fractional widths and outline-preferred fonts: the plan's setting and the port's. True when the
 // setting changed.
 bool SetPlanFractFonts(bool on);
+// Whether the plan's setting has fractional widths on.
+bool PlanFractFonts();
 bool SetFractFonts(bool on);
 void ResetFractFonts();
 

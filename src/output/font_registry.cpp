@@ -10,8 +10,10 @@
 #include "base/glyph_outlines.h"
 #include "base/platform_helpers.h"
 #include "base/system_utils.h"
+#include "base/text_measure.h"
 #include "output/outline_text.h"
 #include "platform/emulation/font_attribs.h"
+#include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gworld.h"
@@ -48,6 +50,9 @@ bool gSubstDefaults = true;
 std::vector<FontSubstRec> gSavedSubst;
 bool gSavedDefaults = true;
 bool gSubstSaved = false;
+
+constexpr int16_t kCapMeasureSize = 48;
+double gCapTextSize = 0.0;  // the size SetTextSizeByCap remembered
 
 void NoScan() {}
 int16_t NoVectFontForName(const char*, int16_t) { return 1; }
@@ -540,6 +545,69 @@ int16_t GetCapHeight(int16_t font) {
     rec->capHeight = MeasureCapHeight(font, 48);
   }
   return rec->capHeight;
+}
+
+double CapHeightRatio() {
+  return static_cast<double>(kCapMeasureSize) / GetCapHeight(-1);
+}
+
+void SetTextSizeByCap(double h) {
+  gCapTextSize = h;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr) return;
+  double size = h * CapHeightRatio();
+  if (!(size >= 1.0)) size = 1.0;  // also NaN
+  if (size > 32767.0) size = 32767.0;
+  tb::TextSize(static_cast<int16_t>(std::lround(size)));
+}
+
+double CurrentCapTextSize() { return gCapTextSize; }
+
+int32_t TextWidthAtCap(const char* text, int16_t length) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr || text == nullptr || length <= 0) return 0;
+  const int16_t savedSize = port->txSize;
+  // Widths at 48 are taken with fractional widths so that they scale to any size; the plan's own
+  // setting is left alone when it already has them on.
+  const bool changed = !PlanFractFonts() && SetFractFonts(true);
+  tb::TextSize(kCapMeasureSize);
+  const double w = tb::TextWidth(text, 0, length);
+  const double scaled = w / GetCapHeight(-1) * gCapTextSize;
+  if (changed) SetFractFonts(false);
+  tb::TextSize(savedSize);
+  if (!(std::fabs(scaled) < 2147483647.0)) return 0;
+  return static_cast<int32_t>(scaled);
+}
+
+double MeasureTextAtCap(const char* text, int16_t font, uint8_t face, double h) {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (port == nullptr || text == nullptr) return 0.0;
+  const int16_t savedFont = port->txFont, savedSize = port->txSize;
+  const tb::Style savedFace = port->txFace;
+  const tb::Fixed savedExtra = port->spExtra;
+  const bool changed = !PlanFractFonts() && SetFractFonts(true);
+  tb::TextFont(font);
+  tb::TextFace(face);
+  tb::TextSize(kCapMeasureSize);
+  tb::SpaceExtra(0);
+  const size_t len = std::strlen(text);
+  const auto count = static_cast<int16_t>(len > 32767 ? 32767 : len);
+  const double w = tb::TextWidth(text, 0, count);
+  const double result = w / GetCapHeight(font) * h;
+  if (changed) SetFractFonts(false);
+  tb::TextFont(savedFont);
+  tb::TextFace(savedFace);
+  tb::TextSize(savedSize);
+  tb::SpaceExtra(savedExtra);
+  return result;
+}
+
+void DrawTextRun(const char* text, int16_t length) {
+  if (text == nullptr || length <= 0) return;
+  emu::MDrawText(text, 0, length);
 }
 
 bool MapStoredFont(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId) {

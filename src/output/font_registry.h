@@ -102,6 +102,26 @@ int16_t GetCapHeight(int16_t font);
 // Height of the capitals of the current port's font drawn at size s (48 when above 128, 1 below 1).
 int16_t MeasureCapHeight(int16_t font, int16_t s);
 
+// Text sizes by cap height on the current port. Without a port the sizes are only remembered and
+// widths are 0.
+// 48 divided by the cap height of the current port's font.
+double CapHeightRatio();
+// Remembers h as the current text size and sets the port's text size so that its capitals are h
+// pixels high: h x 48 / cap height, halves away from zero, at least 1 (also for h not a number),
+// at most 32767.
+void SetTextSizeByCap(double h);
+// The text size SetTextSizeByCap remembered last (0 before the first call).
+double CurrentCapTextSize();
+// Width of length bytes of text at the remembered size: measured at 48 with fractional widths (on
+// for the call unless the plan has them on), scaled by the remembered size / cap height and
+// truncated. The port's text size is kept.
+int32_t TextWidthAtCap(const char* text, int16_t length);
+// Width of a zero-terminated text in font and face at cap height h, in the units of h: measured on
+// the current port at 48 with fractional widths as above; the port's text settings are kept.
+double MeasureTextAtCap(const char* text, int16_t font, uint8_t face, double h);
+// Draws length bytes of text at the pen of the current port.
+void DrawTextRun(const char* text, int16_t length);
+
 // Fonts named in stored plans and settings: the installed font that stands for a stored one.
 // True when the id changes (newId out); a font missing here becomes a substitute family under its
 // stored name.

@@ -10,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text_measure.h"
 #include "dialogs/font_menus.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
@@ -254,6 +258,123 @@ TEST_F(FontRegistry, StoredFontsMapToInstalledFontsOrToSubstitutesUnderTheirName
   EXPECT_FALSE(MapStoredFontName(-512, "Pagemonde", false, &again)) << "vector fonts keep their ids";
   // Substitutes are not in the font menus: those list the fonts known at start-up.
   EXPECT_EQ(FontMenuToId(static_cast<int16_t>(CountStartupFonts() + 4)), 0);
+}
+
+
+int16_t PortSize() {
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  return port != nullptr ? port->txSize : int16_t{-1};
+}
+
+// A one-bit offscreen port made current for the test and the height of the ink drawn into it.
+class CapPort {
+ public:
+  CapPort() {
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::NewGWorld(&world_, 1, &kBounds, nullptr, nullptr, 0);
+    if (world_ != nullptr) {
+      tb::SetGWorld(world_, nullptr);
+      tb::EraseRect(&kBounds);
+    }
+  }
+  ~CapPort() {
+    tb::SetGWorld(savedPort_, savedDevice_);
+    if (world_ != nullptr) tb::DisposeGWorld(world_);
+  }
+  bool ok() const { return world_ != nullptr; }
+  // Rows from the highest to the lowest with any black pixel (0 without ink).
+  int InkHeight() const {
+    const tb::PixMap& pm = **tb::GetGWorldPixMap(world_);
+    const int rowBytes = pm.rowBytes & tb::kRowBytesMask;
+    const auto* base = reinterpret_cast<const uint8_t*>(pm.baseAddr);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < kBounds.bottom; ++y) {
+      for (int b = 0; b < rowBytes; ++b) {
+        if (base[y * rowBytes + b] != 0) {
+          if (top < 0) top = y;
+          bottom = y;
+          break;
+        }
+      }
+    }
+    return top < 0 ? 0 : bottom - top + 1;
+  }
+  static constexpr tb::Rect kBounds{0, 0, 300, 600};
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+// Text sizes are cap heights: a capital 'I' set with SetTextSizeByCap(h) is h pixels high in any
+// font, widths scale with the size, and neither measurement leaves the port's text settings changed.
+TEST_F(FontRegistry, TextSizesByCapHeightGiveCapitalsOfThatHeightAndWidthsToScale) {
+  const int16_t dejavu = FamilyNamed("DejaVu Sans");
+  const int16_t serif = FamilyNamed("DejaVu Serif");
+  ASSERT_NE(dejavu, 0);
+  ASSERT_NE(serif, 0);
+  CapPort port;
+  ASSERT_TRUE(port.ok());
+  for (const int16_t font : {dejavu, serif}) {
+    for (const double h : {12.0, 30.0, 75.0}) {
+      SCOPED_TRACE("font " + NameOf(font) + " at " + std::to_string(h));
+      tb::EraseRect(&CapPort::kBounds);
+      tb::TextFont(font);
+      tb::TextFace(tb::normal);
+      SetTextSizeByCap(h);
+      EXPECT_EQ(CurrentCapTextSize(), h);
+      EXPECT_DOUBLE_EQ(CapHeightRatio(), 48.0 / GetCapHeight(font));
+      EXPECT_EQ(PortSize(), std::lround(h * 48.0 / GetCapHeight(font)));
+      tb::MoveTo(10, 250);
+      DrawTextRun("I", 1);
+      // The 'I' is measured at 48 and rounded there: at most a pixel per 24 of height off.
+      EXPECT_NEAR(port.InkHeight(), h, 1.0 + h / 24.0);
+
+      const int16_t sizeBefore = PortSize();
+      const bool fractBefore = tb::GetFractEnable();
+      const int32_t w = TextWidthAtCap("Murvidax", 8);
+      EXPECT_EQ(PortSize(), sizeBefore);
+      EXPECT_EQ(tb::GetFractEnable(), fractBefore);
+      // The width drawn at the set (whole) size agrees with the width at cap height scaled by the
+      // size's rounding, within the hinting of small sizes; twice the size measures twice the width.
+      const double rounding = sizeBefore / (h * 48.0 / GetCapHeight(font));
+      EXPECT_NEAR(tb::TextWidth("Murvidax", 0, 8), w * rounding, 2.0 + w * 0.04);
+      const double at = MeasureTextAtCap("Murvidax", font, tb::normal, h);
+      EXPECT_NEAR(at, w, 1.0);
+      EXPECT_NEAR(MeasureTextAtCap("Murvidax", font, tb::normal, 2 * h), 2 * at, 1e-9);
+      EXPECT_EQ(PortSize(), sizeBefore);
+    }
+  }
+  // Sizes that give no text size at all are clamped to 1 and 32767.
+  const struct {
+    double h;
+    int16_t size;
+  } clamps[] = {{0.0, 1}, {-5.0, 1}, {std::nan(""), 1}, {1e9, 32767}};
+  for (const auto& c : clamps) {
+    SetTextSizeByCap(c.h);
+    EXPECT_EQ(PortSize(), c.size) << c.h;
+  }
+  EXPECT_EQ(TextWidthAtCap("", 0), 0);
+  EXPECT_EQ(TextWidthAtCap(nullptr, 4), 0);
+  EXPECT_EQ(MeasureTextAtCap("", dejavu, tb::normal, 10.0), 0.0);
+}
+
+// Without a current port sizes are only remembered and widths are 0; the cap height is the one of
+// font 0's record.
+TEST_F(FontRegistry, WithoutAPortSizesAreRememberedAndNothingIsMeasured) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(nullptr);
+  SetTextSizeByCap(20.0);
+  EXPECT_EQ(CurrentCapTextSize(), 20.0);
+  EXPECT_EQ(TextWidthAtCap("I", 1), 0);
+  EXPECT_EQ(MeasureTextAtCap("I", 0, tb::normal, 20.0), 0.0);
+  EXPECT_DOUBLE_EQ(CapHeightRatio(), 48.0 / GetCapHeight(0));
+  SetRealTextSize(12.0);
+  EXPECT_EQ(MeasureTextWidth(0, 0, 1.5707963267948966, 10.0, "I"), 0.0);
+  tb::SetPort(saved);
 }
 
 }  // namespace

@@ -201,6 +201,8 @@ void InstallCoreHooks() {
   hooks.getFontNameById = FindFontNameById;
   hooks.getSysFontNameById = [](int16_t fontId, char* out) { return FindFontNameById(false, fontId, out); };
   hooks.getFontCapHeight48 = [](int16_t font) { return static_cast<double>(GetCapHeight(font)); };
+  hooks.setTextSizeByCap = SetTextSizeByCap;
+  hooks.measureTextAtCap = MeasureTextAtCap;
   hooks.mapStoredFontName = MapStoredFontName;
   hooks.mapStoredFont = MapStoredFont;
   hooks.outlineMoveTo = OutlineMoveTo;

@@ -2,13 +2,21 @@
 // library, no font module), and the same services passing their calls to an installed table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "base/core_hooks.h"
 #include "base/layer_checks.h"
+#include "base/text_measure.h"
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
+#include "output/font_registry.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/intl.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
 #include "shell/app/service_installs.h"
 
 namespace core_hooks_defaults_test {
@@ -121,6 +129,52 @@ TEST_F(CoreHooksDefaultsTest, FontAndPlanFileServicesAloneKnowNoFont) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(ids, nullptr);
   EXPECT_EQ(names, nullptr);
+}
+
+// Plan text sizes and widths: alone they take capitals of 36 at 48 points; with the program's hooks
+// they are the font registry's, by the measured capital height of the font.
+TEST_F(CoreHooksDefaultsTest, TextSizesAndWidthsAreTheFontRegistrysOnceInstalled) {
+  constexpr tb::Rect kBounds{0, 0, 40, 40};
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 1, &kBounds, nullptr, nullptr, 0), tb::noErr);
+  tb::SetGWorld(world, nullptr);
+  tb::Str255 name;
+  tb::CopyCStringToPascal("DejaVu Sans", name);
+  int16_t dejavu = 0;
+  tb::GetFNum(name, &dejavu);
+  ASSERT_NE(dejavu, 0);
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  constexpr double kUpright = 1.5707963267948966;
+
+  tb::TextFont(dejavu);
+  SetRealTextSize(27.0);
+  EXPECT_EQ(port->txSize, 36) << "27 x 48 / 36";
+  tb::TextSize(48);
+  tb::SetFractEnable(true);
+  const double at48 = tb::TextWidth("Hall", 0, 4);
+  tb::SetFractEnable(false);
+  tb::TextSize(36);
+  EXPECT_DOUBLE_EQ(MeasureTextWidth(dejavu, 0, kUpright, 9.0, "Hall"), at48 / 36.0 * 9.0);
+  EXPECT_EQ(port->txSize, 36) << "the port's size is kept";
+
+  InstallCoreHooks();
+  const int16_t cap = GetCapHeight(dejavu);
+  ASSERT_GT(cap, 0);
+  ASSERT_NE(cap, 36) << "DejaVu Sans's capitals are not 36 high at 48";
+  tb::TextFont(dejavu);
+  SetRealTextSize(27.0);
+  EXPECT_EQ(port->txSize, std::lround(27.0 * 48 / cap));
+  EXPECT_EQ(CurrentCapTextSize(), 27.0);
+  EXPECT_DOUBLE_EQ(MeasureTextWidth(dejavu, 0, kUpright, 9.0, "Hall"), at48 / cap * 9.0);
+  EXPECT_DOUBLE_EQ(MeasureTextWidth(dejavu, 0, kUpright, 9.0, "Hall"),
+                   MeasureTextAtCap("Hall", dejavu, tb::normal, 9.0));
+
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
 }
 
 // Without a user interface a tool cannot place on a layer that is missing: the layer dialog is not
