@@ -15,7 +15,11 @@
 #include "output/plot_run.h"
 #include "output/vector_fonts.h"
 #include "plandraw/draw_target.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/text.h"
 #include "scripthost/text_3d.h"
 
 namespace {
@@ -24,6 +28,12 @@ constexpr double kHalfPi = 1.57079632679489661923;
 constexpr int16_t kNoOutlines = -1111;
 constexpr double kMinStretchShare = 0.1;
 constexpr double kFillMargin = 0.0001;
+// Raster text: strokes lie 0.8 pen widths apart; sizes listed from 127 down; a pen far thinner than
+// a pixel would ask for unbounded strokes per row, so a row gets at most this many.
+constexpr double kRasterStep = 0.8;
+constexpr int16_t kLargestRasterSize = 127;
+constexpr int16_t kOnlyRasterSize = 12;
+constexpr int32_t kMaxStrokesPerRow = 1000;
 
 int16_t PTDefaultDot(double x, double y, double r) { return PlotterCircle(x, y, r); }
 
@@ -57,6 +67,44 @@ bool PTHasOutlines(int16_t font) {
 double PTEmSize(int16_t font, double size) {
   const int16_t cap = GetCapHeight(font);
   return cap > 0 ? size * 48.0 / cap : size / 0.7;
+}
+
+// The text drawn at size into a one-bit image whose baseline is at row ascent; false when the image
+// cannot be made. The caller disposes *world.
+bool RasterImage(int16_t font, uint8_t face, const char* text, int16_t len, int16_t size, tb::GWorldPtr* world,
+                 int16_t* ascent, int16_t* textWidth) {
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  // Measure in a one-pixel image first, so the current port is never changed.
+  const tb::Rect unit{0, 0, 1, 1};
+  tb::GWorldPtr probe = nullptr;
+  if (tb::NewGWorld(&probe, 1, &unit, nullptr, nullptr, 0) != tb::noErr || probe == nullptr) return false;
+  tb::SetGWorld(probe, nullptr);
+  tb::TextFont(font);
+  tb::TextFace(face);
+  tb::TextSize(size);
+  tb::FontInfo fi{};
+  tb::GetFontInfo(&fi);
+  const int32_t w = tb::TextWidth(text, 0, len);
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(probe);
+  const int32_t width = w + fi.descent, height = int32_t{fi.ascent} + fi.descent;
+  if (w <= 0 || width <= 0 || width > 32767 || height <= 0 || height > 32767) return false;
+  const tb::Rect bounds{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+  if (tb::NewGWorld(world, 1, &bounds, nullptr, nullptr, 0) != tb::noErr || *world == nullptr) return false;
+  tb::SetGWorld(*world, nullptr);
+  tb::EraseRect(&bounds);
+  tb::TextFont(font);
+  tb::TextFace(face);
+  tb::TextSize(size);
+  tb::TextMode(tb::srcCopy);
+  tb::MoveTo(0, fi.ascent);
+  tb::DrawText(text, 0, len);
+  tb::SetGWorld(savedPort, savedDevice);
+  *ascent = fi.ascent;
+  *textWidth = static_cast<int16_t>(w);
+  return true;
 }
 
 }  // namespace
@@ -106,6 +154,115 @@ void PlotDeviceText(const char* text, double x, double y, double size, double ch
   }
 }
 
+void PlotRasterText(int16_t font, uint8_t face, const char* text, double x, double y, double angle, double size,
+                    double runWidth, double penWidth, bool smooth) {
+  if (text == nullptr || DrawingStopped()) return;
+  // Without a positive stroke spacing no stroke could advance: nothing is traced.
+  const double step = kRasterStep * penWidth;
+  if (!(step > 0.0) || !(size > 0.0) || !std::isfinite(size)) return;
+  const size_t n = std::strlen(text);
+  const auto len = static_cast<int16_t>(n > 255 ? 255 : n);
+  if (len == 0) return;
+  // The font's real sizes, largest first (12 when it has none): the largest whose pixel still
+  // spans a stroke step, else the last.
+  int16_t sizes[kLargestRasterSize];
+  int16_t count = 0;
+  for (int16_t s = kLargestRasterSize; s >= 1; --s) {
+    if (tb::RealFont(font, s)) sizes[count++] = s;
+  }
+  if (count == 0) sizes[count++] = kOnlyRasterSize;
+  int16_t chosen = sizes[count - 1];
+  double pixel = 0.0;
+  for (int16_t i = 0; i < count; ++i) {
+    const int16_t cap = MeasureCapHeight(font, sizes[i]);
+    pixel = size / (cap > 0 ? cap : 1);
+    if (pixel / step >= 1.0 || i == count - 1) {
+      chosen = sizes[i];
+      break;
+    }
+  }
+  tb::GWorldPtr world = nullptr;
+  int16_t ascent = 0, textWidth = 0;
+  if (!RasterImage(font, face, text, len, chosen, &world, &ascent, &textWidth)) return;
+  const double stretch = runWidth / (textWidth * pixel);
+  // Strokes per pixel row and their distance.
+  const double r = pixel / step;
+  int32_t strokes = 1;
+  double gap = 0.0;
+  if (r >= 1.2) {
+    const double whole = std::trunc(r);
+    strokes = whole == r ? static_cast<int32_t>(whole) : static_cast<int32_t>(whole) + 1;
+    gap = whole == r ? step : (pixel - step) / whole;
+  }
+  strokes = std::min(strokes, kMaxStrokesPerRow);
+  const double c = std::cos(angle), sn = std::sin(angle);
+  auto plot = [&](double u1, double v, double u2) {
+    PlotLine(x + u1 * stretch * c - v * sn, y + u1 * stretch * sn + v * c, x + u2 * stretch * c - v * sn,
+             y + u2 * stretch * sn + v * c);
+  };
+  const tb::PixMap& pm = **tb::GetGWorldPixMap(world);
+  const int rowBytes = pm.rowBytes & tb::kRowBytesMask;
+  const auto* base = reinterpret_cast<const uint8_t*>(pm.baseAddr);
+  const int height = pm.bounds.bottom - pm.bounds.top, width = pm.bounds.right - pm.bounds.left;
+  // Pixels outside the image are white.
+  auto black = [&](int row, int col) {
+    if (row < 0 || row >= height || col < 0 || col >= width) return false;
+    return (base[row * rowBytes + (col >> 3)] & (0x80 >> (col & 7))) != 0;
+  };
+  auto white = [&](int row, int col) { return !black(row, col); };
+  auto anyWhite = [&](int row, int from, int to) {
+    for (int col = from; col <= to; ++col) {
+      if (white(row, col)) return true;
+    }
+    return false;
+  };
+  // Corner marks of the run a..b-1 of row r towards the row at d (-1 above, +1 below): the outline
+  // goes on diagonally from the run's start or end.
+  auto startMark = [&](int r, int a, int b, int d) {
+    const int n = r + d, far = r + 2 * d, back = r - d;
+    return black(n, a - 1) &&
+           (white(n, a) ||
+            (white(n, a - 2) && (anyWhite(n, a, b) || black(n, b + 1) || white(far, a) || black(far, a - 1))) ||
+            (white(back, a) && black(back, a + 1)));
+  };
+  auto endMark = [&](int r, int a, int b, int d) {
+    const int n = r + d, far = r + 2 * d, back = r - d;
+    return black(n, b) &&
+           (white(n, b - 1) ||
+            (white(n, b + 1) && (anyWhite(n, a - 1, b) || black(n, a - 2) || white(far, b - 1) || black(far, b))) ||
+            (white(back, b - 1) && black(back, b - 2)));
+  };
+  // How far stroke j (1 the top of k) reaches past the run under the two marks.
+  auto shift = [&](bool upper, bool lower, int32_t j, int32_t k) {
+    const double up = (k - j) * step, down = (j - 1) * step;
+    if (upper && lower) return std::max(up, down);
+    return upper ? up : (lower ? down : 0.0);
+  };
+  for (int row = 0; row < height && !DrawingStopped(); ++row) {
+    const double top = (ascent - row) * pixel;
+    for (int a = 0; a < width && !DrawingStopped();) {
+      if (!black(row, a)) {
+        ++a;
+        continue;
+      }
+      int b = a;
+      while (b < width && black(row, b)) ++b;
+      bool us = false, ls = false, ue = false, le = false;
+      if (smooth) {
+        us = startMark(row, a, b, -1);
+        ls = startMark(row, a, b, 1);
+        ue = endMark(row, a, b, -1);
+        le = endMark(row, a, b, 1);
+      }
+      for (int32_t j = 1; j <= strokes && !DrawingStopped(); ++j) {
+        plot(a * pixel - shift(us, ls, j, strokes), top - (j - 1) * gap, b * pixel - step + shift(ue, le, j, strokes));
+      }
+      a = b;
+    }
+  }
+  tb::DisposeGWorld(world);
+}
+
 void CPlotOLText(const char* run, int16_t font) {
   if (run == nullptr) return;
   // One run makes the whole text here (no script-aware runs on this platform).
@@ -116,9 +273,10 @@ void CPlotOLText(const char* run, int16_t font) {
                         gText.hatchPenWidth, gText.tolerance, runWidth, gText.fill, fillsPolygons) != 0) {
       WriteDebugMsg("Error in CPlotOLText");
     }
-  } else if (const size_t n = std::strlen(run); n > 0) {
-    // A font without outlines: its text goes to the plotter's font at the same width.
-    PlotDeviceText(run, gText.x, gText.y, gText.size, runWidth / static_cast<double>(n), gText.angle, kHalfPi);
+  } else {
+    // A font without outlines: its pixels are traced at the run's width.
+    PlotRasterText(font, gText.face, run, gText.x, gText.y, gText.angle, gText.size, runWidth, gText.hatchPenWidth,
+                   gText.smooth);
   }
   gText.x += runWidth * std::cos(gText.angle);
   gText.y += runWidth * std::sin(gText.angle);

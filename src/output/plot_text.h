@@ -43,9 +43,16 @@ void PlotText(const char* text, int16_t style, double x, double y, int16_t font,
 // be drawn as outlines in host mode.
 bool PlotOutlineString(const char* text, int16_t style, double x, double y, int16_t font, uint8_t face, double size,
                        double angle, double width, double hatchPenWidth, double tolerance, bool fill, bool smooth);
-// One run of the text in its font: outline text, or the plotter's font for a font without
-// outlines; the pen position advances by the run's width.
+// One run of the text in its font: outline text, or the traced pixels for a font without outlines;
+// the pen position advances by the run's width.
 void CPlotOLText(const char* run, int16_t font);
+// A text of a font without outlines traced from its pixels: drawn off screen at the largest of the
+// font's real sizes whose pixel spans a stroke step (0.8 pen widths), each run of black pixels of
+// a row becoming strokes that fill the pixel's height, stretched to runWidth, turned by angle about
+// (x, y). With smooth, the strokes of a run whose outline goes on diagonally reach out along the
+// diagonal. Nothing for a pen width that is not positive.
+void PlotRasterText(int16_t font, uint8_t face, const char* text, double x, double y, double angle, double size,
+                    double runWidth, double penWidth, bool smooth);
 // Text in the plotter's own font.
 void PlotDeviceText(const char* text, double x, double y, double size, double charWidth, double angle, double slant);
 // The text as filled glyph polygons for the script host (SetText3DAnchor, then MakeGlyph3D per

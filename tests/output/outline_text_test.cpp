@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -364,6 +365,104 @@ TEST_F(OutlineText, PlotTextChoosesOutlinesOrThePlotterFontAndFillsByThreshold) 
   EXPECT_DOUBLE_EQ(gRec.attrSize, 10.0);
   EXPECT_GT(gRec.attrCharWidth, 0.0);
   EXPECT_TRUE(gRec.lines.empty());
+}
+
+
+// Text traced from its pixels: an "I" 10 units high drawn with a 0.05 pen fills the rows of its
+// stem, its strokes lie within the text's cap height above the baseline and within the run's width,
+// the run's width stretches it, the angle turns it, and a pen width of 0 traces nothing.
+TEST_F(OutlineText, RasterTextTracesThePixelsWithinTheTextsBoxAtTheRunsWidth) {
+  ASSERT_NE(sans_, 0);
+  struct Extent {
+    double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+  };
+  auto extent = [] {
+    Extent e;
+    for (const Line& l : gRec.lines) {
+      e.minX = std::min({e.minX, l.x1, l.x2});
+      e.maxX = std::max({e.maxX, l.x1, l.x2});
+      e.minY = std::min({e.minY, l.y1, l.y2});
+      e.maxY = std::max({e.maxY, l.y1, l.y2});
+    }
+    return e;
+  };
+  constexpr double kSize = 10.0, kPen = 0.05;
+  PlotRasterText(sans_, 0, "I", 0.0, 0.0, 0.0, kSize, 4.0, kPen, false);
+  ASSERT_FALSE(gRec.lines.empty());
+  const Extent upright = extent();
+  // The ink of the capital reaches the text's size above the baseline, within a pixel.
+  const double pixel = kSize / MeasureCapHeight(sans_, 127);
+  EXPECT_NEAR(upright.maxY, kSize, pixel + 1e-9);
+  EXPECT_NEAR(upright.minY, 0.0, pixel);
+  EXPECT_GE(upright.minX, 0.0);
+  EXPECT_LE(upright.maxX, 4.0);
+  for (const Line& l : gRec.lines) EXPECT_EQ(l.y1, l.y2) << "rows become horizontal strokes";
+  // Strokes fill each pixel row: at least pixel / (0.8 pen) rows of strokes over the stem.
+  std::set<double> rows;
+  for (const Line& l : gRec.lines) rows.insert(l.y1);
+  EXPECT_GE(static_cast<double>(rows.size()), kSize / (0.8 * kPen) * 0.9);
+
+  // Twice the run's width: twice as wide, as high.
+  gRec = Recorded{};
+  PlotRasterText(sans_, 0, "I", 0.0, 0.0, 0.0, kSize, 8.0, kPen, false);
+  const Extent wide = extent();
+  EXPECT_NEAR(wide.maxX - wide.minX, 2.0 * (upright.maxX - upright.minX), 1e-9);
+  EXPECT_DOUBLE_EQ(wide.maxY, upright.maxY);
+
+  // A quarter turn: the strokes stand upright, to the left of the pen position.
+  gRec = Recorded{};
+  PlotRasterText(sans_, 0, "I", 0.0, 0.0, std::acos(-1.0) / 2.0, kSize, 4.0, kPen, false);
+  ASSERT_FALSE(gRec.lines.empty());
+  for (const Line& l : gRec.lines) EXPECT_NEAR(l.x1, l.x2, 1e-9);
+  const Extent turned = extent();
+  EXPECT_NEAR(turned.minX, -upright.maxY, 1e-9);
+
+  // No pen width, no strokes; an empty text neither.
+  for (const double pen : {0.0, -1.0, std::nan("")}) {
+    gRec = Recorded{};
+    PlotRasterText(sans_, 0, "I", 0.0, 0.0, 0.0, kSize, 4.0, pen, false);
+    EXPECT_TRUE(gRec.lines.empty()) << pen;
+  }
+  gRec = Recorded{};
+  PlotRasterText(sans_, 0, "", 0.0, 0.0, 0.0, kSize, 4.0, kPen, false);
+  EXPECT_TRUE(gRec.lines.empty());
+}
+
+// Smoothing lengthens the strokes along the diagonals of a slanted letter and leaves the upright
+// stem of an "I" as it was; the smoothed strokes stay within a pixel of the letter's box.
+TEST_F(OutlineText, SmoothedRasterTextFollowsDiagonalsOnly) {
+  ASSERT_NE(sans_, 0);
+  auto total = [] {
+    double sum = 0.0;
+    for (const Line& l : gRec.lines) sum += std::fabs(l.x2 - l.x1);
+    return sum;
+  };
+  const struct {
+    const char* text;
+    bool diagonal;
+  } cases[] = {{"I", false}, {"V", true}, {"/", true}};
+  for (const auto& c : cases) {
+    gRec = Recorded{};
+    PlotRasterText(sans_, 0, c.text, 0.0, 0.0, 0.0, 10.0, 8.0, 0.02, false);
+    const double plain = total();
+    const size_t plainCount = gRec.lines.size();
+    double lo = 1e300, hi = -1e300;
+    for (const Line& l : gRec.lines) lo = std::min({lo, l.x1, l.x2}), hi = std::max({hi, l.x1, l.x2});
+    gRec = Recorded{};
+    PlotRasterText(sans_, 0, c.text, 0.0, 0.0, 0.0, 10.0, 8.0, 0.02, true);
+    EXPECT_EQ(gRec.lines.size(), plainCount) << c.text;
+    if (c.diagonal) {
+      EXPECT_GT(total(), plain * 1.01) << c.text;
+    } else {
+      EXPECT_DOUBLE_EQ(total(), plain) << c.text;
+    }
+    // A pixel of the traced image is about 0.1 units here; strokes reach out by less than one.
+    constexpr double kReach = 0.2;
+    for (const Line& l : gRec.lines) {
+      EXPECT_GE(std::min(l.x1, l.x2), lo - kReach) << c.text;
+      EXPECT_LE(std::max(l.x1, l.x2), hi + kReach) << c.text;
+    }
+  }
 }
 
 }  // namespace
