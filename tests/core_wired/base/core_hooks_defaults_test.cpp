@@ -153,10 +153,13 @@ TEST_F(CoreHooksDefaultsTest, TextSizesAndWidthsAreTheFontRegistrysOnceInstalled
   tb::TextFont(dejavu);
   SetRealTextSize(27.0);
   EXPECT_EQ(port->txSize, 36) << "27 x 48 / 36";
+  // Widths are measured with fractional widths, switched on for the call while the plan has them
+  // off (earlier tests may have left the setting on).
+  ResetFractFonts();
   tb::TextSize(48);
-  tb::SetFractEnable(true);
+  SetFractFonts(true);
   const double at48 = tb::TextWidth("Hall", 0, 4);
-  tb::SetFractEnable(false);
+  SetFractFonts(false);
   tb::TextSize(36);
   EXPECT_DOUBLE_EQ(MeasureTextWidth(dejavu, 0, kUpright, 9.0, "Hall"), at48 / 36.0 * 9.0);
   EXPECT_EQ(port->txSize, 36) << "the port's size is kept";
