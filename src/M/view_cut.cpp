@@ -200,6 +200,12 @@ int16_t ViewCutPass(bool whole) {
 }
 
 int16_t LightViewPass(int32_t light, int16_t* width, int16_t* height) {
+  const int16_t rc = LightViewProject(light, width, height);
+  if (rc == 0 && *width > 0) gViewProcs.setUpModelView(*width, *height, false, true, false);
+  return rc;
+}
+
+int16_t LightViewProject(int32_t light, int16_t* width, int16_t* height) {
   *width = *height = 0;
   if (CurModel() == nullptr) return kViewCutFail;
   ClearModelFlags(kModelProjFailed);
@@ -238,7 +244,6 @@ int16_t LightViewPass(int32_t light, int16_t* width, int16_t* height) {
     }
     *width = static_cast<int16_t>(w);
     *height = static_cast<int16_t>(h);
-    gViewProcs.setUpModelView(*width, *height, false, true, false);
   } else {
     DisposeSecondary(false);
     *width = 0;

@@ -59,6 +59,9 @@ int16_t ViewCutPass(bool whole);
 // 0 and the working copy dropped for a model thinner than 1e-5). 0, -1111 (a failed cut, reported,
 // the pass reset) or the processing's code.
 int16_t LightViewPass(int32_t light, int16_t* width, int16_t* height);
+// The same cut and processing without fitting the view: for a pass that maps the image itself and
+// leaves the 3D view's panes and transforms as they are.
+int16_t LightViewProject(int32_t light, int16_t* width, int16_t* height);
 
 // The report lines of a processing pass from start to end (GetTime seconds): the projection, the
 // view's frame values by level and the time. The level is the environment's report option, one less

@@ -29,6 +29,7 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
+#include "M/store/view_arrays.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
 #include "base/temp_names.h"
@@ -697,6 +698,106 @@ TEST_F(RenderShadows, ALampsVolumesAreCutToItsBeam) {
     EXPECT_GT(volumes, 0);
     EXPECT_EQ(outside, 0) << "the widest vertex lies " << widest << " from the axis";
   }
+}
+
+// Without the box tests the casters come from the sun's own view of the model: a box under a roof
+// is hidden from the sun (no caster, it receives), a box beside it and the roof cast; a box under a
+// glass pane is lit through the glass with transparency on, hidden by it with transparency off, and
+// the glass casts only with transparency off. With the box tests every body casts.
+TEST_F(RenderShadows, TheSunsViewOfTheModelFlagsTheBodiesItReachesAsCasters) {
+  AddMaterial(40000);
+  const int16_t glass = AddMaterial(40000, 80);
+  const int32_t roof = AddBox(0, 0, 1, 1, 1, 1.05);
+  const int32_t under = AddBox(0.4, 0.4, 0, 0.6, 0.6, 0.2);
+  const int32_t beside = AddBox(2, 0, 0, 2.3, 0.3, 0.3);
+  const int32_t pane = AddBox(2, 1, 0.8, 2.5, 1.5, 0.85, glass);
+  const int32_t underPane = AddBox(2.1, 1.1, 0, 2.4, 1.4, 0.3);
+  ModelBody* bp = nullptr;
+  GetBody(&bp, pane)->iumat = glass;
+  SetSun(0.05, 0.02, 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const int32_t projected = m3d::GetUBodyNum();
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 1;
+  const auto casts = [](int32_t b) { return (BodyAt(b).status & kCasterBit) != 0; };
+  const auto receives = [](int32_t b) {
+    ModelBext* xp = nullptr;
+    return (GetBext(&xp, b)->flags & kReceiverFlag) != 0;
+  };
+  const struct {
+    int16_t mode;
+    int16_t transp;
+    bool underCasts, underPaneCasts, paneCasts;
+  } cases[] = {
+      {2, 1, false, true, false},
+      {2, 0, false, false, true},
+      {1, 0, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " transparency " << c.transp);
+    for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+      GetBody(&bp, b)->status &= static_cast<uint16_t>(~kCasterBit);
+      ModelBext* xp = nullptr;
+      GetBext(&xp, b)->flags = static_cast<int16_t>(GetBext(&xp, b)->flags & ~kReceiverFlag);
+    }
+    s.shadowMode = c.mode;
+    s.transpOn = c.transp;
+    EXPECT_EQ(CountShadowPasses(true, 0, 0), c.mode == 1 ? 1 : 5);
+    ASSERT_EQ(ShadowLights(0, 0, true, nullptr), 0);
+    EXPECT_TRUE(casts(roof));
+    EXPECT_TRUE(casts(beside));
+    EXPECT_EQ(casts(under), c.underCasts);
+    EXPECT_EQ(casts(underPane), c.underPaneCasts);
+    EXPECT_EQ(casts(pane), c.paneCasts);
+    EXPECT_EQ(receives(under), c.mode != 1) << "hidden from the sun";
+    EXPECT_FALSE(receives(roof));
+    EXPECT_EQ(ShadowBodyCount(), 0) << "flags only";
+    // The view's projection is back, and the model projected for it again.
+    EXPECT_EQ(CurViewProj()->kind, kProjParallel);
+    EXPECT_EQ(m3d::GetUBodyNum(), projected);
+  }
+  // A render with the sun's view builds volumes only for the casters: none for the box under the roof.
+  s.shadowMode = 2;
+  s.transpOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_GT(ShadowBodyCount(), 0);
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    const ModelBody sb = BodyAt(b);
+    if (sb.type == kShadowBodyType) {
+      EXPECT_NE(sb.irtxt, under) << "shadow body " << b;
+    }
+  }
+}
+
+// The block on the slab with the casters from the sun's view: the same shadow as with the box tests,
+// and the sunny slab as without shadows (the view arrays are the view's again when the picture is
+// scanned).
+TEST_F(RenderShadows, TheSunsViewGivesTheSameShadowAsTheBoxTests) {
+  const int16_t mat = AddMaterial(50000);
+  AddBox(-0.3, -0.3, -0.04, 1.3, 1.3, 0, mat);
+  AddBox(0.42, 0.42, 0, 0.58, 0.58, 0.48, mat);
+  SetSun(0, -1, 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int sunnyOff = Level(0.5, -0.15, 0);
+  ASSERT_GE(sunnyOff, 0);
+  int levels[2][2] = {};
+  for (const int16_t mode : {int16_t{1}, int16_t{2}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    m3d::RemoveAllShadows();
+    s.shadowOn = 1;
+    s.shadowMode = mode;
+    ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+    levels[mode - 1][0] = Level(0.5, -0.15, 0);
+    levels[mode - 1][1] = Level(0.5, 0.98, 0);
+    EXPECT_EQ(levels[mode - 1][0], sunnyOff);
+    EXPECT_GE(levels[mode - 1][0] - levels[mode - 1][1], 20);
+  }
+  EXPECT_EQ(levels[1][1], levels[0][1]) << "the shadow as with the box tests";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "render/engine/render_grid.h"
 #include "render/engine/render_lights.h"
 #include "render/engine/render_textures.h"
+#include "render/engine/shadows.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
 
@@ -46,6 +47,11 @@ struct RowBuffers {
   std::vector<VolumeRef> volumes;  // the volumes the sample being shaded lies in
   std::vector<RenderLayer> layers;
   size_t nextPgon = 0;
+  // A light-view pass: every surface of each sample (not only the nearest), handed nearest first to
+  // MarkLitBodies; sunPass tells it the light is the sun.
+  std::vector<std::vector<LayerHit>> lightHits;  // per column
+  std::vector<LightViewLayer> lightLayers;
+  bool sunPass = false;
 };
 RowBuffers gRow;
 
@@ -535,6 +541,47 @@ void ShadeSample(int32_t c, int32_t row, const std::vector<RenderLayer>& layers,
 
 }  // namespace
 
+namespace {
+
+// One row of a light-view pass: the surfaces each sample meets, nearest first, mark the bodies the
+// light reaches (lit) and those it does not (hidden); nothing is shaded. A see-through surface (with
+// transparency on and a transparent material) lets the light on to what lies behind it.
+void MarkLightViewRow(double y, int32_t width) {
+  RenderEngine& e = Engine();
+  RowBuffers& w = gRow;
+  if (static_cast<int32_t>(w.lightHits.size()) < width) w.lightHits.resize(static_cast<size_t>(width));
+  for (int32_t c = e.firstColumn; c < width; ++c) w.lightHits[static_cast<size_t>(c)].clear();
+  for (const int32_t index : w.active) {
+    const ScanPgon& p = e.pgons[static_cast<size_t>(index)];
+    if (p.shadow) continue;
+    PgonSpans(e, p, y, width, &w.crossings, [&](int32_t c, double z, double step) {
+      w.lightHits[static_cast<size_t>(c)].push_back(LayerHit{z, step, index});
+    });
+  }
+  for (int32_t c = e.firstColumn; c < width; ++c) {
+    std::vector<LayerHit>& hits = w.lightHits[static_cast<size_t>(c)];
+    if (hits.empty()) continue;
+    // Greater depth is nearer the light.
+    std::stable_sort(hits.begin(), hits.end(), [](const LayerHit& a, const LayerHit& b) { return a.depth > b.depth; });
+    w.lightLayers.clear();
+    int32_t lastBody = 0;
+    for (const LayerHit& h : hits) {
+      const ScanPgon& p = e.pgons[static_cast<size_t>(h.index)];
+      // A body met by two of its faces in a row (its front and back) is one layer.
+      if (p.body == lastBody) continue;
+      lastBody = p.body;
+      const bool see = e.transpOn && (MaterialRec(p.material).flags & kShadeTransparent) != 0;
+      w.lightLayers.push_back(LightViewLayer{p.body, see});
+    }
+    e.peakLayers = std::max(e.peakLayers, static_cast<int32_t>(w.lightLayers.size()));
+    SetLightViewLayers(w.lightLayers.data(), static_cast<int32_t>(w.lightLayers.size()));
+    MarkLitBodies(w.sunPass);
+  }
+  SetLightViewLayers(nullptr, 0);
+}
+
+}  // namespace
+
 int16_t RenderRow(int32_t row) {
   RenderEngine& e = Engine();
   RowBuffers& w = gRow;
@@ -549,6 +596,10 @@ int16_t RenderRow(int32_t row) {
   e.peakActivePolys = std::max(e.peakActivePolys, static_cast<int32_t>(w.active.size()));
   if (row < e.firstScan || w.active.empty()) return 0;
   const int32_t width = e.endColumn;
+  if (RenderOut().shadowViewPass != 0) {
+    MarkLightViewRow(row + 0.5, width);
+    return 0;
+  }
   if (static_cast<int32_t>(w.depth.size()) < width) {
     w.depth.resize(static_cast<size_t>(width));
     w.step.resize(static_cast<size_t>(width));
@@ -635,10 +686,10 @@ int16_t RenderRow(int32_t row) {
 }
 
 int16_t RenderScanlines(bool sunPass, int32_t* lastRowDone, int16_t status) {
-  (void)sunPass;
   RenderEngine& e = Engine();
   e.peakLayers = e.peakActivePolys = 0;
   gRow = RowBuffers{};
+  gRow.sunPass = sunPass;
   gSpan = SmoothSpan{};
   const int32_t first = e.directScan ? std::max(e.firstEdgeRow, e.firstScan) : e.firstEdgeRow;
   const int32_t last = std::min(e.lastScan, e.lastEdgeRow);

@@ -68,7 +68,8 @@ int32_t SortLayers(std::vector<RenderLayer>* layers);
 // The whole pass: rows firstEdgeRow (or firstScan when later, in a direct scan) to the smaller of
 // lastScan and lastEdgeRow rendered, every row up to there handed to the picture output. 0, -1111,
 // or -2222 when the user interrupted (the pass stops after the current row). *lastRowDone is the last
-// sample row handed on.
+// sample row handed on. In a light-view pass (the output's shadowViewPass) nothing is handed on:
+// each sample's surfaces, nearest first, go to MarkLitBodies (sunPass for the sun's).
 int16_t RenderScanlines(bool sunPass, int32_t* lastRowDone, int16_t status);
 // One row: the samples of the columns firstColumn..endColumn - 1 that a polygon covers, shaded.
 int16_t RenderRow(int32_t row);

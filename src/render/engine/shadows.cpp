@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "M/model_projection.h"
+#include "M/view_cut.h"
 #include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/env_record.h"
@@ -17,7 +18,12 @@
 #include "base/report_lines.h"
 #include "base/user_break.h"
 #include "geom/light_views.h"
+#include "geom/view_projections.h"
+#include "render/engine/render_grid.h"
+#include "render/engine/render_scan.h"
+#include "render/engine/render_scene.h"
 #include "render/engine/shadow_body.h"
+#include "render/render_output.h"
 
 namespace {
 
@@ -31,6 +37,10 @@ constexpr double kMinTangent = 1e-10;
 constexpr double kShift = 0.001;
 
 ShadowPassSwitches gSwitches;
+// A light-view render has left the view arrays projected from a light: the model is projected for
+// the view again before the volumes are used.
+bool gLightViewProjected = false;
+constexpr double kLightViewMargin = 2;  // pixels kept free around the light's image
 
 struct LightMaps {
   std::vector<uint8_t> lit, hidden;  // one bit per body, body 1 at bit 0
@@ -285,6 +295,80 @@ void CasterFlagsByBox(int32_t light) {
   }
 }
 
+// ---- The light-view render ----
+
+namespace {
+
+// The light view's grid mapping: the projected model limits fitted into the w x h image with a small
+// margin, one scale for both axes and the depth (which keeps nearer surfaces at greater depths).
+void MapLightViewGrid(int16_t w, int16_t h) {
+  double limits[6];
+  m3d::GetModelLimits(limits);
+  const double dx = limits[3] - limits[0], dy = limits[4] - limits[1];
+  const double sx = dx > 0 ? (w - 2 * kLightViewMargin) / dx : 1, sy = dy > 0 ? (h - 2 * kLightViewMargin) / dy : 1;
+  const double scale = std::max(std::min(sx, sy), 1e-12);
+  RenderGrid& g = CurRenderGrid();
+  g.cylindrical = false;
+  g.xScale = g.yScale = g.zScale = scale;
+  g.xOffset = kLightViewMargin - limits[0] * scale;
+  g.yOffset = kLightViewMargin - limits[1] * scale;
+}
+
+// The caster and receiver flags of one light from its own view: the model projected from the light
+// (along the rays of the sun or a parallel lamp; from a spot's apex through its cone), scanned one
+// sample a pixel with MarkLitBodies at every sample, the flags set from the lit and hidden maps. The
+// view's projection and the engine's scan switches are put back; the view arrays stay the light's
+// until the model is projected for the view again (gLightViewProjected). 1 when the light sees no
+// image (nothing flagged), 0, -1111 or -2222.
+int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3], int16_t kind, double tangent) {
+  if (CurView3DState() == nullptr) return kShadowFail;
+  SaveViewState(true);
+  const Coord3D eye{pos[0], pos[1], pos[2]}, target{pos[0] + dir[0], pos[1] + dir[1], pos[2] + dir[2]};
+  if (light == 0 || kind == m3d::kLightParallel) {
+    SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  } else {
+    const double cone = std::min(2 * std::atan(tangent) * 57.29577951308232, 170.0);
+    SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, cone, nullptr);
+  }
+  m3d::SetBodyStart(1);
+  gLightViewProjected = true;
+  int16_t w = 0, h = 0;
+  int16_t rc = LightViewProject(light, &w, &h);
+  if (rc == 0 && w < 1) {
+    LongOpSkip(3);
+    SaveViewState(false);
+    return 1;
+  }
+  RenderEngine& e = Engine();
+  const bool direct = e.directScan, region = e.regionStart;
+  RenderOutState& out = RenderOut();
+  const uint8_t pass = out.shadowViewPass;
+  e.directScan = e.regionStart = false;
+  BeginInterruptible(true);
+  // The shading records tell which surfaces let the light through; nothing else of the shading runs.
+  rc = PrepareCamera(rc);
+  e.transpOn = gSwitches.transpOn;
+  e.shadows = e.smoothOn = e.textureOn = e.bkgTexels = false;
+  if (rc == 0 && !NewLightMaps(m3d::GetLastBody())) rc = kShadowFail;
+  SetRenderGrid(w, h, 1, h, 1, 1, w, 1, 1);
+  MapLightViewGrid(w, h);
+  out.shadowViewPass = 1;
+  rc = PrepareScene(rc);
+  if (rc == 0) rc = RenderScanlines(light == 0, nullptr, rc);
+  rc = EndScene(rc);
+  out.shadowViewPass = pass;
+  if (rc == 0) SetCasterFlags(true);
+  NewLightMaps(0);
+  FreeShadeRecs();
+  EndInterruptible(false);
+  e.directScan = direct;
+  e.regionStart = region;
+  SaveViewState(false);
+  return rc;
+}
+
+}  // namespace
+
 // ---- The volumes ----
 
 int16_t BuildShadowBodies(int32_t light, const double position[3], const double direction[3], int16_t type,
@@ -350,7 +434,8 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
   gSwitches = ShadowPassSwitches{};
   gSwitches.transpOn = s.transpOn != 0;
   const bool quick = s.shadowMode == 1;
-  (void)quick;  // the light-view render is not built: both modes mark the casters by their boxes
+  gLightViewProjected = false;
+  m3d::SetBodyStart(1);
   // Old volumes that must be built again go first, unless a build is under way.
   if (!flagsOnly && m3d::GetSlotRun(kSunShadowSlot) != kBuildRunning &&
       m3d::GetSlotRun(kLampShadowSlot) != kBuildRunning) {
@@ -368,7 +453,7 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
   int16_t status = 0;
   bool lampsBuilt = false;
   for (int32_t a = std::max(first, int32_t{0}); a <= last && status >= 0; ++a) {
-    double pos[3] = {}, dir[3] = {0, 0, -1};
+    double pos[3] = {}, dir[3] = {0, 0, -1}, tangent = 0;
     int16_t type = m3d::kLightParallel;
     if (a == 0) {
       if (!SunShadowsAsked() || (m3d::GetModelSlot(kSunShadowSlot) == m3d::kSlotComplete && !flagsOnly)) continue;
@@ -389,9 +474,16 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
       std::copy(lamp.pos, lamp.pos + 3, pos);
       std::copy(lamp.dir, lamp.dir + 3, dir);
       type = lamp.kind;
+      tangent = lamp.tangent;
     }
     if (m3d::GetLastBody() == 1) {
       SetBodyCasterFlag(1, true, false);
+    } else if (!quick) {
+      const int16_t rc = RenderLightView(a, pos, dir, type, tangent);
+      if (rc < 0) {
+        status = rc == -2222 ? rc : kShadowFail;
+        break;
+      }
     } else if (a == 0 || type == m3d::kLightParallel) {
       SetCasterFlags(false);
     } else {
@@ -404,6 +496,8 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
     status = BuildShadowBodies(a, pos, dir, type, status);
     if (a > 0) lampsBuilt = true;
   }
+  // The view arrays back to the view's projection after a light's view, the new volumes with them.
+  if (gLightViewProjected && ProjectModel3D(false, 0, false) != 0 && status >= 0) status = kShadowFail;
   if (status < 0) {
     if (lamps) {
       m3d::SetSlotRun(kLampShadowSlot, kBuildFailed);
@@ -432,7 +526,7 @@ int16_t CalcShadows(int16_t lights, bool selectModel, ShadowAddOnHook addOnHook)
   int16_t result = ShadowLights(0, lights, false, addOnHook);
   // The new volumes into the view: cut by the view's frame where the view works on a cut copy, and
   // projected behind the model's view records.
-  if (result == 0 && GetBodyNum() > bodiesBefore && m3d::GetUBodyNum() >= bodiesBefore) {
+  if (result == 0 && !gLightViewProjected && GetBodyNum() > bodiesBefore && m3d::GetUBodyNum() >= bodiesBefore) {
     if (CutBodiesToView(bodiesBefore + 1) != 0 || ProjectBodyRange(bodiesBefore + 1, GetCurBodyNum()) != 0) {
       result = kShadowFail;
     }
