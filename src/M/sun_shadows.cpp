@@ -436,6 +436,22 @@ void MarkSunCasters() {
   }
 }
 
+namespace {
+SunLightRenderProc gLightRender = nullptr;
+}  // namespace
+
+void SetSunLightRender(SunLightRenderProc proc) { gLightRender = proc; }
+
+int16_t RunLightRender(const double ray[3]) {
+  View3DState* view = CurView3DState();
+  if (gLightRender == nullptr || view == nullptr) return 0;
+  float sun[3];
+  std::memcpy(sun, view->lightDir, sizeof sun);
+  const int16_t result = gLightRender(ray);
+  std::memcpy(view->lightDir, sun, sizeof sun);
+  return result;
+}
+
 int16_t SunShadowPass() {
   if (CurModel() == nullptr || TestModelFlags(kModelProjFailed)) return kSunFail;
   const Env3DRec* env = CurEnv3D();
@@ -465,6 +481,8 @@ int16_t SunShadowPass() {
   int16_t result = 0;
   BeginInterruptible(true);
   const uint8_t kind = env->shadowBlock[1];
+  // The renderer's pass may narrow the casters to what the sun reaches; its result is not the pass's.
+  if (kind == 0 || kind == 1) RunLightRender(ray);
   if (kind == 0) {
     result = ShadowsOnModel(kSunText, ray, &first, &last);
   } else if (kind == 1) {

@@ -41,10 +41,17 @@ int16_t ShadowsOnPlane(int16_t text, const double ray[3], double height, int32_t
 // receives (status 0x0010) unless its shading bits say it casts none (0x0040 without 0x0020).
 void MarkSunCasters();
 
+// The renderer's pass that sets the sun's caster flags for rays along ray before the shadows are cast
+// (the renderer fills it at start-up; until then the marks of MarkSunCasters stand).
+using SunLightRenderProc = int16_t (*)(const double ray[3]);
+void SetSunLightRender(SunLightRenderProc proc);
+// Runs that pass with the view state's sun against the rays, the sun put back; 0 without one.
+int16_t RunLightRender(const double ray[3]);
+
 // The pass of the 3D window update: -1111 for a model that must be processed again; 0 without
 // polygons, without sun shadows asked for (shadow kind 0x2 of the rendering settings) or with the pass
 // done (status slot 14 at 8). Otherwise the shadow bodies of the last pass go, the new ones are made
 // (onto the model or the plane, by the shadow option block's kind), and the model is processed again
-// for the view. The casters are marked first (MarkSunCasters). Slot 14 ends at 8 and its request at
+// for the view. The casters are marked first (MarkSunCasters, then RunLightRender). Slot 14 ends at 8 and its request at
 // 0, or 0 and 2 after a failure.
 int16_t SunShadowPass();

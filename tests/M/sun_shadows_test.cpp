@@ -330,6 +330,50 @@ TEST_F(SunShadows, AnUnmarkedBodyCastsInTheWindowPass) {
   EXPECT_EQ(CountShadowBodies(), 1);
 }
 
+// The renderer's sun pass runs before the shadows are cast, with the rays it is given and the sun
+// against them; what it leaves unmarked casts nothing, and the sun is the view's again after it.
+struct LightRenderCall {
+  int calls = 0;
+  double ray[3] = {};
+  float sunAtCall[3] = {};
+};
+LightRenderCall gLightRenderCall;
+
+TEST_F(SunShadows, TheRenderersSunPassChoosesTheCastersBeforeTheShadowsAreCast) {
+  Square(0, 0, 1, 1, 1, 0);
+  Env3DRec* env = CurEnv3D();
+  env->render.lightFlags = 0x2;
+  env->shadowBlock[1] = 1;  // onto the plane
+  const float height = 0;
+  std::memcpy(&env->shadowBlock[4], &height, sizeof height);
+  View3DState* v = CurView3DState();
+  v->lightDir[0] = 0.6f;
+  v->lightDir[1] = 0;
+  v->lightDir[2] = 0.8f;
+  gLightRenderCall = LightRenderCall{};
+  // A pass that takes the square out of the casters and moves the sun, as a careless one might.
+  SetSunLightRender([](const double ray[3]) -> int16_t {
+    ++gLightRenderCall.calls;
+    std::copy(ray, ray + 3, gLightRenderCall.ray);
+    std::copy(CurView3DState()->lightDir, CurView3DState()->lightDir + 3, gLightRenderCall.sunAtCall);
+    CurView3DState()->lightDir[2] = -1;
+    ModelBody* b = nullptr;
+    GetBody(&b, 1);
+    b->status = static_cast<uint16_t>(b->status & ~kTakesPart);
+    return -1111;  // not the window pass's result
+  });
+  const int16_t rc = SunShadowPass();
+  SetSunLightRender(nullptr);
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(gLightRenderCall.calls, 1);
+  EXPECT_NEAR(gLightRenderCall.ray[0], -0.6, 1e-6);
+  EXPECT_NEAR(gLightRenderCall.ray[2], -0.8, 1e-6);
+  EXPECT_FLOAT_EQ(gLightRenderCall.sunAtCall[0], 0.6f);
+  EXPECT_FLOAT_EQ(v->lightDir[2], 0.8f) << "the sun put back";
+  EXPECT_EQ(CountShadowBodies(), 0) << "the square no longer casts";
+  EXPECT_EQ(GetModelSlot(14), kSlotComplete);
+}
+
 // A closed box through the model store's builder (the bodies it stores share their polygons and
 // edges with an identical body before them), taking part in sun shadows.
 int32_t BuiltBox(double x0, double y0, double z0, double x1, double y1, double z1) {

@@ -32,6 +32,7 @@
 #include "M/store/view_arrays.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
+#include "base/screen_mapping.h"
 #include "base/temp_names.h"
 #include "geom/light_views.h"
 #include "geom/view_projections.h"
@@ -798,6 +799,47 @@ TEST_F(RenderShadows, TheSunsViewGivesTheSameShadowAsTheBoxTests) {
     EXPECT_GE(levels[mode - 1][0] - levels[mode - 1][1], 20);
   }
   EXPECT_EQ(levels[1][1], levels[0][1]) << "the shadow as with the box tests";
+}
+
+// The sun pass for given rays (the 3D window's and the add-ons'): the casters as the sun along those
+// rays sees them, transparency from the display flags, and the sun and the screen mapping put back.
+TEST_F(RenderShadows, TheSunPassForGivenRaysFlagsWhatTheyReachAndPutsTheSunBack) {
+  AddMaterial(40000);
+  const int16_t glass = AddMaterial(40000, 80);
+  const int32_t roof = AddBox(0, 0, 1, 1, 1, 1.05);
+  const int32_t under = AddBox(0.4, 0.4, 0, 0.6, 0.6, 0.2);
+  const int32_t pane = AddBox(2, 1, 0.8, 2.5, 1.5, 0.85, glass);
+  const int32_t underPane = AddBox(2.1, 1.1, 0, 2.4, 1.4, 0.3);
+  ModelBody* bp = nullptr;
+  GetBody(&bp, pane)->iumat = glass;
+  // The view's sun low in the west: it would reach the box under the roof from the side.
+  SetSun(-1, 0, 0.1);
+  const float sun[3] = {CurView3DState()->lightDir[0], CurView3DState()->lightDir[1], CurView3DState()->lightDir[2]};
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowMode = 2;
+  s.transpOn = 0;
+  double mapping[4], after[4];
+  GetScreenMapping(&mapping[0], &mapping[1], &mapping[2], &mapping[3]);
+  const double down[3] = {-0.02, -0.05, -1};
+  for (const bool transparent : {false, true}) {
+    SCOPED_TRACE(transparent ? "display flag for transparency" : "no transparency");
+    CurEnv3D()->dispFlags = static_cast<uint16_t>(transparent ? 0x0800 : 0);
+    ASSERT_EQ(CalcSunShadowsFor(down), 0);
+    EXPECT_NE(BodyAt(roof).status & kCasterBit, 0);
+    EXPECT_EQ(BodyAt(under).status & kCasterBit, 0) << "under the roof for rays from above";
+    EXPECT_EQ((BodyAt(underPane).status & kCasterBit) != 0, transparent);
+    EXPECT_EQ((BodyAt(pane).status & kCasterBit) != 0, !transparent);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(CurView3DState()->lightDir[k], sun[k]);
+    GetScreenMapping(&after[0], &after[1], &after[2], &after[3]);
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(after[k], mapping[k]);
+    EXPECT_EQ(RenderOut().shadowViewPass, 0);
+    EXPECT_EQ(ShadowBodyCount(), 0);
+  }
+  const double none[3] = {0, 0, 0}, bad[3] = {NAN, 0, -1};
+  EXPECT_EQ(CalcSunShadowsFor(none), -1111);
+  EXPECT_EQ(CalcSunShadowsFor(bad), -1111);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "M/store/model_store.h"
 #include "M/store/view_arrays.h"
 #include "base/report_lines.h"
+#include "base/screen_mapping.h"
 #include "base/user_break.h"
 #include "geom/light_views.h"
 #include "geom/view_projections.h"
@@ -40,6 +41,10 @@ ShadowPassSwitches gSwitches;
 // A light-view render has left the view arrays projected from a light: the model is projected for
 // the view again before the volumes are used.
 bool gLightViewProjected = false;
+// A sun pass of the 3D window takes its transparency switch from the display flags, not from the
+// render settings (-1: the settings').
+int8_t gSunPassTransp = -1;
+constexpr uint16_t kDisplayTranspFlag = 0x0800;
 constexpr double kLightViewMargin = 2;  // pixels kept free around the light's image
 
 struct LightMaps {
@@ -432,7 +437,7 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
   if (m3d::CurModel() == nullptr) return kShadowFail;
   const RenderSettings& s = ShadowSettings();
   gSwitches = ShadowPassSwitches{};
-  gSwitches.transpOn = s.transpOn != 0;
+  gSwitches.transpOn = gSunPassTransp >= 0 ? gSunPassTransp != 0 : s.transpOn != 0;
   const bool quick = s.shadowMode == 1;
   gLightViewProjected = false;
   m3d::SetBodyStart(1);
@@ -542,5 +547,30 @@ int16_t CalcShadows(int16_t lights, bool selectModel, ShadowAddOnHook addOnHook)
     m3d::SetSlotRun(kLampShadowSlot, lampRun);
     m3d::SetBuildMode(mode);
   }
+  return result;
+}
+
+int16_t CalcSunShadowsFor(const double direction[3]) {
+  View3DState* view = CurView3DState();
+  const Env3DRec* env = CurEnv3D();
+  if (view == nullptr || env == nullptr || direction == nullptr) return kShadowFail;
+  double len = 0;
+  for (int k = 0; k < 3; ++k) len += direction[k] * direction[k];
+  len = std::sqrt(len);
+  if (!std::isfinite(len) || len < 1e-10) return kShadowFail;
+  double sh = 1, sv = 1, ox = 0, oy = 0;
+  GetScreenMapping(&sh, &sv, &ox, &oy);
+  float sun[3];
+  std::copy(view->lightDir, view->lightDir + 3, sun);
+  for (int k = 0; k < 3; ++k) view->lightDir[k] = static_cast<float>(-direction[k] / len);
+  gSunPassTransp = (env->dispFlags & kDisplayTranspFlag) != 0 ? 1 : 0;
+  RenderOutState& out = RenderOut();
+  const uint8_t pass = out.shadowViewPass;
+  out.shadowViewPass = 1;
+  const int16_t result = ShadowLights(0, 0, true, nullptr);
+  out.shadowViewPass = pass;
+  gSunPassTransp = -1;
+  std::copy(sun, sun + 3, view->lightDir);
+  SetScreenMapping(sh, sv, ox, oy);
   return result;
 }

@@ -70,3 +70,9 @@ void CasterFlagsByBox(int32_t light);
 int16_t BuildShadowBodies(int32_t light, const double position[3], const double direction[3], int16_t type,
                           int16_t status);
 
+// The sun's caster and receiver flags for rays along direction (no volume is built), as a pass
+// before the 3D window's sun shadows or a rendering add-on needs them: the screen mapping and the
+// view state's sun kept, the sun set against the rays, the shadow pass's switches for a sun pass
+// (transparency from bit 0x800 of the environment's display flags), ShadowLights (0, 0, flags only),
+// then everything put back. ShadowLights' result; -1111 for a direction without length or not finite.
+int16_t CalcSunShadowsFor(const double direction[3]);

@@ -115,6 +115,7 @@
 #include "primitives/qzl_text_sinks.h"
 #include "render/engine/render_scene.h"
 #include "render/engine/shadows.h"
+#include "M/sun_shadows.h"
 #include "M/store/model_store.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
@@ -235,6 +236,8 @@ void InstallEditorHooks() {
     return CountShadowPasses(flag, first, last);
   };
   m3d::SetModelStoreHooks(&storeHooks);
+  // The 3D window's sun shadows take their casters from the renderer's sun pass.
+  SetSunLightRender(CalcSunShadowsFor);
   GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t firstRow, int16_t lastRow,
                                                   int16_t bandLines, int16_t cacheRun, int16_t oversample, bool shadows,
                                                   bool smooth, bool textures, int32_t* peakPolys) -> int32_t {
