@@ -842,6 +842,45 @@ TEST_F(RenderShadows, TheSunPassForGivenRaysFlagsWhatTheyReachAndPutsTheSunBack)
   EXPECT_EQ(CalcSunShadowsFor(bad), -1111);
 }
 
+// A spot lamp's own view (a perspective from its cone's apex): a small box behind the block from the
+// lamp is hidden and casts not, the block and the slab cast; the render builds no volume for the
+// hidden box and still takes the lamp's light away behind the block.
+TEST_F(RenderShadows, ASpotLampsViewFlagsTheBodiesItsConeReaches) {
+  const int16_t mat = AddMaterial(30000);
+  const int32_t slab = AddBox(-0.3, -0.3, -0.04, 1.3, 1.3, 0, mat);
+  const int32_t block = AddBox(0.42, 0.42, 0, 0.58, 0.58, 0.48, mat);
+  const int32_t hidden = AddBox(0.45, 0.75, 0, 0.55, 0.85, 0.05, mat);
+  const double pos[3] = {0.5, -0.4, 1.0}, dir[3] = {0, 1.3, -1};
+  const uint16_t white[3] = {65535, 65535, 65535};
+  ASSERT_GE(m3d::AddLight(pos, dir, white, m3d::kLightShadowFlag, m3d::LightValues{0, 0.9f, 1.0f, 0, 0, 100, 0}, 1),
+            1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x4 | 0x8;
+  s.shadowMode = 2;
+  s.shadowOn = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int litBeside = Level(0.2, 0.9, 0);
+  s.lightFlags = 0;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  const int baseBehind = Level(0.5, 1.0, 0);
+  s.lightFlags = 0x4 | 0x8;
+  ASSERT_EQ(ShadowLights(0, 1, true, nullptr), 0);
+  EXPECT_NE(BodyAt(slab).status & kCasterBit, 0);
+  EXPECT_NE(BodyAt(block).status & kCasterBit, 0);
+  EXPECT_EQ(BodyAt(hidden).status & kCasterBit, 0) << "behind the block from the lamp";
+  s.shadowOn = 1;
+  ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+  EXPECT_GT(ShadowBodyCount(), 0);
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    if (BodyAt(i).type == kShadowBodyType) {
+      EXPECT_NE(BodyAt(i).irtxt, hidden) << "shadow body " << i;
+    }
+  }
+  EXPECT_EQ(Level(0.5, 1.0, 0), baseBehind) << "in the lamp's shadow";
+  EXPECT_EQ(Level(0.2, 0.9, 0), litBeside) << "beside it";
+}
+
 }  // namespace
 
 }  // namespace render_shadows_test
