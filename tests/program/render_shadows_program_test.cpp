@@ -38,6 +38,10 @@ constexpr int16_t k3DMenu = 132, kRenderItem = 14, kRenderingItem = 13;
 constexpr int16_t kRenderMenu = 141, kOptionsPage = 1, kMemoryPage = 4;
 constexpr int16_t kRenderDlg = 751, kNotBuiltAlert = 1950;
 constexpr int16_t kSunShadowItem = 24, kEstimateItem = 76;
+// The box tests' check box: left clear, each light's own view finds the casters; checked, every body
+// casts for the sun.
+constexpr int16_t kBoxTestsItem = 26;
+bool gBoxTests = false;
 // The haze switch: on by default, switched off before the first picture (the test measures the sun
 // alone).
 constexpr int16_t kHazeItem = 15;
@@ -278,7 +282,12 @@ void Open3DAndRender() {
               if (!NotePoints("off")) return;
               Front3DWindow("off", [] {
               // The sun's shadows on (the sun is the light source of the default settings), OK.
-              tb::AnswerModal(kRenderDlg, {tb::ClickItem(kSunShadowItem), tb::ClickItem(1)});
+              if (gBoxTests) {
+                tb::AnswerModal(kRenderDlg,
+                                {tb::ClickItem(kSunShadowItem), tb::ClickItem(kBoxTestsItem), tb::ClickItem(1)});
+              } else {
+                tb::AnswerModal(kRenderDlg, {tb::ClickItem(kSunShadowItem), tb::ClickItem(1)});
+              }
               if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kOptionsPage)) {
                 Finding("no options item", "");
               }
@@ -286,6 +295,7 @@ void Open3DAndRender() {
                 const RenderSettings& s = CurEnv3D()->render;
                 Finding("shadows on", s.shadowOn);
                 Finding("light flags", s.lightFlags);
+                Finding("shadow mode", s.shadowMode);
                 AskEstimate(1, [] {
                   Finding("alerts before", NotBuiltAlerts());
                   Front3DWindow("set", [] {
@@ -320,10 +330,46 @@ void Scenario() {
   DrawWallOnSlab([] { HazeOff(Open3DAndRender); });
 }
 
-class RenderShadowsProgram : public e2e::ProgramTest {};
+class RenderShadowsProgram : public e2e::ProgramTest {
+ protected:
+  void TearDown() override {
+    gBoxTests = false;
+    e2e::ProgramTest::TearDown();
+  }
+};
+
+// The checks of one run: with the box tests or with the casters from the sun's own view, the same
+// shadow, warning and second render.
+void CheckShadowRun(const e2e::RunResult& r, int64_t mode) {
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no render item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or points")) << r.Describe();
+  EXPECT_EQ(r.Int("shadows on"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("shadow mode"), mode) << r.Describe();
+  EXPECT_EQ(r.Int("light flags") & 0x3, 0x3) << r.Describe();
+  EXPECT_EQ(r.Int("off shadow bodies"), 0) << r.Describe();
+  EXPECT_LT(std::abs(r.Int("off shaded") - r.Int("off sunny")), 3) << r.Describe();
+  EXPECT_EQ(r.Int("alerts before"), 1) << r.Describe();
+  EXPECT_GT(r.Int("on shadow bodies"), 0) << r.Describe();
+  EXPECT_GE(r.Int("on sunny") - r.Int("on shaded"), 15) << r.Describe();
+  EXPECT_LT(std::abs(r.Int("on sunny") - r.Int("off sunny")), 3) << r.Describe();
+  EXPECT_EQ(r.Int("again shadow bodies"), r.Int("on shadow bodies")) << r.Describe();
+  EXPECT_EQ(r.Int("again shaded"), r.Int("on shaded")) << r.Describe();
+  EXPECT_EQ(r.Int("on 3D ink"), r.Int("off 3D ink")) << r.Describe();
+  EXPECT_EQ(r.Int("alerts after"), 1) << r.Describe();
+}
+
+TEST_F(RenderShadowsProgram, WithTheBoxTestsCheckedTheWallsShadowIsTheSame) {
+  gBoxTests = true;
+  const e2e::RunResult r = Run(Scenario);
+  CheckShadowRun(r, 1);
+}
 
 TEST_F(RenderShadowsProgram, AWallsShadowOnTheSlabIsDarkerThanTheSunnySlabWithShadowsOn) {
   const e2e::RunResult r = Run(Scenario);
+  // The box tests' check box left clear: the casters come from the sun's own view of the model.
+  EXPECT_EQ(r.Int("shadow mode"), 2) << r.Describe();
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
   ASSERT_FALSE(r.Has("no render item")) << r.Describe();
