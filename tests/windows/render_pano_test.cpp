@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "M/model_projection.h"
 #include "M/store/body_build.h"
+#include "M/store/body_ranges.h"
 #include "M/store/cut_test_bodies.h"
 #include "M/store/env_record.h"
 #include "M/store/model_lists.h"
@@ -279,6 +281,49 @@ TEST_F(RenderPano, ATurnShorterThanEightyPixelsOrAParallelViewIsRefused) {
   height = 60;
   EXPECT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), -1111);
   EXPECT_EQ(RenderOut().renderBand, nullptr);
+}
+
+// The sun's shadows in the panorama: a box on the floor shades part of the floor around the camera,
+// and the strip is the same whether the casters come from the box tests or from the sun's own view
+// of the model (which projects the model from the sun and back for the panorama's camera).
+TEST_F(RenderPano, TheSunsShadowsShowAlikeWithTheBoxTestsAndTheSunsOwnView) {
+  const int16_t grey = AddMaterial(50000, 50000, 50000), red = AddMaterial(65535, 0, 0);
+  AddBox(-20, -20, -0.1, 20, 20, 0, grey);
+  AddBox(-1, 3, 0, 1, 5, 3, red);  // north of the camera
+  // The sun low in the north: the box's shadow falls towards the camera.
+  const double l = std::sqrt(0.5 * 0.5 + 1.0);
+  CurView3DState()->lightDir[0] = 0;
+  CurView3DState()->lightDir[1] = static_cast<float>(1 / l);
+  CurView3DState()->lightDir[2] = static_cast<float>(0.5 / l);
+  Look(Coord3D{0, 0, 1.6}, Coord3D{0, 1, 1.6});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  std::vector<int> strips[3];
+  int16_t width = 0, height = 30;
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run == 0 ? "shadows off" : run == 1 ? "box tests" : "the sun's view");
+    s.shadowOn = run == 0 ? 0 : 1;
+    s.shadowMode = run == 2 ? 2 : 1;
+    m3d::RemoveAllShadows();
+    width = 0;
+    height = 30;
+    ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+    for (int32_t row = 0; row < height; ++row) {
+      for (int32_t c = 0; c < width; ++c) {
+        uint8_t p[4] = {};
+        ASSERT_TRUE(Pixel(c, row, p));
+        strips[run].push_back(p[1] + p[2] + p[3]);
+      }
+    }
+    EXPECT_EQ(CurViewProj()->kind, kProjPersp);
+    EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+  }
+  ASSERT_EQ(strips[1].size(), strips[0].size());
+  int32_t darker = 0;
+  for (size_t i = 0; i < strips[0].size(); ++i) darker += strips[1][i] + 20 < strips[0][i] ? 1 : 0;
+  EXPECT_GT(darker, 0) << "the box's shadow on the floor";
+  EXPECT_EQ(strips[2], strips[1]);
 }
 
 }  // namespace
