@@ -34,6 +34,7 @@
 #include "base/report_lines.h"
 #include "base/screen_mapping.h"
 #include "base/temp_names.h"
+#include "base/user_break.h"
 #include "geom/light_views.h"
 #include "geom/view_projections.h"
 #include "platform/emulation/run_folder.h"
@@ -879,6 +880,32 @@ TEST_F(RenderShadows, ASpotLampsViewFlagsTheBodiesItsConeReaches) {
   }
   EXPECT_EQ(Level(0.5, 1.0, 0), baseBehind) << "in the lamp's shadow";
   EXPECT_EQ(Level(0.2, 0.9, 0), litBeside) << "beside it";
+}
+
+// A user break during the sun's own view: the pass fails, nothing is appended, the sun's set stays
+// not done and the view's projection is back; the next pass builds the volumes.
+TEST_F(RenderShadows, ABreakInTheSunsViewLeavesTheModelAsItWas) {
+  AddMaterial(40000);
+  AddBox(0, 0, 0, 1, 1, 1);
+  AddBox(-1, -1, -0.5, 3, 3, 0);
+  SetSun(-1, 0.3, 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 1;
+  s.shadowMode = 2;
+  const int32_t bodies = GetBodyNum();
+  SetInterrupted();
+  EXPECT_EQ(ShadowLights(0, 0, false, nullptr), -1111);
+  ClearInterrupted();
+  EXPECT_EQ(GetBodyNum(), bodies);
+  EXPECT_EQ(ShadowBodyCount(), 0);
+  EXPECT_FALSE(ShadowsDone(true, false));
+  EXPECT_EQ(CurViewProj()->kind, kProjParallel);
+  ASSERT_EQ(ShadowLights(0, 0, false, nullptr), 0);
+  EXPECT_EQ(ShadowBodyCount(), 2) << "the box and the slab";
+  EXPECT_TRUE(ShadowsDone(true, false));
+  EXPECT_EQ(m3d::GetUBodyNum(), GetBodyNum()) << "every body projected for the view again";
 }
 
 }  // namespace

@@ -339,10 +339,10 @@ int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3],
   gLightViewProjected = true;
   int16_t w = 0, h = 0;
   int16_t rc = LightViewProject(light, &w, &h);
-  if (rc == 0 && w < 1) {
-    LongOpSkip(3);
+  if (rc != 0 || w < 1) {
+    if (rc == 0) LongOpSkip(3);
     SaveViewState(false);
-    return 1;
+    return rc != 0 ? rc : 1;
   }
   RenderEngine& e = Engine();
   const bool direct = e.directScan, region = e.regionStart;
@@ -501,14 +501,16 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
     status = BuildShadowBodies(a, pos, dir, type, status);
     if (a > 0) lampsBuilt = true;
   }
-  // The view arrays back to the view's projection after a light's view, the new volumes with them.
-  if (gLightViewProjected && ProjectModel3D(false, 0, false) != 0 && status >= 0) status = kShadowFail;
+  // The view arrays back to the view's projection after a light's view (after a failure, of the model
+  // as it was before), the new volumes with them.
+  if (status >= 0 && gLightViewProjected && ProjectModel3D(false, 0, false) != 0) status = kShadowFail;
   if (status < 0) {
     if (lamps) {
       m3d::SetSlotRun(kLampShadowSlot, kBuildFailed);
       m3d::SetModelSlot(kLampShadowSlot, m3d::kSlotAbsent);
     }
     m3d::RestoreModelState();
+    if (gLightViewProjected) ProjectModel3D(false, 0, false);
     return kShadowFail;
   }
   if (lamps) {
