@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "M/model_projection.h"
+#include "M/sun_shadows.h"
 #include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/cut_test_bodies.h"
@@ -829,8 +830,16 @@ TEST_F(RenderShadows, TheSunPassForGivenRaysFlagsWhatTheyReachAndPutsTheSunBack)
     CurEnv3D()->dispFlags = static_cast<uint16_t>(transparent ? 0x0800 : 0);
     ASSERT_EQ(CalcSunShadowsFor(down), 0);
     EXPECT_NE(BodyAt(roof).status & kCasterBit, 0);
-    EXPECT_EQ(BodyAt(under).status & kCasterBit, 0) << "under the roof for rays from above";
-    EXPECT_EQ((BodyAt(underPane).status & kCasterBit) != 0, transparent);
+    // Under the roof for rays from above: hidden, it takes part only as a body in shadow.
+    EXPECT_NE(BodyAt(under).status & kCasterBit, 0);
+    ModelBext* xp = nullptr;
+    EXPECT_NE(GetBext(&xp, under)->flags & kReceiverFlag, 0);
+    // The box under the glass: lit through it with transparency, else hidden by it; either way it
+    // takes part (casting, or as a body in shadow). The glass casts only without transparency.
+    EXPECT_NE(BodyAt(underPane).status & kCasterBit, 0);
+    if (!transparent) {
+      EXPECT_NE(GetBext(&xp, underPane)->flags & kReceiverFlag, 0);
+    }
     EXPECT_EQ((BodyAt(pane).status & kCasterBit) != 0, !transparent);
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(CurView3DState()->lightDir[k], sun[k]);
     GetScreenMapping(&after[0], &after[1], &after[2], &after[3]);
@@ -838,6 +847,24 @@ TEST_F(RenderShadows, TheSunPassForGivenRaysFlagsWhatTheyReachAndPutsTheSunBack)
     EXPECT_EQ(RenderOut().shadowViewPass, 0);
     EXPECT_EQ(ShadowBodyCount(), 0);
   }
+  // The 3D window's sun pass onto the model with the renderer's pass before it: the box under the
+  // roof gets its face turned to the sun shaded whole, and casts nothing.
+  SetSunLightRender(CalcSunShadowsFor);
+  CurEnv3D()->shadowBlock[1] = 0;
+  SetSun(0.02, 0.05, 1);
+  const int16_t window = SunShadowPass();
+  SetSunLightRender(nullptr);
+  ASSERT_EQ(window, 0);
+  const ModelBody ub = BodyAt(under);
+  bool topShaded = false;
+  for (int32_t p = ub.pgonFirst; p <= ub.pgonLast; ++p) {
+    ModelPgon* pp = nullptr;
+    const ModelPgon pg = *GetPgon(&pp, p);
+    double nx = 0, ny = 0, nz = 0;
+    m3d::GetPgonNormal(ub.vectFirst, pg.ivect, &nx, &ny, &nz);
+    if (nz > 0.9) topShaded = (pg.status & 0x2000) != 0;
+  }
+  EXPECT_TRUE(topShaded) << "the top of the box under the roof";
   const double none[3] = {0, 0, 0}, bad[3] = {NAN, 0, -1};
   EXPECT_EQ(CalcSunShadowsFor(none), -1111);
   EXPECT_EQ(CalcSunShadowsFor(bad), -1111);

@@ -570,6 +570,18 @@ int16_t CalcSunShadowsFor(const double direction[3]) {
   const uint8_t pass = out.shadowViewPass;
   out.shadowViewPass = 1;
   const int16_t result = ShadowLights(0, 0, true, nullptr);
+  // A body the sun's view found hidden keeps taking part with its receiver mark, which the 3D window's
+  // pass reads as a body that casts nothing: its faces turned to the sun are shaded whole, not drawn
+  // sunlit.
+  const int32_t n = m3d::GetLastBody();
+  for (int32_t f = 1; f <= n && result == 0; ++f) {
+    ModelBody* bp = nullptr;
+    ModelBody* b = GetBody(&bp, f);
+    if (b == nullptr || !RealBody(*b) || (b->status & kCasterBit) != 0 || f > GetBextNum()) continue;
+    ModelBext* xp = nullptr;
+    const ModelBext* x = GetBext(&xp, f);
+    if (x != nullptr && (x->flags & kReceiverFlag) != 0) b->status = static_cast<uint16_t>(b->status | kCasterBit);
+  }
   out.shadowViewPass = pass;
   gSunPassTransp = -1;
   std::copy(sun, sun + 3, view->lightDir);

@@ -74,5 +74,7 @@ int16_t BuildShadowBodies(int32_t light, const double position[3], const double 
 // before the 3D window's sun shadows or a rendering add-on needs them: the screen mapping and the
 // view state's sun kept, the sun set against the rays, the shadow pass's switches for a sun pass
 // (transparency from bit 0x800 of the environment's display flags), ShadowLights (0, 0, flags only),
-// then everything put back. ShadowLights' result; -1111 for a direction without length or not finite.
+// then everything put back; a body found hidden from the sun keeps its part (bit 0x0010) with its
+// receiver mark, which the 3D window's pass takes as a body in shadow that casts nothing.
+// ShadowLights' result; -1111 for a direction without length or not finite.
 int16_t CalcSunShadowsFor(const double direction[3]);
