@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/file_layer.h"
-#include "base/standin_calls.h"
 #include "base/startup_services.h"
 #include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/paths.h"
@@ -23,6 +22,8 @@
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
 #include "windows/open_windows.h"
+#include "windows/quick_views_palette.h"
+#include "windows/scroll_bars.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
@@ -271,13 +272,15 @@ void WindowResizedCallBack(tb::WindowPtr window) {
   if (kind == 10) {
     if (gPaletteResized != nullptr) gPaletteResized(window);
   } else if (kind == 14) {
-    RecordStandInCall("RedrawStoredViewsPalette");
+    DrawQuickViewsPalette(window);
   } else if ((kind >= 20 && kind <= 24) || kind == 30 || kind == 31 || (kind >= 35 && kind <= 49)) {
     const tb::Rect box{static_cast<int16_t>(old.bottom - kSizeBoxSide), static_cast<int16_t>(old.right - kSizeBoxSide),
                        old.bottom, old.right};
     tb::InvalRect(&box);
     tb::EraseRect(&box);
-    RecordStandInCall("SetWinScrollBars", GetWinClass(kind));
+    // The bars and bottom controls laid out along the new edges (a full-window drag of the grow box
+    // leaves this to the system's notice).
+    ResizeWinByClass(window, GetWinClass(kind));
   } else if (kind == 50) {
     LayoutEditorWin(window);
   }
