@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "addons/elem_change_log.h"
 #include "base/file_layer.h"
@@ -43,6 +44,9 @@
 #include "shell/menu_state.h"
 #include "windows/doc_titles.h"
 #include "windows/cut_plane_windows.h"
+#include "windows/section_windows.h"
+#include "windows/window_close.h"
+#include "views3d/sections/sect_rebuild.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -550,6 +554,56 @@ int16_t SignOut() {
 }
 
 namespace {
+// The markers whose section windows a receive closed, to be opened again once the send or receive is
+// over (the window in front first among them when it was one of them).
+std::vector<int32_t> gReopenMarkers;
+int32_t gReopenFront = 0;
+bool gFrontClosed = false;
+
+// After the merge: the open section windows whose drawing is not the member's to keep are closed
+// without writing back, before anything saves them over the received plan's drawings (a send saves
+// the project plan next). Their live markers are noted for the reopening; the floor plan's database
+// stays the one in use.
+void CloseStaleSectWins(int16_t member, tb::WindowPtr plan) {
+  const tb::WindowPtr front = CurWin();
+  for (const StaleSectWin& s : FindStaleSectWins(member)) {
+    if (s.window == front) gFrontClosed = true;
+    if (s.marker != 0) {
+      gReopenMarkers.push_back(s.marker);
+      if (s.window == front) gReopenFront = s.marker;
+    }
+    DiscardSectionWin(s.window);
+  }
+  if (DbWinRef() != plan) {
+    if (GetWinListIndex(DbWinRef()) >= 0) StoreWinContext(DbWinRef());
+    LoadWinContext(plan, true);
+  }
+}
+
+// The closed section windows opened again for their markers: each reads the received plan's drawing
+// of its section, or is rebuilt from the received model when there is none. The window that was in
+// front comes to the front again (the one reopened last), else the front window as it was.
+void ReopenSectWins(tb::WindowPtr front) {
+  std::vector<int32_t> markers;
+  markers.swap(gReopenMarkers);
+  const int32_t frontMarker = gReopenFront;
+  gReopenFront = 0;
+  const bool frontClosed = gFrontClosed;
+  gFrontClosed = false;
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  if (plan == nullptr || markers.empty()) return;
+  for (int32_t m : markers) {
+    if (m != frontMarker) OpenSectWin(nullptr, m, plan);
+  }
+  if (frontMarker != 0) {
+    OpenSectWin(nullptr, frontMarker, plan);
+    // A rebuild's report may have come forward over it.
+    tb::WindowPtr again = FindWinByRef(kSectionWinKind, frontMarker, plan);
+    if (again != nullptr && CurWin() != again) ActivateWin(again, true);
+  } else if (!frontClosed && front != nullptr && GetWinListIndex(front) >= 0 && CurWin() != front) {
+    ActivateWin(front, true);
+  }
+}
 
 // The send or receive with the floor plan's database in use.
 int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
@@ -654,6 +708,7 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
       StopAlertInd(kSessionQuestions, kMergeFailedItem, nullptr, true);
       return release(-1);
     }
+    if (!signOut) CloseStaleSectWins(info.curMemberId, plan);
     holdingsChanged = holdingsChanged || cancel != 0;
     // The layers he made and the section markers and camera paths he holds join his reservation.
     if (!ReplaceMyReserve(info.curMemberId, mine.rec, lists.reserves)) tb::SysBeep(1);
@@ -768,9 +823,15 @@ int16_t DoNewReserve(bool sending, bool signOut, bool zoomOut) {
   // database (the merge refused any other). The open section windows' drawings go to their files
   // first: the merge keeps the member's sections from those files.
   WriteOpenSectWindows();
+  tb::WindowPtr front = CurWin();
   if (EnterPlanWinContext() != 0) return 0;
+  gReopenMarkers.clear();
+  gReopenFront = 0;
+  gFrontClosed = false;
   const int16_t result = DoNewReserveInPlan(sending, signOut, zoomOut);
   LeavePlanWinContext();
+  // Sections of the received plan whose windows the merge closed come back with what it holds.
+  ReopenSectWins(front);
   return result;
 }
 

@@ -187,6 +187,36 @@ void WriteOpenSectWindows() {
   for (tb::WindowPtr w : open) WriteSectionDb(w, GetWinSectionId(w), false);
 }
 
+std::vector<StaleSectWin> FindStaleSectWins(int16_t member) {
+  std::vector<StaleSectWin> stale;
+  const int32_t n = PlanCutPlaneCount();
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) != kSectionWinKind) continue;
+    const int16_t id = GetWinSectionId(w);
+    if (id < kFirstSectionKey) continue;
+    const WinRec* rec = GetWinRec(w);
+    const int32_t ref = rec != nullptr ? rec->ref : 0;
+    // The window's marker by its unique id (a window opened without one: the marker of its number).
+    bool found = false;
+    CutPlane marker{};
+    for (int32_t k = 1; k <= n && !found; ++k) {
+      const CutPlane c = ReadPlanCutPlane(k);
+      if (c.head.state <= 0) continue;
+      if (ref != 0 ? c.head.unId == ref : c.winId == id) {
+        marker = c;
+        found = true;
+      }
+    }
+    if (!found) {
+      stale.push_back(StaleSectWin{w, 0});
+    } else if (marker.winId != id || marker.head.ownerId != member || member == 0) {
+      stale.push_back(StaleSectWin{w, marker.head.unId});
+    }
+  }
+  return stale;
+}
+
 void RelinkSectMarkers() {
   const int32_t n = PlanCutPlaneCount();
   const tb::WindowPtr plan = FindWin(kWinKindPlan);

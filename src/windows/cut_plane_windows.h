@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 #include "platform/toolbox/windows.h"
@@ -31,6 +32,16 @@ void WriteSectionDb(WinRef window, int16_t number, bool refreshParts);
 // The open section windows: each one's database written to its temporary file, so that work that
 // reads those files next (a save, a shared project's send or receive) takes what the windows show.
 void WriteOpenSectWindows();
+// After a shared project's receive, the open section windows whose drawing is no longer the one to
+// keep: a window whose marker is gone (marker 0), whose marker now carries another number, or whose
+// marker the member does not hold (the received plan's drawing of it, or its rebuild from the
+// received model, is the one to show; the window's own copy would be written over it). The member's
+// own sections under their numbers are not listed: their windows hold the member's drawing.
+struct StaleSectWin {
+  tb::WindowPtr window = nullptr;
+  int32_t marker = 0;  // the live marker's unique id, 0 when it is gone
+};
+std::vector<StaleSectWin> FindStaleSectWins(int16_t member);
 // Re-attaches the floor plan's section markers to their open section windows (the window titles
 // follow the markers' names) after elements came in from elsewhere: a live marker that carries the
 // number another live marker had first gets a number of its own.

@@ -198,6 +198,17 @@ bool AskSaveWin(tb::WindowPtr window, int16_t kind) {
   }
 }
 
+void DiscardSectionWin(tb::WindowPtr window) {
+  if (window == nullptr || GetWinKind(window) != 22) return;
+  RememberPlace(window, 22);
+  tb::HideWindow(window);
+  const WinRec* rec = GetWinRec(window);
+  UnregisterWin(window, GetLinkedWin(window), 22, rec != nullptr ? rec->ref : 0, true, true);
+  DisposeWinControls(window);
+  CloseSectionWin(window, false);
+  ForgetCurWin(window);
+}
+
 bool DisposeDocWin(tb::WindowPtr window, bool askSave) {
   const WinKind kind = GetWinKind(window);
   if (kind <= kDocumentRank) return true;

@@ -16,6 +16,10 @@ void CloseWin(tb::WindowPtr window);
 bool CloseOneWin(tb::WindowPtr window, bool askSave);
 // Closes one document window (kinds 16 and above); false when cancelled.
 bool DisposeDocWin(tb::WindowPtr window, bool askSave);
+// Closes a section window as its close box does (its place remembered, its Window menu entry kept
+// for the marker) without writing its drawing back to the section's file: the file holds a newer
+// drawing (a shared project's receive).
+void DiscardSectionWin(tb::WindowPtr window);
 // Closes or (without force, the numbered palettes and QuickViews) hides a palette; true when
 // disposed.
 bool ClosePaletteWin(tb::WindowPtr window, bool force);

@@ -414,7 +414,7 @@ int32_t PlanWalls() {
 // Two walls and a section marker across them; the plan becomes a project, Ann signs in, opens the
 // section and, with its window in front, chooses Sharing >
 // Receive Changes: the receive is done on the floor plan (no alert, her receive time recorded), the
-// plan keeps its walls and the section window its drawing.
+// plan keeps its walls and the section window shows the same two walls.
 void SectionReceiveRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {1, 0}, {1, 3});
@@ -458,11 +458,152 @@ void SectionReceiveRun() {
       Finding("alerts of the receive", alerts);
       e2e::NoteModals();
       Finding("mode after receive", ShareMode());
-      Finding("front after receive", FrontKind());
-      Finding("symbols after receive", SectionWallSymbols());
       Finding("plan walls after receive", PlanWalls());
       Finding("received after", AnnsReceiveTime() != 0 ? 1 : 0);
-      // Quitting signs her out without sending.
+      // The section, opened again from the received plan, may have been rebuilt: its report may
+      // come forward, and the section is chosen again.
+      if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+      e2e::AfterUpdates([] {
+        Finding("front after receive", FrontKind());
+        Finding("symbols after receive", SectionWallSymbols());
+        // Quitting signs her out without sending.
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    }); }); });
+  });
+  RunSteps(steps);
+}
+
+// A point of the window's content that no other window covers (a click there brings it forward as
+// it is, without the Window menu's rebuild of an out-of-date section); false when none shows.
+bool VisibleContentPoint(tb::WindowPtr window, tb::Point* out) {
+  tb::Rect g{};
+  GetWinGlobalRect(window, &g);
+  for (int16_t v = static_cast<int16_t>(g.top + 30); v < g.bottom - 20; v = static_cast<int16_t>(v + 10)) {
+    for (int16_t h = static_cast<int16_t>(g.left + 20); h < g.right - 20; h = static_cast<int16_t>(h + 10)) {
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inContent && hit == window) {
+        *out = tb::Point{v, h};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+constexpr int16_t kPlanWinKind = 20;
+
+int32_t WindowsOfKind(int16_t kind) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) n += GetWinKind(GetWinListWindow(i)) == kind ? 1 : 0;
+  return n;
+}
+
+bool ClickWindow(tb::WindowPtr window, const char* what) {
+  tb::Point p{};
+  if (window == nullptr || !VisibleContentPoint(window, &p)) {
+    Finding(std::string("no visible ") + what, "");
+    return false;
+  }
+  e2e::ClickAt(p);
+  return true;
+}
+
+// The walls the screen shows across the section window: the runs of black pixels, at least three
+// wide, along its row just below the plan window (which covers the rest of it).
+int32_t SectionWallBands() {
+  tb::WindowPtr section = FindWin(kSectionWinKind);
+  tb::WindowPtr plan = FindWin(kPlanWinKind);
+  if (section == nullptr || plan == nullptr) return -1;
+  tb::Rect p{}, g{};
+  GetWinGlobalRect(plan, &p);
+  GetWinGlobalRect(section, &g);
+  const int16_t v = static_cast<int16_t>(p.bottom + 8 - g.top);
+  int32_t bands = 0, run = 0;
+  for (int16_t h = section->portRect.left; h < section->portRect.right - 16; ++h) {
+    if (e2e::WindowPixel(section, tb::Point{v, h}) == 0) {
+      ++run;
+    } else {
+      bands += run >= 3 ? 1 : 0;
+      run = 0;
+    }
+  }
+  return bands + (run >= 3 ? 1 : 0);
+}
+
+// Two walls and a section marker across them, the plan made a project and Ann signed in; she opens
+// the section (a marker she does not hold), goes back to the plan by a click into it, draws a third
+// wall across the marker's line in her area and makes the plan window smaller by its grow box (the
+// section window behind it still holds the two walls it was built with). Sharing > Receive Changes:
+// below the plan window the section window shows the received plan (its stored drawing, or rebuilt
+// from the received model), three walls, and stays one window behind the plan.
+void StaleSectionReceiveRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {1, 0}, {1, 3});
+  DrawWall(steps.get(), {3, 0}, {3, 3});
+  steps->push_back([] {
+    if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    for (Coord c : {Coord{-1, 1.5}, Coord{5, 1.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+      if (!ClickPlan(c)) return e2e::QuitByMenu();
+    }
+  });
+  steps->push_back([] {
+    Finding("markers", e2e::CountLiveElems(kCutPlaneType));
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    if (!ChooseTheSection()) Finding("no section item", "");
+  });
+  steps->push_back([] {
+    if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+  });
+  steps->push_back([] {
+    Finding("symbols when opened", SectionWallSymbols());
+    if (!ClickWindow(FindWin(kPlanWinKind), "plan")) e2e::QuitByMenu();
+  });
+  DrawWall(steps.get(), {2, 1.1}, {2, 1.7});
+  steps->push_back([] {
+    // Another tool ends the wall tool's input before the grow box is dragged.
+    if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    Finding("plan walls drawn", PlanWalls());
+    tb::WindowPtr plan = FindWin(kPlanWinKind);
+    tb::Rect g{}, s{};
+    GetWinGlobalRect(plan, &g);
+    GetWinGlobalRect(FindWin(kSectionWinKind), &s);
+    const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+    tb::WindowPtr hit = nullptr;
+    if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
+      Finding("no grow box", "");
+      return e2e::QuitByMenu();
+    }
+    tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(s.bottom - 50), static_cast<int16_t>(s.right - 100)}, 8);
+  });
+  // The grow drag done and the uncovered part of the section drawn.
+  steps->push_back([] { e2e::Pause(30); });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      Finding("front before receive", FrontKind());
+      tb::ClearModalLog();
+    });
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
+      e2e::NoteModals();
+      Finding("mode after receive", ShareMode());
+      Finding("plan walls after receive", PlanWalls());
+      Finding("section windows", WindowsOfKind(kSectionWinKind));
+      Finding("bands after receive", SectionWallBands());
+      Finding("front after receive", FrontKind());
       tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
       e2e::QuitByMenu();
     }); }); });
@@ -1368,9 +1509,34 @@ TEST_F(SharedProjectProgram, AReceiveChosenWithTheSectionWindowInFrontWorksOnThe
   EXPECT_EQ(r.Int("received after"), 1) << r.Describe();
   EXPECT_EQ(r.Int("mode after receive"), 'C') << r.Describe();
   EXPECT_EQ(r.Int("plan walls after receive"), 2) << r.Describe();
-  // The section window stays in front with the drawing it had.
+  // The section window, a marker she does not hold, shows the received plan's section: the same two
+  // walls, in front.
+  EXPECT_FALSE(r.Has("no section item")) << r.Describe();
   EXPECT_EQ(r.Int("front after receive"), kSectionWinKind) << r.Describe();
   EXPECT_EQ(r.Int("symbols after receive"), r.Int("symbols before receive")) << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AReceiveShowsAnOpenSectionOfAMarkerSheDoesNotHoldAsTheReceivedPlanHasIt) {
+  gFolder = TestOutputPath("shared-stale-section-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult r = Run(StaleSectionReceiveRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no section item") || r.Has("no visible plan") || r.Has("no grow box")) << r.Describe();
+  ASSERT_EQ(r.Int("symbols when opened"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("plan walls drawn"), 3) << r.Describe();
+  ASSERT_EQ(r.Int("front before receive"), kPlanWinKind) << r.Describe();
+  EXPECT_EQ(r.Int("mode after receive"), 'C') << r.Describe();
+  EXPECT_EQ(r.Int("plan walls after receive"), 3) << r.Describe();
+  // One window of the section, not in front (the plan is, or the rebuild's report), showing the
+  // received plan's three walls below the plan window.
+  EXPECT_NE(r.Int("front after receive"), kSectionWinKind) << r.Describe();
+  EXPECT_EQ(r.Int("section windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("bands after receive"), 3) << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
