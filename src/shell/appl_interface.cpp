@@ -22,8 +22,6 @@
 #include "shell/main_loop.h"
 #include "shell/menu_help.h"
 #include "windows/open_windows.h"
-#include "windows/quick_views_palette.h"
-#include "windows/scroll_bars.h"
 #include "database/plan_db.h"
 #include "windows/view_contexts.h"
 #include "windows/section_windows.h"
@@ -255,10 +253,10 @@ void UpdateWindowCallBack(tb::WindowPtr window) {
 }
 
 namespace {
-PaletteResizedHook gPaletteResized = nullptr;
+WindowResizedHooks gResized;
 }  // namespace
 
-void SetPaletteResizedHook(PaletteResizedHook hook) { gPaletteResized = hook; }
+void SetWindowResizedHooks(const WindowResizedHooks& hooks) { gResized = hooks; }
 
 void WindowResizedCallBack(tb::WindowPtr window) {
   if (window == nullptr) return;
@@ -270,9 +268,9 @@ void WindowResizedCallBack(tb::WindowPtr window) {
   tb::ClipRect(&window->portRect);
   const int16_t kind = GetWinKind(window);
   if (kind == 10) {
-    if (gPaletteResized != nullptr) gPaletteResized(window);
+    if (gResized.palette != nullptr) gResized.palette(window);
   } else if (kind == 14) {
-    DrawQuickViewsPalette(window);
+    if (gResized.storedViews != nullptr) gResized.storedViews(window);
   } else if ((kind >= 20 && kind <= 24) || kind == 30 || kind == 31 || (kind >= 35 && kind <= 49)) {
     const tb::Rect box{static_cast<int16_t>(old.bottom - kSizeBoxSide), static_cast<int16_t>(old.right - kSizeBoxSide),
                        old.bottom, old.right};
@@ -280,7 +278,7 @@ void WindowResizedCallBack(tb::WindowPtr window) {
     tb::EraseRect(&box);
     // The bars and bottom controls laid out along the new edges (a full-window drag of the grow box
     // leaves this to the system's notice).
-    ResizeWinByClass(window, GetWinClass(kind));
+    if (gResized.bars != nullptr) gResized.bars(window, GetWinClass(kind));
   } else if (kind == 50) {
     LayoutEditorWin(window);
   }

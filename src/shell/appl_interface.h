@@ -25,10 +25,16 @@ int32_t QuitRequestCallBack();
 int32_t IsDocWindowCallBack(tb::WindowPtr window);
 void UpdateWindowCallBack(tb::WindowPtr window);
 void WindowResizedCallBack(tb::WindowPtr window);
-// What a change of size asks of the window code for a palette dialog (kind 10): the palette laid out
-// again for its window's new size. Filled at start-up; nothing without it.
-using PaletteResizedHook = void (*)(tb::WindowPtr palette);
-void SetPaletteResizedHook(PaletteResizedHook hook);
+// What a change of size asks of the window code: a palette dialog (kind 10) laid out again for its
+// window's new size, the stored-views palette (kind 14) drawn again, and a document window's scroll
+// bars and bottom controls laid out along its new edges for its class. Filled at start-up; a hook
+// left out does nothing.
+struct WindowResizedHooks {
+  void (*palette)(tb::WindowPtr palette) = nullptr;
+  void (*storedViews)(tb::WindowPtr palette) = nullptr;
+  void (*bars)(tb::WindowPtr window, int16_t winClass) = nullptr;
+};
+void SetWindowResizedHooks(const WindowResizedHooks& hooks);
 void MinMaxSizeCallBack(tb::WindowPtr window, w32::MINMAXINFO* info);
 int32_t FixedSizeCallBack(tb::WindowPtr window, int32_t* width, int32_t* height);
 void NoticeCallBack(int16_t code, int32_t value);

@@ -144,6 +144,8 @@
 #include "walls/wall_poly_corners.h"
 #include "windows/activate_seams.h"
 #include "windows/palettes.h"
+#include "windows/quick_views_palette.h"
+#include "windows/scroll_bars.h"
 #include "windows/progress_win.h"
 #include "walls/wall_joined_changes.h"
 #include "windows/section_windows.h"
@@ -320,11 +322,16 @@ void InstallLayerServices() {
       .kindName = [](int16_t kind, char* name) { return GetAddOnKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr); },
       .begin = BeginMovieAddOn,
       .end = EndMovieAddOn});
-  // A palette window's new size: the sign-in palette lays its current page out again (its grow box
-  // lays out the other pages as well when it is let go).
-  SetPaletteResizedHook([](tb::WindowPtr palette) {
-    if (palette != nullptr && palette == FindPaletteWin(kSharedProjectPalette)) LayoutSharedPalette(palette, true, false);
-  });
+  // A window's new size: the sign-in palette lays its current page out again (its grow box lays out
+  // the other pages as well when it is let go), the stored-views palette is drawn again, and a
+  // document window's bars and bottom controls follow its new edges.
+  SetWindowResizedHooks(WindowResizedHooks{
+      .palette =
+          [](tb::WindowPtr palette) {
+            if (palette != nullptr && palette == FindPaletteWin(kSharedProjectPalette)) LayoutSharedPalette(palette, true, false);
+          },
+      .storedViews = DrawQuickViewsPalette,
+      .bars = ResizeWinByClass});
   // Closing the window of a member copy sends and signs out, or signs out.
   SetSharedLeaveHooks(SharedLeaveHooks{[] { return DoNewReserve(true, true, false); }, SignOut});
   SetMemberDialogs(MemberDialogs{.projectSetup = ProjectSetupDlg,
