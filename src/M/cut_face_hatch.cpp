@@ -190,11 +190,28 @@ int16_t LinesOfLayerPlanes(int16_t count, const double* depth, const Coord3D& m,
   return out->count;
 }
 
-// The skins of a composite wall or slab as the drawing shows them (thin skins merged at its scale,
-// as the plan draws walls) and where their boundaries cross the face plane n . p = d (n a unit
-// normal), projected with the current view projection. A wall's skins are cut across at
-// right angles (counted from its first face), a slab's from its top down. Returns the layer count
-// (0 for a curved wall or skins that cannot be had).
+// A roof's layers laid from its cut face's own top: the boundaries follow the roof plane, but the
+// body the model built for a roof may stand a thickness below the top plane its record gives (a roof
+// built as a sloping slab has its top at the pivot height), so the first boundary is moved onto the
+// face's nearest point to the top (the smallest a x + b y; c rises into the roof). A cut face of a
+// roof plane reaches from its top to its bottom surface.
+void AlignLayersToFaceTop(const PolyList& face, LayerLines* lines) {
+  if (lines->alongLayer >= 0 || lines->count < 1 || face.PointCount() < 3) return;
+  double top = 0.0;
+  for (int32_t i = 1; i <= face.PointCount(); ++i) {
+    const double c = lines->a * face.points[static_cast<size_t>(i)].x + lines->b * face.points[static_cast<size_t>(i)].y;
+    if (i == 1 || c < top) top = c;
+  }
+  const double shift = top - lines->c[0];
+  if (!std::isfinite(shift)) return;
+  for (int16_t k = 0; k <= lines->count; ++k) lines->c[k] += shift;
+}
+
+// The skins of a composite wall, slab or roof plane as the drawing shows them (thin skins merged at
+// its scale, as the plan draws walls) and where their boundaries cross the face plane n . p = d (n a
+// unit normal), projected with the current view projection. A wall's skins are cut across at right
+// angles (counted from its first face), a slab's from its top down, a roof plane's from its top plane
+// in, square to it. Returns the layer count (0 for a curved wall or skins that cannot be had).
 int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, SkinCut* skins, LayerLines* out) {
   *out = LayerLines{};
   double depth[kMaxSkins + 1] = {};
@@ -215,6 +232,13 @@ int16_t CutLayerLines(int16_t kind, int32_t ind, const Coord3D& n, double d, Ski
     // Boundary k is the vertical plane m . p = e0 + depth[k]: m across the wall from its first face.
     m = {mx / across, my / across, 0.0};
     e0 = m.x * skins->faces[0].x + m.y * skins->faces[0].y;
+    for (int16_t k = 0; k < skins->count; ++k) depth[k + 1] = skins->positions[k];
+  } else if (kind == kCutKindRoof) {
+    double plane[4];
+    if (!CutRoofSkins(kind, ind, plane, skins, true)) return 0;
+    // Into the roof from its top plane, square to it: the skins lie along the roof plane.
+    m = {-plane[0], -plane[1], -plane[2]};
+    e0 = -plane[3];
     for (int16_t k = 0; k < skins->count; ++k) depth[k + 1] = skins->positions[k];
   } else {
     if (!CutSlabSkins(kind, ind, skins, true)) return 0;
@@ -298,8 +322,8 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
                               pen1 > 0 ? pen1 : b.color, pen1 > 0 ? pen1 : b.color};
       SendPieces(body, face, pens, fill, 0);
     };
-    // A roof's cut is filled whole; so is a slab whose composite has no skins to cut apart.
-    if ((info.flags & kCutComposite) == 0 || kind == kCutKindRoof) {
+    // An element of one fill, or a roof whose plane cannot be laid out, is filled whole.
+    if ((info.flags & kCutComposite) == 0) {
       fillWhole(info.fill);
       continue;
     }
@@ -311,11 +335,12 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     SkinCut skins;
     LayerLines lines;
     if (CutLayerLines(kind, ind, unit, unit.x * v.x + unit.y * v.y + unit.z * v.z, &skins, &lines) <= 0) {
-      // A slab's composite without skins of its own is filled whole; a wall's face seen edge-on or
-      // along a curve is left out.
-      if (kind == kCutKindSlab && skins.count == 0) fillWhole(info.fill);
+      // A slab's or roof's composite without skins of its own is filled whole; a wall's face seen
+      // edge-on or along a curve is left out.
+      if (kind != kCutKindWall && skins.count == 0) fillWhole(info.fill);
       continue;
     }
+    if (kind == kCutKindRoof) AlignLayersToFaceTop(face, &lines);
     for (int16_t k = 0; k < lines.count; ++k) {
       if (lines.alongLayer >= 0 && k != lines.alongLayer) continue;
       FillPgonPens pens{skins.fillPens[k], 0, skins.linePens[k], bodyPen};

@@ -12,6 +12,7 @@
 #include "database/table_reads.h"
 #include "geom/angles_arcs.h"
 #include "geom/wall_geometry.h"
+#include "walls/roof_plane.h"
 #include "walls/wall_skins.h"
 
 namespace {
@@ -60,6 +61,16 @@ int16_t PolyFill(const PolySubRec& poly) {
   return poly.fillOrComp > 0 ? poly.fillOrComp : (poly.fill > 0 ? poly.fill : 0);
 }
 
+// The roof plane's top plane as the record gives it (n . p = plane[3], n the unit normal pointing
+// up) and its thickness square to that plane (the record's is measured upright). False when the
+// plane cannot be laid out: a pivot line without length, an upright plane or no thickness.
+bool RoofTopPlane(const NewRoof& roof, double plane[4], double* squareThick) {
+  if (!GetRoofPlaneOf(roof, GetStoryLevel(roof.head.story), plane)) return false;
+  if (!(plane[2] > 1e-6) || !std::isfinite(plane[3]) || !std::isfinite(roof.thick)) return false;
+  *squareThick = plane[2] * roof.thick;
+  return *squareThick > 0.0;
+}
+
 // The skins of a wall record copy as the model is built from them (asDrawn: as the drawing shows
 // them), counted from the wall's first face; 0 unless the wall's composite can be read and has skins
 // of its own.
@@ -72,6 +83,25 @@ int16_t CompositeSkins(Wall* wall, SkinList* skins, bool asDrawn) {
   // No skin of its own left (every one without fill or thickness): nothing to cut apart.
   if (skins->count < 2 && (skins->count == 0 || skins->skins[0].fillInd == kUnreadableSkinFill)) return 0;
   return std::clamp<int16_t>(skins->count, 0, kMaxSkins);
+}
+
+// The skins of a slab's or roof's composite as a wall of it would have them, in the composite's own
+// pens, the first skin at the element's top: each skin's share of thick, or of the composite's own
+// thickness when thick is none. 0 unless the composite can be read and has skins of its own.
+int16_t PolyCompositeSkins(const PolySubRec& poly, double thick, SkinList* skins, bool asDrawn) {
+  Wall probe{};
+  probe.fillInd = poly.fillOrComp;
+  probe.fillPen = poly.pen;
+  probe.compPens = 1;
+  probe.skinOrder = 1;
+  probe.thick = std::isfinite(thick) && thick > 0.0 ? thick : 0.0;
+  const int16_t count = CompositeSkins(&probe, skins, asDrawn);
+  if (count > 0 && !(probe.thick > 0.0)) {
+    double total = 0.0;
+    for (int16_t i = 0; i < count; ++i) total += skins->skins[i].thickness;
+    SetSkinEndPos(skins, total);
+  }
+  return count;
 }
 
 // Per skin its fill and pens and the position of its far edge: base + sign * endPos * scale. The
@@ -219,24 +249,29 @@ bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out, bool asDrawn) {
   if (rec == nullptr) return false;
   Ceil slab;
   std::memcpy(&slab, rec, sizeof slab);
-  // The slab's skins as a wall of its composite would have them, in the composite's own pens, from
-  // the top down; a slab without a thickness of its own takes the composite's.
-  Wall probe{};
-  probe.fillInd = slab.poly.fillOrComp;
-  probe.fillPen = slab.poly.pen;
-  probe.compPens = 1;
-  probe.skinOrder = 1;
-  probe.thick = std::isfinite(slab.thick) && slab.thick > 0.0 ? slab.thick : 0.0;
   SkinList skins;
-  const int16_t count = CompositeSkins(&probe, &skins, asDrawn);
+  const int16_t count = PolyCompositeSkins(slab.poly, slab.thick, &skins, asDrawn);
   if (count == 0) return false;
-  if (!(probe.thick > 0.0)) {
-    double total = 0.0;
-    for (int16_t i = 0; i < count; ++i) total += skins.skins[i].thickness;
-    SetSkinEndPos(&skins, total);
-  }
   const double top = GetStoryLevel(slab.head.story) + slab.elev;
   FillSkins(skins, count, top, -1.0, 1.0, out);
+  return true;
+}
+
+bool CutRoofSkins(int16_t kind, int32_t roofInd, double plane[4], SkinCut* out, bool asDrawn) {
+  *out = SkinCut{};
+  if (kind != kCutKindRoof) return false;
+  const ElemHead* rec = LiveRec(kNewRoofType, roofInd);
+  if (rec == nullptr) return false;
+  NewRoof roof;
+  std::memcpy(&roof, rec, sizeof roof);
+  double top[4] = {}, squareThick = 0.0;
+  if (!RoofTopPlane(roof, top, &squareThick)) return false;
+  // The skins share the thickness square to the plane, the first one under the top plane.
+  SkinList skins;
+  const int16_t count = PolyCompositeSkins(roof.poly, squareThick, &skins, asDrawn);
+  if (count == 0) return false;
+  FillSkins(skins, count, 0.0, 1.0, 1.0, out);
+  for (int k = 0; k < 4; ++k) plane[k] = top[k];
   return true;
 }
 
@@ -270,12 +305,14 @@ bool GetElemCutInfo(int16_t layerIndex, int16_t kind, int32_t elemInd, int32_t w
     out->fillPen = slab.poly.pen;
     out->fill = CompositeFill(slab.poly.fillOrComp, PolyFill(slab.poly), &out->flags);
   } else if (kind == kCutKindRoof) {
-    // A roof's cut is filled whole: its skins are not laid out along its plane.
     NewRoof roof;
     std::memcpy(&roof, rec, sizeof roof);
     out->penByte = roof.poly.pen;
     out->fillPen = roof.poly.pen;
-    out->fill = PolyFill(roof.poly);
+    // A roof plane's skins lie along its plane; one whose plane cannot be laid out is filled whole.
+    double plane[4] = {}, squareThick = 0.0;
+    if (RoofTopPlane(roof, plane, &squareThick)) out->fill = CompositeFill(roof.poly.fillOrComp, PolyFill(roof.poly), &out->flags);
+    else out->fill = PolyFill(roof.poly);
   }
   return true;
 }

@@ -1,6 +1,6 @@
 // The cut facts of plan elements, one module for every user of them: the hatching of cut faces in
 // the 3D views and the services add-ons receive. An element's cut fill and pens, the layer it lies
-// on, and where the skins of a composite wall or slab lie across a cut.
+// on, and where the skins of a composite wall, slab or roof plane lie across a cut.
 //
 // The skins are the wall skins of walls/wall_skins.h: the composite's first variation in the wall's
 // skin order, skins without fill or thickness left out, separator lines chosen by pen width when the
@@ -45,14 +45,17 @@ struct ElemCutInfo {
   int16_t fillPen;    // the pen of the element's fill
 };
 // The facts of element index of the kind, with its layer's name (the layer index given); openings
-// give their wall's. False for a kind without them, an index outside the table or a dead element.
+// give their wall's. A roof plane whose plane cannot be laid out (see CutRoofSkins) gives its one
+// fill and no composite flag. False for a kind without them, an index outside the table or a dead
+// element.
 bool GetElemCutInfo(int16_t layerIndex, int16_t kind, int32_t elemInd, int32_t wallInd, ElemCutInfo* out);
 
 // The skins of a composite cut across.
 struct SkinCut {
   int16_t count;
   double positions[kMaxSkins];  // wall: distance of each skin's far edge along the cut from its start
-                                // point; slab: height of each skin's lower face
+                                // point; slab: height of each skin's lower face; roof: depth of each
+                                // skin's lower face below the top plane
   int16_t fills[kMaxSkins];
   int16_t fillPens[kMaxSkins];
   int16_t contourPens[kMaxSkins];
@@ -79,3 +82,10 @@ bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offs
 // pens and the height of its lower face. False (count 0) for another kind or a slab without a
 // readable composite.
 bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out, bool asDrawn = false);
+// A composite roof plane (kind 9): from its top plane in, square to it, each skin's fill, pens and
+// the depth of its lower face below the top plane; the skins share the roof's thickness square to
+// its plane (the record's thickness is measured upright). plane: the top plane as the record gives
+// it (n . p = plane[3], n the unit normal pointing up). False (count 0, plane untouched) for another
+// kind, a roof without a readable composite, or one whose plane cannot be laid out (a pivot line
+// without length, an upright plane, no thickness).
+bool CutRoofSkins(int16_t kind, int32_t roofInd, double plane[4], SkinCut* out, bool asDrawn = false);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -61,7 +62,7 @@ using e2e::Then;
 
 constexpr int16_t kWallTool = 3, kSlabTool = 9, kSectionTool = 25, kArrowTool = 1, kRoofTool = 11;
 // The slab settings dialog and its fill item (a negative value names a composite).
-constexpr int16_t kSlabDlg = 1230, kSlabFillItem = 31;
+constexpr int16_t kSlabDlg = 1230, kSlabFillItem = 31, kRoofDlg = 1220, kRoofFillItem = 37;
 constexpr int16_t kRoofMethodRef = 1129;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kSectionWin = 22, kPlanWin = 20;
@@ -934,7 +935,7 @@ void NoteFillPolygonsThenFreeze() {
 
 // ---- A symbol's settings changed in the section window ----
 
-constexpr int16_t kWallDlg = 1231, kWallThickItem = 33;
+constexpr int16_t kWallDlg = 1231, kWallThickItem = 33, kWallMaterialPopup = 8;
 
 // The wall's symbol in the window in front: its box's width and height, its scale across, and
 // whether the window was rebuilt (its record of the plan's change at its last rebuild).
@@ -950,6 +951,7 @@ void NoteWallSymbol(const std::string& key) {
     e2e::FindingReal(key + " width", v->box3D.xMax - v->box3D.xMin);
     e2e::FindingReal(key + " height", v->box3D.yMax - v->box3D.yMin);
     e2e::FindingReal(key + " scale x", v->sizeX);
+    Finding(key + " material", v->material);
   }
   Finding(key + " symbols", symbols);
   if (const SectWinState* st = GetSectWinState(w)) Finding(key + " rebuilt at", st->rebuiltSerial);
@@ -972,7 +974,11 @@ void ThickenTheWallInTheSection() {
     e2e::CommandKey('a');
     Then([] {
       Finding("selected", CountSelEntries(nullptr));
-      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.5"), tb::ClickItem(1)});
+      // The first material's pop-up: an entry other than the wall's own material.
+      const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(e2e::FirstLiveElem(kWallType)));
+      const int16_t entry = wall != nullptr && wall->material1 == 2 ? 3 : 2;
+      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.5"), tb::PickPopupEntry(kWallMaterialPopup, entry),
+                                 tb::ClickItem(1)});
       e2e::CommandKey('t');
       e2e::AfterModal(kWallDlg, 0, [] {
         e2e::AfterUpdates([] {
@@ -980,6 +986,7 @@ void ThickenTheWallInTheSection() {
           BackToPlan([] {
             const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(e2e::FirstLiveElem(kWallType)));
             if (wall != nullptr) e2e::FindingReal("plan thick", wall->thick);
+            if (wall != nullptr) Finding("plan material", wall->material1);
             e2e::QuitByMenu();
           });
         });
@@ -1087,6 +1094,88 @@ void CopyTheSectionIntoThePlan() {
   });
 }
 
+// ---- The section of another member's marker ----
+//
+// Ann makes the plan of one wall and its section marker a shared project of Ann and Ben and signs in
+// with full access: she takes the free marker. In its section window Edit > Paste and File > Merge
+// stay enabled; she sends, and her program stops without signing out (she goes on holding the
+// marker). Ben opens the project and signs in: in the plan both items are enabled, in the section
+// window of Ann's marker both are dimmed.
+
+constexpr int16_t kSharingMenu = 139, kSendItem = 2, kSendDlg = 1316, kMergeItem = 3;
+constexpr int16_t kAnnId = 2, kBenId = 3;
+
+// The Edit menu's Paste and the File menu's Merge as the menus show them now, with the front window.
+void NoteMergeAndPaste(const std::string& key) {
+  tb::MenuHandle edit = tb::GetMenuHandle(kEditMenu), file = tb::GetMenuHandle(kFileMenu);
+  Finding(key + " front kind", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+  Finding(key + " paste enabled", edit != nullptr && tb::IsMenuItemEnabled(edit, kPasteItem) ? 1 : 0);
+  Finding(key + " merge enabled", file != nullptr && tb::IsMenuItemEnabled(file, kMergeItem) ? 1 : 0);
+}
+
+int64_t MarkersHeldBy(int16_t member) {
+  int64_t held = 0;
+  for (int32_t i = 1; i <= GetElemCount(kCutPlaneType, nullptr, false); ++i) {
+    const ElemHead* c = GetPlanElemRec(kCutPlaneType, i, false);
+    held += c != nullptr && c->state > 0 && c->ownerId == member ? 1 : 0;
+  }
+  return held;
+}
+
+// Ann's run, from the section of the one wall in front.
+void AnnHoldsTheMarkerAndSends() {
+  tb::WindowPtr w = CurWin();
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  e2e::AfterDialogs([] {
+    MemberRec recs[3] = {};
+    recs[0].memberId = 1;
+    std::strcpy(recs[0].name, "Cut");
+    recs[1].memberId = kAnnId;
+    std::strcpy(recs[1].name, "Ann");
+    recs[2].memberId = kBenId;
+    std::strcpy(recs[2].name, "Ben");
+    tb::Handle members = tb::NewHandle(sizeof recs);
+    std::memcpy(*members, recs, sizeof recs);
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gProjectFolder, kPlanName, members, &header) ? 1 : 0);
+    tb::DisposeHandle(members);
+    Finding("opened", OpenSharedProjectIn(gProjectFolder, kPlanName));
+    Finding("signed in", SignInSharedProject(kAnnId, 1, true, false));
+    Finding("markers Ann holds", MarkersHeldBy(kAnnId));
+    ChooseAndNote("ann", [] {
+      e2e::AfterUpdates([] {
+        NoteMergeAndPaste("ann section");
+        tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no send item", "");
+        e2e::Pause(30);
+        e2e::AfterDialogs([] {
+          Finding("markers Ann holds after the send", MarkersHeldBy(kAnnId));
+          // Still signed in: the run ends without the sign-out the quit would make.
+          _exit(0);
+        });
+      });
+    });
+  });
+}
+
+// Ben's run: the project opened, Ben signed in, the plan's menus, then the section of Ann's marker.
+void BenLooksAtAnnsSection() {
+  Finding("opened", OpenSharedProjectIn(gProjectFolder, kPlanName));
+  Finding("signed in", SignInSharedProject(kBenId, 1, true, false));
+  Finding("markers Ann holds", MarkersHeldBy(kAnnId));
+  Finding("markers Ben holds", MarkersHeldBy(kBenId));
+  e2e::AfterUpdates([] {
+    NoteMergeAndPaste("ben plan");
+    ChooseAndNote("ben", [] {
+      e2e::AfterUpdates([] {
+        NoteMergeAndPaste("ben section");
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 // ---- Slabs and roofs cut by the section ----
 
 // The element the section cuts in these runs: its type and the plan element's unique id once drawn.
@@ -1125,6 +1214,23 @@ void NoteFrozenElem() {
     fillOrComp = gCutType == kCeilType ? reinterpret_cast<const Ceil*>(elem)->poly.fillOrComp
                                        : reinterpret_cast<const NewRoof*>(elem)->poly.fillOrComp;
   }
+  if (elem != nullptr) {
+    e2e::FindingReal("elem thick", gCutType == kCeilType ? reinterpret_cast<const Ceil*>(elem)->thick
+                                                         : reinterpret_cast<const NewRoof*>(elem)->thick);
+  }
+  // The polygons of the element's fills, as python text for shapely.
+  std::string polygons;
+  for (int32_t i = 1; i <= GetElemCount(kHatchType, nullptr, false); ++i) {
+    const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
+    if (h == nullptr || h->head.state <= 0 || static_cast<int32_t>(h->word172) != gCutElemId) continue;
+    std::vector<Coord> coords;
+    std::vector<int32_t> ends;
+    std::vector<PolyArc> arcs;
+    if (!ReadPolyMemo(h->poly.poly, &coords, &ends, &arcs) || ends.size() < 2) continue;
+    polygons += PolygonText(coords.data(), static_cast<int32_t>(coords.size()) - 1, ends.data(),
+                            static_cast<int32_t>(ends.size()) - 1);
+  }
+  Finding("elem fill polygons", polygons);
   std::set<int16_t> skinFills;
   int64_t skins = 0;
   if (const char* comp = fillOrComp < 0 ? GetAttrRec(kAttrComposite, static_cast<int16_t>(-fillOrComp)) : nullptr) {
@@ -1348,6 +1454,8 @@ void ToolWithComposite(int16_t tool, int16_t dlg, int16_t fillItem, void (*next)
 }
 // The slab of composite 1, drawn as DrawOnlySlab draws it.
 void DrawOnlyCompositeSlab() { ToolWithComposite(kSlabTool, kSlabDlg, kSlabFillItem, DrawOnlySlab); }
+// The roof plane of composite 1, drawn as DrawOnlyRoof draws it.
+void DrawOnlyCompositeRoof() { ToolWithComposite(kRoofTool, kRoofDlg, kRoofFillItem, DrawOnlyRoof); }
 
 
 class SectionWindowProgram : public e2e::ProgramTest {
@@ -1554,6 +1662,37 @@ TEST_F(SectionWindowProgram, AMemberWhoTakesTheSectionMarkerHoldsTheDraftingInIt
   std::filesystem::remove_all(gProjectFolder);
 }
 
+TEST_F(SectionWindowProgram, TheSectionOfAnotherMembersMarkerDimsMergeAndPaste) {
+  gProjectFolder = TestOutputPath("section-foreign-XXXXXX");
+  ASSERT_NE(mkdtemp(gProjectFolder.data()), nullptr);
+  gCutNext = AnnHoldsTheMarkerAndSends;
+  const e2e::RunResult ann = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(ann.exited && ann.exitStatus == 0) << ann.Describe();
+  ASSERT_EQ(ann.Int("made"), 1) << ann.Describe();
+  ASSERT_EQ(ann.Int("signed in"), 0) << ann.Describe();
+  ASSERT_EQ(ann.Int("markers Ann holds"), 1) << ann.Describe();
+  ASSERT_EQ(ann.Int("ann section front kind"), kSectionWin) << ann.Describe();
+  // Her own marker's section takes a paste and a merge.
+  EXPECT_EQ(ann.Int("ann section paste enabled"), 1) << ann.Describe();
+  EXPECT_EQ(ann.Int("ann section merge enabled"), 1) << ann.Describe();
+  ASSERT_EQ(ann.Int("markers Ann holds after the send"), 1) << ann.Describe();
+
+  const e2e::RunResult ben = Run(BenLooksAtAnnsSection);
+  EXPECT_TRUE(ben.exited && ben.exitStatus == 0) << ben.Describe();
+  ASSERT_EQ(ben.Int("opened"), kOpenProjectOk) << ben.Describe();
+  ASSERT_EQ(ben.Int("signed in"), 0) << ben.Describe();
+  ASSERT_EQ(ben.Int("markers Ann holds"), 1) << "the project plan records Ann's hold\n" << ben.Describe();
+  EXPECT_EQ(ben.Int("markers Ben holds"), 0) << ben.Describe();
+  EXPECT_EQ(ben.Int("ben plan front kind"), kPlanWin) << ben.Describe();
+  EXPECT_EQ(ben.Int("ben plan paste enabled"), 1) << ben.Describe();
+  EXPECT_EQ(ben.Int("ben plan merge enabled"), 1) << ben.Describe();
+  ASSERT_EQ(ben.Int("ben section front kind"), kSectionWin) << ben.Describe();
+  EXPECT_EQ(ben.Int("ben section paste enabled"), 0) << "Ann's section is read only to Ben\n" << ben.Describe();
+  EXPECT_EQ(ben.Int("ben section merge enabled"), 0) << ben.Describe();
+  std::filesystem::remove_all(gProjectFolder);
+}
+
 // A straight wall cut square by the marker: shapely's areas of its generated fills (kept by a frozen
 // section) and of the fills inside its virtual symbol's image each sum to the wall's thickness times
 // its height.
@@ -1574,9 +1713,10 @@ TEST_F(SectionWindowProgram, TheCutFillsOfAWallCoverItsThicknessTimesItsHeight) 
   }
 }
 
-// The wall's thickness changed through the settings of its symbol in the section window: the plan's
-// wall takes it, and the symbol gets a fresh image of the wall's section (its cut fill the new
-// thickness across at scale 1, the height kept) without a rebuild of the window.
+// The wall's thickness and first material changed through the settings of its symbol in the section
+// window: the plan's wall takes them, and the symbol gets a fresh image of the wall's section (its
+// cut fill the new thickness across at scale 1, the height kept) and the wall's new material without
+// a rebuild of the window.
 TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild) {
   gCutNext = ThickenTheWallInTheSection;
   const e2e::RunResult r = Run(DrawOneWall);
@@ -1592,6 +1732,8 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
   EXPECT_NEAR(r.Real("thicker height"), r.Real("before height"), 1e-6) << r.Describe();
   EXPECT_DOUBLE_EQ(r.Real("thicker scale x"), 1.0) << "a fresh image, not the old one stretched\n" << r.Describe();
   EXPECT_EQ(r.Int("thicker rebuilt at"), r.Int("before rebuilt at")) << "not rebuilt\n" << r.Describe();
+  ASSERT_NE(r.Int("plan material"), r.Int("before material")) << "the plan's wall took the material\n" << r.Describe();
+  EXPECT_EQ(r.Int("thicker material"), r.Int("plan material")) << "the symbol's material follows\n" << r.Describe();
 }
 
 // The section of a cut wall and a wall seen behind the marker, all selected and copied, pasted into
@@ -1602,9 +1744,12 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
 // A slab and a roof, each cut alone by a marker across it: the section shows the element's cut face
 // filled and outlined. Frozen, the section keeps fills and lines whose source is the element,
 // their box spans the element across the section, and the window inks the pixels inside that box.
-// A slab whose settings name composite 1 is filled skin by skin: a fill per skin in the skin's fill
-// (skins too thin to be drawn apart at the window's scale filled together), none other; a slab or
-// roof of one fill has one.
+// A slab or roof plane whose settings name composite 1 is filled skin by skin (the slab's skins level,
+// the roof's along its plane): a fill per skin in the skin's fill (skins too thin to be drawn apart at
+// the window's scale filled together), none other; a slab or roof of one fill has one. The marker
+// runs along the roof's pivot line, so each cut face is 4 along the section and the element's
+// thickness (measured upright) high: shapely's summed area of the fills is that, so the skins' strips
+// cover the cut face and nothing beside it.
 TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
   struct Case {
     const char* name;
@@ -1615,7 +1760,8 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
   };
   for (const Case& c : {Case{"slab", kCeilType, DrawOnlySlab, false, false},
                         Case{"roof", kNewRoofType, DrawOnlyRoof, false, false},
-                        Case{"composite slab", kCeilType, DrawOnlyCompositeSlab, true, true}}) {
+                        Case{"composite slab", kCeilType, DrawOnlyCompositeSlab, true, true},
+                        Case{"composite roof", kNewRoofType, DrawOnlyCompositeRoof, true, true}}) {
     SCOPED_TRACE(c.name);
     gCutType = c.type;
     const e2e::RunResult r = Run(c.draw);
@@ -1644,6 +1790,9 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     } else {
       EXPECT_EQ(r.Int("elem fill kinds"), 1) << r.Describe();
     }
+    const std::string area = ShapelyAreaSum(r.Get("elem fill polygons"), "section-elem-fills");
+    ASSERT_FALSE(area.empty()) << "python3 with shapely is needed (scripts/setup)\n" << r.Get("elem fill polygons");
+    EXPECT_NEAR(std::stod(area), 4.0 * r.Real("elem thick"), 1e-6) << r.Get("elem fill polygons") << "\n" << r.Describe();
   }
   gCutType = kCeilType;
 }
