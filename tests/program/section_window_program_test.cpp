@@ -974,10 +974,17 @@ void ThickenTheWallInTheSection() {
     e2e::CommandKey('a');
     Then([] {
       Finding("selected", CountSelEntries(nullptr));
-      // The first material's pop-up: an entry other than the wall's own material.
+      // The first material's pop-up: a material other than the wall's own, by its name.
       const auto* wall = reinterpret_cast<const Wall*>(GetWallRec(e2e::FirstLiveElem(kWallType)));
-      const int16_t entry = wall != nullptr && wall->material1 == 2 ? 3 : 2;
-      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.5"), tb::PickPopupEntry(kWallMaterialPopup, entry),
+      const int16_t own = wall != nullptr ? wall->material1 : 0;
+      int16_t max = 0;
+      GetAttrMaxInd(kAttrMaterial, &max);
+      char name[32] = {};
+      bool picked = false;
+      for (int16_t i = 1; i <= max && !picked; ++i) {
+        picked = i != own && CheckAttrInd(kAttrMaterial, i) == 0 && GetAttrName(kAttrMaterial, i, name) == 0;
+      }
+      tb::AnswerModal(kWallDlg, {tb::TypeIntoItem(kWallThickItem, "0.5"), tb::PickPopupEntryNamed(kWallMaterialPopup, name),
                                  tb::ClickItem(1)});
       e2e::CommandKey('t');
       e2e::AfterModal(kWallDlg, 0, [] {
@@ -1115,8 +1122,8 @@ void NoteMergeAndPaste(const std::string& key) {
 
 int64_t MarkersHeldBy(int16_t member) {
   int64_t held = 0;
-  for (int32_t i = 1; i <= GetElemCount(kCutPlaneType, nullptr, false); ++i) {
-    const ElemHead* c = GetPlanElemRec(kCutPlaneType, i, false);
+  for (int32_t i = 1; i <= GetElemCount(kCutPlaneType, nullptr, true); ++i) {
+    const ElemHead* c = GetPlanElemRec(kCutPlaneType, i, true);
     held += c != nullptr && c->state > 0 && c->ownerId == member ? 1 : 0;
   }
   return held;
