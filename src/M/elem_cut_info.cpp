@@ -56,9 +56,13 @@ float PenWidthOf(int16_t pen) {
   return std::isfinite(width) ? width : -1.0f;
 }
 
-// The one fill of a slab or roof filled whole: its own cut fill, else its fill, 0 when it names none.
+// The one fill of a slab or roof filled whole: its own cut fill, else its fill as far as it names
+// one; for a composite that gives no skins the thin-skin fill (as a wall of an unreadable composite
+// is filled), 0 otherwise.
 int16_t PolyFill(const PolySubRec& poly) {
-  return poly.fillOrComp > 0 ? poly.fillOrComp : (poly.fill > 0 ? poly.fill : 0);
+  if (poly.fillOrComp > 0) return poly.fillOrComp;
+  if (poly.fill > 0) return poly.fill;
+  return poly.fillOrComp < 0 ? kUnreadableSkinFill : int16_t{0};
 }
 
 // The roof plane's top plane as the record gives it (n . p = plane[3], n the unit normal pointing
@@ -86,8 +90,8 @@ int16_t CompositeSkins(Wall* wall, SkinList* skins, bool asDrawn) {
 }
 
 // The skins of a slab's or roof's composite as a wall of it would have them, in the composite's own
-// pens, the first skin at the element's top: each skin's share of thick, or of the composite's own
-// thickness when thick is none. 0 unless the composite can be read and has skins of its own.
+// pens, the first skin at the element's top, the last one reaching to thick (to the composite's own
+// thickness when thick is none). 0 unless the composite can be read and has skins of its own.
 int16_t PolyCompositeSkins(const PolySubRec& poly, double thick, SkinList* skins, bool asDrawn) {
   Wall probe{};
   probe.fillInd = poly.fillOrComp;
@@ -266,7 +270,7 @@ bool CutRoofSkins(int16_t kind, int32_t roofInd, double plane[4], SkinCut* out, 
   std::memcpy(&roof, rec, sizeof roof);
   double top[4] = {}, squareThick = 0.0;
   if (!RoofTopPlane(roof, top, &squareThick)) return false;
-  // The skins share the thickness square to the plane, the first one under the top plane.
+  // The skins laid across the thickness square to the plane, the first one under the top plane.
   SkinList skins;
   const int16_t count = PolyCompositeSkins(roof.poly, squareThick, &skins, asDrawn);
   if (count == 0) return false;

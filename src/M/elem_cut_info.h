@@ -83,8 +83,9 @@ bool CutWallSkins(int16_t kind, int32_t wallInd, double a, double b, double offs
 // readable composite.
 bool CutSlabSkins(int16_t kind, int32_t slabInd, SkinCut* out, bool asDrawn = false);
 // A composite roof plane (kind 9): from its top plane in, square to it, each skin's fill, pens and
-// the depth of its lower face below the top plane; the skins share the roof's thickness square to
-// its plane (the record's thickness is measured upright). plane: the top plane as the record gives
+// the depth of its lower face below the top plane; the skins keep the composite's thicknesses, the
+// last one reaching to the roof's thickness square to its plane (the record's is measured upright),
+// as a wall's last skin reaches to the wall's thickness. plane: the top plane as the record gives
 // it (n . p = plane[3], n the unit normal pointing up). False (count 0, plane untouched) for another
 // kind, a roof without a readable composite, or one whose plane cannot be laid out (a pivot line
 // without length, an upright plane, no thickness).

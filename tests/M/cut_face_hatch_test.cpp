@@ -1,6 +1,7 @@
 // The hatching of cut faces: a wall of three skins cut across gives one piece per skin whose areas
 // (measured by python3-shapely) share out the face's projected area as the skins share the wall's
-// thickness; a slab of a composite cut upright gives one piece per skin from its top down;
+// thickness; a slab of a composite cut upright gives one piece per skin from its top down, a roof
+// plane of a composite one per skin along its plane;
 // a wall of one fill gives the whole face with its fill and the pens the caller replaces;
 // a face turned away is not hatched; the faces of one wall share one fill origin.
 #include "M/cut_face_hatch.h"
@@ -244,7 +245,10 @@ TEST_F(CutFaceHatch, TheCallersPensReplaceTheLayersPensUnlessTheWallKeepsThem) {
 // A slab of a composite of three skins, cut upright along x: its cut face (the body's face at y 0,
 // turned to -y) is hatched skin by skin from the top down, each piece's area (by shapely) the skin's
 // share of the face, the first skin's piece along the top edge, the last one's along the bottom
-// edge. A slab of one fill and a roof of a composite are filled whole.
+// edge. A roof plane of the composite along the face's top edge, its record's top plane a thickness
+// above the body, is hatched the same along its plane from the face's top. A slab of one fill is
+// filled whole, and so are one of a composite that cannot be read and a roof whose plane cannot be
+// laid out.
 TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3-shapely missing";
   const int16_t comp = Composite({{21, 0.05f}, {22, 0.15f}, {23, 0.1f}});
@@ -266,7 +270,6 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
   const double towards[3] = {0, -1, 0};
   ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
-  ASSERT_EQ(gPieces.size(), 3u);
   // The face's corners in the image plane: bottom (0, 4), then top (4, 0).
   ModelBody* bp;
   const ModelBody b = *GetCurBody(&bp, body);
@@ -284,6 +287,10 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
     return Coord{0, 0};
   };
   const std::vector<Coord> face{image(0, top - kThick), image(4, top - kThick), image(4, top), image(0, top)};
+  // The pieces of one hatching: one per skin, each the skin's share of the face, the first skin's
+  // along the top edge and the last one's along the bottom edge.
+  const auto checkSkinPieces = [&](const std::map<int16_t, double>& share) {
+  ASSERT_EQ(gPieces.size(), 3u);
   std::vector<std::vector<Coord>> rings{face};
   for (const Piece& p : gPieces) {
     ASSERT_EQ(p.contours.size(), 1u);
@@ -292,7 +299,6 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
   const std::vector<double> areas = ShapelyAreas(rings);
   ASSERT_EQ(areas.size(), 4u);
   ASSERT_GT(areas[0], 0.0);
-  const std::map<int16_t, double> share{{21, 0.05 / kThick}, {22, 0.15 / kThick}, {23, 0.1 / kThick}};
   for (size_t i = 0; i < gPieces.size(); ++i) {
     SCOPED_TRACE(gPieces[i].fill);
     ASSERT_TRUE(share.count(gPieces[i].fill));
@@ -316,23 +322,79 @@ TEST_F(CutFaceHatch, ASlabOfACompositeCutUprightGivesAPiecePerSkinFromTheTop) {
     EXPECT_EQ(holds(p, face[3], face[2]), p.fill == 21) << "the top edge lies in the first skin";
     EXPECT_EQ(holds(p, face[0], face[1]), p.fill == 23) << "the bottom edge in the last";
   }
-  // The same slab of one fill, and a roof of the composite, are filled whole.
-  Rec<Ceil>(kCeilType, slab)->poly.fillOrComp = 7;
-  gPieces.clear();
-  ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
-  ASSERT_EQ(gPieces.size(), 1u) << "a slab of one fill";
-  EXPECT_EQ(gPieces[0].fill, 7);
-  NewRoof* r = Rec<NewRoof>(kNewRoofType, NewNewRoofInd());
+  };
+  {
+    SCOPED_TRACE("slab");
+    checkSkinPieces({{21, 0.05 / kThick}, {22, 0.15 / kThick}, {23, 0.1 / kThick}});
+  }
+  // The same slab of one fill is filled whole; one of a composite that cannot be read is filled whole
+  // with the thin-skin fill (as a wall of one), unless it names a fill of its own.
+  struct FillCase {
+    int16_t fillOrComp, listingFill;
+    int16_t fill;
+  };
+  for (const FillCase& f : {FillCase{7, 0, 7}, FillCase{-300, 0, kUnreadableSkinFill}, FillCase{-300, 9, 9}}) {
+    SCOPED_TRACE(f.fillOrComp);
+    Rec<Ceil>(kCeilType, slab)->poly.fillOrComp = f.fillOrComp;
+    Rec<Ceil>(kCeilType, slab)->poly.fill = f.listingFill;
+    ElemCutInfo info;
+    ASSERT_TRUE(GetElemCutInfo(0, kCutKindSlab, slab, 0, &info));
+    EXPECT_EQ(info.fill, f.fill);
+    EXPECT_EQ(info.flags & kCutComposite, 0);
+    gPieces.clear();
+    ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
+    ASSERT_EQ(gPieces.size(), 1u) << "filled whole";
+    EXPECT_EQ(gPieces[0].fill, f.fill);
+  }
+  // A roof plane of the composite, its pivot line along the face's top edge, sloping at 30 degrees:
+  // its skins keep the composite's thicknesses square to the plane, the last one taking the rest of
+  // the roof's thickness square to it, and the face, upright through the pivot line, is cut into the
+  // skins' upright heights. The record's top plane stands a thickness above the body (the body's top
+  // at the pivot height, as a roof built as a sloping slab has it): the layers start at the face's
+  // top all the same.
+  const int32_t roof = NewNewRoofInd();
+  NewRoof* r = Rec<NewRoof>(kNewRoofType, roof);
   r->head.state = 1;
   r->head.unId = 901;
   r->thick = kThick;
+  r->slopeAngle = 30.0;
+  r->pivotBeg = Coord{0, 0};
+  r->pivotEnd = Coord{4, 0};
+  r->pivotHeight = top - GetStoryLevel(r->head.story);
   r->poly.fillOrComp = static_cast<int16_t>(-comp);
   r->poly.fill = 9;
+  ElemCutInfo info;
+  ASSERT_TRUE(GetElemCutInfo(0, kCutKindRoof, roof, 0, &info));
+  EXPECT_EQ(info.flags & kCutComposite, kCutComposite);
+  EXPECT_EQ(info.fill, 21) << "the composite's first skin";
+  SkinCut cut;
+  double plane[4] = {};
+  ASSERT_TRUE(CutRoofSkins(kCutKindRoof, roof, plane, &cut));
+  ASSERT_EQ(cut.count, 3);
+  const double cosSlope = std::cos(30.0 * M_PI / 180.0);
+  EXPECT_NEAR(plane[2], cosSlope, 1e-9) << "the plane's normal leans 30 degrees";
+  const double square = kThick * cosSlope;
+  const double ends[3] = {0.05, 0.2, square};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(cut.positions[k], ends[k], 1e-7) << "skin " << k;
+  EXPECT_EQ(cut.fills[0], 21);
+  EXPECT_EQ(cut.fills[2], 23);
+  EXPECT_FALSE(CutRoofSkins(kCutKindSlab, roof, plane, &cut)) << "not a roof's kind";
   ASSERT_EQ(SetBodyElemType(body, kCutKindRoof), 0);
   ASSERT_EQ(SetBodyElemKey(body, 901), 0);
   gPieces.clear();
   ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
-  ASSERT_EQ(gPieces.size(), 1u) << "a roof of a composite";
+  {
+    SCOPED_TRACE("roof plane");
+    checkSkinPieces({{21, 0.05 / square}, {22, 0.15 / square}, {23, (square - 0.2) / square}});
+  }
+  // Its pivot line without length: no plane, no skins; the face is filled whole with its fill.
+  Rec<NewRoof>(kNewRoofType, roof)->pivotEnd = Coord{0, 0};
+  ASSERT_TRUE(GetElemCutInfo(0, kCutKindRoof, roof, 0, &info));
+  EXPECT_EQ(info.flags & kCutComposite, 0);
+  EXPECT_FALSE(CutRoofSkins(kCutKindRoof, roof, plane, &cut));
+  gPieces.clear();
+  ASSERT_EQ(HatchModelPgons(towards, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 1u) << "a roof without a plane";
   EXPECT_EQ(gPieces[0].fill, 9);
 }
 
