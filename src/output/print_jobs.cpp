@@ -186,6 +186,13 @@ bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_
   quiet.portRect = gPage;
   tb::RectRgn(quiet.visRgn, &gPage);
   tb::SetPort(&quiet);
+  // The drawers cull against the shown box: the page's part of the plan is shown while the page is
+  // recorded and printed, so it takes every element on it, not only those in the window's own view.
+  struct ShownTile {
+    Box windowView = LiveZoomTop();
+    explicit ShownTile(const Box& tile) { SetShownRect(tile); }
+    ~ShownTile() { SetShownRect(windowView); }
+  } shownTile(tile);
   SetWindowTransform(&gPage, &tile, gPlanWin);
   const uint8_t target = gDrawTarget();
   gDrawTarget() = gScreenTarget();

@@ -115,6 +115,61 @@ void PrintAt24FromTheList() {
   });
 }
 
+// A wall along y 0 and a line along y 3, both 10 m long; View > Zoom In on the wall's left end, so the
+// line and most of the wall are outside the window's view; then File > Print of the whole drawing
+// (A4 portrait at 300 dpi, the dialog as it comes).
+constexpr int16_t kLineTool = 21, kLineMethodRef = 1135;
+constexpr int16_t kViewMenu = 133, kZoomInItem = 6;
+
+void PrintZoomedIn() {
+  tb::Point at{};
+  Finding("view holds the line", e2e::PlanPoint({5.0, 3.0}, &at) ? 1 : 0);
+  tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+  e2e::AfterModal(kPageSetupDlg, 0, [] {
+    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "zoomed.pdf"), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+    e2e::AfterModal(kSaveDlg, 0, [] {
+      Finding("file", e2e::HomeFile("zoomed.pdf"));
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+void DrawZoomInAndPrint() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+          Then([] {
+            if (!ClickPlan({0, 3}) || !ClickPlan({10, 3})) return e2e::QuitByMenu();
+            Then([] {
+              if (!e2e::ScriptMenuChoice(kViewMenu, kZoomInItem)) Finding("no zoom item", "");
+              Then([] {
+                tb::Point a{}, b{};
+                if (!e2e::PlanPoint({-1.0, -1.0}, &a) || !e2e::PlanPoint({2.0, 1.0}, &b)) return e2e::QuitByMenu();
+                e2e::ClickAt(a);
+                e2e::Pause(tb::GetDblTime() + 2);
+                e2e::MoveTo(b);
+                e2e::Pause(2);
+                e2e::ClickAt(b);
+                e2e::Pause(2);
+                e2e::AfterUpdates(PrintZoomedIn);
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 constexpr int16_t kCalcMenu = 149;
 constexpr int16_t kListItem = 2;
 constexpr int16_t kListWinKind = 37;
@@ -211,6 +266,27 @@ TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt
     // right end.
     EXPECT_GT(p.Ink(0, p.h / 2 - 60, p.w, p.h / 2 + 60), 0) << "the wall on page " << page;
   }
+}
+
+// The whole drawing prints whatever the window shows: zoomed in on the wall's left end, the page still
+// holds the whole wall and the whole line above it (the rows of ink across most of the drawing's width).
+TEST_F(PrintProgram, TheWholeDrawingPrintsWhatLiesOutsideTheWindowsView) {
+  const e2e::RunResult r = Run(DrawZoomInAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("view holds the line"), 0) << "the zoom left the line out of the view\n" << r.Describe();
+  const std::string pdf = r.Get("file");
+  const std::string info = PdfInfo(pdf);
+  ASSERT_EQ(Pages(info), 1) << pdf << "\n" << info << r.Describe();
+  const Grey g = RenderPage(pdf, 1, 72, "print_program_zoomed");
+  ASSERT_GT(g.w, 0);
+  // The rows with ink across more than half the page: the wall's faces and the line, the line's
+  // well above the wall's (3 m at the fitting scale of 10 m across the page).
+  std::vector<int> longRows;
+  for (int y = 0; y < g.h; ++y) {
+    if (g.Ink(0, y, g.w, y + 1) > g.w / 2) longRows.push_back(y);
+  }
+  ASSERT_FALSE(longRows.empty()) << "no row of the page holds the wall across\n" << info;
+  EXPECT_GT(longRows.back() - longRows.front(), 60) << "the line above the wall is on the page too";
 }
 
 // A scale picked from the dialog's list is the print's: at 1:24 an A4 page's 197.5 mm of printable
