@@ -329,6 +329,53 @@ typedef struct DXFExchFuncs {
   void (*ExchPrepareEntity)(void* data);                                                   /* 39 */
 } DXFExchFuncs;
 
+/* Exchange add-ons of type 2 sub-kind 0: they read a file of their own kind (File > Open) into a new
+ * plan. The host fills ExchAddOnFuncs through GetExportedFuncAddrs, hands ExchAddOnTable through
+ * SetImportedFuncAddrs and then calls AddOnOpen, AddOnReadOptions and, when the options word is not
+ * 0, AddOnRead, which draws through the table; AddOnClose ends every opened run. An add-on should read
+ * and check the whole file in AddOnOpen: the plan windows are only closed after it succeeded. */
+typedef struct ExchAddOnFuncs {
+  int16_t (*AddOnOpen)(const char* path, int16_t document);                                 /* 0 */
+  int16_t (*AddOnReadOptions)(const ExchAddOnCall* call, int32_t* options, const void* data); /* 1 */
+  int16_t (*AddOnRead)(void);                                                               /* 2 */
+  int16_t (*AddOnClose)(int16_t result);                                                    /* 3 */
+} ExchAddOnFuncs;
+
+/* Options word bits of AddOnReadOptions: where the 2D output goes. */
+#define MX_EXCH_TARGET_12 0x20
+#define MX_EXCH_TARGET_13 0x40
+
+/* Transformations are 12 doubles, row by row: x' = t0 x + t1 y + t2 z + t3, y' = t4 x + ... + t7,
+ * z' = t8 x + ... + t11. Coordinates are plan metres; pens 1-255 (0 is taken as 1); layers are the
+ * indices ExchLayerByName gave. Results: 0, or -1111 for what cannot be done, -2222 for a user break. */
+typedef struct ExchAddOnTable {
+  int16_t (*PutExchAddOnData)(const void* data, int32_t length);                            /* 0 */
+  int16_t (*BeginExchElem)(void* builderState);                                             /* 1 */
+  int16_t (*EndExchElem)(void* builderState);                                               /* 2 */
+  int16_t (*NearestMaterial)(const uint16_t colour[3]);                                     /* 3 */
+  int16_t (*MaterialColour)(int16_t index, uint16_t colour[3]);                             /* 4 */
+  int16_t (*ExchLayerByName)(const char* name, int32_t flags);                              /* 5 */
+  int16_t (*ExchAddPoint)(int32_t value, const double transformation[12], const double point[3]); /* 6 */
+  int16_t (*ExchLineBetween)(int16_t pen, int16_t lineType, int32_t first, int32_t second, int32_t flags); /* 7 */
+  int16_t (*ExchHotspot)(int16_t layer, int16_t pen, double x, double y);                   /* 8 */
+  int16_t (*ExchLine)(int16_t layer, int16_t pen, int16_t lineType, double x1, double y1, double x2, double y2); /* 9 */
+  int16_t (*ExchCircle)(int16_t layer, int16_t pen, int16_t lineType, double cx, double cy, double radius); /* 10 */
+  int16_t (*ExchArc)(int16_t layer, int16_t pen, int16_t lineType, double cx, double cy, double bx, double by,
+                     double ex, double ey);                                                 /* 11 */
+  /* size: the letters' height in paper millimetres; angle in radians; lines broken at CR or LF. */
+  int16_t (*ExchText)(int16_t layer, int16_t pen, double x, double y, double size, double angle,
+                      const char* text);                                                    /* 12 */
+  int16_t (*ExchBeginBlocks)(void);                                                         /* 13 */
+  int16_t (*ExchEndBlocks)(void);                                                           /* 14 */
+  int16_t (*ExchBeginBlock)(void);                                                          /* 15 */
+  int16_t (*ExchEndBlock)(const char* name, int32_t value);                                 /* 16 */
+  /* texts: count zero-terminated parameter values one after the other in textBytes bytes. */
+  int16_t (*ExchPlaceBlock)(int16_t layer, int16_t pen, const char* name, int32_t count, const char* texts,
+                            int32_t textBytes, const double transformation[12]);            /* 17 */
+} ExchAddOnTable;
+
+#define MX_EXCH_TABLE_SLOTS 18
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(DXFHeaderRec) == 216, "the header record is 216 bytes");
@@ -345,6 +392,9 @@ static_assert(offsetof(DXFVertexData, bulge) == 44 && offsetof(DXFPolylineData, 
 static_assert(sizeof(DXFExchFuncs) == 40 * sizeof(void*), "40 slots");
 static_assert(offsetof(DXFExchFuncs, ExchAddEntity) == 21 * sizeof(void*) &&
                   offsetof(DXFExchFuncs, ExchPrepareEntity) == 39 * sizeof(void*), "slot numbers");
+static_assert(sizeof(ExchAddOnFuncs) == 4 * sizeof(void*), "four entries");
+static_assert(sizeof(ExchAddOnTable) == MX_EXCH_TABLE_SLOTS * sizeof(void*) &&
+                  offsetof(ExchAddOnTable, ExchPlaceBlock) == 17 * sizeof(void*), "18 slots");
 #endif
 
 #endif

@@ -855,6 +855,12 @@ tb::Handle GetAddOnData(int16_t entry) {
   return e == nullptr ? nullptr : e->data;
 }
 
+bool SetAddOnData(int16_t entry, tb::Handle data) {
+  if (entry < 1 || entry > CountAddOns()) return false;
+  gEntries[static_cast<size_t>(entry - 1)].data = data;
+  return true;
+}
+
 // ---- Lookups of add-on kinds ----
 
 namespace {

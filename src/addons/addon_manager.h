@@ -194,3 +194,6 @@ int16_t CurRenderAddOn();
 void SetCurRenderAddOn(int16_t kind);
 // The add-on's project data handle (types 1, 2 and 6; owned by the manager), nil when it has none.
 tb::Handle GetAddOnData(int16_t entry);
+// Keeps the handle (or nil) as the add-on's project data after a call that may have replaced it; the
+// manager owns it from then on. False for a bad entry.
+bool SetAddOnData(int16_t entry, tb::Handle data);

@@ -1,5 +1,7 @@
 // Calls of the exchange add-ons by kind: the DXF/DWG add-on (kinds 60 and 61) is loaded for one
-// exchange operation and runs the service of that operation (addons/dxf_exchange.h).
+// exchange operation and runs the service of that operation (addons/dxf_exchange.h); an exchange
+// add-on of a kind of its own (sub-kind 0) is loaded to open a file of its kind and reads it through
+// the exchange table (addons/exch_addon_run.h), its project data kept back in its entry.
 #pragma once
 
 #include <cstdint>

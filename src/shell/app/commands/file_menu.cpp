@@ -182,7 +182,18 @@ void OpenDocumentCmd(bool flag) {
       OpenLibPartCmd(cname, kind, true);
       break;
     }
-    default: RecordStandInCall("OpenOtherKindFile", kind); break;
+    default: {
+      // A drawing of a kind an exchange add-on of its own reads, into a new plan as DXF is.
+      const int16_t entry = FindAddOnByCode(kind);
+      if (kind != 60 && entry != 0 && GetAddOnType(entry) == 2) {
+        int16_t err = 0;
+        ImportDrawingToNewPlan(ref, kind, &err);
+        if (err == 0) UpdRecentFilesMenu(ref, true);
+        break;
+      }
+      RecordStandInCall("OpenOtherKindFile", kind);
+      break;
+    }
   }
   FreeFileRef(&ref);
 }

@@ -1,0 +1,194 @@
+// A sample exchange add-on that reads a tiny text drawing into a plan through the host's exchange
+// table, built against the published add-on header alone. One item a line:
+//   LINE x1 y1 x2 y2      a line
+//   TEXT x y word         a text (one word)
+//   BLOCK name ... END    a block of LINE items, which the host writes as a library part
+//   PLACE name x y a      the block placed at x, y turned by a degrees
+// The whole file is read and checked when it is opened (at most 1 MB, 10,000 items, finite numbers,
+// names of 1 to 31 characters, every placed block defined): a file it refuses leaves the plan as it
+// was and gives -5070.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "murvidax_addon.h"
+
+namespace {
+
+constexpr int16_t kBadFile = -5070;
+constexpr long kMostBytes = 1 << 20;
+constexpr size_t kMostItems = 10000;
+
+struct Item {
+  char kind;  // 'L' line, 'T' text, 'P' place
+  double v[4];
+  std::string name;
+};
+struct Block {
+  std::string name;
+  std::vector<Item> lines;
+};
+
+std::vector<Item> gItems;
+std::vector<Block> gBlocks;
+const ExchAddOnTable* gTable = nullptr;
+
+bool Numbers(const std::vector<std::string>& words, size_t from, size_t count, double* out) {
+  if (words.size() != from + count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    char* end = nullptr;
+    out[i] = strtod(words[from + i].c_str(), &end);
+    if (end == words[from + i].c_str() || *end != '\0' || !isfinite(out[i])) return false;
+  }
+  return true;
+}
+
+bool GoodName(const std::string& n) { return !n.empty() && n.size() <= 31; }
+
+bool Parse(const std::string& text) {
+  gItems.clear();
+  gBlocks.clear();
+  Block* open = nullptr;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> words;
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && line[i] == ' ') ++i;
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ') ++j;
+      if (j > i) words.push_back(line.substr(i, j - i));
+      i = j;
+    }
+    if (words.empty()) continue;
+    if (gItems.size() + gBlocks.size() > kMostItems) return false;
+    Item item{};
+    const std::string& w = words[0];
+    if (w == "LINE") {
+      if (!Numbers(words, 1, 4, item.v)) return false;
+      item.kind = 'L';
+      (open != nullptr ? open->lines : gItems).push_back(item);
+    } else if (w == "TEXT" && open == nullptr) {
+      if (words.size() != 4 || !Numbers({words[0], words[1], words[2]}, 1, 2, item.v) || !GoodName(words[3])) return false;
+      item.kind = 'T';
+      item.name = words[3];
+      gItems.push_back(item);
+    } else if (w == "BLOCK" && open == nullptr) {
+      if (words.size() != 2 || !GoodName(words[1])) return false;
+      gBlocks.push_back(Block{words[1], {}});
+      open = &gBlocks.back();
+    } else if (w == "END" && open != nullptr && words.size() == 1) {
+      open = nullptr;
+    } else if (w == "PLACE" && open == nullptr) {
+      if (words.size() != 5 || !GoodName(words[1])) return false;
+      std::vector<std::string> nums = {words[0], words[2], words[3], words[4]};
+      if (!Numbers(nums, 1, 3, item.v)) return false;
+      item.kind = 'P';
+      item.name = words[1];
+      gItems.push_back(item);
+    } else {
+      return false;
+    }
+  }
+  if (open != nullptr) return false;
+  for (const Item& i : gItems) {
+    if (i.kind != 'P') continue;
+    bool found = false;
+    for (const Block& b : gBlocks) found = found || b.name == i.name;
+    if (!found) return false;
+  }
+  return true;
+}
+
+int16_t Open(const char* path, int16_t) {
+  FILE* f = path != nullptr ? fopen(path, "rb") : nullptr;
+  if (f == nullptr) return kBadFile;
+  std::string text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && static_cast<long>(text.size()) <= kMostBytes) text.append(buffer, n);
+  fclose(f);
+  if (static_cast<long>(text.size()) > kMostBytes) return kBadFile;
+  return Parse(text) ? 0 : kBadFile;
+}
+
+int16_t ReadOptions(const ExchAddOnCall*, int32_t* options, const void*) {
+  *options = 1;
+  return 0;
+}
+
+void Turned(double x, double y, double degrees, double t[12]) {
+  const double a = degrees * 3.14159265358979323846 / 180.0;
+  const double m[12] = {cos(a), -sin(a), 0, x, sin(a), cos(a), 0, y, 0, 0, 1, 0};
+  memcpy(t, m, sizeof m);
+}
+
+int16_t Read() {
+  if (gTable == nullptr) return -1111;
+  const int16_t layer = gTable->ExchLayerByName("DRAWING", 0);
+  int16_t r = 0;
+  if (!gBlocks.empty()) {
+    r = gTable->ExchBeginBlocks();
+    if (r != 0) return r;
+    for (const Block& b : gBlocks) {
+      r = gTable->ExchBeginBlock();
+      for (size_t i = 0; r == 0 && i < b.lines.size(); ++i) {
+        const double* v = b.lines[i].v;
+        r = gTable->ExchLine(1, 1, 1, v[0], v[1], v[2], v[3]);
+      }
+      if (r == 0) r = gTable->ExchEndBlock(b.name.c_str(), 0);
+      if (r != 0) return r;
+    }
+    r = gTable->ExchEndBlocks();
+    if (r != 0) return r;
+  }
+  for (const Item& i : gItems) {
+    if (i.kind == 'L') {
+      r = gTable->ExchLine(layer, 1, 1, i.v[0], i.v[1], i.v[2], i.v[3]);
+    } else if (i.kind == 'T') {
+      r = gTable->ExchText(layer, 1, i.v[0], i.v[1], 2.5, 0.0, i.name.c_str());
+    } else {
+      double t[12];
+      Turned(i.v[0], i.v[1], i.v[2], t);
+      r = gTable->ExchPlaceBlock(layer, 1, i.name.c_str(), 0, nullptr, 0, t);
+    }
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int16_t Close(int16_t) {
+  gItems.clear();
+  gBlocks.clear();
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec*) { return 0; }
+
+__attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
+  ExchAddOnFuncs* f = static_cast<ExchAddOnFuncs*>(exported);
+  f->AddOnOpen = Open;
+  f->AddOnReadOptions = ReadOptions;
+  f->AddOnRead = Read;
+  f->AddOnClose = Close;
+  return 0;
+}
+
+__attribute__((visibility("default"))) int16_t SetImportedFuncAddrs(const void* imported) {
+  gTable = static_cast<const ExchAddOnTable*>(imported);
+  return 0;
+}
+
+}  // extern "C"
