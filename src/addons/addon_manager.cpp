@@ -641,6 +641,7 @@ int64_t gLogStart = 0;        // where the open operation's report begins in the
 int32_t gLogStartTime = 0;
 bool gLogWriteFailed = false;
 bool gLogAlerted = false;     // an alert of the add-on told the user during the operation
+bool gLogToldFailure = false; // the last operation's failure was told in a stop alert
 
 bool WritesLogFile(int16_t mode) { return mode == 1 || mode == 2; }
 
@@ -683,6 +684,7 @@ void ShowLogText(const std::string& text) {
 
 int16_t BeginAddOnLog(int16_t document, int16_t mode) {
   gLogMode = mode;
+  gLogToldFailure = false;
   if (!WritesLogFile(mode)) return 0;
   gLogError = false;
   gLogAlerted = false;
@@ -718,6 +720,7 @@ int16_t EndAddOnLog(int16_t result, int16_t kind, bool read) {
     // The failure is told at once as well as in the log (unless the add-on's own alert told it
     // already); the callers see one code for it.
     if (!gLogAlerted) StopAlertIndPlain(0, 0, outcome.c_str());
+    gLogToldFailure = true;
     gLogError = true;
     result = -1111;
   } else {
@@ -756,6 +759,8 @@ void ClearAddOnLog() {
 }
 
 int16_t CurAddOnLogMode() { return gLogMode; }
+
+bool AddOnLogToldFailure() { return gLogToldFailure; }
 
 void SetAddOnLogShowProc(AddOnLogShowProc proc) { gShowLog = proc; }
 

@@ -139,6 +139,9 @@ int16_t BeginAddOnLog(int16_t document, int16_t mode);
 // A failed operation (not one the user broke off, -2222) is told in a stop alert with its log line,
 // unless an alert of the add-on told the user already, and gives -1111.
 int16_t EndAddOnLog(int16_t result, int16_t kind, bool read);
+// Whether the last operation's failure was told to the user in a stop alert (the log's or the
+// add-on's): its caller then reports it no more.
+bool AddOnLogToldFailure();
 // A report line of an add-on: shown in a stop alert when alert is set; error sets the error mark.
 void AddOnLogLine(const char* text, int32_t alert, int32_t error);
 // Empties the log file and forgets the log's state (the program's start calls it, so that the log

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "addons/addon_manager.h"
 #include "addons/exchange_calls.h"
 #include "base/cursors.h"
 #include "base/file_layer.h"
@@ -111,7 +112,9 @@ bool ImportDrawingToNewPlan(int16_t fileRef, int16_t addOnCode, int16_t* result)
   }
   // The add-on reports a file it cannot read itself; a cancel needs no report.
   constexpr int16_t kReportedByAddOn[] = {-5060, -5061, -2222};
-  if (err != 0 && std::find(std::begin(kReportedByAddOn), std::end(kReportedByAddOn), err) == std::end(kReportedByAddOn))
+  // A failure the add-on log told in its stop alert is not told twice.
+  if (err != 0 && !AddOnLogToldFailure() &&
+      std::find(std::begin(kReportedByAddOn), std::end(kReportedByAddOn), err) == std::end(kReportedByAddOn))
     ErrorAlertFile(709, 3, err, run.fileName);
   if (result != nullptr) *result = err;
   return run.planOpened;

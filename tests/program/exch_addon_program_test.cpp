@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +21,13 @@
 #include "addons/addon_manager.h"
 #include "base/file_layer.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "library/loaded_lib.h"
+#include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/windows.h"
 #include "platform/win32/file_dialogs.h"
@@ -75,12 +79,27 @@ std::string TypeRow(int16_t kind) {
   return f.substr(0, f.find('|'));
 }
 
+// The characters of the live texts, each followed by "|".
+std::string LiveTexts() {
+  std::string all;
+  const int32_t n = GetElemCount(kWordType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    const auto* w = reinterpret_cast<const Word*>(GetElemRec(kWordType, i));
+    if (w == nullptr || w->head.state <= 0) continue;
+    const char* c = GetTextMemoStr(w->text);
+    const int32_t len = GetTextMemoLength(w->text);
+    if (c != nullptr && len > 0) all.append(c, static_cast<size_t>(len));
+    all += "|";
+  }
+  return all;
+}
+
 void NotePlan() {
   tb::Str255 title{};
   tb::GetWTitle(FindWin(20), title);
   Finding("title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
   Finding("lines", e2e::CountLiveElems(kLineType));
-  Finding("texts", e2e::CountLiveElems(kWordType));
+  Finding("texts", LiveTexts());
   Finding("objects", e2e::CountLiveElems(kSymbType));
   const int32_t nLines = GetElemCount(kLineType, nullptr, false);
   for (int32_t i = 1; i <= nLines; ++i) {
@@ -171,7 +190,7 @@ TEST_F(ExchAddOnProgram, ATextDrawingOpensAsANewPlanWithItsBlockPlacedTwiceAsObj
   EXPECT_EQ(r.All("line"), (std::vector<std::string>{"1.000 1.000 6.000 1.000", "1.000 4.000 6.000 4.000",
                                                      "1.000 1.000 1.000 4.000"}))
       << r.Describe();
-  EXPECT_EQ(r.Int("texts"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("texts"), "HELLO|") << r.Describe();
   EXPECT_EQ(r.All("object"), (std::vector<std::string>{"SHELF at 2.000 2.000 angle 0.000 size 1.000",
                                                        "SHELF at 5.000 2.000 angle 1.571 size 1.000"}))
       << r.Describe();
@@ -187,6 +206,25 @@ TEST_F(ExchAddOnProgram, ATextDrawingOpensAsANewPlanWithItsBlockPlacedTwiceAsObj
   EXPECT_EQ(r.Int("ink between"), 0) << r.Describe();
 }
 
+TEST_F(ExchAddOnProgram, TheExchangeTableRefusesBadArgumentsAndDrawsFromItsPointList) {
+  const std::string home = HomeWithReader("exch_addon_probe", std::string(kDrawing) + "PROBE\n");
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(OpenDrawing, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  // In order: a line without a point list, the list opened, two points, the line between them,
+  // index 0, index past the list, the same with nothing asked, the list closed, parameter texts
+  // running off their bytes, a line through a point that is no number, a circle too small, stored
+  // data of length -1 (removed).
+  EXPECT_EQ(r.Get("texts"), "HELLO|probe -1111 0 0 0 0 -1111 -1111 0 0 -1111 0 0 -36|") << r.Describe();
+  // The drawing's three lines and the one from the point list, moved by its transformation; the
+  // refused place made no object.
+  const std::vector<std::string> lines = r.All("line");
+  ASSERT_EQ(lines.size(), 4u) << r.Describe();
+  EXPECT_EQ(lines[3], "10.000 0.000 12.000 0.000") << r.Describe();
+  EXPECT_EQ(r.All("object").size(), 2u) << r.Describe();
+}
+
 TEST_F(ExchAddOnProgram, AFileTheAddOnRefusesIsToldAndTheOpenPlanStays) {
   // Damaged files: a number that is not one, a block placed but never defined, a block left open.
   const char* const damaged[] = {"LINE 1 1 six 1\n", "LINE 1 1 6 1\nPLACE SHELF 2 2 0\n", "BLOCK SHELF\nLINE 0 0 1 0\n"};
@@ -200,6 +238,7 @@ TEST_F(ExchAddOnProgram, AFileTheAddOnRefusesIsToldAndTheOpenPlanStays) {
           const int16_t kind = ReaderKind();
           tb::AnswerModal(kOpenDialog, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kind)),
                                         tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+          e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
           if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
           e2e::AfterModal(kOpenDialog, 0, [] {
             e2e::AfterDialogs([] {
@@ -212,7 +251,11 @@ TEST_F(ExchAddOnProgram, AFileTheAddOnRefusesIsToldAndTheOpenPlanStays) {
         },
         options);
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-    EXPECT_NE(StopAlerts(r).find("709"), std::string::npos) << "the refusal is told\n" << r.Describe();
+    // Told once, by the add-on log's stop alert with the add-on's code (a second alert of the
+    // drawing import, which also called the reading a writing, came after it before).
+    const std::string stops = StopAlerts(r);
+    EXPECT_EQ(std::count(stops.begin(), stops.end(), '\n'), 1) << stops << r.Describe();
+    EXPECT_NE(stops.find("Reading failed: Text drawing (-5070)"), std::string::npos) << stops << r.Describe();
     EXPECT_EQ(r.Get("title").find("drawing"), std::string::npos) << "the plan is not replaced\n" << r.Describe();
     EXPECT_EQ(r.Int("lines"), 0) << r.Describe();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home) / "Imported.LIB")) << r.Describe();

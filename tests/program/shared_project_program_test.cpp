@@ -50,6 +50,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "plandraw/reservation_draw.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"

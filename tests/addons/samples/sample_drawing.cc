@@ -4,6 +4,8 @@
 //   TEXT x y word         a text (one word)
 //   BLOCK name ... END    a block of LINE items, which the host writes as a library part
 //   PLACE name x y a      the block placed at x, y turned by a degrees
+//   PROBE                 the host's table asked with arguments it must refuse, the answers
+//                         written as one text "probe ..." at 0, 8
 // The whole file is read and checked when it is opened (at most 1 MB, 10,000 items, finite numbers,
 // names of 1 to 31 characters, every placed block defined): a file it refuses leaves the plan as it
 // was and gives -5070.
@@ -24,7 +26,7 @@ constexpr long kMostBytes = 1 << 20;
 constexpr size_t kMostItems = 10000;
 
 struct Item {
-  char kind;  // 'L' line, 'T' text, 'P' place
+  char kind;  // 'L' line, 'T' text, 'P' place, 'R' probe
   double v[4];
   std::string name;
 };
@@ -81,6 +83,9 @@ bool Parse(const std::string& text) {
       item.kind = 'T';
       item.name = words[3];
       gItems.push_back(item);
+    } else if (w == "PROBE" && open == nullptr && words.size() == 1) {
+      item.kind = 'R';
+      gItems.push_back(item);
     } else if (w == "BLOCK" && open == nullptr) {
       if (words.size() != 2 || !GoodName(words[1])) return false;
       gBlocks.push_back(Block{words[1], {}});
@@ -131,6 +136,31 @@ void Turned(double x, double y, double degrees, double t[12]) {
   memcpy(t, m, sizeof m);
 }
 
+// The table's checks: each answer in order, as one text. A line between points 1 and 2 of the list
+// (moved by 10 in x) is drawn by the one call that may draw it.
+int16_t Probe(int16_t layer) {
+  const double move[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
+  const double p1[3] = {0, 0, 0}, p2[3] = {2, 0, 0};
+  const double nan = strtod("nan", nullptr);
+  std::string answers = "probe";
+  auto note = [&answers](int16_t r) { answers += " " + std::to_string(r); };
+  note(gTable->ExchLineBetween(1, 1, 1, 2, 0));  // no point list open
+  note(gTable->BeginExchElem(nullptr));
+  note(gTable->ExchAddPoint(layer, move, p1));
+  note(gTable->ExchAddPoint(layer, move, p2));
+  note(gTable->ExchLineBetween(1, 1, 1, 2, 0));
+  note(gTable->ExchLineBetween(1, 1, 0, 2, 0));  // indices from 1
+  note(gTable->ExchLineBetween(1, 1, 1, 3, 0));  // past the list
+  note(gTable->ExchLineBetween(1, 1, 1, 3, 1));  // nothing asked
+  note(gTable->EndExchElem(nullptr));
+  const char texts[3] = {'A', 0, 'B'};
+  note(gTable->ExchPlaceBlock(layer, 1, "SHELF", 2, texts, 3, move));  // the second text runs off its bytes
+  note(gTable->ExchLine(layer, 1, 1, 0, 0, nan, 1));
+  note(gTable->ExchCircle(layer, 1, 1, 3, 3, 0.00001));
+  note(gTable->PutExchAddOnData(texts, -1));
+  return gTable->ExchText(layer, 1, 0, 8, 2.5, 0.0, answers.c_str());
+}
+
 int16_t Read() {
   if (gTable == nullptr) return -1111;
   const int16_t layer = gTable->ExchLayerByName("DRAWING", 0);
@@ -155,6 +185,8 @@ int16_t Read() {
       r = gTable->ExchLine(layer, 1, 1, i.v[0], i.v[1], i.v[2], i.v[3]);
     } else if (i.kind == 'T') {
       r = gTable->ExchText(layer, 1, i.v[0], i.v[1], 2.5, 0.0, i.name.c_str());
+    } else if (i.kind == 'R') {
+      r = Probe(layer);
     } else {
       double t[12];
       Turned(i.v[0], i.v[1], i.v[2], t);
