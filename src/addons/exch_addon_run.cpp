@@ -24,16 +24,16 @@
 namespace exch_addon_run {
 namespace {
 
-constexpr int16_t kFailed = -1111;
-constexpr int16_t kBroken = -2222;
-constexpr int16_t kNoMemory = -108;
-constexpr int32_t kMaxStoredData = 16 * 1024 * 1024;
+constexpr int16_t kExchRunFailed = -1111;
+constexpr int16_t kExchBroken = -2222;
+constexpr int16_t kExchNoMemory = -108;
+constexpr int32_t kExchMaxData = 16 * 1024 * 1024;
 constexpr int32_t kMaxPoints = 1000000;
 constexpr int32_t kMaxPlaceTexts = 256;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSmallestRadius = 0.0001;
 // The anchor of a text: the left end of its base line.
-constexpr uint8_t kTextAnchor = 7;
+constexpr uint8_t kExchTextAnchor = 7;
 // Output targets of the script host's 2D output, chosen by the options word.
 constexpr int16_t kTarget11 = 11, kTarget12 = 12, kTarget13 = 13;
 
@@ -44,7 +44,7 @@ struct ListPoint {
 
 // The run's state: its call, the point list of the element being built, whether a block is being
 // defined and whether a point list is open.
-struct Run {
+struct ExchRun {
   ExchAddOnCall* call = nullptr;
   std::vector<ListPoint> points;
   bool pointsOpen = false;
@@ -52,65 +52,65 @@ struct Run {
   bool blocksOpen = false;
   int16_t font = 1;
 };
-Run* gRun = nullptr;
+ExchRun* gExchRun = nullptr;
 
-bool Finite(std::initializer_list<double> values) {
+bool ExchFinite(std::initializer_list<double> values) {
   return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
-uint8_t PenOf(int16_t pen) { return static_cast<uint8_t>(std::clamp<int>(pen, 1, 255)); }
+uint8_t ExchPenOf(int16_t pen) { return static_cast<uint8_t>(std::clamp<int>(pen, 1, 255)); }
 int16_t LineTypeOf(int16_t lineType) { return std::max<int16_t>(lineType, 1); }
 // Elements of a block go on layer 1; plan elements take the given layer (1 for none).
-int16_t LayerOf(int16_t layer) { return gRun != nullptr && gRun->inBlock ? int16_t{1} : std::max<int16_t>(layer, 1); }
+int16_t ExchLayerOf(int16_t layer) { return gExchRun != nullptr && gExchRun->inBlock ? int16_t{1} : std::max<int16_t>(layer, 1); }
 
 // A name cut to 31 characters.
-std::string NameOf(const char* name) { return name == nullptr ? std::string() : std::string(name, strnlen(name, 31)); }
+std::string ExchNameOf(const char* name) { return name == nullptr ? std::string() : std::string(name, strnlen(name, 31)); }
 
 bool Apply(const double* t, const double* p, double* x, double* y) {
   if (t == nullptr || p == nullptr) return false;
   for (int i = 0; i < 12; ++i)
     if (!std::isfinite(t[i])) return false;
-  if (!Finite({p[0], p[1], p[2]})) return false;
+  if (!ExchFinite({p[0], p[1], p[2]})) return false;
   *x = t[0] * p[0] + t[1] * p[1] + t[2] * p[2] + t[3];
   *y = t[4] * p[0] + t[5] * p[1] + t[6] * p[2] + t[7];
   return std::isfinite(*x) && std::isfinite(*y);
 }
 
 int16_t PutExchAddOnData(const void* data, int32_t length) {
-  if (gRun == nullptr) return kFailed;
-  tb::Handle h = static_cast<tb::Handle>(gRun->call->data);
+  if (gExchRun == nullptr) return kExchRunFailed;
+  tb::Handle h = static_cast<tb::Handle>(gExchRun->call->data);
   if (length <= 0) {
     if (h != nullptr) tb::DisposeHandle(h);
-    gRun->call->data = nullptr;
+    gExchRun->call->data = nullptr;
     return -36;
   }
-  if (data == nullptr) return kFailed;
-  if (length > kMaxStoredData) return kNoMemory;
+  if (data == nullptr) return kExchRunFailed;
+  if (length > kExchMaxData) return kExchNoMemory;
   if (h == nullptr) {
     h = tb::NewHandle(length);
   } else {
     tb::SetHandleSize(h, length);
-    if (tb::GetHandleSize(h) != length) return kNoMemory;
+    if (tb::GetHandleSize(h) != length) return kExchNoMemory;
   }
-  if (h == nullptr || *h == nullptr) return kNoMemory;
+  if (h == nullptr || *h == nullptr) return kExchNoMemory;
   std::memcpy(*h, data, static_cast<size_t>(length));
-  gRun->call->data = h;
+  gExchRun->call->data = h;
   return 0;
 }
 
 // An element built from points: the point list starts empty. There is a list only while the drawing
 // import has a 2D output target.
 int16_t BeginExchElem(void*) {
-  if (gRun == nullptr || Out2DDepth() == 0) return kFailed;
-  gRun->points.clear();
-  gRun->pointsOpen = true;
+  if (gExchRun == nullptr || Out2DDepth() == 0) return kExchRunFailed;
+  gExchRun->points.clear();
+  gExchRun->pointsOpen = true;
   return 0;
 }
 
 int16_t EndExchElem(void*) {
-  if (gRun == nullptr || !gRun->pointsOpen) return kFailed;
-  gRun->points.clear();
-  gRun->pointsOpen = false;
+  if (gExchRun == nullptr || !gExchRun->pointsOpen) return kExchRunFailed;
+  gExchRun->points.clear();
+  gExchRun->pointsOpen = false;
   return 0;
 }
 
@@ -121,10 +121,10 @@ int16_t NearestMaterial(const uint16_t colour[3]) {
 }
 
 int16_t MaterialColour(int16_t index, uint16_t colour[3]) {
-  if (colour == nullptr) return kFailed;
+  if (colour == nullptr) return kExchRunFailed;
   // The materials' colours are the pens' colours.
   tb::RGBColor c{};
-  if (GetPenColor(index, &c) != 0) return kFailed;
+  if (GetPenColor(index, &c) != 0) return kExchRunFailed;
   colour[0] = c.red;
   colour[1] = c.green;
   colour[2] = c.blue;
@@ -132,61 +132,61 @@ int16_t MaterialColour(int16_t index, uint16_t colour[3]) {
 }
 
 int16_t ExchLayerByName(const char* name, int32_t flags) {
-  if (gRun == nullptr) return 1;
-  const std::string key = NameOf(name);
+  if (gExchRun == nullptr) return 1;
+  const std::string key = ExchNameOf(name);
   if (key.empty()) return 1;
   const int16_t layer = GetImportLayer(key.c_str(), static_cast<int16_t>(flags & 3));
   return layer >= 1 ? layer : int16_t{1};
 }
 
 int16_t ExchAddPoint(int32_t value, const double t[12], const double p[3]) {
-  if (gRun == nullptr || !gRun->pointsOpen) return kFailed;
-  if (static_cast<int32_t>(gRun->points.size()) >= kMaxPoints) return kNoMemory;
+  if (gExchRun == nullptr || !gExchRun->pointsOpen) return kExchRunFailed;
+  if (static_cast<int32_t>(gExchRun->points.size()) >= kMaxPoints) return kExchNoMemory;
   double x = 0.0, y = 0.0;
-  if (!Apply(t, p, &x, &y)) return kFailed;
+  if (!Apply(t, p, &x, &y)) return kExchRunFailed;
   const int16_t layer = static_cast<int16_t>(std::clamp<int32_t>(value, 1, 32767));
-  gRun->points.push_back({layer, x, y});
+  gExchRun->points.push_back({layer, x, y});
   return 0;
 }
 
 int16_t ExchLineBetween(int16_t pen, int16_t lineType, int32_t first, int32_t second, int32_t flags) {
   if ((flags & 1) != 0) return 0;
-  if (gRun == nullptr || !gRun->pointsOpen) return kFailed;
-  const int32_t n = static_cast<int32_t>(gRun->points.size());
-  if (first < 1 || first > n || second < 1 || second > n) return kFailed;
-  const ListPoint& a = gRun->points[static_cast<size_t>(first - 1)];
-  const ListPoint& b = gRun->points[static_cast<size_t>(second - 1)];
-  return Out2DLine(PenOf(pen), LineTypeOf(lineType), LayerOf(a.layer), a.x, a.y, b.x, b.y);
+  if (gExchRun == nullptr || !gExchRun->pointsOpen) return kExchRunFailed;
+  const int32_t n = static_cast<int32_t>(gExchRun->points.size());
+  if (first < 1 || first > n || second < 1 || second > n) return kExchRunFailed;
+  const ListPoint& a = gExchRun->points[static_cast<size_t>(first - 1)];
+  const ListPoint& b = gExchRun->points[static_cast<size_t>(second - 1)];
+  return Out2DLine(ExchPenOf(pen), LineTypeOf(lineType), ExchLayerOf(a.layer), a.x, a.y, b.x, b.y);
 }
 
 int16_t ExchHotspot(int16_t layer, int16_t pen, double x, double y) {
-  if (gRun == nullptr) return kFailed;
-  if (!Finite({x, y})) return 0;
-  return Out2DHotspot(PenOf(pen), LayerOf(layer), x, y);
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (!ExchFinite({x, y})) return 0;
+  return Out2DHotspot(ExchPenOf(pen), ExchLayerOf(layer), x, y);
 }
 
 int16_t ExchLine(int16_t layer, int16_t pen, int16_t lineType, double x1, double y1, double x2, double y2) {
-  if (gRun == nullptr) return kFailed;
-  if (!Finite({x1, y1, x2, y2})) return 0;
-  return Out2DLine(PenOf(pen), LineTypeOf(lineType), LayerOf(layer), x1, y1, x2, y2);
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (!ExchFinite({x1, y1, x2, y2})) return 0;
+  return Out2DLine(ExchPenOf(pen), LineTypeOf(lineType), ExchLayerOf(layer), x1, y1, x2, y2);
 }
 
 int16_t ExchCircle(int16_t layer, int16_t pen, int16_t lineType, double cx, double cy, double radius) {
-  if (gRun == nullptr) return kFailed;
-  if (!Finite({cx, cy, radius}) || radius < kSmallestRadius) return 0;
-  return Out2DCircle(PenOf(pen), LineTypeOf(lineType), LayerOf(layer), cx, cy, radius);
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (!ExchFinite({cx, cy, radius}) || radius < kSmallestRadius) return 0;
+  return Out2DCircle(ExchPenOf(pen), LineTypeOf(lineType), ExchLayerOf(layer), cx, cy, radius);
 }
 
 int16_t ExchArc(int16_t layer, int16_t pen, int16_t lineType, double cx, double cy, double bx, double by, double ex,
                 double ey) {
-  if (gRun == nullptr) return kFailed;
-  if (!Finite({cx, cy, bx, by, ex, ey}) || std::hypot(bx - cx, by - cy) < kSmallestRadius) return 0;
-  return Out2DArc(PenOf(pen), LineTypeOf(lineType), LayerOf(layer), cx, cy, Coord{bx, by}, Coord{ex, ey});
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (!ExchFinite({cx, cy, bx, by, ex, ey}) || std::hypot(bx - cx, by - cy) < kSmallestRadius) return 0;
+  return Out2DArc(ExchPenOf(pen), LineTypeOf(lineType), ExchLayerOf(layer), cx, cy, Coord{bx, by}, Coord{ex, ey});
 }
 
 int16_t ExchText(int16_t layer, int16_t pen, double x, double y, double size, double angle, const char* text) {
-  if (gRun == nullptr) return kFailed;
-  if (text == nullptr || !Finite({x, y, size, angle})) return 0;
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (text == nullptr || !ExchFinite({x, y, size, angle})) return 0;
   const std::string chars(text, strnlen(text, 255));
   if (chars.empty()) return 0;
   // Each CR, LF or CR LF starts a line of its own.
@@ -197,59 +197,59 @@ int16_t ExchText(int16_t layer, int16_t pen, double x, double y, double size, do
   const double paper = std::clamp(size, 0.1, 1000.0);
   double a = std::fmod(angle, 2.0 * kPi);
   if (a < 0.0) a += 2.0 * kPi;
-  return Out2DText(PenOf(pen), LayerOf(layer), kTextAnchor, 0, 0, gRun->font, x, y, paper,
+  return Out2DText(ExchPenOf(pen), ExchLayerOf(layer), kExchTextAnchor, 0, 0, gExchRun->font, x, y, paper,
                    paper * 0.6 * static_cast<double>(chars.size()), a, kPi / 2.0, chars.c_str(), lines);
 }
 
 int16_t ExchBeginBlocks() {
-  if (gRun == nullptr) return kFailed;
-  if (ChooseImportLibFolder() != 0) return kFailed;
-  gRun->blocksOpen = true;
+  if (gExchRun == nullptr) return kExchRunFailed;
+  if (ChooseImportLibFolder() != 0) return kExchRunFailed;
+  gExchRun->blocksOpen = true;
   return 0;
 }
 
 int16_t ExchEndBlocks() {
-  if (gRun == nullptr || !gRun->blocksOpen) return kFailed;
-  gRun->blocksOpen = false;
+  if (gExchRun == nullptr || !gExchRun->blocksOpen) return kExchRunFailed;
+  gExchRun->blocksOpen = false;
   return EndImportParts();
 }
 
 int16_t ExchBeginBlock() {
   // A block is written into the folder the user chose; one block at a time.
-  if (gRun == nullptr || !gRun->blocksOpen || gRun->inBlock) return kFailed;
-  if (BeginImportPart() != 0) return kFailed;
-  gRun->inBlock = true;
+  if (gExchRun == nullptr || !gExchRun->blocksOpen || gExchRun->inBlock) return kExchRunFailed;
+  if (BeginImportPart() != 0) return kExchRunFailed;
+  gExchRun->inBlock = true;
   return 0;
 }
 
 int16_t ExchEndBlock(const char* name, int32_t) {
-  if (gRun == nullptr || !gRun->inBlock) return kFailed;
-  gRun->inBlock = false;
-  const std::string title = NameOf(name);
+  if (gExchRun == nullptr || !gExchRun->inBlock) return kExchRunFailed;
+  gExchRun->inBlock = false;
+  const std::string title = ExchNameOf(name);
   if (title.empty()) {
     SaveImportPart(nullptr);
-    return kFailed;
+    return kExchRunFailed;
   }
-  return SaveImportPart(title.c_str()) == 0 ? 0 : kFailed;
+  return SaveImportPart(title.c_str()) == 0 ? 0 : kExchRunFailed;
 }
 
 int16_t ExchPlaceBlock(int16_t layer, int16_t pen, const char* name, int32_t count, const char* texts,
                        int32_t textBytes, const double t[12]) {
-  if (gRun == nullptr || t == nullptr) return kFailed;
+  if (gExchRun == nullptr || t == nullptr) return kExchRunFailed;
   for (int i = 0; i < 12; ++i)
     if (!std::isfinite(t[i])) return 0;
   // The parameter texts: count zero-terminated texts within the bytes given.
-  if (count < 0 || count > kMaxPlaceTexts || (count > 0 && (texts == nullptr || textBytes <= 0))) return kFailed;
+  if (count < 0 || count > kMaxPlaceTexts || (count > 0 && (texts == nullptr || textBytes <= 0))) return kExchRunFailed;
   std::vector<const char*> values;
   int32_t at = 0;
   for (int32_t i = 0; i < count; ++i) {
-    if (at >= textBytes) return kFailed;
+    if (at >= textBytes) return kExchRunFailed;
     const void* end = std::memchr(texts + at, 0, static_cast<size_t>(textBytes - at));
-    if (end == nullptr) return kFailed;
+    if (end == nullptr) return kExchRunFailed;
     values.push_back(texts + at);
     at = static_cast<int32_t>(static_cast<const char*>(end) - texts) + 1;
   }
-  const std::string title = NameOf(name);
+  const std::string title = ExchNameOf(name);
   const int32_t part = FindLibPartByName(title.c_str(), 3, false);
   if (part <= 0) return 0;
   char parName[256] = "";
@@ -263,10 +263,10 @@ int16_t ExchPlaceBlock(int16_t layer, int16_t pen, const char* name, int32_t cou
   const bool mirrored = t[0] * t[5] - t[1] * t[4] < 0.0;
   double angle = std::atan2(t[4], t[0]);
   if (mirrored) angle += kPi;
-  const int16_t r = PlaceImportObject(PenOf(pen), LayerOf(layer), title.c_str(), t[3], t[7], angle, 0.0,
+  const int16_t r = PlaceImportObject(ExchPenOf(pen), ExchLayerOf(layer), title.c_str(), t[3], t[7], angle, 0.0,
                                       (mirrored ? -1.0 : 1.0) * std::fabs(a * sx), std::fabs(b * sy), count,
                                       values.empty() ? nullptr : values.data());
-  return r == 0 || r == kFailed ? 0 : r;
+  return r == 0 || r == kExchRunFailed ? 0 : r;
 }
 
 int16_t FirstFont() {
@@ -284,7 +284,7 @@ std::string DocumentPath(int16_t document) {
   return host;
 }
 
-int16_t ReadWithAddOn(Run& run, const ExchAddOnFuncs& f) {
+int16_t ReadWithAddOn(ExchRun& run, const ExchAddOnFuncs& f) {
   ExchAddOnCall* call = run.call;
   const std::string path = DocumentPath(call->document);
   int16_t err = f.AddOnOpen(path.c_str(), call->document);
@@ -305,7 +305,7 @@ int16_t ReadWithAddOn(Run& run, const ExchAddOnFuncs& f) {
     if (err == 0) err = PushQZLOutputLevel(target);
     if (err == 0) {
       err = f.AddOnRead();
-      if (err == 0 && IsUserBreak()) err = kBroken;
+      if (err == 0 && IsUserBreak()) err = kExchBroken;
       PopQZLOutputLevel();
     }
     // A block left open by a failed reading is dropped, and the folder released.
@@ -347,24 +347,24 @@ void FillExchAddOnTable(ExchAddOnTable* table) {
 
 int16_t RunExchAddOn(ExchAddOnCall* call) {
   using namespace exch_addon_run;
-  if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kFailed;
-  if (gRun != nullptr || !DrawingImportOpen()) return kFailed;
+  if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchRunFailed;
+  if (gExchRun != nullptr || !DrawingImportOpen()) return kExchRunFailed;
   ExchAddOnFuncs funcs;
   std::memset(&funcs, 0, sizeof funcs);
   int16_t err = call->getExported(&funcs);
   if (err != 0) return err;
   if (funcs.AddOnOpen == nullptr || funcs.AddOnReadOptions == nullptr || funcs.AddOnRead == nullptr ||
       funcs.AddOnClose == nullptr)
-    return kFailed;
+    return kExchRunFailed;
   ExchAddOnTable table;
   FillExchAddOnTable(&table);
   err = call->setImported(&table);
   if (err != 0) return err;
-  Run run;
+  ExchRun run;
   run.call = call;
   run.font = FirstFont();
-  gRun = &run;
+  gExchRun = &run;
   err = ReadWithAddOn(run, funcs);
-  gRun = nullptr;
+  gExchRun = nullptr;
   return err;
 }
