@@ -21,6 +21,7 @@
 #include "M/cutting_planes.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "platform/backend/headless.h"
