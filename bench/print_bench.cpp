@@ -142,8 +142,8 @@ void RunJobs() {
   for (int k = 0; k < 2; ++k) {
     // The larger plan is the smaller one with the lines it lacks spread over the same field.
     AddLines(counts[k] - (k == 0 ? 0 : counts[0]), 0.0, 0.0, 100.0 * aspect, 100.0);
-    // The window shows the whole plan first: a print job draws only the elements inside the
-    // window's view, also when it prints the whole drawing.
+    // The window shows the whole plan first, as a user fits it before printing (the print of the
+    // whole drawing takes every element whatever the window shows).
     FitViewToExtent();
     const JobResult one = PrintJob(0);
     if (!one.ok || one.pages != 1) {
