@@ -206,6 +206,15 @@ std::vector<int32_t> gLabelBlocks, gWinDimBlocks;
 constexpr int16_t kLabelBlockItem = 16, kWinDimBlockItem = 24;
 constexpr int16_t kLabelTypeLayer = 16, kWinDimTypeLayer = 24;
 
+// The label and opening-dimension blocks belong to one save: until its block pass makes them the
+// drawers draw those elements' contents, and after it no insert names a block of another save.
+void ForgetOwnBlocks() {
+  DxfExportOpts().labels = 0;
+  DxfExportOpts().dimensions = 0;
+  gLabelBlocks.clear();
+  gWinDimBlocks.clear();
+}
+
 int16_t TypeLayerEntry(int16_t item) {
   return item > 0 && static_cast<size_t>(item) < gTypeLayers.size() ? std::max<int16_t>(gTypeLayers[static_cast<size_t>(item)], 0) : 0;
 }
@@ -290,6 +299,7 @@ bool PutDXFLineTypePattern(const char* rec, int32_t size, DXFTableEntry* entry) 
 double DXFJulianDay(uint32_t seconds) { return seconds / 86400.0 + kUnixJulianDay; }
 
 int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
+  ForgetOwnBlocks();
   gExportFuncs = funcs;
   gExportDocument = document;
   gExportDwg = dwg;
@@ -317,6 +327,7 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
 }
 
 int16_t EndDXFExport() {
+  ForgetOwnBlocks();
   if (gExportFuncs == nullptr) return 0;
   const int16_t r = gExportFuncs->ExchEnd();
   EndDXFCollector();
