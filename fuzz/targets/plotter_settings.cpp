@@ -109,7 +109,7 @@ MX_FUZZ_TARGET(plotter_settings) {
   ReadPlpa(&plpa);
   ClosePlotterFiles();
   // The same bytes as the file that names the plotter in use.
-  if (mxfuzz::WriteHostFile(PrefsFolderPath() + "/" + kCurrentPlotterFileName, data, size)) FindCurrentPlotter();
+  if (mxfuzz::WriteHostFile(PrefsFolderPath() + "/" + kCurrentPlotterFileName, data, size)) FindCurrentDriver(true, PlotterModelCount(), GetPlotterModel(0));
   return 0;
 }
 

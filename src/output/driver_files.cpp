@@ -170,14 +170,7 @@ bool ReadModelRecords(int16_t file, PlotterModel* m) {
     }
     tb::DisposeHandle(sw);
   }
-  char code[64] = {};
-  tb::Handle h = ReadRec(file, kCodeRec, kCodeId);
-  if (h == nullptr) return false;
-  std::memcpy(code, *h, static_cast<size_t>(std::min<int32_t>(tb::GetHandleSize(h), sizeof code - 1)));
-  tb::DisposeHandle(h);
-  // The code record names a linked driver; a name that does not end inside its field names none.
-  CopyText(m->driverName, code, sizeof m->driverName);
-  return std::strlen(code) < sizeof m->driverName && m->driverName[0] != 0;
+  return CopyDriverCode(file, m->driverName, sizeof m->driverName) == 0;
 }
 
 bool IsFolder(const std::string& path) {
@@ -186,6 +179,21 @@ bool IsFolder(const std::string& path) {
 }
 
 }  // namespace
+
+int16_t CopyDriverCode(int16_t driverFile, char* name, size_t room) {
+  if (name == nullptr || room == 0) return -2;
+  name[0] = 0;
+  tb::Handle h = ReadRec(driverFile, kCodeRec, kCodeId);
+  if (h == nullptr) return -2;
+  char code[64] = {};
+  std::memcpy(code, *h, static_cast<size_t>(std::min<int32_t>(tb::GetHandleSize(h), sizeof code - 1)));
+  tb::DisposeHandle(h);
+  // The record names a driver linked into the program; a name that does not end inside the room
+  // names none (its bytes are never run, whatever they hold).
+  if (code[0] == 0 || std::strlen(code) >= room) return -2;
+  CopyText(name, code, room);
+  return 0;
+}
 
 bool ReadFixed(int16_t file, int32_t type, int16_t id, void* out, size_t size) {
   if (file == 0) return false;

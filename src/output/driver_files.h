@@ -26,6 +26,10 @@ extern const char* const kPlotterDriverFolderName;
 // missing or shorter.
 bool ReadFixed(int16_t file, int32_t type, int16_t id, void* out, size_t size);
 
+// The code record 'Plcd' 4 of an open driver file: the name of the driver linked into the program
+// that serves its models, into name (room bytes). 0, or -2 when the record is missing or does not
+// hold a name that ends inside the room. Nothing of the record is ever written out or run.
+int16_t CopyDriverCode(int16_t driverFile, char* name, size_t room);
 // Checks an 'info' record (as read, big-endian) of a plotter driver file: version 401, 11 data ids
 // and the code record present. The maker, model, description and ids into model.
 bool CheckDriverInfo(int16_t driverFile, const char* info, int32_t size, PlotterModel* model);

@@ -40,7 +40,7 @@ bool SetCurPlotter(int16_t index) {
   const PlotterModel* m = GetPlotterModel(index);
   if (m == nullptr) return false;
   gCurIndex = index;
-  gPlds = m->plds;
+  ReadPlds(&gPlds);
   ReloadCurPlotterRecords();
   return true;
 }

@@ -19,19 +19,19 @@ constexpr int16_t kLastLogPen = 99;
 constexpr int kMaxSlots = 256;
 
 // Pen-pass state, from BeginPenPasses to EndWholePlot.
-bool gDirectPens = false;
-bool gOnePhysPen = false;
-bool gFirstPass = false;
+bool directPens = false;
+bool onePhysPen = false;
+bool firstPass = false;
 int16_t gPensIn[9] = {};
 int16_t gCarouselCount = 0;
 int16_t gMaxPens = 0;
 int32_t gTotalPhys = 0;
-std::vector<uint8_t> gUsedPhysPen;
-std::vector<int8_t> gUsedLogPen;
-std::string gCurrDrawName;
-int16_t gCurPhysPass = 0;
-int16_t gPassCarousel = -1;  // carousel last selected in the pass
-int16_t gPassPlace = -1;     // place last selected in it
+std::vector<uint8_t> usedPhysPen;
+std::vector<int8_t> usedLogPen;
+std::string currDrawName;
+int16_t curPhysPass = 0;
+int16_t curCarousel = -1;  // carousel last selected in the pass
+int16_t curPlace = -1;     // place last selected in it
 
 // The plot's own pen places: read from the pen attributes when the passes begin, and changed only
 // for the plot by AssignPlotPens.
@@ -157,7 +157,7 @@ void SetPhysPenAttrs(int32_t pen) {
 
 int16_t FirstUsedPhysPen(int16_t after) {
   for (int32_t p = after + 1; p <= gTotalPhys; ++p) {
-    if (gUsedPhysPen[static_cast<size_t>(p)] != 0) return static_cast<int16_t>(p);
+    if (usedPhysPen[static_cast<size_t>(p)] != 0) return static_cast<int16_t>(p);
   }
   return 0;
 }
@@ -165,12 +165,12 @@ int16_t FirstUsedPhysPen(int16_t after) {
 }  // namespace
 
 void BeginPenPasses() {
-  gFirstPass = true;
-  gDirectPens = PltOptions(10);
-  gOnePhysPen = PltOptions(6);
-  gUsedPhysPen.clear();
-  gUsedLogPen.clear();
-  gCurrDrawName.clear();
+  firstPass = true;
+  directPens = PltOptions(10);
+  onePhysPen = PltOptions(6);
+  usedPhysPen.clear();
+  usedLogPen.clear();
+  currDrawName.clear();
   for (int16_t pen = 1; pen <= kLastLogPen; ++pen) {
     PenRec rec{};
     const bool has = ReadLogPen(pen, &rec);
@@ -188,10 +188,10 @@ void AssignPlotPens(int16_t n) {
 }
 
 void NextPenPass() {
-  if (gDirectPens) return;
-  if (gFirstPass) {
-    gFirstPass = false;
-    gUsedLogPen.assign(kLastLogPen + 1, 0);
+  if (directPens) return;
+  if (firstPass) {
+    firstPass = false;
+    usedLogPen.assign(kLastLogPen + 1, 0);
     const int16_t look = PltOptions(1) ? 8 : 1;
     gCarouselCount = 0;
     gMaxPens = 0;
@@ -203,30 +203,30 @@ void NextPenPass() {
         gMaxPens = std::max(gMaxPens, gPensIn[i]);
       }
     }
-    gCurPhysPass = 0;
+    curPhysPass = 0;
     gTotalPhys = static_cast<int32_t>(gMaxPens) * gCarouselCount;
-    gUsedPhysPen.assign(static_cast<size_t>(gTotalPhys) + 1, 0);
-    gCurrDrawName.clear();
+    usedPhysPen.assign(static_cast<size_t>(gTotalPhys) + 1, 0);
+    currDrawName.clear();
   }
-  gPassCarousel = -1;
+  curCarousel = -1;
 }
 
 bool BeginPassDrawing(const std::string& name, bool* doneFlag) {
-  if (gDirectPens || gCurPhysPass != 0) return true;
+  if (directPens || curPhysPass != 0) return true;
   if (doneFlag != nullptr && *doneFlag) return false;
-  gCurrDrawName = name.substr(0, 255);
+  currDrawName = name.substr(0, 255);
   if (doneFlag != nullptr) *doneFlag = true;
-  gUsedLogPen.assign(kLastLogPen + 1, 0);
+  usedLogPen.assign(kLastLogPen + 1, 0);
   return true;
 }
 
 bool EndPassDrawing() {
-  if (gDirectPens || gCurPhysPass != 0 || gUsedLogPen.empty()) return false;
+  if (directPens || curPhysPass != 0 || usedLogPen.empty()) return false;
   for (int16_t i = 1; i <= kLastLogPen; ++i) {
-    if (gUsedLogPen[static_cast<size_t>(i)] == 0) continue;
+    if (usedLogPen[static_cast<size_t>(i)] == 0) continue;
     const int16_t p = PhysPenOfLogPen(i);
-    if (p > 0 && p <= gTotalPhys) gUsedPhysPen[static_cast<size_t>(p)] = 1;
-    gUsedLogPen[static_cast<size_t>(i)] = AvailPhysPen(p);
+    if (p > 0 && p <= gTotalPhys) usedPhysPen[static_cast<size_t>(p)] = 1;
+    usedLogPen[static_cast<size_t>(i)] = AvailPhysPen(p);
   }
   // The missing-pens report shows nothing.
   return false;
@@ -234,27 +234,27 @@ bool EndPassDrawing() {
 
 bool MorePenPasses(bool* nothingFlag) {
   if (nothingFlag != nullptr) *nothingFlag = false;
-  if (gDirectPens) return false;
-  if (gCurPhysPass == 0) {
-    gCurPhysPass = FirstUsedPhysPen(0);
-    if (gCurPhysPass == 0 && nothingFlag != nullptr) *nothingFlag = true;
-    return gCurPhysPass != 0;
+  if (directPens) return false;
+  if (curPhysPass == 0) {
+    curPhysPass = FirstUsedPhysPen(0);
+    if (curPhysPass == 0 && nothingFlag != nullptr) *nothingFlag = true;
+    return curPhysPass != 0;
   }
-  gCurPhysPass = FirstUsedPhysPen(gCurPhysPass);
-  return gCurPhysPass != 0;
+  curPhysPass = FirstUsedPhysPen(curPhysPass);
+  return curPhysPass != 0;
 }
 
 void EndWholePlot() {
-  gUsedPhysPen.clear();
-  gUsedLogPen.clear();
-  gCurrDrawName.clear();
-  gCurPhysPass = 0;
+  usedPhysPen.clear();
+  usedLogPen.clear();
+  currDrawName.clear();
+  curPhysPass = 0;
   gTotalPhys = 0;
-  gFirstPass = false;
+  firstPass = false;
 }
 
 int16_t PhysPenOfLogPen(int16_t pen) {
-  if (gOnePhysPen) return 1;
+  if (onePhysPen) return 1;
   if (pen < 1 || pen > kLastLogPen) return 0;
   const int16_t c = gPenCarousel[pen], s = gPenStock[pen];
   if (c >= 1 && c <= gCarouselCount && s >= 1 && s <= gPensIn[c]) return static_cast<int16_t>((c - 1) * gMaxPens + s);
@@ -275,33 +275,33 @@ bool ActivePen(int16_t pen, double widthMM) {
     WriteDebugMsg("Pen Number >= 100 in ActivePen");
     return false;
   }
-  if (gDirectPens) {
+  if (directPens) {
     PenRec rec{};
     if (!ReadLogPen(pen, &rec)) return false;
     SetPlotColour(rec.rgb, widthMM < 0.0001 ? rec.width : widthMM);
     return true;
   }
-  if (gCurPhysPass == 0) {
-    if (!gUsedLogPen.empty()) gUsedLogPen[static_cast<size_t>(pen)] = 1;
+  if (curPhysPass == 0) {
+    if (!usedLogPen.empty()) usedLogPen[static_cast<size_t>(pen)] = 1;
     return false;
   }
-  if (PhysPenOfLogPen(pen) != gCurPhysPass) return false;
-  SelectPhysPen(gCurPhysPass);
+  if (PhysPenOfLogPen(pen) != curPhysPass) return false;
+  SelectPhysPen(curPhysPass);
   return true;
 }
 
 void SelectPhysPen(int16_t p) {
   if (p <= 0 || gMaxPens <= 0) return;
   const int16_t carousel = static_cast<int16_t>((p - 1) / gMaxPens + 1);
-  if (carousel != gPassCarousel) {
+  if (carousel != curCarousel) {
     if (PLTSelectCarousel(carousel) != 0) WriteDebugMsg("PLTSelectCarousel error in SelectPhysPen");
-    gPassCarousel = carousel;
-    gPassPlace = -1;
+    curCarousel = carousel;
+    curPlace = -1;
   }
   const int16_t place = static_cast<int16_t>((p - 1) % gMaxPens + 1);
-  if (place != gPassPlace) {
+  if (place != curPlace) {
     if (PLTPenSelect(place) != 0) WriteDebugMsg("PLTPenSelect error in SelectPhysPen");
-    gPassPlace = place;
+    curPlace = place;
   }
 }
 

@@ -11,7 +11,6 @@
 #include "base/file_layer.h"
 #include "base/platform_helpers.h"
 #include "base/string_lists.h"
-#include "dialogs/error_alerts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "output/drivers/hpgl_driver.h"
 #include "output/font_registry.h"
@@ -68,7 +67,7 @@ int16_t WriteToPort(const char* bytes, int32_t count) {
   const int16_t err = w32::WritePort(0, bytes, count, KeepWaitingForPort);
   if (err == -3 && PlotLatchedError() == 0 && CurPldt().port != 8) {
     const std::string name = PortName(CurPldt().port);
-    ErrorAlertFile(kPortTexts, 6, err, name.c_str());
+    PlotMessageInd(kPortTexts, 6, name.c_str());
   }
   return err;
 }
@@ -88,17 +87,17 @@ int16_t OpenPlotPort() {
   }
   if (t.port == 8 && s.queue.empty() && w32::ListSpoolerQueues().empty()) {
     // No printer to hand the plot to.
-    ErrorAlertStr(kNoPrinterMsg, 0);
+    PlotMessageInd(0, kNoPrinterMsg, nullptr);
     return -3;
   }
   const int16_t err = w32::OpenPort(0, s);
   gPortOpen = err == 0;
   if (err != 0) {
     if (t.port == 8) {
-      ErrorAlertFile(0, kPrinterOpenMsg, err, s.queue.c_str());
+      PlotMessageInd(0, kPrinterOpenMsg, s.queue.c_str());
     } else {
       const std::string name = PortName(t.port);
-      ErrorAlertFile(kPortTexts, 3, err, name.c_str());
+      PlotMessageInd(kPortTexts, 3, name.c_str());
     }
   }
   return err;
@@ -327,7 +326,7 @@ int16_t InitPlotter() {
   if (!InitPlotBuffers()) return -108;
   if (LoadPlotterModels() <= 0) return -1;
   // The model chosen in the last run, else the first.
-  const int16_t chosen = FindCurrentPlotter();
+  const int16_t chosen = FindCurrentDriver(true, PlotterModelCount(), GetPlotterModel(0));
   SetCurPlotter(chosen >= 0 ? chosen : 0);
   return 0;
 }
@@ -403,7 +402,7 @@ int16_t EndPlot(bool deleteOutput) {
     // A whole plot to the spooler is handed to it now; a broken one is dropped.
     if (err == 0 && !deleteOutput) {
       err = w32::SubmitSpoolerJob(0);
-      if (err != 0) ErrorAlertStr(kPrinterWriteMsg, err);
+      if (err != 0) PlotMessageInd(0, kPrinterWriteMsg, nullptr);
     }
     w32::ClosePort(0);
     gPortOpen = false;

@@ -181,6 +181,13 @@ void ClosePlotterFiles() {
 
 bool PlotterSettingsOpen() { return gSettingsRef != 0; }
 
+bool ReadPlds(PldsRec* out) {
+  const PlotterModel* m = CurPlotter();
+  if (m == nullptr) return false;
+  *out = m->plds;
+  return true;
+}
+
 bool ReadPldtDefault(PldtRec* out) {
   const PlotterModel* m = CurPlotter();
   if (m == nullptr) return false;
@@ -313,17 +320,17 @@ void GetDefaultDriverName(bool isPlotter, char* name) {
   std::snprintf(name, 32, "%s", isPlotter ? kCurrentPlotterFileName : kCurrentDigitizerFileName);
 }
 
-int16_t FindCurrentPlotter() {
+int16_t FindCurrentDriver(bool isPlotter, int16_t count, const PlotterModel* list) {
+  if (list == nullptr || count <= 0) return -1;
   char current[32];
-  GetDefaultDriverName(true, current);
+  GetDefaultDriverName(isPlotter, current);
   int16_t file = 0;
-  if (OpenDriverSettings(true, current, 1, &file) != 0) return -1;
+  if (OpenDriverSettings(isPlotter, current, 1, &file) != 0) return -1;
   char maker[32], model[32];
   ReadDriverNameRec(file, maker, model);
   CloseRecFile(file);
-  for (int16_t i = 0; i < PlotterModelCount(); ++i) {
-    const PlotterModel* m = GetPlotterModel(i);
-    if (std::strcmp(m->maker, maker) == 0 && std::strcmp(m->model, model) == 0) return i;
+  for (int16_t i = 0; i < count; ++i) {
+    if (std::strcmp(list[i].maker, maker) == 0 && std::strcmp(list[i].model, model) == 0) return i;
   }
   return -1;
 }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "output/plot_models.h"
 #include "output/plotter_records.h"
 #include "platform/toolbox/types.h"
 
@@ -48,6 +49,8 @@ bool PlotterSettingsOpen();
 
 // The model's defaults and the user's records (the defaults where the settings file has none).
 // False only without a plotter in use.
+// The plotter description: the driver file's record, which no settings file changes.
+bool ReadPlds(PldsRec* out);
 bool ReadPldtDefault(PldtRec* out);
 bool ReadPldt(PldtRec* out);
 bool ReadPlpaDefault(PlpaRec* out);
@@ -82,8 +85,8 @@ tb::Handle ReadCtbc();
 // it cannot be created or opened.
 void CreatePlotSettingsFile();
 
-// The model named in the current-plotter file (0-based), -1 when there is none or it names no
-// model the program knows.
-int16_t FindCurrentPlotter();
+// The entry of the list (count models) whose maker and model the current-plotter file (isPlotter)
+// or the current-digitizer file names, 0-based; -1 when the file is missing or names no entry.
+int16_t FindCurrentDriver(bool isPlotter, int16_t count, const PlotterModel* list);
 // Names the model in use in the current-plotter file.
 int16_t WriteCurrentPlotter();

@@ -6,7 +6,7 @@
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
-#include "dialogs/error_alerts.h"
+#include "output/plot_messages.h"
 #include "output/plotter_setup_dialog.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
@@ -71,7 +71,7 @@ int16_t ChoosePrinter(std::string* prid) {
   int16_t count = 0, index = 0;
   const std::vector<PrinterEntry> list = ListPrinters(*prid, &count, &index);
   if (list.empty()) {
-    ErrorAlertStr(kNoPrinterText, 0);
+    PlotMessageInd(0, kNoPrinterText, nullptr);
     return 0;
   }
   if (OpenDlg(kChoosePrinterDlg, kPlaceCentred) == nullptr) {

@@ -173,6 +173,35 @@ TEST_F(DriverFolder, InfoRecordsAndModelsThatDoNotHoldTogetherAreRefused) {
   EXPECT_STREQ(models[0].model, "Good");
 }
 
+// The code record only names a driver linked into the program: a name that fits is taken, anything
+// else (no record, an empty or over-long name, bytes without an end) gives -2 and no name.
+TEST_F(DriverFolder, TheCodeRecordNamesALinkedDriverOrNone) {
+  const struct {
+    const char* file;
+    bool hasRecord;
+    std::string bytes;
+    int16_t result;
+    const char* name;
+  } cases[] = {
+      {"named", true, kCode, 0, "hpglplot.drv"},
+      {"no record", false, "", -2, ""},
+      {"empty name", true, std::string(1, '\0'), -2, ""},
+      {"too long", true, std::string(40, 'x') + '\0', -2, ""},
+      {"no end", true, std::string(200, '\x90'), -2, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<Rec> recs;
+    if (c.hasRecord) recs.push_back({"Plcd", 4, c.bytes});
+    WriteDriver(c.file, recs);
+    int16_t ref = 0;
+    ASSERT_EQ(OpenRecFile(vol_, dir_, c.file, kKind, kCreator, 1, &ref), 0) << c.file;
+    char name[32] = "left over";
+    EXPECT_EQ(CopyDriverCode(ref, name, sizeof name), c.result) << c.file;
+    EXPECT_STREQ(name, c.name) << c.file;
+    CloseRecFile(ref);
+  }
+}
+
 // A switch panel record: the blocks (kind, count, state), masks per setting and value bytes by
 // offset, then the texts.
 struct PanelSpec {

@@ -265,8 +265,9 @@ TEST_F(SpoolerPlot, NoQueueRefusesThePlotAndARefusedJobIsAnError) {
   Put("queues", "");
   EXPECT_EQ(BeginPlot("Plan", true), -3);
   EXPECT_FALSE(PlotIsOpen());
-  // Message 8000 says there is no printer.
+  // Message 8000 says there is no printer, in the plot's message dialog.
   ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts().back().id, 5107);
   EXPECT_NE(LastAlertText().find("No printer"), std::string::npos) << LastAlertText();
   // The next command may show its own alert again.
   ResetDialogLayer();
@@ -693,6 +694,23 @@ TEST_F(PlotOutputTest, CommandPeriodAtAStalledPortAsksAndGivingUpEndsThePlot) {
   const std::string got = pty.Drain();
   EXPECT_EQ(got.find("PG;"), std::string::npos);
   EXPECT_LT(got.size(), 40000u * 10u);
+  if (!rig) StopAlertRig();
+}
+
+// A port that cannot be opened ends the plot before it begins, told once in the plot's message
+// dialog with the port's name.
+TEST_F(PlotOutputTest, APortThatCannotBeOpenedIsToldWithItsName) {
+  const bool rig = IsAlertRigRunning();
+  if (!rig) StartAlertRig();
+  ClearShownAlerts();
+  const std::string missing = ::testing::TempDir() + "/no such port/ttyS9";
+  setenv("MX_PORT_COM1", missing.c_str(), 1);
+  EXPECT_EQ(BeginPlot("Plan", true), -3);
+  EXPECT_FALSE(PlotIsOpen());
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts().back().id, 5107);
+  EXPECT_NE(LastAlertText().find("could not be opened"), std::string::npos) << LastAlertText();
+  EXPECT_NE(LastAlertText().find("(COM1)"), std::string::npos) << LastAlertText();
   if (!rig) StopAlertRig();
 }
 

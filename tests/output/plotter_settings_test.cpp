@@ -221,10 +221,11 @@ TEST_F(PlotterSettings, DamagedRecordsAndAnotherVersionReadAsMissing) {
 }
 
 TEST_F(PlotterSettings, TheModelInUseIsChosenAgainAtTheNextStart) {
-  EXPECT_EQ(FindCurrentPlotter(), -1);
+  EXPECT_EQ(FindCurrentDriver(true, PlotterModelCount(), GetPlotterModel(0)), -1);
   ASSERT_TRUE(SetCurPlotter(1));
   ASSERT_EQ(WriteCurrentPlotter(), 0);
-  EXPECT_EQ(FindCurrentPlotter(), 1);
+  EXPECT_EQ(FindCurrentDriver(true, PlotterModelCount(), GetPlotterModel(0)), 1);
+  EXPECT_EQ(FindCurrentDriver(false, PlotterModelCount(), GetPlotterModel(0)), -1) << "the digitizer's file names no plotter";
   ExitPlotter();
   ASSERT_TRUE(SetCurPlotter(0));
   ASSERT_EQ(InitPlotter(), 0);
@@ -234,7 +235,7 @@ TEST_F(PlotterSettings, TheModelInUseIsChosenAgainAtTheNextStart) {
   ASSERT_EQ(OpenDriverSettings(true, kCurrentPlotterFileName, 3, &file), 0);
   ASSERT_EQ(WriteDriverNameRec(file, "Nobody", "Nothing"), 0);
   CloseRecFile(file);
-  EXPECT_EQ(FindCurrentPlotter(), -1);
+  EXPECT_EQ(FindCurrentDriver(true, PlotterModelCount(), GetPlotterModel(0)), -1);
 }
 
 }  // namespace
