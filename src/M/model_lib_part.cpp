@@ -25,6 +25,12 @@ constexpr double kFlat = 0.00001;
 LibPartFileHeader gHeader{};
 tb::Handle gDirectory = nullptr;
 bool gBegun = false;
+// The section a caller writes between BeginLibPartStream and EndLibPartStream.
+struct StreamSect {
+  bool open = false;
+  LibSectDirEntry entry{};
+};
+StreamSect gStream;
 
 int16_t RefNumOf(int16_t fileRef, int16_t* refNum) { return GetFileRefRefNum(fileRef, refNum); }
 
@@ -33,6 +39,7 @@ void Forget() {
   gDirectory = nullptr;
   gHeader = LibPartFileHeader{};
   gBegun = false;
+  gStream = StreamSect{};
 }
 
 }  // namespace
@@ -121,6 +128,44 @@ int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const
   const int16_t err = RefNumOf(fileRef, &refNum);
   if (err != 0) return err;
   return AddLibSectFromBytes(refNum, tag, subIndex, data, size, &gHeader, gDirectory);
+}
+
+int16_t WritePartPictSection(int16_t fileRef, uint8_t subIndex, const void* data, int32_t size) {
+  return AddLibPartSection(fileRef, kSectQZLP, subIndex, data, size);
+}
+
+int16_t BeginLibPartStream(int16_t fileRef, uint32_t tag, uint8_t subIndex) {
+  if (!gBegun || gDirectory == nullptr || gStream.open) return kFail;
+  int16_t refNum = 0;
+  int16_t err = RefNumOf(fileRef, &refNum);
+  if (err != 0) return err;
+  gStream = StreamSect{};
+  gStream.entry.tag = tag;
+  gStream.entry.subIndex = subIndex;
+  err = BeginLibSect(refNum, &gStream.entry.offset, &gStream.entry.length);
+  if (err != 0) return err;
+  gStream.open = true;
+  return 0;
+}
+
+int16_t EndLibPartStream(int16_t fileRef) {
+  if (!gBegun || gDirectory == nullptr || !gStream.open) return kFail;
+  gStream.open = false;
+  // What the caller wrote through the file layer's buffer reaches the file first.
+  int16_t err = FlushFileRef(fileRef);
+  int16_t refNum = 0;
+  if (err == 0) err = RefNumOf(fileRef, &refNum);
+  int32_t at = 0;
+  if (err == 0) err = tb::GetFPos(refNum, &at);
+  if (err != 0) return err;
+  const int32_t length = at - gStream.entry.offset;
+  if (length <= kLibSectHeadSize) {
+    // Nothing was written: the head goes again, the next section starts where it began.
+    return tb::SetFPos(refNum, tb::fsFromStart, gStream.entry.offset);
+  }
+  gStream.entry.length = length;
+  if (!AddLibSectDir(gStream.entry, &gHeader, gDirectory)) return kFail;
+  return PutLibSectHead(refNum, gStream.entry, kLibFileVersion);
 }
 
 int16_t EndLibPartFile(int16_t fileRef) {

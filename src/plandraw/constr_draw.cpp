@@ -20,7 +20,6 @@
 #include "plandraw/export_sinks.h"
 #include "plandraw/plot_sinks.h"
 #include "plandraw/drawn_box.h"
-#include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/text_draw.h"
 #include "plandraw/draw_procs.h"
@@ -519,7 +518,7 @@ void DrwSlabPoly(int16_t layer, int32_t* entryCount, const PolySubRec* contour, 
     return;
   }
   if (target == kTargetQzl) {
-    seam::QzlPolygon(nPoints);
+    GetQzlSinks().qzlPutPolygon(pen, line.lineType, nContours, coords, ends, nArcs, arcs);
     tb::PenNormal();
     return;
   }

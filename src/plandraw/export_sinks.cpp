@@ -61,9 +61,11 @@ constexpr QzlSinks kQzlDefaults = {
     .qzlPutCircle = WriteNothing,
     .qzlPutSpline = WriteNothing,
     .qzlPutPolyFill = WriteNothing,
+    .qzlPutPolygon = WriteNothing,
     .qzlPutPicture = WriteNothing,
     .qzlPutNoteText = WriteNothing,
-    .qzlPutText = WriteNothing,
+    .qzlPutTextBlock = WriteNothing,
+    .qzlPutSymbol = WriteNothing,
 };
 
 constexpr PlanDumpSinks kPlanDumpDefaults = {
@@ -158,9 +160,11 @@ void SetQzlSinks(const QzlSinks& sinks) {
   TAKE_SINK(gQzl, kQzlDefaults, qzlPutCircle);
   TAKE_SINK(gQzl, kQzlDefaults, qzlPutSpline);
   TAKE_SINK(gQzl, kQzlDefaults, qzlPutPolyFill);
+  TAKE_SINK(gQzl, kQzlDefaults, qzlPutPolygon);
   TAKE_SINK(gQzl, kQzlDefaults, qzlPutPicture);
   TAKE_SINK(gQzl, kQzlDefaults, qzlPutNoteText);
-  TAKE_SINK(gQzl, kQzlDefaults, qzlPutText);
+  TAKE_SINK(gQzl, kQzlDefaults, qzlPutTextBlock);
+  TAKE_SINK(gQzl, kQzlDefaults, qzlPutSymbol);
 }
 
 void ResetQzlSinks() { gQzl = kQzlDefaults; }

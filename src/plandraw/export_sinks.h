@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "base/text_measure.h"
+
 #include "database/elem_head.h"
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
@@ -95,21 +97,29 @@ struct LibMakerSinks {
 // Target 9: the QZL 2D script writer.
 struct QzlSinks {
   void (*qzlPutLine)(const Line* line);
-  // Nothing for fewer than three points.
+  // Points from index 0; nothing but the pen and line type for fewer than three points.
   void (*qzlPutPolyline)(int16_t pen, int16_t lineType, int32_t count, const Coord* points, int16_t step);
   // Angles in degrees; an axis ratio above 0 and not 1 writes an elliptic arc.
   void (*qzlPutArc)(int16_t pen, int16_t lineType, double axisRatio, Coord centre, double radius, double begDeg,
                     double endDeg);
   void (*qzlPutCircle)(const Arc* circle);
   void (*qzlPutSpline)(const Spline* spline, const Coord* points, const SplineDir* items, int32_t count);
-  // A polygon fill with its contour (pens, contour line type, fill index, the polygon with its arcs).
+  // A polygon fill with its contour (pens, contour line type, fill index, the polygon with its arcs:
+  // coords from index 1, contour c ending at ends[c]).
   void (*qzlPutPolyFill)(int16_t contourPen, int16_t fillPen, int16_t lineType, int16_t fillInd, int32_t nContours,
                          const Coord* coords, const int32_t* ends, int32_t nArcs, const PolyArc* arcs);
-  // A placed picture: its record-heap picture, the angle in [0, 2 pi) and the anchor and opposite corner.
-  void (*qzlPutPicture)(int32_t pictMemo, double angle, Coord anchor, Coord corner);
-  // A note's text (kind: which text of the note) and a text block.
+  // A polygon outline (a slab's or roof's contour) in the same form.
+  void (*qzlPutPolygon)(int16_t pen, int16_t lineType, int32_t nContours, const Coord* coords, const int32_t* ends,
+                        int32_t nArcs, const PolyArc* arcs);
+  // A placed picture: its record-heap picture, the angle in [0, 2 pi), the anchor and opposite corner
+  // and whether it is mirrored.
+  void (*qzlPutPicture)(int32_t pictMemo, double angle, Coord anchor, Coord corner, bool mirrored);
+  // A note's text (kind: which text of the note) and a text block with its box and line starts.
   void (*qzlPutNoteText)(int16_t kind, const Note& note, const char* text);
-  void (*qzlPutText)(const Word& word, const Coord corners[4], const char* chars, int32_t textLen);
+  void (*qzlPutTextBlock)(const Word& word, const TextBoxRec& box, const char* chars, int32_t textLen,
+                          const int16_t* lineStarts, int32_t startCount);
+  // A placed part (kind 3 object, 4 lamp) whose symbol the writer does not draw: a call of its part.
+  void (*qzlPutSymbol)(int16_t kind, int32_t elemInd);
 };
 
 // Target 10: the plan dump, which writes a wall's block while its outline is computed and the block

@@ -248,7 +248,7 @@ void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
   if (target == kTargetQzl && gDrawToPicture() == 0) {
     Coord corners[4];
     GetPictElemCorners(rec, corners);
-    GetQzlSinks().qzlPutPicture(rec.pict, NormPictAngle(rec.angle), rec.anchor, rec.corner);
+    GetQzlSinks().qzlPutPicture(rec.pict, NormPictAngle(rec.angle), rec.anchor, rec.corner, rec.mirror != 0);
     return;
   }
   if (!IsScreenTarget() || DrawingStopped() || CheckUserBreak()) return;

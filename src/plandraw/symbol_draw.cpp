@@ -26,7 +26,6 @@
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/plot_sinks.h"
-#include "plandraw/constr_seams.h"
 #include "plandraw/dim_draw_other.h"
 #include "plandraw/drawn_box.h"
 #include "plandraw/symbol_data.h"
@@ -656,7 +655,7 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
     return;
   }
   if (target == kTargetQzl && symbol == nullptr) {
-    seam::WriteLibElemCall(kind, ind);
+    GetQzlSinks().qzlPutSymbol(kind, ind);
     if (symbol != nullptr) DisposeHdl(symbol);
     return;
   }

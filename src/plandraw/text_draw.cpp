@@ -482,7 +482,7 @@ void DrwWordText(const Word& word, int32_t index, const TextBoxRec& box, bool pl
       }
       return;
     case kTargetPagemonde: GetPagemondeSinks().putPQText(word, box.corners, chars, textLen); return;
-    case kTargetQzl: GetQzlSinks().qzlPutText(word, box.corners, chars, textLen); return;
+    case kTargetQzl: GetQzlSinks().qzlPutTextBlock(word, box, chars, textLen, lineStarts, startCount); return;
     case kTargetNone: return;
     default: break;
   }

@@ -1,6 +1,7 @@
 #include "primitives/model_part_save.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "M/model_facades.h"
@@ -10,6 +11,7 @@
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
+#include "database/sym2d_layout.h"
 #include "database/sel_item.h"
 #include "database/selection.h"
 #include "base/user_break.h"
@@ -20,6 +22,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "primitives/model_build_driver.h"
+#include "primitives/qzl2d_writer.h"
 #include "scripthost/model_build.h"
 #include "views3d/output/vect_out.h"
 #include "windows/progress_win.h"
@@ -74,6 +77,40 @@ void CollectElems(bool selectedOnly, std::vector<int16_t>* types, std::vector<in
   }
 }
 
+// The drafting elements, which the part carries as its 2D script (the plan drawing writes them).
+bool IsDraftType(ElemTypeCode type) {
+  switch (type) {
+    case kHatchType: case kLabelType: case kDimType: case kLevDimType: case kHotType: case kElDimType:
+    case kWordType: case kLineType: case kArcType: case kCircType: case kSplineType: case kPictObjType:
+    case kAngDimType: case kRadDimType:
+      return true;
+    default: return false;
+  }
+}
+
+// Whether the selection (or the plan) holds a live drafting element.
+bool HasDraftElems(bool selectedOnly) {
+  if (selectedOnly) {
+    for (int32_t p = 1, n = SelListCount(); p <= n; ++p) {
+      SelItem item{};
+      if (!GetSelItem(p, &item) || item.kind == 0) continue;
+      const ElemTypeCode type = KindToTypeCode(item.kind);
+      if (!IsDraftType(type)) continue;
+      const ElemHead* head = GetElemRec(type, item.index);
+      if (head != nullptr && head->state > 0) return true;
+    }
+    return false;
+  }
+  for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
+    if (!IsDraftType(type)) continue;
+    for (int32_t i = 1, n = GetElemCount(type, nullptr, false); i <= n; ++i) {
+      const ElemHead* head = GetElemRec(type, i);
+      if (head != nullptr && head->state > 0) return true;
+    }
+  }
+  return false;
+}
+
 // The model's edges seen from above as symbol lines in pen 1 on layer 1, then the end record.
 int16_t ModelTopSymbol(tb::Handle sym) {
   int16_t err = NewSym2DData(sym, false);
@@ -96,13 +133,15 @@ int16_t ModelTopSymbol(tb::Handle sym) {
       err = AddSym2DLine(sym, p.x, p.y, q.x, q.y, 1, 1);
     }
   }
-  if (err == 0) err = CloseSym2D(sym);
   return err;
 }
 
 // The part file: the symbol (closed) as its 2D drawing, the parameters of an object made of it (A and
-// B its width and depth), and with kModelPartSections the current model's 3D sections.
-int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym) {
+// B its width and depth), with a 2D script (script2D: the flags of WriteQZL2DFromSel, -1 none) the
+// drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
+// model's 3D sections.
+int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym, int32_t script2D = -1,
+                  bool model = true) {
   tb::Handle pars = nullptr;
   int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
@@ -118,7 +157,23 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
       err = AddLibPartSection(fileRef, kSectPARD, 0, *pars, tb::GetHandleSize(pars));
       tb::HUnlock(pars);
     }
-    if (err == 0 && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind);
+    if (err == 0 && script2D >= 0) {
+      // The script scales the drawing by A and B against the sizes the part is made at.
+      double box[4] = {};
+      if (tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
+        std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, sizeof box);
+      }
+      SetQZL2DPartSizes(true, box[2] - box[0], box[3] - box[1]);
+      char name[32] = "";
+      GetFileRefName(fileRef, name);
+      err = BeginLibPartStream(fileRef, kSect2DSC, 0);
+      const int16_t written = err == 0 ? WriteQZL2DFromSel(fileRef, name, script2D) : 0;
+      const int16_t ended = err == 0 ? EndLibPartStream(fileRef) : 0;
+      const int16_t pictures = EndQZL2D(err == 0 && written == 0 ? fileRef : 0);
+      SetQZL2DPartSizes(false, 0.0, 0.0);
+      if (err == 0) err = written != 0 ? kPartFailed : ended != 0 ? ended : pictures;
+    }
+    if (err == 0 && model && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind);
     const int16_t end = EndLibPartFile(fileRef);
     if (err == 0) err = end;
     const int16_t closed = CloseFileRef(fileRef);
@@ -128,11 +183,25 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
   return err;
 }
 
-int16_t WriteTopViewPart(int16_t fileRef, int16_t libKind, uint32_t flags) {
+// The symbol: the model's top view (with a model), and the corners of what the drafting elements
+// cover as hotspots (with a 2D script), so that A and B span both.
+int16_t WritePlanPart(int16_t fileRef, int16_t libKind, uint32_t flags, bool model, int32_t script2D) {
   tb::Handle sym = NewHdl(0);
-  int16_t err = sym != nullptr ? ModelTopSymbol(sym) : kPartFailed;
-  if (err == 0) err = WritePart(fileRef, libKind, flags, sym);
-  if (sym != nullptr) DisposeHdl(sym);
+  if (sym == nullptr) return kPartFailed;
+  int16_t err = model ? ModelTopSymbol(sym) : NewSym2DData(sym, false);
+  if (err == 0 && script2D >= 0) {
+    // A measuring pass: nothing is written, the extent is taken.
+    Box cover{};
+    const int16_t measured = WriteQZL2DFromSel(0, "", script2D);
+    const bool any = measured == 0 && QZL2DExtent(&cover);
+    EndQZL2D(0);
+    if (measured != 0) err = kPartFailed;
+    if (err == 0 && any) err = AddSym2DHotspot(sym, cover.xMin, cover.yMin, 1, 1);
+    if (err == 0 && any) err = AddSym2DHotspot(sym, cover.xMax, cover.yMax, 1, 1);
+  }
+  if (err == 0) err = CloseSym2D(sym);
+  if (err == 0) err = WritePart(fileRef, libKind, flags, sym, script2D, model);
+  DisposeHdl(sym);
   return err;
 }
 
@@ -148,13 +217,17 @@ int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bo
   std::vector<int16_t> types;
   std::vector<int32_t> indexes;
   CollectElems(selectedOnly, &types, &indexes);
-  if (types.empty()) return kPartFailed;
+  // Drafting elements (lines, arcs, texts, fills, ...) go into the part's 2D script, drawn by the
+  // plan drawing as the script writer's target (the marked elements, or the whole plan).
+  const int32_t script2D = HasDraftElems(selectedOnly) ? (selectedOnly ? kQZL2DMarkedOnly : 0) : -1;
+  if (types.empty() && script2D < 0) return kPartFailed;
+  if (types.empty()) return WritePlanPart(fileRef, libKind, flags, false, script2D);
   if (SelectModelEntry(kPartModelEntry, true) != 0) return kPartFailed;
   const bool built = BuildListModelPrims(static_cast<int32_t>(types.size()), types.data(), indexes.data());
   // The build's progress ends with it: while it shows, the plan takes no clicks.
   if (IsProgressRunning()) StopProgress();
   if (built) EndModelBuild(true, true);
-  const int16_t err = built && GetBodyNum() > 0 ? WriteTopViewPart(fileRef, libKind, flags) : kPartFailed;
+  const int16_t err = built && GetBodyNum() > 0 ? WritePlanPart(fileRef, libKind, flags, true, script2D) : kPartFailed;
   DisposeSectionModel(kPartModelEntry);
   ReselectEnvModel();
   ClearModelForBuild();

@@ -226,6 +226,12 @@ std::string QWParamValue(int16_t type, double value, const char* text) {
 }
 
 void QWCallLibPart(int32_t, int32_t partIndex, tb::Handle params, int32_t, int32_t, const char*, uint8_t) {
+  WriteQZLCall(partIndex, params);
+}
+
+}  // namespace
+
+void WriteQZLCall(int32_t partIndex, tb::Handle params) {
   if (QWAborted()) return;
   LoadedLibPartInfo info{};
   const char* title = GetLoadedLibPart(partIndex, &info) ? info.title : "";
@@ -262,6 +268,8 @@ void QWCallLibPart(int32_t, int32_t partIndex, tb::Handle params, int32_t, int32
   }
   QWPutBroken(line, items);
 }
+
+namespace {
 
 void QWSlab(int16_t top, int16_t bottom, int16_t side, double thickness, int32_t n, const double* x, const double* y,
             const double* z, const int16_t* status, const char*) {

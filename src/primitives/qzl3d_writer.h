@@ -17,6 +17,10 @@
 // the write, -128 after a user break (the file is closed either way, and written up to END).
 int16_t WriteQZLFromSel(int16_t mode, int32_t flags, const char* docName, int16_t fileRef);
 
+// The call of a library part with its parameter list (a record area; nil: none), as "CALL" with the
+// part's name and "PARAMETERS" name = value, ... (also the 2D writer's call of a placed part).
+void WriteQZLCall(int32_t partIndex, tb::Handle params);
+
 // The header: the comment block, with the placement switch the placement lines of the part frame,
 // with the binary switch the reference to the binary 3D data.
 void PutQZLHeader(const char* docName, bool binary, bool placement);

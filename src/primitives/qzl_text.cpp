@@ -27,6 +27,8 @@ bool IsQZLMetric() { return gQZLMetric; }
 void SetQZLUnitsFromPrefs() { gQZLMetric = GetWorkingUnits().lengthUnit < 5; }
 
 void PutQZLLine(const std::string& text) {
+  // Without an output a write only measures what it would write.
+  if (gQZLOut == 0) return;
   const std::string line = text + "\r\n";
   WriteFileRef(gQZLOut, static_cast<int32_t>(line.size()), line.data());
 }

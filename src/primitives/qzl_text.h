@@ -22,7 +22,8 @@ void SetQZLMetric(bool metric);
 bool IsQZLMetric();
 void SetQZLUnitsFromPrefs();
 
-// Appends CR LF and writes the line to the output file; a write error stays the file's sticky error.
+// Appends CR LF and writes the line to the output file (nothing without one); a write error stays the
+// file's sticky error.
 void PutQZLLine(const std::string& text);
 
 char* FormatQZLInt(char* text, int32_t value);

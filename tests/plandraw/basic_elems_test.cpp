@@ -27,6 +27,7 @@
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace basic_elems_test {
 
@@ -382,9 +383,12 @@ TEST_F(BasicElemsTest, ExchangeTargetsReceiveTheElements) {
   gDrawTarget() = kTargetExport;
   DrwArc(arc);
   DrwCirc(circ);
-  gDrawTarget() = kTargetQzl;
-  DrwArc(arc);
-  DrwCirc(circ);
+  {
+    const QzlSinkRecorder qzlSinks;
+    gDrawTarget() = kTargetQzl;
+    DrwArc(arc);
+    DrwCirc(circ);
+  }
   EXPECT_EQ(InkCount(), 0);
   EXPECT_EQ(CountStandInCalls("PutPQMarkerLine"), 1);
   EXPECT_EQ(CountStandInCalls("PutPQArc"), 1);

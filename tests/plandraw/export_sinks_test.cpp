@@ -16,6 +16,7 @@
 #include "support/dxf_sink_recorder.h"
 #include "support/line_plan_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace export_sinks_test {
 
@@ -72,6 +73,7 @@ TEST_F(ExportSinksTest, EachTargetReachesOnlyItsOwnWriter) {
   const DxfSinkRecorder dxfSinks;  // the program's DXF entries, noted under the drawers' names
   const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const LinePlanSinkRecorder linePlanSinks;  // what they hand the plan file of lines
+  const QzlSinkRecorder qzlSinks;  // what they hand the QZL 2D writer
   for (const TargetCase& c : kTargets) {
     const std::vector<std::string> names = DrawAllOn(c.target);
     EXPECT_FALSE(names.empty()) << c.prefix;

@@ -31,6 +31,7 @@
 #include "support/dxf_sink_recorder.h"
 #include "support/line_plan_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace line_types_test {
 
@@ -751,6 +752,7 @@ TEST_F(LineRecTest, TargetsMiniaturesAndPlots) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
   const LinePlanSinkRecorder linePlanSinks;  // what they hand the plan file of lines
+  const QzlSinkRecorder qzlSinks;  // what they hand the QZL 2D writer
   const Line dashed = MakeLine(2, Coord{10, -20}, Coord{60, -20}, dash_);
   struct Case {
     uint8_t target;

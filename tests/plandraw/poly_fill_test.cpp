@@ -37,6 +37,7 @@
 #include "windows/view_contexts.h"
 #include "support/dxf_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace poly_fill_test {
 
@@ -530,6 +531,7 @@ TEST_F(PolyFillDrawTest, RoomWithTheRGBPenCarriesItsColour) {
 TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
   const DxfSinkRecorder dxfSinks;  // what the drawers hand the export
   const PQSinkRecorder pqSinks;  // what the drawers hand the Pagemonde writer
+  const QzlSinkRecorder qzlSinks;  // what they hand the QZL 2D writer
   ClearStandInCalls();
   gDrawTarget() = kTargetQzl;
   SetProgramPenColor(kRGBFillPen, tb::RGBColor{0, 0, 0});

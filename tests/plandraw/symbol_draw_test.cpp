@@ -15,6 +15,7 @@
 #include "plandraw/export_sinks.h"
 #include "plandraw/lib_part_symbols.h"
 #include "plandraw/symbol_draw.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace symbol_draw_test {
 
@@ -388,12 +389,13 @@ TEST_F(SymbolDrawTest, PlanDumpAndScriptWriterGetTheElementInsteadOfItsDrawing) 
   EXPECT_NEAR(places[0].y, 0.75, 1e-12);
   EXPECT_TRUE(GetLibScriptRuns().empty()) << "a scripted part is not run for the dump";
   // The QZL writer gets an element whose symbol it cannot write record by record.
+  const QzlSinkRecorder qzlSinks;
   gDrawTarget() = kTargetQzl;
   DrwLibPartSymbol(3, script, 0, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 1) << "a scripted part is not run for the writer";
+  EXPECT_EQ(CountStandInCalls("QZLPutSymbol"), 1) << "a scripted part is not run for the writer";
   EXPECT_TRUE(GetLibScriptRuns().empty());
   DrwLibPartSymbol(3, stored, 0, 0, 0, nullptr, nullptr, nullptr);
-  EXPECT_EQ(CountStandInCalls("WriteLibElemCall"), 1) << "a stored symbol is written record by record";
+  EXPECT_EQ(CountStandInCalls("QZLPutSymbol"), 1) << "a stored symbol is written record by record";
   EXPECT_EQ(CountInk(world_), 0);
 }
 

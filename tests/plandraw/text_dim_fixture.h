@@ -27,7 +27,6 @@
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
-#include "primitives/qzl_text_sinks.h"
 #include "shell/main_loop.h"
 #include "support/database_fixture.h"
 #include "support/window_rig.h"
@@ -65,7 +64,6 @@ class PlanDrawFixture : public DatabaseFixture {
     ResetDisplayOptions();
     ResetPlotDriver();
     ResetExchangeTextSinks();
-    ResetQZLTextSinks();
     ClearStandInCalls();
     ClearUserBreak();
     tb::FlushEvents(tb::everyEvent, 0);
@@ -96,7 +94,6 @@ class PlanDrawFixture : public DatabaseFixture {
     ResetScreenView();
     ResetPlotDriver();
     ResetExchangeTextSinks();
-    ResetQZLTextSinks();
     ClearUserBreak();
     ForgetPenFore();
     ResetFractFonts();

@@ -15,6 +15,7 @@
 #include "text_dim_fixture.h"
 #include "support/dxf_sink_recorder.h"
 #include "support/pq_sink_recorder.h"
+#include "support/qzl_sink_recorder.h"
 
 namespace text_draw_test {
 
@@ -214,17 +215,18 @@ TEST_F(TextDrawTest, EachWriterTargetGetsTheNoteTexts) {
   EXPECT_EQ(PQSinkRecorder::Texts().size(), 2u) << "the Pagemonde writer takes a note with only its raised text";
   EXPECT_EQ(CountStandInCalls("PutPQBegGroup"), 2);
 
+  const QzlSinkRecorder qzlSinks;
   gDrawTarget() = kTargetQzl;
   DrwDimNote(note);
   DrwDimNote(onlyRaised);
-  EXPECT_EQ(GetQZLTexts().size(), 2u);
+  EXPECT_EQ(QzlSinkRecorder::Texts().size(), 2u);
 
   gDrawTarget() = kTargetDump;
   DrwDimNote(note);
   gDrawTarget() = kTargetNone;
   DrwDimNote(note);
   EXPECT_EQ(PQSinkRecorder::Texts().size(), 2u);
-  EXPECT_EQ(GetQZLTexts().size(), 2u);
+  EXPECT_EQ(QzlSinkRecorder::Texts().size(), 2u);
   EXPECT_EQ(Ink(), 0);
   EXPECT_TRUE(RecordsOf(kDispNote).empty());
 }

@@ -19,6 +19,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "primitives/prim_driver.h"
+#include "primitives/qzl2d_writer.h"
 #include "primitives/qzl_text.h"
 #include "support/alert_rig.h"
 #include "support/attr_store_reset.h"
@@ -317,6 +318,85 @@ TEST_F(QZLWriter, GlobalVariablesAreWrittenOnlyWhenTheyChange) {
   const std::vector<std::string> s = Statements();
   const std::vector<std::string> want = {"!A_ =       2.5", "!B~ =        4"};
   EXPECT_EQ(s, want);
+}
+
+
+// The 2D writer's entries into the open file: the header's scaling by A and B, then each element's
+// statements with the pen and line type written only when they change.
+TEST_F(QZLWriter, TwoDEntriesWriteTheirStatementsAndOnlyChangedAttributes) {
+  ASSERT_EQ(OpenFileRef(ref_, tb::fsRdWrPerm), 0);
+  SetQZL2DPartSizes(true, 2.0, 3.0);
+  ASSERT_EQ(BeginQZL2D(ref_, "Plan"), 0);
+  SetQZL2DPartSizes(false, 0.0, 0.0);
+  headerLines_ = Lines().size();
+  Line line{};
+  line.head.state = 3;
+  line.lineType = 1;
+  line.beg = Coord{0.0, 0.0};
+  line.end = Coord{2.0, 0.0};
+  PutQZL2DLineRec(&line);  // line type 1 is the one a script starts with: not written
+  line.beg = Coord{2.0, 0.0};
+  line.end = Coord{2.0, 1.0};
+  PutQZL2DLineRec(&line);  // pen and line type unchanged
+  const Coord two[] = {{0, 0}, {1, 1}};
+  PutQZL2DPolyline(4, 1, 2, two, 1);  // two points: the pen, no POLY2
+  PutQZL2DArc(4, 1, 2.0, Coord{1.0, 1.0}, 0.5, 0.0, 90.0);  // elliptic: scaled about its centre
+  PutQZL2DArc(4, 1, 1.0, Coord{1.0, 1.0}, 0.5, 0.0, 90.0);  // a ratio of 1 is a plain arc
+  // A square whose edge from point 2 to point 3 is a quarter arc.
+  const Coord square[] = {{0, 0}, {0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+  const int32_t ends[] = {0, 5};
+  const PolyArc arc{2, 3, M_PI / 2};
+  PutQZL2DPolygon(5, 1, 1, square, ends, 1, &arc);
+  Box cover{};
+  ASSERT_TRUE(QZL2DExtent(&cover));
+  EXPECT_EQ(EndQZL2D(0), 0);
+  std::vector<std::string> all = Lines();
+  ASSERT_GT(headerLines_, 0u);
+  EXPECT_EQ(all[headerLines_ - 1], "MUL2     A/2.000000, B/3.000000");
+  const std::vector<std::string> s = Statements();
+  const std::vector<std::string> want = {
+      "PEN          3",
+      "LINE2        0.0,     0.0,     2.0,     0.0",
+      "LINE2        2.0,     0.0,     2.0,     1.0",
+      "PEN          4",
+      "ADD2         1.0,     1.0",
+      "MUL2         0.5,     0.25",
+      "ARC2         0.0,     0.0,     1.0,     0.0,      90.0",
+      "DEL          2",
+      "ARC2         1.0,     1.0,     0.5,     0.0,      90.0",
+      "PEN          5",
+      "POLY2_A       7,      1,      0,",
+      "            0.0,     0.0,      1,",
+      "            1.0,     0.0,      1,",
+      "            0.5,     0.5,    900,",
+      "            0.0,      90.0,   4001,",
+      "            1.0,     1.0,      1,",
+      "            0.0,     1.0,      1,",
+      "            0.0,     0.0,     -1",
+  };
+  EXPECT_EQ(s, want);
+  // The extent covers the lines, the arcs' circles and the polygon.
+  EXPECT_NEAR(cover.xMin, 0.0, 1e-12);
+  EXPECT_NEAR(cover.yMin, 0.0, 1e-12);
+  EXPECT_NEAR(cover.xMax, 2.0, 1e-12);
+  EXPECT_NEAR(cover.yMax, 1.5, 1e-12) << "the arcs' circles reach 0.5 above their centre";
+}
+
+// Without an output a write measures only: nothing reaches any file, the extent is kept.
+TEST_F(QZLWriter, TwoDWriteWithoutAFileOnlyMeasures) {
+  ASSERT_EQ(BeginQZL2D(0, "Plan"), 0);
+  Line line{};
+  line.head.state = 1;
+  line.lineType = 2;
+  line.beg = Coord{-1.0, 4.0};
+  line.end = Coord{3.0, 5.0};
+  PutQZL2DLineRec(&line);
+  Box cover{};
+  ASSERT_TRUE(QZL2DExtent(&cover));
+  EXPECT_EQ(EndQZL2D(0), 0);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_DOUBLE_EQ(cover.xMin, -1.0);
+  EXPECT_DOUBLE_EQ(cover.yMax, 5.0);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 // default; the object tool then places it with one click beside the walls, and the plan shows
 // ink where the walls' outline lies in the part's symbol, none inside the walls' corner. Saved
 // under the name of a part the library holds elsewhere, the clash alert's Cancel writes nothing.
+// Drafting elements (a line, an arc, a text) saved the same way become the part's 2D script, which
+// draws them where the placed part stands.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 
@@ -218,6 +222,140 @@ TEST_F(ModelPartSaveProgram, DecliningTheNameClashWritesNothing) {
   }
   EXPECT_EQ(files, 0) << r.Describe();
   EXPECT_EQ(r.Int("default after"), r.Int("default before")) << r.Describe();
+}
+
+
+// ---- Drafting elements as the part's 2D script -----------------------------------------------------
+
+constexpr int16_t kLineTool = 21, kArcTool = 22, kTextTool = 17, kLineMethodRef = 1135;
+constexpr uint8_t kKeypadEnter = 3;
+// The drafted part placed here, away from the originals.
+constexpr Coord kDraftPlaced{-9.0, -4.0};
+
+void NoteDraftInk(const std::string& key, Coord lo, Coord hi) {
+  Finding(key, e2e::InkIn(Coord{kDraftPlaced.x + lo.x, kDraftPlaced.y + lo.y},
+                          Coord{kDraftPlaced.x + hi.x, kDraftPlaced.y + hi.y}));
+}
+
+void LookAtTheDraftPart() {
+  e2e::ClickTool(kArrowTool);
+  e2e::AfterUpdates([] {
+    Finding("objects after", e2e::CountLiveElems(kSymbType));
+    // The line runs along y = 0 from x = 0 to 4; the arc about (2, 2) of radius 2 from (4, 2) to
+    // (2, 4) passes (3.41, 3.41); the text stands at (0, 5) (below the info box).
+    NoteDraftInk("ink on the line", Coord{1.8, -0.1}, Coord{2.2, 0.1});
+    NoteDraftInk("ink on the arc", Coord{3.25, 3.25}, Coord{3.6, 3.6});
+    NoteDraftInk("ink at the text", Coord{-0.6, 4.4}, Coord{1.6, 5.6});
+    NoteDraftInk("ink inside", Coord{0.6, 0.6}, Coord{1.4, 1.4});
+    e2e::QuitByMenu();
+  });
+}
+
+void PlaceTheDraftPart() {
+  Finding("objects before", e2e::CountLiveElems(kSymbType));
+  e2e::ClickTool(kArrowTool);
+  Then([] {
+    if (!ClickPlan(Coord{kDraftPlaced.x, kDraftPlaced.y - 1})) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+      Then([] {
+        tb::Point at{};
+        if (e2e::PlanPoint(kDraftPlaced, &at)) e2e::MoveTo(at);
+        e2e::Pause(2);
+        Then([] {
+          if (!ClickPlan(kDraftPlaced)) return e2e::QuitByMenu();
+          Then(LookAtTheDraftPart);
+        });
+      });
+    });
+  });
+}
+
+void SaveTheDraftPart() {
+  Finding("selected", SelListCount());
+  Finding("folder", e2e::HomeFile(""));
+  tb::AnswerModal(kLibPartDlg, {tb::TypeIntoItem(2003, "drafting part"), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kFileMenu, kSaveSpecialItem, kSaveSpecialMenu, kLibPartItem)) {
+    Finding("no lib part item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kLibPartDlg, 0, [] {
+    e2e::NoteModals();
+    int32_t part = 0;
+    GetLibDefault(kObjectDefaults, nullptr, &part, nullptr);
+    LoadedLibPartInfo info{};
+    if (part > 0 && GetLoadedLibPart(part, &info)) Finding("default file", info.fileName);
+    PlaceTheDraftPart();
+  });
+}
+
+void DraftLineAndArc() {
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({4, 0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickTool(kArcTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!ClickPlan({2, 2}) || !ClickPlan({4, 2}) || !ClickPlan({2, 4})) return e2e::QuitByMenu();
+          e2e::AfterUpdates([] {
+            Finding("lines", e2e::CountLiveElems(kLineType));
+            Finding("arcs", e2e::CountLiveElems(kArcType));
+            Finding("texts", e2e::CountLiveElems(kWordType));
+            e2e::ClickTool(kArrowTool);
+            Then([] {
+              e2e::CommandKey('a');
+              Then(SaveTheDraftPart);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// The text first (a click, "Plan", the keypad's Enter), then the line and the arc.
+void DraftScenario() {
+  if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({0, 5})) return e2e::QuitByMenu();
+    Then([] {
+      e2e::TypeText("Plan");
+      Then([] {
+        e2e::PressKey(kKeypadEnter);
+        e2e::AfterUpdates(DraftLineAndArc);
+      });
+    });
+  });
+}
+
+TEST_F(ModelPartSaveProgram, ALineAnArcAndATextBecomeThePartsTwoDScriptAndDrawWhereThePartStands) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("draft-part");
+  ASSERT_FALSE(atHome.home.empty());
+  const e2e::RunResult r = Run(DraftScenario, atHome);
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("lines"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("arcs"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no lib part item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.rfind("S ", 0), std::string::npos) << "an alert: " << m;
+  const std::string file = r.Get("default file");
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  std::ifstream in(r.Get("folder") + "/" + file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(bytes.empty());
+  // The part's 2D script: the line, the arc and the text in its own style.
+  for (const char* statement : {"LINE2", "ARC2", "TEXT2", "DEFINE STYLE", "SET STYLE \"MX_STYLE_1\"", "\"Plan\""}) {
+    EXPECT_NE(bytes.find(statement), std::string::npos) << statement;
+  }
+  // Placed by one click, the script draws the three where the part stands, nothing between them.
+  EXPECT_EQ(r.Int("objects after"), r.Int("objects before") + 1) << r.Describe();
+  EXPECT_GT(r.Int("ink on the line"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the arc"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink at the text"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink inside"), 0) << r.Describe();
 }
 
 }  // namespace

@@ -111,8 +111,7 @@
 #include "planfile/plan_services.h"
 #include "planfile/settings_sects.h"
 #include "primitives/plan_dump_blocks.h"
-#include "primitives/qzl_sinks.h"
-#include "primitives/qzl_text_sinks.h"
+#include "primitives/qzl2d_writer.h"
 #include "render/engine/render_scene.h"
 #include "render/engine/shadows.h"
 #include "M/sun_shadows.h"
@@ -558,15 +557,18 @@ void InstallDrawSinks() {
   SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = WriteLineToPlanFile});
 
   QzlSinks qzl{};
-  qzl.qzlPutLine = QZLPutLine;
-  qzl.qzlPutPolyline = QZLPutPolyline;
-  qzl.qzlPutArc = QZLPutArc;
-  qzl.qzlPutCircle = QZLPutCircle;
-  qzl.qzlPutSpline = QZLPutSpline;
-  qzl.qzlPutPolyFill = QZLPutPolyFill;
-  qzl.qzlPutPicture = QZLPutPicture;
-  qzl.qzlPutNoteText = QZLPutNoteText;
-  qzl.qzlPutText = QZLPutText;
+  qzl.qzlPutLine = PutQZL2DLineRec;
+  qzl.qzlPutPolyline = PutQZL2DPolyline;
+  qzl.qzlPutArc = PutQZL2DArc;
+  qzl.qzlPutCircle = PutQZL2DCircle;
+  qzl.qzlPutSpline = PutQZL2DSpline;
+  qzl.qzlPutPolyFill = PutQZL2DFill;
+  qzl.qzlPutPolygon = PutQZL2DPolygon;
+  qzl.qzlPutPicture = PutQZL2DPicture;
+  // Each text of a note is a one-line text of its own.
+  qzl.qzlPutNoteText = [](int16_t, const Note& note, const char* text) { PutQZL2DText(note, text); };
+  qzl.qzlPutTextBlock = PutQZL2DTextBlock;
+  qzl.qzlPutSymbol = PutQZL2DSymbol;
   SetQzlSinks(qzl);
 
   PlanDumpSinks dump{};
