@@ -276,6 +276,24 @@ bool IsStoryListSound(const StoryInfo& info) {
   return GetHdlSize(info.entries) == want;
 }
 
+bool RenumberStoryKeys(StoryInfo* info, std::vector<int16_t>* oldKeys) {
+  if (info == nullptr || !IsStoryListSound(*info)) return false;
+  const int32_t count = int32_t{info->last} - info->first + 1;
+  // Keys from 15000 on name section windows: a plan of more stories than that keeps its keys.
+  if (count >= kFirstSectionKey) return false;
+  if (oldKeys != nullptr) oldKeys->assign(static_cast<size_t>(count), 0);
+  for (int32_t k = 0; k < count; ++k) {
+    const auto story = static_cast<int16_t>(info->first + k);
+    StoryEntry e{};
+    if (!GetStoryEntry(*info, story, &e)) return false;
+    if (oldKeys != nullptr) (*oldKeys)[static_cast<size_t>(k)] = e.key;
+    e.key = static_cast<int16_t>(k + 1);
+    PutStoryEntry(*info, story, e);
+  }
+  info->lastKey = static_cast<int16_t>(count);
+  return true;
+}
+
 void InstallStoryServices() {
   SetStoryHooks(StoryHooks{GetCurStoryProc, SetCurCamSetProc});
   UndoDbProcs undo = GetUndoDbProcs();

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "database/elem_head.h"
 #include "platform/toolbox/types.h"
@@ -66,6 +67,11 @@ bool GetStoryEntry(const StoryInfo& info, int16_t story, StoryEntry* entry);
 bool PutStoryEntry(const StoryInfo& info, int16_t story, const StoryEntry& entry);
 // Whether the entries handle holds exactly the entries of first .. last + 1.
 bool IsStoryListSound(const StoryInfo& info);
+// Gives the stories of the list fresh keys 1, 2, 3 ... from the bottom story up and makes the last
+// key handed out the count, so that a plan whose keys grew through many insertions has room for new
+// stories again. oldKeys (when not null) receives the key story first + k had at k. False, and
+// nothing changed, when the list is not sound.
+bool RenumberStoryKeys(StoryInfo* info, std::vector<int16_t>* oldKeys);
 
 // Installs the story services that the record store, the undo log and the element links call: the
 // current story, the current camera set, the current story's key and its linked slab.

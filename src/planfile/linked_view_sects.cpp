@@ -7,8 +7,9 @@ namespace {
 int16_t SkipSect(int32_t length) { return length >= 0 ? StreamSkip(length) : -1; }
 int16_t WriteNoSect() { return 0; }
 void NoList() {}
+void NoRekey(const int16_t*, int32_t) {}
 
-constexpr LinkedViewSectHooks kLinkDefaults = {SkipSect, WriteNoSect, NoList, NoList, NoList, NoList};
+constexpr LinkedViewSectHooks kLinkDefaults = {SkipSect, WriteNoSect, NoList, NoList, NoList, NoList, NoRekey};
 LinkedViewSectHooks gLinkHooks = kLinkDefaults;
 
 }  // namespace
@@ -20,6 +21,7 @@ void SetLinkedViewSectHooks(const LinkedViewSectHooks& hooks) {
   gLinkHooks.park = hooks.park != nullptr ? hooks.park : kLinkDefaults.park;
   gLinkHooks.unpark = hooks.unpark != nullptr ? hooks.unpark : kLinkDefaults.unpark;
   gLinkHooks.dropParked = hooks.dropParked != nullptr ? hooks.dropParked : kLinkDefaults.dropParked;
+  gLinkHooks.rekeyStories = hooks.rekeyStories != nullptr ? hooks.rekeyStories : kLinkDefaults.rekeyStories;
 }
 
 const LinkedViewSectHooks& GetLinkedViewSectHooks() { return gLinkHooks; }

@@ -2,7 +2,7 @@
 // list, writing the list, emptying it for a new or opened plan, and parking it while another plan is
 // read. The list belongs to the Pagemonde writer, built above the plan files, which fills this table
 // at start-up. The defaults serve a program without it: the section is stepped over, nothing is
-// written, and there is nothing to empty or park.
+// written, and there is nothing to empty, park or re-key.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,8 @@ struct LinkedViewSectHooks {
   void (*park)();
   void (*unpark)();
   void (*dropParked)();
+  // The stories of an opened plan got fresh keys: oldKeys[k] is the key story first + k had before.
+  void (*rekeyStories)(const int16_t* oldKeys, int32_t count);
 };
 // Null entries take their defaults.
 void SetLinkedViewSectHooks(const LinkedViewSectHooks& hooks);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/cursors.h"
 #include "base/date_texts.h"
@@ -29,6 +30,7 @@
 #include "library/room_stamp_part.h"
 #include "planfile/doc_file_titles.h"
 #include "planfile/doc_settings.h"
+#include "planfile/linked_view_sects.h"
 #include "planfile/plan_format.h"
 #include "planfile/preview_sections.h"
 #include "planfile/view_sections.h"
@@ -52,6 +54,16 @@
 namespace {
 
 AfterPlanOpenProc gAfterPlanOpen = nullptr;
+
+// The opened plan's stories numbered with fresh keys from the bottom up; the linked views of
+// stories are told the keys the stories had first. Nothing else of the plan names a story by its
+// key (elements, reservations and stored views hold story numbers, section windows keys of their
+// own from 15000 on).
+void RekeyPlanStories() {
+  std::vector<int16_t> oldKeys;
+  if (!RenumberStoryKeys(&PlanStoryInfo(), &oldKeys)) return;
+  GetLinkedViewSectHooks().rekeyStories(oldKeys.data(), static_cast<int32_t>(oldKeys.size()));
+}
 
 // Item of the alert texts: an archive's file made beside a different library file of its name.
 constexpr int16_t kAlertTextList = 708;
@@ -369,6 +381,9 @@ int16_t OpenPlanFile(bool viaDocEvent, const unsigned char* name, int16_t dirRef
                           (info.fdFlags & kStationeryFlag) != 0;
   // The stories of a recovered plan keep their numbers; otherwise the stored views get indexes.
   if (!recovery) StoryNumsToIndexes();
+  // And its stories keep their keys; otherwise they get fresh keys 1, 2, 3 ... from the bottom story
+  // up, and the linked views of stories follow their stories to the new keys.
+  if (!recovery) RekeyPlanStories();
   // The QuickViews palette's stored views and previews are the plan's own now.
   ApplyPlanQuickViews(plan);
   ApplyPlanPreviews(plan);

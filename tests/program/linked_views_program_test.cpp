@@ -5,7 +5,8 @@
 // says "Updated"; Update All Into... writes a file of the same name into the folder chosen in the
 // folder dialog and the link names it; Escape held during an update stops it ("Stopped"), keeps the
 // drawing as it was and shows no alert. A story deleted in the story settings drops its link when
-// the dialog opens. A frozen section saved from its window is written again from its working file
+// the dialog opens. Stories whose keys were not made from the bottom up get fresh keys when the plan
+// is saved and opened again, and every link still names its story. A section saved from its window, frozen or live, is written again from its working file
 // once its window is closed. A label's drawing is written at the link's scale again by Update after
 // View > Scale set 1:200, and the plan's label stays placed for 1:200.
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/stories.h"
+#include "database/undo_log.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
@@ -349,6 +351,69 @@ void SaveTwoStories() {
   });
 }
 
+// ---- Stories given fresh keys when the plan is opened ----
+
+constexpr int16_t kGoDownItem = 3;
+
+// Each link's story key and the name it shows, and the plan's story keys from the bottom up.
+void NoteStoryLinks(const std::string& key) {
+  Finding(key + " links", LinkedViewCount());
+  for (int32_t i = 0; i < LinkedViewCount(); ++i) {
+    LinkedViewRec rec{};
+    char name[256] = "";
+    if (!GetLinkedView(i, &rec)) continue;
+    Finding(key + " name " + std::to_string(i), GetLinkedViewName(rec, name) ? name : "none");
+    Finding(key + " key " + std::to_string(i), rec.viewKey);
+  }
+  const StoryInfo& info = PlanStoryInfo();
+  std::string keys;
+  for (int32_t s = info.first; s <= info.last; ++s) {
+    StoryEntry e{};
+    if (GetStoryEntry(info, static_cast<int16_t>(s), &e)) keys += std::to_string(e.key) + " ";
+  }
+  Finding(key + " story keys", keys);
+  Finding(key + " last key", info.lastKey);
+}
+
+// Goes to the story next above (item 2) or below (item 3), making one at the end of the list.
+void GoToStory(int16_t item, int16_t story, std::function<void()> next) {
+  tb::AnswerModal(kNewStoryAlert, {tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(kViewMenu, kStoriesItem, kStoryMenu, item)) Finding("no story item", "");
+  WhenTrue([story] { return PlanStoryInfo().current == story; }, next);
+}
+
+void ReopenStoriedPlan() {
+  NoteStoryLinks("before");
+  e2e::SavePlanAs("storied", [] {
+    e2e::OpenPlanFile("storied.mvp", [] {
+      NoteStoryLinks("after");
+      Finding("undo steps after open", CurUndoLog().count);
+      tb::AnswerModal(kLinkDialog, {tb::ClickItem(1)});
+      OpenLinkedViews();
+      e2e::AfterModal(kLinkDialog, 0, [] {
+        Finding("links after dialog", LinkedViewCount());
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+// Story 1 made by Go Up gets key 2, story -1 made by Go Down below the ground story key 3: the keys do
+// not run from the bottom up. A link is saved on each story.
+void SaveLinksOnThreeStories() {
+  GoToStory(kGoUpItem, 1, [] {
+    SaveDrawing("upper", false, false, [] {
+      GoToStory(kGoDownItem, 0, [] {
+        GoToStory(kGoDownItem, -1, [] {
+          SaveDrawing("below", false, false, [] {
+            GoToStory(kGoUpItem, 0, [] { SaveDrawing("ground", false, false, ReopenStoriedPlan); });
+          });
+        });
+      });
+    });
+  });
+}
+
 // ---- A section whose window is closed ----
 
 const WinMenuEntry* SectionEntry() {
@@ -430,6 +495,8 @@ void SaveSectionAndClose() {
   });
 }
 
+bool gFreeze = true;  // the section is frozen before it is saved, else it stays live
+
 // View > Freeze Section: the walls' cut drawing becomes lines and fills of the section's own, which
 // its working file keeps (a live section's wall symbols get their drawing when its window rebuilds).
 void FreezeSection() {
@@ -461,7 +528,7 @@ void DrawWallsAndMarker() {
             }
             Then([] {
               Finding("markers", e2e::CountLiveElems(kCutPlaneType));
-              SectionToFront(2, FreezeSection);
+              SectionToFront(2, gFreeze ? FreezeSection : SaveSectionAndClose);
             });
           });
         });
@@ -624,29 +691,62 @@ TEST_F(LinkedViewsProgram, AStoryDeletedInTheStorySettingsDropsItsLinkWhenTheDia
   EXPECT_NE(r.Get("links after dialog path 0").find("/ground.mpg"), std::string::npos) << r.Describe();
 }
 
-TEST_F(LinkedViewsProgram, AFrozenSectionIsUpdatedFromItsWorkingFileOnceItsWindowIsClosed) {
-  const e2e::RunResult r = Run(DrawWallsAndMarker);
+TEST_F(LinkedViewsProgram, StoriesGivenFreshKeysWhenThePlanIsOpenedKeepEveryLinkOnItsStory) {
+  const e2e::RunResult r = Run(SaveLinksOnThreeStories);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
-  ASSERT_EQ(r.Int("section in front"), 1) << r.Describe();
-  ASSERT_EQ(r.Int("section link kind"), kSectionWin) << r.Describe();
-  EXPECT_EQ(r.Int("section windows"), 0) << r.Describe();
-  EXPECT_EQ(r.Int("front after close"), kPlanWin) << r.Describe();
-  const std::string first = Read(r.Get("section first"));
-  ASSERT_EQ(Lines(first, "error").size(), 0u) << first;
-  EXPECT_EQ(r.Int("section rewritten"), 1) << r.Describe();
-  const std::string updated = Read(r.Get("section updated"));
-  ASSERT_EQ(Lines(updated, "error").size(), 0u) << updated;
-  // The same section: its drawing information names it, and the walls' frozen cut drawing is there
-  // again.
-  EXPECT_NE(DrawInfo(first).find("Section:="), std::string::npos) << first;
-  EXPECT_EQ(DrawInfo(updated), DrawInfo(first)) << updated;
-  EXPECT_EQ(Lines(updated, "line ").size(), Lines(first, "line ").size()) << first << "\n" << updated;
-  EXPECT_EQ(Lines(updated, "fill ").size(), Lines(first, "fill ").size()) << first << "\n" << updated;
-  EXPECT_GT(Lines(first, "line ").size() + Lines(first, "fill ").size(), 0u) << first;
-  EXPECT_EQ(r.Int("section links after update"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("before links"), 3) << r.Describe();
+  // Stories -1, 0, 1 carry keys 3, 1, 2 as they were made; the links upper, below, ground name them.
+  ASSERT_EQ(r.Get("before story keys"), "3 1 2 ") << r.Describe();
+  const int64_t keysBefore[] = {2, 3, 1};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(r.Int("before key " + std::to_string(i)), keysBefore[i]) << r.Describe();
+  // Opened again: keys 1, 2, 3 from the bottom up, and every link still names the story it was saved
+  // from, under that story's new key.
+  ASSERT_EQ(r.Int("after links"), 3) << r.Describe();
+  EXPECT_EQ(r.Get("after story keys"), "1 2 3 ") << r.Describe();
+  EXPECT_EQ(r.Int("after last key"), 3) << r.Describe();
+  const int64_t keysAfter[] = {3, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(r.Int("after key " + n), keysAfter[i]) << r.Describe();
+    EXPECT_NE(r.Get("before name " + n), "none") << r.Describe();
+    EXPECT_EQ(r.Get("after name " + n), r.Get("before name " + n)) << r.Describe();
+  }
+  EXPECT_EQ(r.Int("undo steps after open"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("links after dialog"), 3) << r.Describe();
 }
 
+// A section saved from its window, frozen (its cut drawing is lines and fills of its own) or live (its
+// walls' cuts are symbols of the walls), is written again from its working file once its window is
+// closed: the same drawing, the walls' cuts included.
+TEST_F(LinkedViewsProgram, ASectionIsUpdatedFromItsWorkingFileOnceItsWindowIsClosed) {
+  for (const bool frozen : {true, false}) {
+    SCOPED_TRACE(frozen ? "frozen" : "live");
+    gFreeze = frozen;
+    const e2e::RunResult r = Run(DrawWallsAndMarker);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
+    ASSERT_EQ(r.Int("section in front"), 1) << r.Describe();
+    ASSERT_EQ(r.Int("section link kind"), kSectionWin) << r.Describe();
+    EXPECT_EQ(r.Int("section windows"), 0) << r.Describe();
+    EXPECT_EQ(r.Int("front after close"), kPlanWin) << r.Describe();
+    const std::string first = Read(r.Get("section first"));
+    ASSERT_EQ(Lines(first, "error").size(), 0u) << first;
+    EXPECT_EQ(r.Int("section rewritten"), 1) << r.Describe();
+    const std::string updated = Read(r.Get("section updated"));
+    ASSERT_EQ(Lines(updated, "error").size(), 0u) << updated;
+    // The same section: its drawing information names it, and the walls' cut drawing is there again.
+    EXPECT_NE(DrawInfo(first).find("Section:="), std::string::npos) << first;
+    EXPECT_EQ(DrawInfo(updated), DrawInfo(first)) << updated;
+    EXPECT_EQ(Lines(updated, "line ").size(), Lines(first, "line ").size()) << first << "\n" << updated;
+    EXPECT_EQ(Lines(updated, "fill ").size(), Lines(first, "fill ").size()) << first << "\n" << updated;
+    EXPECT_GT(Lines(first, "line ").size() + Lines(first, "fill ").size(), 0u) << first;
+    // The cut faces of both walls at the same places, and (live) each wall's symbol one group again.
+    EXPECT_EQ(Lines(updated, "fillpts "), Lines(first, "fillpts ")) << first << "\n" << updated;
+    EXPECT_EQ(Lines(updated, "group "), Lines(first, "group ")) << first << "\n" << updated;
+    EXPECT_EQ(Lines(first, "group ").size(), frozen ? 0u : 2u) << first;
+    EXPECT_EQ(r.Int("section links after update"), 1) << r.Describe();
+  }
+}
 
 TEST_F(LinkedViewsProgram, ALabelIsWrittenAtTheLinksScaleAfterThePlansScaleChanged) {
   const e2e::RunResult r = Run(SaveLabelThenChangeScale);

@@ -238,6 +238,30 @@ TEST_F(View3DFillsProgram, TheShadedViewSavedAsAPictureAndAsALayoutDrawingCarrie
     if (x < xMin - 1 || x > xMax + 1 || y < yMin - 1 || y > yMax + 1) ++outside;
   }
   EXPECT_EQ(outside, 0) << "fill points outside the lines' extent";
+
+  // The drawing's sections one by one (the reader has checked their order and lengths): the lines
+  // and fills, the five attribute sections once each, the view section last with flag -1 and zoom
+  // number 1; a 3D window's drawing has no drawing information (140) and no window rectangle (121).
+  std::vector<int> ids;
+  std::string viewInfo;
+  {
+    std::istringstream sections(text);
+    for (std::string l; std::getline(sections, l);) {
+      if (l.rfind("section ", 0) == 0) ids.push_back(std::stoi(l.substr(8)));
+      if (l.rfind("viewinfo ", 0) == 0) viewInfo = l;
+    }
+  }
+  const auto count = [&ids](int id) { return std::count(ids.begin(), ids.end(), id); };
+  EXPECT_EQ(count(140), 0) << text.substr(0, 3000);
+  EXPECT_EQ(count(121), 0) << text.substr(0, 3000);
+  EXPECT_EQ(count(152), 1) << text.substr(0, 3000);
+  EXPECT_EQ(count(158), 1) << text.substr(0, 3000);
+  for (int attr : {1021, 1022, 1020, 1023, 1024}) EXPECT_EQ(count(attr), 1) << attr;
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.back(), 123);
+  EXPECT_EQ(count(123), 1);
+  EXPECT_EQ(viewInfo, "viewinfo -1 1");
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "end\n");
 }
 
 }  // namespace

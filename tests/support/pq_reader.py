@@ -3,7 +3,7 @@
 
 Written from the file format alone: the 88-byte header (bytes 2..79 scrambled with the creation time,
 the check word over bytes 0..83), then sections {int16 id, int32 length} up to the end mark (id -2,
-length 0). Every length is checked: records of fixed size fill their sections exactly, heaped sections
+length 0). Sections must come in the layout's order. Every length is checked: records of fixed size fill their sections exactly, heaped sections
 match their formula, and every offset table entry points at its item in its heap. A fault prints
 "error ..." and the reader stops with status 1.
 
@@ -25,6 +25,12 @@ HEAPED = {  # id: (record size, heaps, table entries per item, constant)
     162: (40, 2, 2, 20),
     164: (56, 1, 1, 16),
 }
+
+
+# The file's layout: drawing information, the primitive sections, the fonts, the attribute sections,
+# the view section and the window rectangle, each group in this order (a section may be absent, and
+# only fonts repeat).
+ORDER = [140, 151, 152, 153, 154, 156, 115, 158, 160, 162, 164, 1004, 1021, 1022, 1020, 1023, 1024, 123, 121]
 
 
 class Bad(Exception):
@@ -123,6 +129,7 @@ def read(data):
     out = []
     header(data, out)
     at = HEADER
+    rank = -1
     while True:
         need(at + 6 <= len(data), "section head past the end")
         sid, length = struct.unpack_from("<hi", data, at)
@@ -136,6 +143,10 @@ def read(data):
             out.append("end")
             return out
         out.append("section %d %d" % (sid, length))
+        need(sid in ORDER, "section %d unknown" % sid)
+        here = ORDER.index(sid)
+        need(here > rank or (here == rank and sid == 1004), "section %d out of order" % sid)
+        rank = here
         if sid in FIXED:
             size = FIXED[sid]
             need(length % size == 0 and length > 0, "section %d not whole records" % sid)

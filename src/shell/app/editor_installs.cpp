@@ -294,7 +294,7 @@ void InstallEditorHooks() {
   SetLinkShareHooks(LinkShareHooks{ShareMode, [] { return Cohortix().leader != 0; },
                                     [](int16_t item, const char* text) { LogEvent(text, item); }});
   SetLinkedViewSectHooks(LinkedViewSectHooks{ReadLinkViewSect, WriteLinkViewSect, ClearLinkedViews, ParkLinkedViews,
-                                             UnparkLinkedViews, DropParkedLinkedViews});
+                                             UnparkLinkedViews, DropParkedLinkedViews, RekeyStoryLinks});
   SetLineTypeScrapHooks(LineTypeScrapHooks{PutLineTypeScrap, GetLineTypeScrap});
   hooks.updListing = [](int16_t listing) {
     if (listing == 1) ShowListWindow();
