@@ -201,6 +201,39 @@ TEST_F(Stories, KeysAreNeverReusedAndStayBelowSectionIds) {
   EXPECT_TRUE(IsStoryListSound(CurStoryInfo()));
 }
 
+// Fresh keys run 1, 2, 3 ... from the bottom story up whatever the old ones were; the old keys come
+// back in story order, the entry above the top keeps its mark, and a plan whose keys had reached the
+// section ids can take a new story again. A list of the wrong size is left as it is.
+TEST_F(Stories, FreshKeysRunFromTheBottomUpAndMakeRoomForNewStories) {
+  MakeStories(-1, 1);
+  CurStoryInfo().lastKey = kFirstSectionKey - 1;
+  StoryEntry e{};
+  const int16_t old[] = {kFirstSectionKey - 1, 7, 2};
+  for (int16_t s = -1; s <= 1; ++s) {
+    ASSERT_TRUE(GetStoryEntry(CurStoryInfo(), s, &e));
+    e.key = old[s + 1];
+    ASSERT_TRUE(PutStoryEntry(CurStoryInfo(), s, e));
+  }
+  ClearMemFullFlag();
+  EXPECT_FALSE(InsertStoryEntry(2));
+  std::vector<int16_t> before;
+  ASSERT_TRUE(RenumberStoryKeys(&CurStoryInfo(), &before));
+  EXPECT_EQ(before, (std::vector<int16_t>{kFirstSectionKey - 1, 7, 2}));
+  for (int16_t s = -1; s <= 1; ++s) EXPECT_EQ(Key(s), s + 2);
+  EXPECT_EQ(Key(2), kNoStory);
+  EXPECT_EQ(CurStoryInfo().lastKey, 3);
+  ClearMemFullFlag();
+  InsertStoryAbove(1);
+  EXPECT_EQ(MemFullFlag(), 0);
+  EXPECT_EQ(Key(2), 4);
+
+  ASSERT_EQ(SetHandleSizeErr(CurStoryInfo().entries, 2 * kStoryEntrySize), 0);
+  const int16_t lastKey = CurStoryInfo().lastKey;
+  EXPECT_FALSE(RenumberStoryKeys(&CurStoryInfo(), &before));
+  EXPECT_EQ(CurStoryInfo().lastKey, lastKey);
+  EXPECT_EQ(Key(-1), 1);
+}
+
 TEST_F(Stories, AnEntryListThatCannotGrowStopsTheInsertionWithNothingChanged) {
   MakeStories(0, 1);
   int32_t wall = AddOn(kWallType, 1);
