@@ -661,9 +661,14 @@ int16_t UpdateLink(int32_t index, bool retargeted) {
     if (win == nullptr) win = FindWinById(kSectionKind, number);
     StoreWinContext(plan);
     if (win != nullptr) {
-      // An open section is written from its window.
+      // An open section is written from its window, which is the current window for the run: drawn
+      // through the plan window in front, every element of the section's database would be left out
+      // by the plan's story filter.
       LoadWinContext(win, true);
+      const tb::GrafPtr front = CurWin();
+      SetCurWin(reinterpret_cast<tb::GrafPtr>(win));
       result = WriteLinkedDrawing(index, rec, kSectionKind, retargeted);
+      SetCurWin(front);
       StoreWinContext(win);
     } else {
       // A closed one from its working file, read into a database of its own and drawn through the

@@ -6,9 +6,10 @@
 // folder dialog and the link names it; Escape held during an update stops it ("Stopped"), keeps the
 // drawing as it was and shows no alert. A story deleted in the story settings drops its link when
 // the dialog opens. Stories whose keys were not made from the bottom up get fresh keys when the plan
-// is saved and opened again, and every link still names its story. A section saved from its window, frozen or live, is written again from its working file
-// once its window is closed. A label's drawing is written at the link's scale again by Update after
-// View > Scale set 1:200, and the plan's label stays placed for 1:200.
+// is saved and opened again, and every link still names its story. A section saved from its window,
+// frozen or live, is written again from its working file once its window is closed. A label's drawing
+// (of the plan, or of a section in its window) is written at the link's scale again by Update after
+// View > Scale set 1:200 in that window, and the view's label stays placed for 1:200.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -496,6 +497,7 @@ void SaveSectionAndClose() {
 }
 
 bool gFreeze = true;  // the section is frozen before it is saved, else it stays live
+void (*gAfterMarker)() = nullptr;  // what follows once the section is in front, else its save
 
 // View > Freeze Section: the walls' cut drawing becomes lines and fills of the section's own, which
 // its working file keeps (a live section's wall symbols get their drawing when its window rebuilds).
@@ -528,6 +530,7 @@ void DrawWallsAndMarker() {
             }
             Then([] {
               Finding("markers", e2e::CountLiveElems(kCutPlaneType));
+              if (gAfterMarker != nullptr) return SectionToFront(2, gAfterMarker);
               SectionToFront(2, gFreeze ? FreezeSection : SaveSectionAndClose);
             });
           });
@@ -556,16 +559,26 @@ void UpdateAtTheNewScale() {
   Finding("scale before update", CurDrawScale().denom);
   NoteLabelPlace("label at 200");
   gTimeBefore = FileTime(gDrawing);
-  tb::AnswerModal(kLinkDialog, {tb::ClickItem(kUpdateItem), tb::ClickItem(1)});
-  OpenLinkedViews();
-  e2e::AfterModal(kLinkDialog, 0, [] {
-    e2e::NoteModals();
-    Finding("label rewritten", FileTime(gDrawing) != gTimeBefore ? 1 : 0);
-    CopyFile(gDrawing, "label updated");
-    Finding("scale after update", CurDrawScale().denom);
-    NoteLabelPlace("label after update");
-    e2e::QuitByMenu();
-  });
+  // The dialog is opened from the floor plan; a section's label is looked at in its window again.
+  const bool inSection = gAfterMarker != nullptr;
+  const auto update = [inSection] {
+    tb::AnswerModal(kLinkDialog, {tb::ClickItem(kUpdateItem), tb::ClickItem(1)});
+    OpenLinkedViews();
+    e2e::AfterModal(kLinkDialog, 0, [inSection] {
+      e2e::NoteModals();
+      Finding("label rewritten", FileTime(gDrawing) != gTimeBefore ? 1 : 0);
+      CopyFile(gDrawing, "label updated");
+      const auto note = [] {
+        Finding("scale after update", CurDrawScale().denom);
+        NoteLabelPlace("label after update");
+        e2e::QuitByMenu();
+      };
+      if (inSection) return SectionToFront(2, note);
+      note();
+    });
+  };
+  if (inSection) return BackToPlan(update);
+  update();
 }
 
 // A label placed at the plan's first scale and its story saved as a drawing (the link keeps that
@@ -574,7 +587,9 @@ void SaveLabelThenChangeScale() {
   tb::AnswerModal(kLabelTextDlg, {tb::TypeIntoItem(3, "Door A"), tb::ClickItem(1)});
   if (!e2e::ClickTool(kLabelTool)) return e2e::QuitByMenu();
   Then([] {
-    if (!e2e::ClickPlan({1, 1}) || !e2e::ClickPlan({2, 2}) || !e2e::ClickPlan({4, 3})) return e2e::QuitByMenu();
+    // The pointed-at place, the elbow and the text, inside the window (a section's is smaller).
+    const Coord end = gAfterMarker != nullptr ? Coord{2.8, 2.4} : Coord{4, 3};
+    if (!e2e::ClickPlan({1, 1}) || !e2e::ClickPlan({2, 2}) || !e2e::ClickPlan(end)) return e2e::QuitByMenu();
     e2e::AfterModal(kLabelTextDlg, 0, [] {
       Finding("labels", e2e::CountLiveElems(kLabelType));
       Finding("scale at save", CurDrawScale().denom);
@@ -590,6 +605,16 @@ void SaveLabelThenChangeScale() {
       });
     });
   });
+}
+
+// The same in a live section's window: walls, a marker, the label in the section.
+void SaveSectionLabelThenChangeScale() {
+  gFreeze = false;
+  gAfterMarker = [] {
+    Finding("label in section", SectionInFront() ? 1 : 0);
+    SaveLabelThenChangeScale();
+  };
+  DrawWallsAndMarker();
 }
 
 // The reader's account of a drawing file.
@@ -748,36 +773,43 @@ TEST_F(LinkedViewsProgram, ASectionIsUpdatedFromItsWorkingFileOnceItsWindowIsClo
   }
 }
 
-TEST_F(LinkedViewsProgram, ALabelIsWrittenAtTheLinksScaleAfterThePlansScaleChanged) {
-  const e2e::RunResult r = Run(SaveLabelThenChangeScale);
-  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
-  // The link keeps the plan's scale at the save (its first scale, not 1:200).
-  ASSERT_NE(r.Int("scale at save"), 200) << r.Describe();
-  ASSERT_EQ(r.Int("link scale"), r.Int("scale at save")) << r.Describe();
-  ASSERT_EQ(r.Int("scale before update"), 200) << r.Describe();
-  // The scale change placed the label's text anew in the plan.
-  ASSERT_NE(r.Real("label at 200 y"), r.Real("label at save y")) << r.Describe();
-  const std::string first = Read(r.Get("label first"));
-  ASSERT_EQ(Lines(first, "error").size(), 0u) << first;
-  EXPECT_EQ(r.Int("label rewritten"), 1) << r.Describe();
-  const std::string updated = Read(r.Get("label updated"));
-  ASSERT_EQ(Lines(updated, "error").size(), 0u) << updated;
-  // The update wrote the label where a drawing at the link's scale has it: as the first save did.
-  const auto labelTexts = [](const std::string& text) {
-    std::vector<std::string> out;
-    for (const std::string& l : Lines(text, "text ")) {
-      if (l.find("Door A") != std::string::npos) out.push_back(l);
-    }
-    return out;
-  };
-  ASSERT_EQ(labelTexts(first).size(), 1u) << first;
-  EXPECT_EQ(labelTexts(updated), labelTexts(first)) << updated;
-  EXPECT_EQ(Lines(updated, "line "), Lines(first, "line ")) << first << "\n" << updated;
-  // The plan keeps its own scale and its label stays placed for it.
-  EXPECT_EQ(r.Int("scale after update"), 200) << r.Describe();
-  EXPECT_DOUBLE_EQ(r.Real("label after update x"), r.Real("label at 200 x")) << r.Describe();
-  EXPECT_DOUBLE_EQ(r.Real("label after update y"), r.Real("label at 200 y")) << r.Describe();
+// A label of the floor plan, or of a section in its window, saved at the view's scale; View > Scale
+// 1:200 in that window; Update writes the label where the first save had it and the view's label
+// stays placed for 1:200.
+TEST_F(LinkedViewsProgram, ALabelIsWrittenAtTheLinksScaleAfterTheViewsScaleChanged) {
+  for (const bool inSection : {false, true}) {
+    SCOPED_TRACE(inSection ? "section" : "plan");
+    const e2e::RunResult r = Run(inSection ? SaveSectionLabelThenChangeScale : SaveLabelThenChangeScale);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    if (inSection) ASSERT_EQ(r.Int("label in section"), 1) << r.Describe();
+    ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
+    // The link keeps the view's scale at the save (its first scale, not 1:200).
+    ASSERT_NE(r.Int("scale at save"), 200) << r.Describe();
+    ASSERT_EQ(r.Int("link scale"), r.Int("scale at save")) << r.Describe();
+    ASSERT_EQ(r.Int("scale before update"), 200) << r.Describe();
+    // The scale change placed the label's text anew in the view.
+    ASSERT_NE(r.Real("label at 200 y"), r.Real("label at save y")) << r.Describe();
+    const std::string first = Read(r.Get("label first"));
+    ASSERT_EQ(Lines(first, "error").size(), 0u) << first;
+    EXPECT_EQ(r.Int("label rewritten"), 1) << r.Describe();
+    const std::string updated = Read(r.Get("label updated"));
+    ASSERT_EQ(Lines(updated, "error").size(), 0u) << updated;
+    // The update wrote the label where a drawing at the link's scale has it: as the first save did.
+    const auto labelTexts = [](const std::string& text) {
+      std::vector<std::string> out;
+      for (const std::string& l : Lines(text, "text ")) {
+        if (l.find("Door A") != std::string::npos) out.push_back(l);
+      }
+      return out;
+    };
+    ASSERT_EQ(labelTexts(first).size(), 1u) << first;
+    EXPECT_EQ(labelTexts(updated), labelTexts(first)) << updated;
+    EXPECT_EQ(Lines(updated, "line "), Lines(first, "line ")) << first << "\n" << updated;
+    // The view keeps its own scale and its label stays placed for it.
+    EXPECT_EQ(r.Int("scale after update"), 200) << r.Describe();
+    EXPECT_DOUBLE_EQ(r.Real("label after update x"), r.Real("label at 200 x")) << r.Describe();
+    EXPECT_DOUBLE_EQ(r.Real("label after update y"), r.Real("label at 200 y")) << r.Describe();
+  }
 }
 
 }  // namespace linked_views_program_test
