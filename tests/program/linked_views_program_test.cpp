@@ -36,6 +36,7 @@
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/lists.h"
+#include "platform/toolbox/menus.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/folder_browser.h"
 #include "program/program_rig.h"
@@ -287,7 +288,14 @@ void MoveLine() {
   });
 }
 
+// Whether Save special > Linked Views can be chosen.
+int LinkedViewsEnabled() {
+  tb::MenuHandle m = tb::GetMenuHandle(kSaveSpecialMenu);
+  return m != nullptr && tb::IsMenuItemEnabled(m, kLinkedViewsItem) ? 1 : 0;
+}
+
 void DrawAndSaveLine() {
+  Finding("linked views enabled before", LinkedViewsEnabled());
   SetSelectionFeedback(2, 0, [] {
     if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
     Then([] {
@@ -307,6 +315,7 @@ void DrawAndSaveLine() {
               Finding("link selection", rec.dispA);
             }
             NoteLinks("links");
+            Finding("linked views enabled after", LinkedViewsEnabled());
             CopyFile(gDrawing, "first");
             MoveLine();
           });
@@ -667,6 +676,9 @@ TEST_F(LinkedViewsProgram, AMovedLineIsUpdatedIntoItsFileAndIntoAChosenFolderAnd
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("lines drawn"), 1) << r.Describe();
   ASSERT_EQ(r.Int("links"), 1) << r.Describe();
+  // Save special > Linked Views is dimmed while the list is empty and can be chosen once it has a link.
+  EXPECT_EQ(r.Int("linked views enabled before"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("linked views enabled after"), 1) << r.Describe();
   // The box that leaves out the hidden layers became the writer's option, and the link keeps it and
   // the selection feedback (entry 2, hidden) of the display options.
   EXPECT_EQ(r.Int("all layers after save"), 0) << r.Describe();
