@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/file_layer.h"
 #include "base/screen_mapping.h"
+#include "base/temp_names.h"
 #include "dialogs/alerts.h"
 #include "dialogs/error_alerts.h"
 #include "planfile/plan_file_fixture.h"
@@ -16,6 +19,7 @@
 #include "platform/toolbox/scrap.h"
 #include "render/picture_files.h"
 #include "support/alert_rig.h"
+#include "support/cur_win_rig.h"
 
 namespace window_pictures_test {
 
@@ -124,6 +128,29 @@ class PictFileClips : public PlanFileFixtureOn<ClipAlerts> {
   }
   int16_t dirRef_ = 0;
 };
+
+// Only a plan-type or 3D window in front has a picture to save: with no window, a picture window, a
+// listing or a calculation window in front there is a beep, the failure result, and the file is left
+// as it was.
+TEST_F(PictFileClips, AWindowThatIsNeitherAPlanNorA3DWindowBeepsAndWritesNothing) {
+  const std::string path = root_ + "/front.pic";
+  const auto contents = [&path] {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const int16_t kind : {int16_t{0}, int16_t{30}, int16_t{37}, int16_t{23}}) {
+    SCOPED_TRACE(kind);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "old picture";
+    CurWinRig win;
+    if (kind != 0) {
+      ASSERT_NE(win.Use(kind, false), nullptr);
+    }
+    tb::ResetSysBeepCount();
+    EXPECT_EQ(SaveWindowPicture(Ref("front.pic"), PictKindLetter(52)), -1111);
+    EXPECT_EQ(tb::GetSysBeepCount(), 1);
+    EXPECT_EQ(contents(), "old picture");
+  }
+}
 
 // A 2 x 1 bitmap file, 24 bits a pixel: red then blue.
 std::string TinyBmp() {
