@@ -27,6 +27,8 @@ int32_t gBlockNumber = 0;
 int32_t gAnonCounter = 1;
 std::vector<int32_t> gAnonWaiting;  // the numbers ExchBeginBlock gave the anonymous blocks
 bool gAttribDefs = false;
+// Set by a library-part insert whose attributes follow; cleared by the sequence end.
+bool gAttribsPending = false;
 // Blocks open in the block pass: the first level is a real block of the add-on; deeper levels (a
 // drawer's own brackets or a fill's anonymous block inside an element's block) are counted only, so
 // that their primitives go into the block already open.
@@ -63,6 +65,8 @@ void NewPrimitive(DXFEntity* e, int16_t kind, int16_t pen, int16_t lineType) {
 void AddCollected(DXFEntity* e) {
   // In the block pass every primitive belongs to a block: one outside any is dropped.
   if (gDefining && gDepth == 0) return;
+  // Between an insert and its sequence end only its attributes may stand.
+  if (gAttribsPending && e->kind != MX_DXF_ATTRIB && e->kind != MX_DXF_SEQEND) return;
   if (gCollectorRun.funcs->ExchPrepareEntity != nullptr) gCollectorRun.funcs->ExchPrepareEntity(&e->u);
   KeepCollected(gCollectorRun.funcs->ExchAddEntity(e));
 }
@@ -116,6 +120,7 @@ void BeginDXFCollector(const DXFCollectorRun& run) {
   gAnonCounter = 1;
   gAnonWaiting.clear();
   gAttribDefs = false;
+  gAttribsPending = false;
   gDepth = 0;
   std::memset(&gBlockRec, 0, sizeof gBlockRec);
   std::memset(&gBlockEnd, 0, sizeof gBlockEnd);
@@ -127,6 +132,7 @@ void BeginDXFCollector(const DXFCollectorRun& run) {
 
 void EndDXFCollector() {
   gCollectorActive = false;
+  gAttribsPending = false;
   gCollectorRun = DXFCollectorRun{};
   gAnonWaiting.clear();
 }
@@ -365,12 +371,18 @@ void PutDXFSolidPoly(int16_t pen, int32_t nContours, const Coord* coords, const 
 void PutDXFText(int16_t pen, int16_t font, const char* text, const char* tag, const char* value, int16_t anchor,
                 int16_t alignment, Coord pos, double size, double width, double angle, double slant, int16_t styleKind) {
   if (!CollectorRunning() || text == nullptr) return;
+  const bool tagged = tag != nullptr && tag[0] != '\0';
+  // The texts drawn again after an insert whose attributes follow: the tagged ones are its attributes
+  // (with their values), the others stand in the block already.
+  if (gAttribsPending && !tagged) return;
   int16_t kind = MX_DXF_TEXT_ENTITY;
   std::string tagText;
-  if (tag != nullptr && tag[0] != '\0') {
+  if (tagged) {
     tagText = tag[0] == '~' ? tag + 1 : tag;
-    kind = value != nullptr && value[0] != '\0' ? MX_DXF_ATTDEF : MX_DXF_ATTRIB;
+    const bool hasValue = value != nullptr && value[0] != '\0';
+    kind = hasValue && !gAttribsPending ? MX_DXF_ATTDEF : MX_DXF_ATTRIB;
     if (kind == MX_DXF_ATTDEF) gAttribDefs = true;
+    if (gAttribsPending && hasValue) text = value;
   }
   DXFEntity e;
   NewPrimitive(&e, kind, pen, 1);
@@ -423,6 +435,50 @@ void PutDXFSeqEnd() {
   e.kind = MX_DXF_SEQEND;
   e.layer = gElemLayer;
   AddCollected(&e);
+  gAttribsPending = false;
+}
+
+int32_t DXFLibPartBlockNumber() { return gAttribDefs ? -gBlockNumber : gBlockNumber; }
+
+bool DXFAttribsPending() { return gAttribsPending; }
+
+bool PutDXFLibInsert(int32_t block, int16_t layer, int16_t ownPen, const Transf* tr) {
+  if (!CollectorRunning() || block == 0) return false;
+  // An insert inside a block being defined has no attributes of its own: its block stands as it is.
+  const bool follow = block < 0 && !gDefining;
+  DXFEntity ins;
+  gCollectorRun.funcs->ExchNewEntity(&ins, MX_DXF_INSERT);
+  ins.kind = MX_DXF_INSERT;
+  ins.lineType = -1;
+  const bool own = ownPen >= 1 && ownPen <= 99;
+  if (gCollectorRun.layerMode == 2) {
+    ins.layer = own && static_cast<size_t>(ownPen) < gCollectorRun.penLayers.size() &&
+                        gCollectorRun.penLayers[static_cast<size_t>(ownPen)] >= 0
+                    ? gCollectorRun.penLayers[static_cast<size_t>(ownPen)]
+                    : 0;
+    ins.colour = 256;
+  } else {
+    ins.layer = layer;
+    ins.colour = own ? DXFColorOf(ownPen) : 256;
+  }
+  DXFInsertData& d = ins.u.insert;
+  d.block = block < 0 ? -block : block;
+  d.attribsFollow = follow ? 1 : 0;
+  d.scale[0] = d.scale[1] = d.scale[2] = 1.0;
+  if (tr != nullptr) {
+    double angle = 0.0, sx = 1.0, sy = 1.0, tx = 0.0, ty = 0.0;
+    DecompTransf2D(tr, &angle, &sx, &sy, &tx, &ty);
+    if (std::isfinite(angle) && std::isfinite(sx) && std::isfinite(sy) && std::isfinite(tx) && std::isfinite(ty)) {
+      SetDrawingPt(d.pt, Coord{tx, ty});
+      d.scale[0] = sx;
+      d.scale[1] = sy;
+      d.rotation = angle;
+    }
+  }
+  AddCollected(&ins);
+  if (!CollectorRunning()) return false;
+  gAttribsPending = follow;
+  return follow;
 }
 
 int16_t DXFLayerOf(int16_t layer) {

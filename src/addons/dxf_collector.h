@@ -11,6 +11,7 @@
 
 #include "database/record_layouts.h"
 #include "geom/geom_types.h"
+#include "geom/transformations.h"
 
 // The exchange add-on's function table (the published add-on header).
 struct DXFExchFuncs;
@@ -81,6 +82,18 @@ void PutDXFInsert(int32_t block, int16_t layer, Coord at, int16_t lineType, int1
 // makers before they draw.
 bool DXFBlockHadAttribDefs();
 void ClearDXFAttribDefs();
+// The number a library-part block maker keeps for the block it just closed: negated when an attribute
+// definition went into the block, which tells its insert that attributes follow.
+int32_t DXFLibPartBlockNumber();
+
+// The insert of a library-part element's block by the number its maker kept (negative: attributes
+// follow), line type -1. ownPen is the element's pen when its own-pen flag is set, else 0: colour by
+// layer, or that pen's colour; in layer mode 2 the layer of that pen (entry 0 without one), else the
+// layer given. tr places the block's drawing in the plan (nil: the block holds it as placed). True
+// when attributes follow: until PutDXFSeqEnd only tagged texts are written, each as an attribute of
+// the insert, and every other primitive is left out.
+bool PutDXFLibInsert(int32_t block, int16_t layer, int16_t ownPen, const Transf* tr);
+bool DXFAttribsPending();
 
 // Shared conversions.
 int16_t DXFLayerOf(int16_t layer);

@@ -28,6 +28,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "library/drawing_import.h"
 #include "library/lib_part_names.h"
@@ -40,6 +41,7 @@
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/story_tests.h"
+#include "plandraw/symbol_draw.h"
 #include "planfile/plan_new.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/types.h"
@@ -47,6 +49,8 @@
 #include "tools/line_services.h"
 #include "tools/tool_records.h"
 #include "windows/extent_services.h"
+#include "windows/view_lists.h"
+#include "windows/window_list.h"
 #include "windows/window_close.h"
 #include "windows/zoom_history.h"
 
@@ -198,6 +202,44 @@ int16_t ExportLayerOf(const ExportType& et, int16_t layer) {
 }
 constexpr int16_t kNoString = -192;
 
+int16_t LibKindOfType(ElemTypeCode type) {
+  return type == kSymbType ? kLibElemSymb : type == kLightType ? kLibElemLight : kLibElemRoom;
+}
+
+// The save's drawing space: paper space when the add-on chose it (model space otherwise).
+bool gPaperSpace = false;
+
+// One view entry per stored view of the floor plan window; the list's blocks are checked whole first
+// (a damaged list gives no views, as it gives none on the screen).
+void PutDXFViews() {
+  tb::WindowPtr plan = FindWin(20);
+  QuickViewBlock block;
+  if (plan == nullptr || !GetQuickView(plan, 0, &block) || block.count <= kFixedViews || block.boxes == nullptr ||
+      block.offsets == nullptr || block.names == nullptr) {
+    return;
+  }
+  auto bytes = [](tb::Handle h) { return reinterpret_cast<const uint8_t*>(*h); };
+  std::vector<StoredView> views;
+  if (!ReadQuickViewBlocks(block.count, kFixedViews, bytes(block.boxes), tb::GetHandleSize(block.boxes), bytes(block.offsets),
+                           tb::GetHandleSize(block.offsets), bytes(block.names), tb::GetHandleSize(block.names), &views)) {
+    return;
+  }
+  for (const StoredView& v : views) {
+    if (!ExportGoesOn()) return;
+    if (v.name.empty() || !(v.box.xMax >= v.box.xMin) || !(v.box.yMax >= v.box.yMin)) continue;
+    DXFTableEntry e;
+    NewEntry(&e, MX_DXF_VIEW, v.name.c_str());
+    e.u.view.width = ToDrawingUnits(v.box.xMax - v.box.xMin);
+    e.u.view.height = ToDrawingUnits(v.box.yMax - v.box.yMin);
+    e.u.view.centre[0] = ToDrawingUnits((v.box.xMin + v.box.xMax) / 2.0);
+    e.u.view.centre[1] = ToDrawingUnits((v.box.yMin + v.box.yMax) / 2.0);
+    e.u.view.dir[0] = e.u.view.dir[1] = 0.0;
+    e.u.view.dir[2] = 1.0;
+    e.u.view.lens = 50.0;
+    AddEntry(&e);
+  }
+}
+
 // The block numbers of the elements of each block type, by element index (0: no block).
 std::vector<std::vector<int32_t>> gBlockNumbers;
 // The blocks of labels and of window and door dimensions, by element index (0: none), which their
@@ -348,6 +390,7 @@ void PutDXFHeader() {
   h.createdDay = std::floor(h.created);
   const int16_t space = gExportFuncs->ExchSpaceChoice != nullptr ? gExportFuncs->ExchSpaceChoice() : 1;
   h.space = space == 2 ? 0 : 1;
+  gPaperSpace = space == 2;
   if (gExportFuncs->ExchLog != nullptr) {
     gExportFuncs->ExchLog(13, nullptr);
     gExportFuncs->ExchLog(h.space == 1 ? 15 : 14, nullptr);
@@ -442,13 +485,19 @@ void PutDXFTables() {
   run.layerMap.assign(static_cast<size_t>(std::max<int16_t>(count, 1)) + 1, -1);
   gTypeLayers.assign(kTypeLayerCount + 1, -1);
   if (o.layerMode == 3) {
-    for (int16_t item = 1; item <= kTypeLayerCount && ExportGoesOn(); ++item) {
+    // Every name is read before the first is written: a list without one stops the save with no
+    // type layer in the table.
+    std::vector<std::string> names;
+    for (int16_t item = 1; item <= kTypeLayerCount; ++item) {
       char name[256] = "";
       if (!GetIndStr(name, kTypeLayerList, item) || name[0] == '\0') {
         KeepExported(kNoString);
         return;
       }
-      NewEntry(&e, MX_DXF_LAYER, name);
+      names.emplace_back(name);
+    }
+    for (int16_t item = 1; item <= kTypeLayerCount && ExportGoesOn(); ++item) {
+      NewEntry(&e, MX_DXF_LAYER, names[static_cast<size_t>(item - 1)].c_str());
       e.u.layer.colour = 7;
       e.u.layer.lineType = solid;
       gTypeLayers[static_cast<size_t>(item)] = AddEntry(&e);
@@ -478,6 +527,9 @@ void PutDXFTables() {
   // 6. Text styles: the default one.
   NewEntry(&e, MX_DXF_STYLE, "STANDARD");
   AddEntry(&e);
+  // 7. Views, in model space only: the views the user stored for the floor plan window (its list's
+  // entries after the current and the base view), each by its name, its box's size and centre.
+  if (!gPaperSpace) PutDXFViews();
   // 8. The application entry.
   NewEntry(&e, MX_DXF_APPID, gExportFuncs->ExchSpecialName != nullptr ? gExportFuncs->ExchSpecialName(16) : "ACAD");
   AddEntry(&e);
@@ -554,15 +606,45 @@ void PutDXFBlocks() {
       SetDXFElemLayer(0);
       SetDXFColourOverride(-1);
       SetDXFElemBlock(name, Coord{0.0, 0.0});
+      // A library-part block that receives an attribute definition keeps a negated number: its insert
+      // is followed by the attributes.
+      ClearDXFAttribDefs();
       BegExpElem(false, true);
       DrawElem(et.type, i, et.arg);
       EndExpElem();
-      if (ExportGoesOn()) gBlockNumbers[t][static_cast<size_t>(i)] = LastDXFBlockNumber();
+      if (ExportGoesOn()) {
+        gBlockNumbers[t][static_cast<size_t>(i)] = et.blockName == kPartBlock ? DXFLibPartBlockNumber() : LastDXFBlockNumber();
+      }
+      ClearDXFAttribDefs();
     }
   }
   SetDXFBlockMode(false);
   bracket = savedBracket;
   EndSection();
+}
+
+int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
+  if (!ExportGoesOn() || DXFBlockMode()) return -1;
+  ElemTypeCode type = 0;
+  switch (kind) {
+    case kLibElemSymb: type = kSymbType; break;
+    case kLibElemLight: type = kLightType; break;
+    case kLibElemRoom: type = kRoomType; break;
+    default: return -1;  // doors and windows are drawn in their wall's block
+  }
+  size_t t = 0;
+  while (t < std::size(kExportTypes) && !(kExportTypes[t].type == type && kExportTypes[t].blockName == kPartBlock)) ++t;
+  if (t >= std::size(kExportTypes) || t >= gBlockNumbers.size() || index < 1 ||
+      static_cast<size_t>(index) >= gBlockNumbers[t].size()) {
+    return -1;
+  }
+  const int32_t block = gBlockNumbers[t][static_cast<size_t>(index)];
+  const ElemHead* h = Exportable(type, index);
+  if (block == 0 || h == nullptr) return -1;
+  // The element's own pen colours the insert when its own-pen flag is set.
+  const void* rec = GetElemRec(type, index);
+  const int16_t ownPen = elemfields::Read<uint8_t>(rec, elemfields::kSymbPenUse) != 0 ? h->state : 0;
+  return PutDXFLibInsert(block, ExportLayerOf(kExportTypes[t], h->layer), ownPen, tr) ? 1 : 0;
 }
 
 void PutDXFLabelInsert(int32_t labelIndex) {
@@ -601,7 +683,13 @@ void PutDXFEntities() {
         if (label->ownerKind != 9 && label->owner > 0) continue;
       }
       const int16_t layer = ExportLayerOf(et, h->layer);
-      const bool drawnDirectly = ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock;
+      if (et.blockName == kPartBlock) {
+        // The symbol drawer inserts the element's block (PutDXFLibPartInsert) and writes the
+        // attributes that follow it.
+        DrwLibPartSymbol(LibKindOfType(et.type), i, 0, 0, 0, nullptr, nullptr, nullptr);
+        continue;
+      }
+      const bool drawnDirectly = ExchExportOptions().libsOnly != 0;
       if (et.blockName != 0 && !drawnDirectly) {
         // The element's block, placed where its contents were drawn (base point and insertion point
         // at the origin).

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "addons/exchange_options.h"
+#include "geom/transformations.h"
 #include "murvidax_addon.h"
 
 // Whether a file of that type and name is a DXF drawing, or a DWG drawing.
@@ -29,6 +30,12 @@ void PutDXFHeader();
 void PutDXFTables();
 void PutDXFBlocks();
 void PutDXFEntities();
+// The insert of a library-part element's block (kind: the library-element kind 3 object, 4 lamp, 6
+// room) where the element stands, asked by its symbol drawer in the entity pass; tr places the block's
+// drawing (nil: the block holds the element's drawing as placed, which is how the save makes them).
+// -1: the element has no block (in the block pass, doors and windows, an element not exported);
+// 0: the insert stands for the symbol; 1: its attributes follow, until PutDXFSeqEnd.
+int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr);
 // The inserts of a label's and of a window or door dimension's block, made in the block pass; nothing
 // for an element that is not exported or has no block.
 void PutDXFLabelInsert(int32_t labelIndex);

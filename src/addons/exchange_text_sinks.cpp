@@ -25,6 +25,8 @@ void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t font, doubl
 // options then): their blocks are inserted.
 void DxfPutLabel(int32_t labelIndex) { PutDXFLabelInsert(labelIndex); }
 void DxfPutWinDim(int32_t winDimIndex) { PutDXFWinDimInsert(winDimIndex); }
+// The symbol drawer's blocks hold the element's drawing as placed: the insert takes no transform.
+int16_t DxfLibPartInsert(int16_t kind, int32_t ind) { return PutDXFLibPartInsert(ind, kind, nullptr); }
 
 void ResetExchangeTextSinks() {
   gOpts = DxfExportOptsRec{};

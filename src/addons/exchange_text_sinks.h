@@ -20,6 +20,9 @@ void DxfPutText(const char* text, int16_t pen, Coord origin, int16_t font, doubl
                 uint8_t face, int16_t anchor, int16_t alignment);
 void DxfPutLabel(int32_t labelIndex);
 void DxfPutWinDim(int32_t winDimIndex);
+// The insert of a library-part element's block where the element stands (kind: the library-element
+// kind), with the attributes-follow answer of PutDXFLibPartInsert (-1 no block, 0 none, 1 they follow).
+int16_t DxfLibPartInsert(int16_t kind, int32_t ind);
 
 // A text handed to an exchange writer, as the drawing tests' recorders keep it.
 struct ExportedText {

@@ -10,6 +10,7 @@ uint8_t NoElemBracket() { return 0; }
 // Without an export that makes blocks, a drawer draws the contents as they are.
 bool NoExpBlock(int16_t) { return true; }
 DxfExportOptsRec NoExportOpts() { return DxfExportOptsRec{}; }
+int16_t NoLibPartInsert(int16_t, int32_t) { return -1; }
 
 constexpr DxfSinks kDxfDefaults = {
     .begExpElem = WriteNothing,
@@ -30,6 +31,8 @@ constexpr DxfSinks kDxfDefaults = {
     .dxfPutWinDim = WriteNothing,
     .dxfElemBracket = NoElemBracket,
     .dxfExportOpts = NoExportOpts,
+    .dxfLibPartInsert = NoLibPartInsert,
+    .dxfSeqEnd = WriteNothing,
 };
 
 constexpr PagemondeSinks kPagemondeDefaults = {
@@ -110,6 +113,8 @@ void SetDxfSinks(const DxfSinks& sinks) {
   TAKE_SINK(gDxf, kDxfDefaults, dxfPutWinDim);
   TAKE_SINK(gDxf, kDxfDefaults, dxfElemBracket);
   TAKE_SINK(gDxf, kDxfDefaults, dxfExportOpts);
+  TAKE_SINK(gDxf, kDxfDefaults, dxfLibPartInsert);
+  TAKE_SINK(gDxf, kDxfDefaults, dxfSeqEnd);
 }
 
 void ResetDxfSinks() { gDxf = kDxfDefaults; }

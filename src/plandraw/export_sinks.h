@@ -58,6 +58,12 @@ struct DxfSinks {
   // (non-zero: on), and the option bytes of the running export.
   uint8_t (*dxfElemBracket)();
   DxfExportOptsRec (*dxfExportOpts)();
+  // The insert of a library-part element's block (kind: the library-element kind) where the element
+  // stands, asked by the symbol drawer outside the block pass: -1 the element has no block (its
+  // contents are drawn), 0 the insert stands for the symbol, 1 its attributes follow (the drawer
+  // draws the symbol's texts again and ends them with dxfSeqEnd).
+  int16_t (*dxfLibPartInsert)(int16_t kind, int32_t ind);
+  void (*dxfSeqEnd)();
 };
 
 // Target 5: the Pagemonde drawing writer.

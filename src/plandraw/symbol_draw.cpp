@@ -505,7 +505,6 @@ void DrwSymbolPicture(tb::GrafPtr port, const SymbolPicture& pict, int32_t key, 
 
 void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, SnapRef ref, int16_t pen,
                    int16_t layer, bool usePenWidths, bool boxSnapsFirst, int16_t kind, int16_t flag) {
-  (void)flag;
   SymbolHeader header{};
   if (!GetSymbolHeader(symbol, &header)) return;
   const tb::SignedByte state = tb::HGetState(symbol);
@@ -519,7 +518,9 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
   auto widthOf = [&](int16_t recPen) { return pen > 0 ? penWidth : GetPenPixWidth(recPen); };
 
   // Fills first, at most the header's count of them.
-  if (header.fillCount > 0 && !gExpBlockOpen) {
+  // Flag 1 draws the texts alone (the attributes that follow an export insert of the symbol's block).
+  const bool textsOnly = flag == 1;
+  if (header.fillCount > 0 && !gExpBlockOpen && !textsOnly) {
     int32_t cursor = SymbolWalkStart(), at = 0, fills = 0;
     SymbolRecHead head{};
     while (fills < header.fillCount && NextSymbolRec(symbol, &cursor, &at, &head)) {
@@ -544,6 +545,7 @@ void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, Sn
   int32_t hotspots = 0, lines = 0, texts = 0, splines = 0, picts = 0;
   SymbolRecHead head{};
   while (NextSymbolRec(symbol, &cursor, &at, &head)) {
+    if (textsOnly && head.kind != kSym2DText) continue;
     switch (head.kind) {
       case kSym2DHot: {
         ++hotspots;
@@ -623,6 +625,14 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   const ElemTypeCode type = TypeOfKind(kind);
   if (!InTable(type, ind)) return;
   const uint8_t target = gDrawTarget();
+  // An export outside its block pass inserts the element's block, which stands for the symbol; when
+  // its attributes follow, the symbol's texts are drawn once more and the sequence ends.
+  bool attribsFollow = false;
+  if (target == kTargetExport && collect == 0) {
+    const int16_t placed = GetDxfSinks().dxfLibPartInsert(kind, ind);
+    if (placed == 0) return;
+    attribsFollow = placed > 0;
+  }
 
   Transf tr;
   int32_t libInd = 0;
@@ -635,6 +645,16 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   if (gPlotPass() != 0 && pen > 0 && !GetPlotSinks().activePen(pen, 0.0)) {
     GetPlotSinks().activePen(124, 0.0);
     pen = static_cast<int16_t>(-pen);
+  }
+  if (attribsFollow) {
+    if (ok) {
+      tb::GrafPtr port = nullptr;
+      tb::GetPort(&port);
+      DrwSymbolRecs(port, symbol, &tr, SnapRef{LibElemSnapKind(kind), 0, 0, ind}, pen, layer, true, false, kind, 1);
+    }
+    GetDxfSinks().dxfSeqEnd();
+    if (symbol != nullptr) DisposeHdl(symbol);
+    return;
   }
   if (!ok) {
     if (collect != 0 && IsPlacedKind(kind) && hotspots != nullptr) {

@@ -46,7 +46,9 @@ bool GetLibElemPlace(int16_t kind, int32_t ind, int32_t wallInd, int32_t* libInd
 
 // Draws the symbol of one element to the current target, or with collect set only puts its hotspots
 // into the handle (model Coords; countOut their number, secondOut the number of box points put
-// first). boxSnaps asks for the symbol box's points as snap points (as does the part).
+// first). boxSnaps asks for the symbol box's points as snap points (as does the part). A DXF/DWG
+// export outside its block pass inserts the element's block instead (and, when its attributes follow,
+// draws the symbol's texts again and ends them); an element without a block is drawn.
 void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collect, int16_t boxSnaps,
                       int32_t* countOut, int32_t* secondOut, tb::Handle hotspots);
 
@@ -63,7 +65,8 @@ bool GetLibElemCorners(int32_t ind, const void* rec, int16_t kind, bool useCache
 // Draws the records of a symbol: its fills first, then hotspots (as snap points while recording),
 // lines, arcs, texts, splines and pictures. usePenWidths takes a positive pen's pixel width for every
 // record; boxSnapsFirst registers the box points before the records, otherwise they follow when no
-// hotspot was met (objects, lamps, virtual symbols and room stamps only).
+// hotspot was met (objects, lamps, virtual symbols and room stamps only). flag 1 draws the texts
+// alone, 0 everything.
 void DrwSymbolRecs(tb::GrafPtr port, tb::Handle symbol, const Transf* transf, SnapRef ref, int16_t pen,
                    int16_t layer, bool usePenWidths, bool boxSnapsFirst, int16_t kind, int16_t flag);
 // The count of symbol arcs the drawer could not draw (a radius that is negative or not a number

@@ -17,6 +17,7 @@
 #include "addons/exchange_calls.h"
 #include "attributes/attr_layouts.h"
 #include "database/plan_db.h"
+#include "geom/transformations.h"
 #include "platform/toolbox/types.h"
 
 namespace dxf_collector_test {
@@ -383,6 +384,84 @@ TEST_F(DxfCollector, TheFirstFailureStopsEveryLaterEntity) {
   PutDXFText(1, 1, "x", nullptr, nullptr, 7, 0, {0, 0}, 2.0, 5.0, 0.0, M_PI / 2.0, 0);
   EXPECT_EQ(gAdded.size(), 1u);
   EXPECT_EQ(DXFRunResult(), -39);
+}
+
+// A library-part block that received an attribute definition keeps a negated number; its insert
+// carries the attributes-follow flag and the block's positive number, and until the sequence end only
+// the tagged texts drawn again are written, as attributes with their values. A block without one is
+// inserted alone, and the texts after it are texts again.
+TEST_F(DxfCollector, AnObjectsBlockWithAttributeDefinitionsIsInsertedWithItsAttributesAndOneSeqEnd) {
+  struct Case {
+    const char* name;
+    bool withDefinition;
+    std::vector<int16_t> afterInsert;  // the kinds written after the insert
+  };
+  const Case cases[] = {
+      {"with a definition", true, {MX_DXF_ATTRIB, MX_DXF_SEQEND}},
+      // The untagged text and the line are written as they are; the tagged text without a value is an
+      // attribute standing alone, as without an insert.
+      {"without", false, {MX_DXF_ATTRIB, MX_DXF_TEXT_ENTITY, MX_DXF_LINE}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gAdded.clear();
+    SetDXFBlockMode(true);
+    SetDXFElemBlock("Test Table_1", {0, 0});
+    ClearDXFAttribDefs();
+    BegExpElem(false, true);
+    PutDXFLine(1, 1, {0, 0}, {1, 0});
+    PutDXFText(1, 1, "Oak", "FINISH", c.withDefinition ? "Oak" : nullptr, 7, 0, {0, 0}, 2.0, 5.0, 0.0, M_PI / 2.0, 0);
+    EndExpElem();
+    const int32_t number = DXFLibPartBlockNumber();
+    EXPECT_EQ(number, c.withDefinition ? -LastDXFBlockNumber() : LastDXFBlockNumber());
+    ASSERT_GT(LastDXFBlockNumber(), 0);
+    SetDXFBlockMode(false);
+
+    gAdded.clear();
+    const Transf tr = [] {
+      Transf t;
+      InitTransf(&t);
+      t.m11 = t.m22 = 0.0;
+      t.m12 = -1.0;
+      t.m21 = 1.0;
+      t.tx = 2.0;
+      t.ty = 3.0;
+      return t;
+    }();
+    const bool follow = PutDXFLibInsert(number, 2, 0, &tr);
+    EXPECT_EQ(follow, c.withDefinition);
+    EXPECT_EQ(DXFAttribsPending(), c.withDefinition);
+    // The symbol drawer's second pass: the tagged text, an untagged one and a line.
+    PutDXFText(1, 1, "Walnut", "~FINISH", c.withDefinition ? "Walnut" : nullptr, 7, 0, {2, 3}, 2.0, 5.0, 0.0,
+               M_PI / 2.0, 0);
+    PutDXFText(1, 1, "plain", nullptr, nullptr, 7, 0, {2, 3}, 2.0, 5.0, 0.0, M_PI / 2.0, 0);
+    PutDXFLine(1, 1, {0, 0}, {1, 0});
+    if (follow) PutDXFSeqEnd();
+    EXPECT_FALSE(DXFAttribsPending());
+    ASSERT_FALSE(gAdded.empty());
+    const DXFEntity& ins = gAdded[0];
+    ASSERT_EQ(ins.kind, MX_DXF_INSERT);
+    EXPECT_EQ(ins.u.insert.block, LastDXFBlockNumber()) << "the block's own number";
+    EXPECT_EQ(ins.u.insert.attribsFollow, c.withDefinition ? 1 : 0);
+    EXPECT_EQ(ins.lineType, -1);
+    EXPECT_EQ(ins.layer, 2);
+    EXPECT_EQ(ins.colour, 256) << "no own pen: by layer";
+    EXPECT_DOUBLE_EQ(ins.u.insert.pt[0], 2.0);
+    EXPECT_DOUBLE_EQ(ins.u.insert.pt[1], 3.0);
+    EXPECT_NEAR(ins.u.insert.rotation, M_PI / 2.0, 1e-12);
+    EXPECT_DOUBLE_EQ(ins.u.insert.scale[0], 1.0);
+    std::vector<int16_t> after;
+    for (size_t i = 1; i < gAdded.size(); ++i) after.push_back(gAdded[i].kind);
+    EXPECT_EQ(after, c.afterInsert);
+    EXPECT_STREQ(gAdded[1].u.text.tag, "FINISH");
+    EXPECT_STREQ(gAdded[1].u.text.text, "Walnut") << "the element's value";
+  }
+  // The element's own pen colours the insert; in layer mode 2 it goes on that pen's layer.
+  gAdded.clear();
+  PutDXFLibInsert(5, 2, 4, nullptr);
+  ASSERT_EQ(gAdded.size(), 1u);
+  EXPECT_EQ(gAdded[0].colour, 4);
+  EXPECT_DOUBLE_EQ(gAdded[0].u.insert.pt[0], 0.0) << "nil: the block holds the drawing as placed";
 }
 
 // ---- The services' rules ----

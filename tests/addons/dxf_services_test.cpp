@@ -1,8 +1,10 @@
 // The DXF/DWG save service against a recording exchange add-on: Cancel of the options calls nothing
 // of the add-on; an empty plan gives the header, the tables' default entries and empty block and
-// entity sections; DWG puts the entities before the blocks; the layer modes' layer tables.
+// entity sections; DWG puts the entities before the blocks; the layer modes' layer tables; a missing
+// name of a type layer stops the save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,10 @@
 #include "addons/dxf_exchange.h"
 #include "addons/exchange_options.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/resources.h"
 #include "support/undo_fixture.h"
 
 namespace dxf_services_test {
@@ -190,6 +196,48 @@ TEST_F(DxfServices, TheLayerModesGiveTheirLayerTables) {
   ASSERT_EQ(names.size(), 100u);
   EXPECT_EQ(names[1], "PEN_1");
   EXPECT_EQ(names[99], "PEN_99");
+}
+
+// A layer per element type needs every one of the 25 names: a resource file of the test's own, open
+// while the save runs, holds list 10040 without its last item (it is searched before the program's).
+// The save stops with -192 before any layer of the types is written, and ends the add-on's run.
+TEST_F(DxfServices, AMissingTypeLayerNameStopsTheSaveWithMinus192) {
+  char templ[] = "/tmp/mxdxflistXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string root = templ;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
+  const unsigned char name[] = "\x05texts";
+  tb::HCreateResFile(vol, dir, name);
+  const int16_t res = tb::HOpenResFile(vol, dir, name, tb::fsRdWrPerm);
+  ASSERT_GT(res, 0);
+  std::string list(2, '\0');
+  list[1] = 24;
+  for (int item = 1; item <= 24; ++item) {
+    const std::string text = "TYPE_" + std::to_string(item);
+    list += static_cast<char>(text.size()) + text;
+  }
+  tb::Handle h = tb::NewHandle(static_cast<tb::Size>(list.size()));
+  std::memcpy(*h, list.data(), list.size());
+  tb::AddResource(h, tb::FourCC("STR#"), 10040, nullptr);
+
+  EXPECT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchOK)}), -192);
+  std::vector<std::string> layers;
+  for (const std::string& c : gCalls) {
+    if (c.rfind("entry 32 ", 0) == 0) layers.push_back(c.substr(9));
+  }
+  EXPECT_EQ(layers, (std::vector<std::string>{"0"})) << "no type layer written";
+  EXPECT_EQ(Section(6), std::vector<std::string>{}) << "no block pass";
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "section 7"), 0) << "no entity pass";
+  ASSERT_FALSE(gCalls.empty());
+  EXPECT_EQ(gCalls.back(), "end") << "the add-on's run is ended";
+
+  // With the program's own list again the same save runs through.
+  tb::CloseResFile(res);
+  emu::RemoveHostTree(root);
+  gCalls.clear();
+  EXPECT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchOK)}), 0);
 }
 
 }  // namespace

@@ -27,10 +27,14 @@
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/menus.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
+#include "windows/quick_views_palette.h"
+#include "windows/view_lists.h"
+#include "windows/window_list.h"
 
 namespace dxf_exchange_program_test {
 
@@ -181,6 +185,100 @@ void WallAndLabelThenSave() {
           }
           e2e::AfterModal(kLabelTextDlg, 0, [] {
             Finding("labels", e2e::CountLiveElems(kLabelType));
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then(SaveAsDxf);
+          });
+        });
+      });
+    });
+  });
+}
+
+// A wall from (0, 0) to (5, 0), selected with the arrow tool and labelled by Edit > Polygon Editing >
+// Label Selection (a label the wall owns), then the save.
+constexpr int16_t kArrowTool = 1, kEditMenu = 130, kPolygonEditingItem = 16, kPolygonEditingMenu = 146;
+constexpr int16_t kLabelSelectionItem = 3;
+
+void WallLabelledThenSave() {
+  if (!e2e::ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, kSingleWall)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({0.0, 0.0}) || !e2e::ClickPlan({5.0, 0.0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickPlan({9.0, 5.0})) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ClickPlan({2.5, 0.0})) return e2e::QuitByMenu();
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              if (!e2e::ScriptSubmenuChoice(kEditMenu, kPolygonEditingItem, kPolygonEditingMenu, kLabelSelectionItem)) {
+                Finding("no label item", "");
+              }
+              Then([] {
+                Finding("labels", e2e::CountLiveElems(kLabelType));
+                const int32_t label = e2e::FirstLiveElem(kLabelType);
+                if (label > 0) {
+                  Label l;
+                  std::memcpy(&l, GetElemRec(kLabelType, label), sizeof l);
+                  Finding("label owner kind", l.ownerKind);
+                }
+                e2e::Pause(tb::GetDblTime() + 1);
+                Then(SaveAsDxf);
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// Four lines drawn, then the view shown stored as "Kitchen" from the stored views palette's pop-up
+// (Options > Palettes > Stored Views), then the save.
+constexpr int16_t kOptionsMenu = 131, kPalettesItem = 16, kPaletteMenu = 135, kQuickViewsItem = 7;
+constexpr int16_t kViewNameDlg = 817;
+
+void StoreViewFromPalette() {
+  const tb::Rect bar = QuickViewsTopBar();
+  const tb::Point press = e2e::GlobalOf(FindWin(14), tb::Point{static_cast<int16_t>((bar.top + bar.bottom) / 2),
+                                                                static_cast<int16_t>(bar.left + 20)});
+  auto hold = [] {
+    for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
+  };
+  // The pop-up's first item, "Store the current view", under the press.
+  tb::ScriptMouseMove(press);
+  tb::ScriptMouseDown();
+  hold();
+  tb::ScriptMouseMove(tb::Point{static_cast<int16_t>(press.v + tb::kMenuItemHeight / 2), static_cast<int16_t>(press.h + 30)});
+  hold();
+  tb::ScriptMouseUp();
+  e2e::Pause(120);
+}
+
+void LinesAndStoredViewThenSave() {
+  if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, kRectangleMethod)) return e2e::QuitByMenu();
+    Then([] {
+      if (!e2e::ClickPlan({1.0, 1.0}) || !e2e::ClickPlan({4.0, 3.0})) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) Finding("no palette item", "");
+        Then([] {
+          if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+          tb::AnswerModal(kViewNameDlg, {tb::TypeIntoItem(4, "Kitchen"), tb::ClickItem(1)});
+          StoreViewFromPalette();
+          e2e::AfterModal(kViewNameDlg, 0, [] {
+            Box box{};
+            char name[256] = "";
+            if (CurViewCount() > kFixedViews && GetViewEntry(CurViewCount() - 1, &box, name, sizeof name)) {
+              Finding("view name", name);
+              char text[128];
+              std::snprintf(text, sizeof text, "%.6f %.6f %.6f %.6f", (box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2,
+                            box.xMax - box.xMin, box.yMax - box.yMin);
+              Finding("view box", text);
+            }
             e2e::Pause(tb::GetDblTime() + 1);
             Then(SaveAsDxf);
           });
@@ -558,6 +656,51 @@ TEST_F(DxfExchangeProgram, AFreeLabelIsABlockOfItsLeaderAndTextInsertedOnce) {
   ASSERT_EQ(std::sscanf(check.c_str() + extent + 15, "%lf %lf", &xmin, &xmax), 2) << check;
   EXPECT_NEAR(xmin, 1.0, 0.1) << "from the anchor (the leader starts past its marker)\n" << check;
   EXPECT_GE(xmax, 2.0) << check;
+}
+
+// A label the wall owns goes to the file as a block of what it draws, inserted inside the wall's block
+// (the label goes with its wall), not again in the drawing.
+TEST_F(DxfExchangeProgram, AWallsOwnLabelIsInsertedInsideTheWallsBlockOnly) {
+  gSaveName = "owned_label";
+  const e2e::RunResult r = Run(WallLabelledThenSave);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("label owner kind"), kWallType) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  auto count = [&check](const std::string& fact) {
+    int n = 0;
+    for (size_t at = check.find(fact); at != std::string::npos; at = check.find(fact, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("blockinsert WALL_1 LABEL_1\n"), 1) << check;
+  EXPECT_EQ(count("insert LABEL_1 "), 0) << "not in the drawing itself\n" << check;
+  EXPECT_EQ(count("count INSERT 1\n"), 1) << "the wall alone\n" << check;
+  // The label's block holds its leader from the wall's middle, where Label Selection anchors it (the
+  // leader starts past its marker).
+  const size_t extent = check.find("blockx LABEL_1 ");
+  ASSERT_NE(extent, std::string::npos) << check;
+  double xmin = 0, xmax = 0;
+  ASSERT_EQ(std::sscanf(check.c_str() + extent + 15, "%lf %lf", &xmin, &xmax), 2) << check;
+  EXPECT_NEAR(xmin, 2.5, 0.15) << check;
+  EXPECT_GT(xmax, 3.0) << check;
+}
+
+// A view the user stored for the plan goes to the file's view table by its name, with the centre and
+// size of its box.
+TEST_F(DxfExchangeProgram, AStoredViewIsAViewOfTheFile) {
+  gSaveName = "stored_view";
+  const e2e::RunResult r = Run(LinesAndStoredViewThenSave);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("view name"), "Kitchen") << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("view Kitchen " + r.Get("view box") + "\n"), std::string::npos) << r.Get("view box") << "\n" << check;
+  EXPECT_NE(check.find("count LINE 4\n"), std::string::npos) << check;
 }
 
 // The whole first plan saved as DXF and read by ezdxf: every element type's blocks and inserts, the

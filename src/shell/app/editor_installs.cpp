@@ -534,6 +534,8 @@ void InstallDrawSinks() {
   dxf.dxfPutWinDim = DxfPutWinDim;
   dxf.dxfElemBracket = [] { return DxfElemBracket(); };
   dxf.dxfExportOpts = [] { return DxfExportOpts(); };
+  dxf.dxfLibPartInsert = DxfLibPartInsert;
+  dxf.dxfSeqEnd = PutDXFSeqEnd;
   SetDxfSinks(dxf);
 
   PagemondeSinks pq{};

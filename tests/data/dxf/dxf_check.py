@@ -4,6 +4,7 @@
 #   version AC1009 / audit_errors N / created JULIAN_DAY (as the file holds it) / count KIND N (entities of model space, by kind)
 #   line X1 Y1 X2 Y2 / text "CHARS" / block NAME / insert NAME X Y / inserton NAME LAYER
 #   layer NAME (the layer table) / on LAYER KIND (the layer of each model-space entity)
+#   view NAME CX CY WIDTH HEIGHT (the view table)
 #   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 #   blockinsert NAME INSERTED / blocktext NAME "CHARS" (the inserts and texts inside a block)
@@ -42,6 +43,9 @@ def main():
     print("created", raw_header_value(path, "$TDCREATE"))
     for layer in doc.layers:
         print("layer", layer.dxf.name)
+    for view in doc.views:
+        c = view.dxf.center
+        print("view %s %.6f %.6f %.6f %.6f" % (view.dxf.name, c[0], c[1], view.dxf.width, view.dxf.height))
     for lt in doc.linetypes:
         dashes = [float(t.value) for t in lt.pattern_tags.tags if t.code == 49]
         print("ltype %s %d%s" % (lt.dxf.name, len(dashes), "".join(" %.6f" % d for d in dashes)))
