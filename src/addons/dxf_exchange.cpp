@@ -46,6 +46,7 @@
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/types.h"
 #include "tools/arc_tool.h"
+#include "walls/wall_gaps.h"
 #include "tools/line_services.h"
 #include "tools/tool_records.h"
 #include "windows/extent_services.h"
@@ -247,14 +248,58 @@ std::vector<std::vector<int32_t>> gBlockNumbers;
 std::vector<int32_t> gLabelBlocks, gWinDimBlocks;
 constexpr int16_t kLabelBlockItem = 16, kWinDimBlockItem = 24;
 constexpr int16_t kLabelTypeLayer = 16, kWinDimTypeLayer = 24;
+constexpr int16_t kWindowTypeLayer = 3, kDoorTypeLayer = 4;
 
 // The label and opening-dimension blocks belong to one save: until its block pass makes them the
 // drawers draw those elements' contents, and after it no insert names a block of another save.
+// The blocks of doors (0) and windows (1) by element index (0: none), which their wall's drawer
+// inserts once they are made: while they are drawn the symbol drawer draws their contents.
+std::vector<int32_t> gOpeningBlocks[2];
+bool gOpeningInserts = false;
+
 void ForgetOwnBlocks() {
   DxfExportOpts().labels = 0;
   DxfExportOpts().dimensions = 0;
   gLabelBlocks.clear();
   gWinDimBlocks.clear();
+  gOpeningBlocks[0].clear();
+  gOpeningBlocks[1].clear();
+  gOpeningInserts = false;
+}
+
+// The doors' and windows' own blocks, named after their part and index, each drawn from the opening's
+// symbol where it stands in its wall; only openings whose wall is exported, and whose symbol the plan
+// shows.
+void PutDXFOpeningBlocks() {
+  gOpeningInserts = false;
+  for (int pass = 0; pass < 2 && ExportGoesOn(); ++pass) {
+    const ElemTypeCode type = pass == 0 ? kDoorType : kWindType;
+    const int16_t kind = pass == 0 ? kLibElemDoor : kLibElemWind;
+    std::vector<int32_t>& numbers = gOpeningBlocks[pass];
+    numbers.assign(static_cast<size_t>(std::max(GetElemCount(type, nullptr, true), 0)) + 1, 0);
+    if (OpeningDispMode() <= 0) continue;
+    for (size_t i = 1; i < numbers.size() && ExportGoesOn(); ++i) {
+      const auto index = static_cast<int32_t>(i);
+      if (Exportable(type, index) == nullptr) continue;
+      if (reinterpret_cast<const Wind*>(GetElemRec(type, index))->libInd < 1) continue;
+      char name[32];
+      if (!PartBlockName(type, index, name)) {
+        KeepExported(kExchFailed);
+        break;
+      }
+      const int32_t wall = type == kWindType ? GetWindWall(index) : GetDoorWall(index);
+      SetDXFElemLayer(0);
+      SetDXFColourOverride(-1);
+      SetDXFElemBlock(name, Coord{0.0, 0.0});
+      ClearDXFAttribDefs();
+      BegExpElem(false, true);
+      DrwLibPartSymbol(kind, index, wall, 0, 0, nullptr, nullptr, nullptr);
+      EndExpElem();
+      if (ExportGoesOn()) numbers[i] = DXFLibPartBlockNumber();
+      ClearDXFAttribDefs();
+    }
+  }
+  gOpeningInserts = true;
 }
 
 int16_t TypeLayerEntry(int16_t item) {
@@ -588,6 +633,8 @@ void PutDXFBlocks() {
       }
     }
   }
+  // Doors and windows before the walls whose blocks insert them.
+  PutDXFOpeningBlocks();
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     if (et.blockName == 0) continue;
@@ -624,13 +671,31 @@ void PutDXFBlocks() {
 }
 
 int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
-  if (!ExportGoesOn() || DXFBlockMode()) return -1;
+  if (!ExportGoesOn()) return -1;
+  if (kind == kLibElemDoor || kind == kLibElemWind) {
+    // A door or window is inserted where its wall's drawer draws it: into the wall's block (or, with
+    // the libraries-only option, into the drawing), on the block's layer or its type layer.
+    const size_t pass = kind == kLibElemDoor ? 0 : 1;
+    const ElemTypeCode type = kind == kLibElemDoor ? kDoorType : kWindType;
+    if (!gOpeningInserts || index < 1 || static_cast<size_t>(index) >= gOpeningBlocks[pass].size()) return -1;
+    const int32_t block = gOpeningBlocks[pass][static_cast<size_t>(index)];
+    const ElemHead* h = Exportable(type, index);
+    if (block == 0 || h == nullptr) return -1;
+    const int16_t mode = ExchExportOptions().layerMode;
+    const int16_t layer = mode == 3 ? TypeLayerEntry(kind == kLibElemDoor ? kDoorTypeLayer : kWindowTypeLayer)
+                          : DXFBlockMode() ? 0
+                                           : DXFLayerOf(h->layer);
+    const void* rec = GetElemRec(type, index);
+    const int16_t ownPen = elemfields::Read<uint8_t>(rec, elemfields::kOpeningPenUse) != 0 ? h->state : 0;
+    return PutDXFLibInsert(block, layer, ownPen, tr) ? 1 : 0;
+  }
+  if (DXFBlockMode()) return -1;
   ElemTypeCode type = 0;
   switch (kind) {
     case kLibElemSymb: type = kSymbType; break;
     case kLibElemLight: type = kLightType; break;
     case kLibElemRoom: type = kRoomType; break;
-    default: return -1;  // doors and windows are drawn in their wall's block
+    default: return -1;
   }
   size_t t = 0;
   while (t < std::size(kExportTypes) && !(kExportTypes[t].type == type && kExportTypes[t].blockName == kPartBlock)) ++t;

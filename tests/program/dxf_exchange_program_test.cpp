@@ -563,9 +563,9 @@ TEST_F(DxfExchangeProgram, BinaryDxfHoldsWhatTheTextOneHolds) {
 }
 
 // Library-part elements as blocks: the object becomes a block of what its symbol draws, named after
-// its part and index and inserted once; the door is drawn with its wall, inside the wall's block,
-// which then holds more than the wall's own outline.
-TEST_F(DxfExchangeProgram, AnObjectBecomesABlockOfItsSymbolAndTheDoorGoesWithItsWall) {
+// its part and index and inserted once; the door a block of its own symbol, inserted inside its wall's
+// block.
+TEST_F(DxfExchangeProgram, AnObjectAndADoorBecomeBlocksOfTheirSymbolsAndTheDoorGoesIntoItsWall) {
   gSaveName = "door_object";
   e2e::RunOptions options;
   options.libraryFolders = {TestLibraryPath()};
@@ -585,11 +585,20 @@ TEST_F(DxfExchangeProgram, AnObjectBecomesABlockOfItsSymbolAndTheDoorGoesWithIts
   const size_t table = check.find("block Test Table_1 ");
   ASSERT_NE(table, std::string::npos) << check;
   EXPECT_GT(std::atoi(check.c_str() + table + 19), 0) << check;
-  // The wall with its door: more than the 4 sides of a plain wall.
-  const size_t wall = check.find("block WALL_1 ");
-  ASSERT_NE(wall, std::string::npos) << check;
-  EXPECT_GT(std::atoi(check.c_str() + wall + 13), 4) << check;
-  EXPECT_EQ(check.find("block Test Door"), std::string::npos) << check;
+  // The door: a block of its own, of its symbol where it stands in the wall, inserted inside the wall's
+  // block (not again in the drawing).
+  const size_t door = check.find("\nblock Test Door_1 ");
+  ASSERT_NE(door, std::string::npos) << check;
+  EXPECT_GT(std::atoi(check.c_str() + door + 19), 0) << check;
+  EXPECT_NE(check.find("blockinsert WALL_1 Test Door_1\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("insert Test Door_1 "), std::string::npos) << check;
+  const size_t doorx = check.find("blockx Test Door_1 ");
+  ASSERT_NE(doorx, std::string::npos) << check;
+  double xmin = 0, xmax = 0;
+  ASSERT_EQ(std::sscanf(check.c_str() + doorx + 19, "%lf %lf", &xmin, &xmax), 2) << check;
+  EXPECT_GE(xmin, 0.0) << "within the wall from x 0 to 5\n" << check;
+  EXPECT_LE(xmax, 5.0) << check;
+  EXPECT_LT(xmax - xmin, 2.0) << "the door's width, not the wall's\n" << check;
 }
 
 // A room goes to the file as a block of what its drawer draws (its stamp and its outline), inserted
@@ -724,6 +733,7 @@ TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
   EXPECT_NE(check.find("version AC1009\n"), std::string::npos) << check;
   EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
   // Every element type's block, inserted once where it was drawn.
+  EXPECT_NE(check.find("blockinsert WALL_1 Test Door_1\n"), std::string::npos) << "the door in its wall\n" << check;
   for (const char* block : {"WALL_1", "WALL_2", "WALL_3", "DIM_1", "FILL_1", "Test Table_1"}) {
     SCOPED_TRACE(block);
     EXPECT_NE(check.find(std::string("\nblock ") + block + " "), std::string::npos) << check;
