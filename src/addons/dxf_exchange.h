@@ -30,11 +30,13 @@ void PutDXFHeader();
 void PutDXFTables();
 void PutDXFBlocks();
 void PutDXFEntities();
-// The insert of a library-part element's block (kind: the library-element kind 3 object, 4 lamp, 6
-// room) where the element stands, asked by its symbol drawer in the entity pass; tr places the block's
-// drawing (nil: the block holds the element's drawing as placed, which is how the save makes them).
-// -1: the element has no block (in the block pass, doors and windows, an element not exported);
-// 0: the insert stands for the symbol; 1: its attributes follow, until PutDXFSeqEnd.
+// The insert of a library-part element's block (kind: the library-element kind 1 door, 2 window, 3
+// object, 4 lamp, 6 room) where the element stands, asked by its symbol drawer: objects, lamps and
+// rooms in the entity pass, doors and windows in their wall's block once their own blocks are made.
+// tr places the block's drawing (nil: the block holds the element's drawing as placed, which is how
+// the save makes them). -1: no block here (the contents are drawn: an object in the block pass, an
+// opening while its own block is drawn, an element not exported); 0: the insert stands for the
+// symbol; 1: its attributes follow, until PutDXFSeqEnd.
 int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr);
 // The inserts of a label's and of a window or door dimension's block, made in the block pass; nothing
 // for an element that is not exported or has no block.

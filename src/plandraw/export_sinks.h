@@ -59,9 +59,9 @@ struct DxfSinks {
   uint8_t (*dxfElemBracket)();
   DxfExportOptsRec (*dxfExportOpts)();
   // The insert of a library-part element's block (kind: the library-element kind) where the element
-  // stands, asked by the symbol drawer outside the block pass: -1 the element has no block (its
-  // contents are drawn), 0 the insert stands for the symbol, 1 its attributes follow (the drawer
-  // draws the symbol's texts again and ends them with dxfSeqEnd).
+  // stands, asked by the symbol drawer: -1 the element has no block here (its contents are drawn), 0
+  // the insert stands for the symbol, 1 its attributes follow (the drawer draws the symbol's texts
+  // again and ends them with dxfSeqEnd).
   int16_t (*dxfLibPartInsert)(int16_t kind, int32_t ind);
   void (*dxfSeqEnd)();
 };

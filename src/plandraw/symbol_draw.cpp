@@ -625,8 +625,9 @@ void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collec
   const ElemTypeCode type = TypeOfKind(kind);
   if (!InTable(type, ind)) return;
   const uint8_t target = gDrawTarget();
-  // An export outside its block pass inserts the element's block, which stands for the symbol; when
-  // its attributes follow, the symbol's texts are drawn once more and the sequence ends.
+  // An export inserts the element's block where one is made for it (an object's outside the block
+  // pass, a door's or window's into its wall's block), and the block stands for the symbol; when its
+  // attributes follow, the symbol's texts are drawn once more and the sequence ends.
   bool attribsFollow = false;
   if (target == kTargetExport && collect == 0) {
     const int16_t placed = GetDxfSinks().dxfLibPartInsert(kind, ind);

@@ -47,8 +47,8 @@ bool GetLibElemPlace(int16_t kind, int32_t ind, int32_t wallInd, int32_t* libInd
 // Draws the symbol of one element to the current target, or with collect set only puts its hotspots
 // into the handle (model Coords; countOut their number, secondOut the number of box points put
 // first). boxSnaps asks for the symbol box's points as snap points (as does the part). A DXF/DWG
-// export outside its block pass inserts the element's block instead (and, when its attributes follow,
-// draws the symbol's texts again and ends them); an element without a block is drawn.
+// export inserts the element's block instead where the export made one (and, when its attributes
+// follow, draws the symbol's texts again and ends them); an element without a block is drawn.
 void DrwLibPartSymbol(int16_t kind, int32_t ind, int32_t wallInd, int16_t collect, int16_t boxSnaps,
                       int32_t* countOut, int32_t* secondOut, tb::Handle hotspots);
 

@@ -386,6 +386,38 @@ TEST_F(DxfCollector, TheFirstFailureStopsEveryLaterEntity) {
   EXPECT_EQ(DXFRunResult(), -39);
 }
 
+// In layer mode 2 every primitive is on the layer of its pen with the colour by layer, except inside
+// a block whose primitives take the colour by block (override 0, the "P_" blocks): those go on layer
+// entry 0; a pen without a layer of its own also gives entry 0.
+TEST_F(DxfCollector, LayerModeTwoPutsPrimitivesOnTheirPensLayersAndByBlockOnesOnLayerZero) {
+  DXFCollectorRun run;
+  run.funcs = &funcs_;
+  run.layerMode = 2;
+  run.layerMap = {-1, 1};
+  run.lineTypeMap = {-1, 0};
+  run.penColours.assign(100, 7);
+  run.penLayers.assign(100, -1);
+  run.penLayers[3] = 13;
+  BeginDXFCollector(run);
+  SetDXFElemLayer(5);
+  struct Case {
+    int16_t override;
+    int16_t pen;
+    int16_t layer;
+  };
+  const Case cases[] = {{-1, 3, 13}, {-1, 4, 0}, {0, 3, 0}, {0, 4, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.override) + " pen " + std::to_string(c.pen));
+    gAdded.clear();
+    SetDXFColourOverride(c.override);
+    PutDXFLine(c.pen, 1, {0, 0}, {1, 0});
+    ASSERT_EQ(gAdded.size(), 1u);
+    EXPECT_EQ(gAdded[0].layer, c.layer);
+    EXPECT_EQ(gAdded[0].colour, 256);
+  }
+  SetDXFColourOverride(-1);
+}
+
 // A library-part block that received an attribute definition keeps a negated number; its insert
 // carries the attributes-follow flag and the block's positive number, and until the sequence end only
 // the tagged texts drawn again are written, as attributes with their values. A block without one is
