@@ -390,10 +390,11 @@ bool PlainRegionPort(tb::GrafPtr port) {
 // The pixel rectangle of a closed path when the path is one: after repeated points are dropped
 // (their edges are empty), four corners joined by horizontal and vertical edges in turn. The
 // even-odd fill of such a path covers exactly the rectangle's pixels.
-bool PathRect(const std::vector<tb::Point>& path, tb::Rect* rect) {
+bool PathRect(const tb::Point* path, size_t count, tb::Rect* rect) {
   tb::Point c[5];
   int n = 0;
-  for (const tb::Point& p : path) {
+  for (size_t i = 0; i < count; ++i) {
+    const tb::Point& p = path[i];
     if (n > 0 && p.h == c[n - 1].h && p.v == c[n - 1].v) continue;
     if (n == 5) return false;
     c[n++] = p;
@@ -413,6 +414,20 @@ bool PathRect(const std::vector<tb::Point>& path, tb::Rect* rect) {
   return true;
 }
 
+// PathRect of a closed path of four points (the first again after them), in a few tests: four
+// corners with no point repeated next to itself joined by level and upright edges in turn. A path
+// with a point repeated goes to PathRect, which drops such points first.
+bool FourCornerRect(const tb::Point* c, tb::Rect* rect) {
+  auto same = [](tb::Point a, tb::Point b) { return a.h == b.h && a.v == b.v; };
+  if (same(c[0], c[1]) || same(c[1], c[2]) || same(c[2], c[3]) || same(c[3], c[0])) return PathRect(c, 5, rect);
+  const bool levelFirst = c[0].v == c[1].v && c[1].h == c[2].h && c[2].v == c[3].v && c[3].h == c[0].h;
+  const bool uprightFirst = c[0].h == c[1].h && c[1].v == c[2].v && c[2].h == c[3].h && c[3].v == c[0].v;
+  if (!levelFirst && !uprightFirst) return false;
+  *rect = tb::Rect{std::min(c[0].v, c[2].v), std::min(c[0].h, c[2].h), std::max(c[0].v, c[2].v),
+                   std::max(c[0].h, c[2].h)};
+  return true;
+}
+
 }  // namespace
 
 tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
@@ -422,7 +437,9 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly) {
   return rgn;
 }
 
-void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
+void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) { PolyToRgnIn(poly, rgn, nullptr); }
+
+void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn, const tb::Point* pix) {
   if (rgn == nullptr) return;
   if (!IsFillPolygonSound(poly)) {
     tb::SetEmptyRgn(rgn);
@@ -436,6 +453,33 @@ void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
   view.yMin -= grow;
   view.xMax += grow;
   view.yMax += grow;
+  // One contour of a few points wholly inside the box, its pixels given: when they make a rectangle,
+  // the region below is that rectangle, set without building the paths.
+  if (pix != nullptr && poly.nContours == 1) {
+    const int32_t first = poly.ends[0] + 1, last = poly.ends[1];
+    int32_t end = last;
+    if (end > first && poly.coords[end].x == poly.coords[first].x && poly.coords[end].y == poly.coords[first].y) --end;
+    constexpr int32_t kFew = 8;
+    bool inside = end > first && end - first + 1 < kFew;
+    for (int32_t i = first; i <= end && inside; ++i) {
+      const Coord& c = poly.coords[i];
+      inside = c.x < view.xMax && c.x > view.xMin && c.y < view.yMax && c.y > view.yMin;
+    }
+    if (inside) {
+      tb::Point ring[kFew];
+      const auto n = static_cast<size_t>(end - first + 1);
+      std::copy(pix + first, pix + end + 1, ring);
+      ring[n] = ring[0];
+      tb::GrafPtr port = nullptr;
+      tb::GetPort(&port);
+      tb::Rect rect{};
+      if (PlainRegionPort(port) && (n == 4 ? FourCornerRect(ring, &rect) : PathRect(ring, n + 1, &rect))) {
+        tb::SetRectRgn(rgn, rect.left, rect.top, rect.right, rect.bottom);
+        emu::MMoveTo(ring[0].h, ring[0].v);
+        return;
+      }
+    }
+  }
   // The pixel paths of the contours, each closed back to its first point; the vectors keep their
   // room from one fill to the next.
   static std::vector<tb::Point> path;
@@ -459,9 +503,13 @@ void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
       inside = c.x < view.xMax && c.x > view.xMin && c.y < view.yMax && c.y > view.yMin;
     }
     if (inside) {
-      const PixMapper toPix = CurPixMapper();
       starts.push_back(path.size());
-      for (int32_t i = first; i <= end; ++i) path.push_back(toPix.Pt(poly.coords[i]));
+      if (pix != nullptr) {
+        path.insert(path.end(), pix + first, pix + end + 1);
+      } else {
+        const PixMapper toPix = CurPixMapper();
+        for (int32_t i = first; i <= end; ++i) path.push_back(toPix.Pt(poly.coords[i]));
+      }
       path.push_back(path[starts.back()]);
       continue;
     }
@@ -477,7 +525,7 @@ void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn) {
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
   tb::Rect rect{};
-  if (starts.size() == 1 && PlainRegionPort(port) && PathRect(path, &rect)) {
+  if (starts.size() == 1 && PlainRegionPort(port) && PathRect(path.data(), path.size(), &rect)) {
     // A rectangle: the region the recorded path would give, and the pen where the path leaves it.
     tb::SetRectRgn(rgn, rect.left, rect.top, rect.right, rect.bottom);
     emu::MMoveTo(path.front().h, path.front().v);

@@ -99,6 +99,10 @@ tb::RgnHandle PolyToRgn(const FillPolygon& poly);
 // The same region made in rgn, which held any region before (a caller that fills one polygon after
 // another keeps one handle for them instead of making and disposing one per polygon).
 void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn);
+// The same with the pixels of the polygon's points given (pix[i] is CurPixMapper().Pt(coords[i]) for
+// i in 1 .. nPoints, or null): a caller that turns the points into pixels for other uses too does so
+// once.
+void PolyToRgnIn(const FillPolygon& poly, tb::RgnHandle rgn, const tb::Point* pix);
 // The region filled in the colour of the pen, then disposed.
 void FillPolySolid(const FillPolygon& poly, int16_t pen);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -487,13 +488,14 @@ tb::RgnHandle gKeptRgn = nullptr;
 bool gKeptRgnBusy = false;
 constexpr tb::Size kKeptRgnCap = 16 * 1024;
 
-void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool black, bool white, FillRecord* r) {
+void FillPolyRegion(const FillPolygon& poly, int16_t fillInd, int16_t pen, bool black, bool white, FillRecord* r,
+                    const tb::Point* pix) {
   const bool kept = !gKeptRgnBusy && (gKeptRgn != nullptr || (gKeptRgn = tb::NewRgn()) != nullptr);
   tb::RgnHandle rgn = nullptr;
   if (kept) {
     gKeptRgnBusy = true;
     rgn = gKeptRgn;
-    PolyToRgnIn(poly, rgn);
+    PolyToRgnIn(poly, rgn, pix);
   } else {
     rgn = PolyToRgn(poly);
   }
@@ -570,9 +572,62 @@ void DrwVectorHatch(const FillPolygon& poly, int16_t fillInd, int16_t pen, int16
   PenPatBlack();
 }
 
+// The pixels of a polygon's points (entry i for coords[i], entry 0 unused) in the current screen
+// mapping. One buffer is kept from fill to fill; a fill drawn while another holds it (none does
+// today) gets one of its own.
+class FillPixels {
+ public:
+  FillPixels(const FillPolygon& poly, bool wanted) {
+    if (!wanted || poly.nPoints < 1 || poly.coords == nullptr) return;
+    std::vector<tb::Point>* buf = &own_;
+    if (!gBusy) {
+      gBusy = true;
+      kept_ = true;
+      buf = &Kept();
+    }
+    try {
+      buf->resize(static_cast<size_t>(poly.nPoints) + 1);
+    } catch (const std::bad_alloc&) {
+      return;  // every user turns the points itself
+    }
+    toPix_ = CurPixMapper();
+    tb::Point* out = buf->data();
+    for (int32_t i = 1; i <= poly.nPoints; ++i) out[i] = toPix_.Pt(poly.coords[i]);
+    data_ = out;
+  }
+  ~FillPixels() {
+    if (!kept_) return;
+    gBusy = false;
+    // A buffer grown for a polygon of very many points is not kept for the next fill.
+    if (Kept().capacity() > kKeptMax) std::vector<tb::Point>().swap(Kept());
+  }
+  FillPixels(const FillPixels&) = delete;
+  FillPixels& operator=(const FillPixels&) = delete;
+  // The pixels, or null when there are none or the screen mapping changed since they were made.
+  const tb::Point* data() const {
+    if (data_ == nullptr) return nullptr;
+    const PixMapper now = CurPixMapper();
+    return std::memcmp(&now.m, &toPix_.m, sizeof now.m) == 0 ? data_ : nullptr;
+  }
+
+ private:
+  static std::vector<tb::Point>& Kept() {
+    static std::vector<tb::Point> kept;
+    return kept;
+  }
+  static constexpr size_t kKeptMax = 16 * 1024;
+  static inline bool gBusy = false;
+  std::vector<tb::Point> own_;
+  PixMapper toPix_{};
+  const tb::Point* data_ = nullptr;
+  bool kept_ = false;
+};
+
 // Every edge of every contour drawn with the contour pen and line type (line records without records
 // of their own); their pixel segments go to the fill's record.
-void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int16_t width, FillRecord* r) {
+// pix, when given, holds ctx.toPix.Pt(poly.coords[i]) for every point i.
+void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int16_t width, FillRecord* r,
+                    const tb::Point* pix) {
   if (gDrawTarget() == kTargetNone) return;
   Line line{};
   const auto penByte = static_cast<uint8_t>(pen);
@@ -602,9 +657,9 @@ void DrwFillContour(const FillPolygon& poly, int16_t pen, int16_t lineType, int1
     for (int32_t k = 1; k <= poly.nContours; ++k) {
       const int32_t first = poly.ends[k - 1] + 1;
       if (first + 1 > poly.ends[k]) continue;
-      tb::Point a = ctx.toPix.Pt(poly.coords[first]);
+      tb::Point a = pix != nullptr ? pix[first] : ctx.toPix.Pt(poly.coords[first]);
       for (int32_t i = first + 1; i <= poly.ends[k]; ++i) {
-        const tb::Point b = ctx.toPix.Pt(poly.coords[i]);
+        const tb::Point b = pix != nullptr ? pix[i] : ctx.toPix.Pt(poly.coords[i]);
         if (InsidePixLimit(a, b)) {
           if (width <= 1) {
             segs.push_back(a);
@@ -689,7 +744,7 @@ FillDisplayOptions& GetFillDisplayOptions() { return gFillOptions; }
 void ResetFillDisplayOptions() { gFillOptions = FillDisplayOptions{}; }
 
 void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
-                       int32_t elemIndex, uint8_t kind) {
+                       int32_t elemIndex, uint8_t kind, const tb::Point* pix) {
   if (coords == nullptr || elemIndex <= 0 || !EndsFit(desc, ends, desc.nContours)) return;
   const uint8_t edgeKind = kind == kFillKindRoom ? 18 : 23;
   const bool removing = gRemoving() != 0;
@@ -698,6 +753,7 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
   // Each point in pixels once: a point is the end of one edge and the start of the next. Points and
   // straight edges go to the grid in batches (an arc's edge after the straight ones before it).
   const PixMapper toPix = CurPixMapper();
+  auto pixOf = [&](int32_t i) { return pix != nullptr ? pix[i] : toPix.Pt(coords[i]); };
   constexpr int32_t kBatch = 32;
   tb::Point pts[kBatch];
   SnapKey keys[kBatch];
@@ -707,7 +763,7 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
   auto flushSegs = [&] { AddSnapSegments(segs, std::exchange(nSegs, 0)); };
   for (int32_t k = 1; k <= desc.nContours; ++k) {
     const int32_t first = ends[k - 1] + 1, last = ends[k];
-    tb::Point here = first <= last ? toPix.Pt(coords[first]) : tb::Point{};
+    tb::Point here = first <= last ? pixOf(first) : tb::Point{};
     for (int32_t i = first; i <= last; ++i) {
       if (i > 32767) {
         flushPts();
@@ -715,7 +771,7 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
         return;
       }
       const auto sub = static_cast<int16_t>(i);
-      const tb::Point next = i < last ? toPix.Pt(coords[i + 1]) : tb::Point{};
+      const tb::Point next = i < last ? pixOf(i + 1) : tb::Point{};
       const bool closing = i == last && i > first && coords[i].x == coords[first].x && coords[i].y == coords[first].y;
       if (!closing) {
         const SnapKey key{kind, 0, sub};
@@ -748,8 +804,8 @@ void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t*
       }
     }
   }
-  flushPts();
-  flushSegs();
+  // What is left of both batches in one call (a small fill's points and edges all come here).
+  AddSnapPointsAndSegments(pts, keys, std::exchange(nPts, 0), elemIndex, segs, std::exchange(nSegs, 0));
 }
 
 void DropKeptFillSegs() {
@@ -891,6 +947,10 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     return;
   }
 
+  // The pixels of the polygon's points, turned once for the region, the contour and the snap points
+  // (each of which would otherwise turn them itself) while the screen mapping stays as it is.
+  const FillPixels pixels(poly, !removing && !plotting && target != kTargetExport && target != kTargetNone);
+
   // 8. The region record.
   const uint8_t opcode = FillRegionOpcode(args.kind);
   FillRecord record;
@@ -963,9 +1023,9 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
 
   // 12. The region fill, or the white background of a hatch on the screen.
   if (mode == Mode::kPattern) {
-    FillPolyRegion(poly, fillInd, fillPen, black, false, &record);
+    FillPolyRegion(poly, fillInd, fillPen, black, false, &record, pixels.data());
   } else if (mode == Mode::kHatch && screen && !plotting && opt.transparentHatch == 0 && !exportSolid) {
-    FillPolyRegion(poly, fillInd, fillPen, false, true, &record);
+    FillPolyRegion(poly, fillInd, fillPen, false, true, &record, pixels.data());
   }
 
   // 13. Hatch and contour records of the fill and room lists stay with their region.
@@ -1000,7 +1060,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
         GetDxfSinks().dxfPoly(desc.contourPen, desc.contourLType, poly.nContours, poly.coords, poly.ends);
       }
     } else {
-      DrwFillContour(poly, desc.contourPen, desc.contourLType, args.contourWidth, &record);
+      DrwFillContour(poly, desc.contourPen, desc.contourLType, args.contourWidth, &record, pixels.data());
     }
   }
   if (dxf && GetDxfSinks().dxfElemBracket() != 0 && !args.exportFlag) GetDxfSinks().endExpElem();
@@ -1031,7 +1091,8 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
 
   // 18. Snap points.
   if (gRecording() != 0 && (args.kind == kFillKindFill || args.kind == kFillKindRoom)) {
-    RegisterFillSnaps(desc, coords, ends, arcs, args.elemIndex, args.kind);
+    RegisterFillSnaps(desc, coords, ends, arcs, args.elemIndex, args.kind,
+                      poly.coords == coords ? pixels.data() : nullptr);
   }
 
   // 19. The segments follow the region; the group is closed.

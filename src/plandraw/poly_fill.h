@@ -113,5 +113,6 @@ double HatchUnitFactor(bool modelFlag);
 tb::Ptr NewSolidFillingRec(int16_t contourPen);
 
 // Registers the contour vertices and edges in the snap grid; removes them while removing.
+// pix, when given, holds CurPixMapper().Pt(coords[i]) for every point i (the fill drawing has them).
 void RegisterFillSnaps(const FillDesc& desc, const Coord* coords, const int32_t* ends, const PolyArc* arcs,
-                       int32_t elemIndex, uint8_t kind);
+                       int32_t elemIndex, uint8_t kind, const tb::Point* pix = nullptr);

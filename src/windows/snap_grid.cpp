@@ -1354,6 +1354,35 @@ void AddSnapSegments(const SnapSegIn* segs, int32_t n) {
   if (!LogRecord(LogOp::kSegments, n, 0, segs, n * sizeof(SnapSegIn))) EagerSegments(segs, n);
 }
 
+void AddSnapPointsAndSegments(const tb::Point* pts, const SnapKey* keys, int32_t nPts, int32_t index,
+                              const SnapSegIn* segs, int32_t nSegs) {
+  if (pts == nullptr || keys == nullptr || nPts <= 0 || segs == nullptr || nSegs <= 0) {
+    AddSnapPoints(pts, keys, nPts, index);
+    AddSnapSegments(segs, nSegs);
+    return;
+  }
+  RegisterPendingLines();
+  // Both records in one piece of the log (the first's room rounded as LogAppend rounds it), under
+  // one environment; when the log cannot take them, the two calls in turn.
+  const size_t ptBytes = nPts * sizeof(tb::Point), keyBytes = nPts * sizeof(SnapKey);
+  const size_t segBytes = nSegs * sizeof(SnapSegIn);
+  const size_t firstRoom = LogSize(ptBytes + keyBytes);
+  unsigned char* p = LogAppend(LogOp::kPoints, nPts, index, firstRoom + sizeof(LogHead) + segBytes);
+  if (p == nullptr) {
+    AddSnapPoints(pts, keys, nPts, index);
+    AddSnapSegments(segs, nSegs);
+    return;
+  }
+  // The room was asked for as one record: the first header gets its own count, the second follows.
+  LogHead first;
+  std::memcpy(&first, p - sizeof(LogHead), sizeof first);
+  std::memcpy(p, pts, ptBytes);
+  std::memcpy(p + ptBytes, keys, keyBytes);
+  const LogHead second{LogOp::kSegments, 0, first.env, nSegs, 0, 0};
+  std::memcpy(p + firstRoom, &second, sizeof second);
+  std::memcpy(p + firstRoom + sizeof second, segs, segBytes);
+}
+
 namespace {
 
 void ReplayLog() {

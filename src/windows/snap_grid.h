@@ -203,6 +203,10 @@ struct SnapSegIn {
 };
 // n drawn segments in turn, as n calls of AddSnapSegment would register them.
 void AddSnapSegments(const SnapSegIn* segs, int32_t n);
+// A drawn outline's points and edges in one call: AddSnapPoints(pts, keys, nPts, index) and then
+// AddSnapSegments(segs, nSegs), the environment of the registration looked at once for both.
+void AddSnapPointsAndSegments(const tb::Point* pts, const SnapKey* keys, int32_t nPts, int32_t index,
+                              const SnapSegIn* segs, int32_t nSegs);
 // The snap points of a window (kind 5) or door (kind 8) drawn in a wall: the four corners (0..3), the
 // middle of corners 0 and 1 (4) and, with 5 or more jamb points, six of them (21..26). Registered
 // while recording, removed while removing, nothing otherwise.

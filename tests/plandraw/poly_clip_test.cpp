@@ -452,7 +452,8 @@ TEST_F(HatchDrawTest, PolyToRgnCutsHolesAndKeepsContoursBeyondTheView) {
 }
 
 // The region of a contour is what recording its pixel path gives, rectangles included (those are set
-// without recording), and the pen ends where the path leaves it.
+// without recording), and the pen ends where the path leaves it; the same when the caller gives the
+// pixels of the points.
 TEST_F(HatchDrawTest, PolyToRgnIsTheRegionOfItsRecordedPath) {
   struct Case {
     const char* name;
@@ -475,11 +476,16 @@ TEST_F(HatchDrawTest, PolyToRgnIsTheRegionOfItsRecordedPath) {
       {"bow tie of axis edges", {{1.0, 1.0}, {4.0, 1.0}, {1.0, 3.0}, {4.0, 3.0}}, {}},
       {"ell", {{1.0, 1.0}, {4.0, 1.0}, {4.0, 2.0}, {2.0, 2.0}, {2.0, 3.0}, {1.0, 3.0}}, {}},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases) for (const bool givenPix : {false, true}) {
     Poly poly;
     poly.Contour(c.pts);
+    const FillPolygon view = poly.View();
+    std::vector<tb::Point> pix(static_cast<size_t>(view.nPoints) + 1);
+    for (int32_t i = 1; i <= view.nPoints; ++i) pix[static_cast<size_t>(i)] = CoordToPt(view.coords[i]);
     tb::MoveTo(60, 40);
-    tb::RgnHandle rgn = PolyToRgn(poly.View());
+    tb::RgnHandle rgn = tb::NewRgn();
+    PolyToRgnIn(view, rgn, givenPix ? pix.data() : nullptr);
+    SCOPED_TRACE(givenPix ? "pixels given" : "pixels made");
     ASSERT_NE(rgn, nullptr) << c.name;
     tb::GrafPtr port = nullptr;
     tb::GetPort(&port);

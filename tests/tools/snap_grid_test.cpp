@@ -505,15 +505,16 @@ TEST_F(SnapGridTest, ALineRegisteredInOneCallLiesAsItsPointsAndSegmentDo) {
 }
 
 TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
-  // Circles and arcs with their points, and runs of segments, crowded into a few cells (slots
-  // borrowed, the array grown), some reaching out of the grid: each registered in parts (the points,
-  // then the figure, or the segments one by one) and the same in one call.
+  // Circles and arcs with their points, runs of segments, and outlines of points and segments,
+  // crowded into a few cells (slots borrowed, the array grown), some reaching out of the grid: each
+  // registered in parts (the points, then the figure, or the segments one by one) and the same in
+  // one call.
   std::mt19937 rng(29);
   auto near = [&] {
     return Coord{static_cast<double>(rng() % 70), -static_cast<double>(rng() % 60) + (rng() % 10 == 0 ? 80 : 0)};
   };
   struct Figure {
-    int what;  // 0 circle, 1 arc, 2 segments
+    int what;  // 0 circle, 1 arc, 2 segments, 3 points and segments
     std::vector<tb::Point> pts;
     std::vector<SnapKey> keys;
     Circle circle;
@@ -524,7 +525,7 @@ TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
   std::vector<Figure> figures;
   for (int i = 0; i < 600; ++i) {
     Figure f{};
-    f.what = static_cast<int>(rng() % 3);
+    f.what = static_cast<int>(rng() % 4);
     f.ref = SnapRef{static_cast<uint8_t>(f.what == 0 ? kSnapKindCirc : f.what == 1 ? kSnapKindArc : 23), 0,
                     static_cast<int16_t>(rng() % 3), 1 + i % 40};
     for (int k = static_cast<int>(rng() % 8); k > 0; --k) {
@@ -545,7 +546,8 @@ TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
   }
   auto n = [](const Figure& f) { return static_cast<int32_t>(f.pts.size()); };
   for (const Figure& f : figures) {
-    if (f.what == 2) {
+    if (f.what == 3) AddSnapPoints(f.pts.data(), f.keys.data(), n(f), f.ref.index);
+    if (f.what >= 2) {
       for (const SnapSegIn& s : f.segs) AddSnapSegment(s.p1, s.p2, s.c1, s.c2, s.ref);
       continue;
     }
@@ -560,6 +562,10 @@ TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
     if (f.what == 0) AddSnapCircleElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.circle, f.ref);
     if (f.what == 1) AddSnapArcElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.edge, f.ref);
     if (f.what == 2) AddSnapSegments(f.segs.data(), static_cast<int32_t>(f.segs.size()));
+    if (f.what == 3) {
+      AddSnapPointsAndSegments(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.segs.data(),
+                               static_cast<int32_t>(f.segs.size()));
+    }
   }
   EXPECT_EQ(Layout(), apart);
   // Nothing at all while the pass registers nothing.
@@ -570,6 +576,10 @@ TEST_F(SnapGridTest, FiguresRegisteredInOneCallLieAsTheirPartsDo) {
     if (f.what == 0) AddSnapCircleElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.circle, f.ref);
     if (f.what == 1) AddSnapArcElem(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.edge, f.ref);
     if (f.what == 2) AddSnapSegments(f.segs.data(), static_cast<int32_t>(f.segs.size()));
+    if (f.what == 3) {
+      AddSnapPointsAndSegments(f.pts.data(), f.keys.data(), n(f), f.ref.index, f.segs.data(),
+                               static_cast<int32_t>(f.segs.size()));
+    }
   }
   ResetPrintState();
   EXPECT_EQ(Layout(), empty);
