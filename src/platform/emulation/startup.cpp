@@ -15,6 +15,7 @@
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
+#include "platform/toolbox/event_pump.h"
 #include "platform/toolbox/files.h"
 
 namespace emu {
@@ -57,8 +58,12 @@ void EmulationPump() {
     tb::QueueCoreAppleEvent(tb::kAEQuitApplication);
   }
   const bool posted = tb::PostPendingAppleEvent();
-  // A headless run without a script waits for a signal: idle polls rest a little.
-  if (gQuietHeadless && !posted && tb::IsHeadlessRunning() && tb::GetIdlePolls() > 100) usleep(5000);
+  // A headless run without a script waits for a signal: its idle waits for the next event rest a
+  // little. The looks at the input from inside an operation (a plan check polls for a break at every
+  // record) do not: they would make a long operation sleep most of its time.
+  if (gQuietHeadless && !posted && tb::PumpTakesNextEvent() && tb::IsHeadlessRunning() && tb::GetIdlePolls() > 100) {
+    usleep(5000);
+  }
 }
 
 // The words of a command line text: blanks separate, double quotes group.

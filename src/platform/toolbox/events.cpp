@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/toolbox/event_pump.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 
@@ -75,6 +76,16 @@ void Pump() {
   std::vector<void (*)()> tasks;
   tasks.swap(gAfterPump);
   for (auto task : tasks) task();
+}
+
+// The pump run by a call that takes the next event (GetNextEvent, WaitNextEvent): the program waits
+// for input there, where polls of a long operation (EventAvail, Button) only look.
+bool gPumpForNextEvent = false;
+
+void PumpForNextEvent() {
+  gPumpForNextEvent = true;
+  Pump();
+  gPumpForNextEvent = false;
 }
 
 bool AutoKeyDue(uint32_t now) {
@@ -152,7 +163,7 @@ OSErr PostEventRecord(const EventRecord& event) {
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) {
   ++gPollsSinceReport;
   WaitPoll();
-  Pump();
+  PumpForNextEvent();
   EventRecord e;
   if (NextEvent(eventMask, &e, true)) {
     gReported = e.where;
@@ -172,7 +183,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
   const Point before = gMouse;
   ++gPollsSinceReport;
   WaitPoll();
-  Pump();
+  PumpForNextEvent();
   EventRecord e;
   bool got = NextEvent(eventMask, &e, true);
   const bool movedNow = gMouse.h != before.h || gMouse.v != before.v;
@@ -194,7 +205,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, uint32_t sleep
       if (waited >= rest) break;
       gWait(std::min(rest - waited, kWaitSliceTicks));
       WaitPoll();
-      Pump();
+      PumpForNextEvent();
       got = NextEvent(eventMask, &e, true);
     }
   }
@@ -281,6 +292,8 @@ void SetEventWaitPoll(EventWaitPollProc proc) { gWaitPoll = proc; }
 void SetInputPump(InputPumpProc pump) { gPump = pump; }
 InputPumpProc GetInputPump() { return gPump; }
 void SetInputWait(InputWaitProc wait) { gWait = wait; }
+
+bool PumpTakesNextEvent() { return gPumpForNextEvent; }
 
 void RestForInput(uint32_t ticks) {
   if (gWait == nullptr || ticks == 0) return;
