@@ -363,6 +363,12 @@ void ClearMemberSignIn(int16_t memberId) {
   }
   NegateReserve(info.reserves, memberId);
   FreeElemsOf(memberId, false);
+  // The clearing is an event of the project: its report entry and log line, written with the
+  // administration file the sign-in holds.
+  if (const MemberRec* m = MemberRecOf(info.members, memberId); m != nullptr && info.log != nullptr) {
+    const std::string name(m->name, strnlen(m->name, sizeof m->name));
+    LogClear(info.log, name.c_str(), static_cast<uint32_t>(std::time(nullptr)));
+  }
 }
 
 void DropForeignElems(int16_t memberId) {
