@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -80,6 +81,9 @@
 #include "windows/window_menu.h"
 
 namespace shared_project_program_test {
+
+// The walls of a list in the order of their texts (defined with the area tests below).
+std::string Sorted(const std::string& walls);
 
 namespace {
 
@@ -1045,6 +1049,258 @@ void BenSeesAnnsHoldRun() {
   });
 }
 
+// Sharing > Open Shared Project with the project plan chosen in the Open dialog and its OK clicked
+// where it is; atPalette runs once the dialogs have gone (the sign-in palette is up).
+void OpenProjectByMenu(std::function<void()> atPalette) {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([atPalette] {
+    e2e::Then([atPalette] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      e2e::AfterDialogs(atPalette);
+    });
+  });
+}
+
+// The palette gone through as the member of the name with what its pages propose (the current story,
+// every layer): the name typed, the member mode chosen, Next on every page; beforeNext runs before
+// the first Next (it answers the dialogs that Next brings). done runs once the palette has closed.
+void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done) {
+  Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+  palette->push_back([name] {
+    Finding("palette page", CohortixPageDlgId());
+    TypeNameIntoPalette(name);
+    ClickPaletteItem(kPalModeMember);
+  });
+  palette->push_back([beforeNext] {
+    beforeNext();
+    ClickPaletteItem(kPalNext);
+  });
+  for (int page = 0; page < 3; ++page) {
+    palette->push_back([page] {
+      if (page == 0) Finding("page of the stories", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+  }
+  RunChain(palette, 0, std::move(done));
+}
+
+std::string ProjectLog();
+
+bool AdminLockExists() { return std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)); }
+
+// The signed-in member's state once the palette has closed, then a quit that signs out without
+// sending.
+void NoteSignInAndQuit() {
+  e2e::AfterUpdates([] {
+    Finding("palette after", CohortixPageDlgId());
+    Finding("mode", ShareMode());
+    Finding("member", CurMemberId());
+    Finding("walls", Walls());
+    Finding("log", ProjectLog());
+    e2e::NoteModals();
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+    e2e::QuitByMenu();
+  });
+}
+
+// Ann makes the project through the set-up dialog; while the sign-in palette holds the
+// administration file her copy is killed.
+void AnnKilledAtThePaletteRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    e2e::AfterDialogs([] {
+      Finding("palette page", CohortixPageDlgId());
+      Finding("held", AdminLockExists() ? 1 : 0);
+      kill(getpid(), SIGKILL);
+    });
+  });
+  RunSteps(steps);
+}
+
+// Ben opens the project whose hold a dead copy left: the hold is taken over at once and he signs in.
+void BenTakesTheDeadHoldOverRun() {
+  OpenProjectByMenu([] { SignInOnPalette("Ben", [] {}, NoteSignInAndQuit); });
+}
+
+// Ann, whose copy was killed while she was signed in, starts again and signs in as Ann: the caution
+// alert asks whether to break the old sign-in (OK), and her reservation takes her wall again.
+void AnnSignsInAgainRun() {
+  OpenProjectByMenu([] {
+    SignInOnPalette("Ann", [] { tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)}); }, NoteSignInAndQuit);
+  });
+}
+
+// ---- Two copies at the same time ----
+
+// The folder where the two copies leave their markers for each other (beside the project folder).
+std::string gMarkers;
+
+void LeaveMarker(const std::string& name) {
+  std::FILE* f = std::fopen((gMarkers + "/" + name).c_str(), "w");
+  if (f != nullptr) std::fclose(f);
+}
+
+// Waits in real time (the copy's work stops meanwhile) until the other copy has left the marker;
+// notes "marker never came" when it has not after two minutes.
+bool WaitForMarker(const std::string& name) {
+  for (int i = 0; i < 2400; ++i) {
+    if (std::filesystem::exists(gMarkers + "/" + name)) return true;
+    usleep(50000);
+  }
+  Finding("marker never came", name);
+  return false;
+}
+
+// Waits in real time until the project log ends with the member's sign-out and nobody holds the
+// project; notes "sign-out never came" after two minutes.
+bool WaitForSignOut(const std::string& name) {
+  const std::regex signedOut(name + ": \\(SIGNOUT\\) [^\n]+\n$");
+  for (int i = 0; i < 2400; ++i) {
+    if (!AdminLockExists() && std::regex_search(ProjectLog(), signedOut)) return true;
+    usleep(50000);
+  }
+  Finding("sign-out never came", name);
+  return false;
+}
+
+// The member's own reservation of his area added to the list the open read (the other members'
+// records as the project holds them), as the palette's finish leaves it.
+void AddOwnAreaReserve(int16_t member) {
+  CohortixInfo& info = Cohortix();
+  ReserveRec r{};
+  r.tag = kReserveTag;
+  r.owner = member;
+  r.hasArea = 1;
+  r.method = kHorBox;
+  r.box = AreaOf(member);
+  r.size = kReserveRecFixed + 8;
+  r.pointsOff = r.storiesOff = kReserveRecFixed;
+  r.nStories = r.nLayers = 1;
+  r.layersOff = kReserveRecFixed + 4;
+  r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
+  const int32_t at = info.reserves != nullptr ? GetHdlSize(info.reserves) : 0;
+  tb::Handle h = NewHdl(at + r.size);
+  if (at > 0) std::memcpy(*h, *info.reserves, static_cast<size_t>(at));
+  std::memcpy(*h + at, &r, sizeof r);
+  for (int k = 0; k < 2; ++k) std::memcpy(*h + at + kReserveRecFixed + 4 * k, &kReserveAll, sizeof kReserveAll);
+  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
+}
+
+// Opens the project and signs the member in with his area; "signed in" is noted.
+void OpenAndSignIn(int16_t member) {
+  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  AddOwnAreaReserve(member);
+  Finding("signed in", SignInSharedProject(member, 1, false, false));
+}
+
+// Ann's copy. She signs in, draws a wall in her area and sends it while Ben is signed in. Once he has
+// received it she chooses Send again and keeps the send dialog up (her send holds the project)
+// until Ben has tried to send; then she sends. When Ben's send has gone through she receives it.
+void AnnBesideBenRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    OpenAndSignIn(kAnn);
+    LeaveMarker("ann in");
+  });
+  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+  steps->push_back([] {
+    if (!WaitForMarker("ben in")) return e2e::QuitByMenu();
+    SendChanges()();
+  });
+  steps->push_back([] {
+    Finding("sent", Walls());
+    LeaveMarker("ann sent");
+  });
+  steps->push_back([] {
+    if (!WaitForMarker("ben received")) return e2e::QuitByMenu();
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
+    e2e::WhenModalInFront(kSendDlg, [] {
+      Finding("held during her send", AdminLockExists() ? 1 : 0);
+      LeaveMarker("ann holds");
+      WaitForMarker("ben refused");
+      e2e::ClickModalItem(1);
+    });
+  });
+  steps->push_back([] {
+    Finding("second send mode", ShareMode());
+    LeaveMarker("ann sent again");
+  });
+  // Once Ben has sent, he quits and signs out; her receive waits for his sign-out (which holds the
+  // project while it runs).
+  steps->push_back([] {
+    if (!WaitForMarker("ben sent") || !WaitForSignOut("Ben")) return e2e::QuitByMenu();
+    Menu(kSharingMenu, kReceiveItem)();
+  });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      Finding("received", Walls());
+      Finding("ink of his wall", e2e::InkIn({1.0, -2.2}, {4.0, -1.8}));
+      e2e::NoteModals();
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+      e2e::QuitByMenu();
+    });
+  });
+  RunStepsAfterDialogs(steps);
+}
+
+// Ben's copy. He signs in once Ann is signed in, receives her wall, draws one in his area and sends
+// while Ann's send holds the project: he is told who holds it, and his next send goes through.
+void BenBesideAnnRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    if (!WaitForMarker("ann in")) return e2e::QuitByMenu();
+    OpenAndSignIn(kBen);
+    LeaveMarker("ben in");
+  });
+  steps->push_back([] {
+    if (!WaitForMarker("ann sent")) return e2e::QuitByMenu();
+    Menu(kSharingMenu, kReceiveItem)();
+  });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      Finding("received", Walls());
+      Finding("ink of her wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+      LeaveMarker("ben received");
+    });
+  });
+  DrawWall(steps.get(), {0, -2}, {5, -2});
+  steps->push_back([] {
+    if (!WaitForMarker("ann holds")) return e2e::QuitByMenu();
+    e2e::NoteModals();
+    // The note that the project is held; should the send not be refused, its dialog is answered.
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    e2e::NoteModals();
+    Finding("walls after the refusal", Walls());
+    LeaveMarker("ben refused");
+  });
+  steps->push_back([] {
+    if (!WaitForMarker("ann sent again")) return e2e::QuitByMenu();
+    SendChanges()();
+  });
+  steps->push_back([] {
+    Finding("sent", Walls());
+    Finding("mode after the send", ShareMode());
+    LeaveMarker("ben sent");
+    e2e::NoteModals();
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+    e2e::QuitByMenu();
+  });
+  RunStepsAfterDialogs(steps);
+}
+
 // Every byte of the files in the folder, for a search of texts that must not be in them.
 std::string FolderBytes(const std::string& folder) {
   std::string all;
@@ -1329,7 +1585,103 @@ AdminSnapshot ReadAdminInChild(bool readFile) {
   return snap;
 }
 
-class SharedProjectProgram : public e2e::ProgramTest {};
+// A run's result through a file: each field as its length, a colon and its bytes.
+void PutField(std::string* out, const std::string& field) { *out += std::to_string(field.size()) + ":" + field; }
+
+bool TakeField(const std::string& in, size_t* at, std::string* field) {
+  const size_t colon = in.find(':', *at);
+  if (colon == std::string::npos || colon == *at || colon - *at > 12) return false;
+  const std::string digits = in.substr(*at, colon - *at);
+  if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const size_t n = std::stoul(digits);
+  if (n > in.size() - colon - 1) return false;
+  *field = in.substr(colon + 1, n);
+  *at = colon + 1 + n;
+  return true;
+}
+
+std::string ResultBytes(const e2e::RunResult& r) {
+  std::string out;
+  for (const std::string& f : {std::to_string(r.exited), std::to_string(r.exitStatus), std::to_string(r.signal),
+                               std::to_string(r.timedOut), r.home, r.screenPng, r.errText,
+                               std::to_string(r.findings.size())}) {
+    PutField(&out, f);
+  }
+  for (const auto& [key, value] : r.findings) {
+    PutField(&out, key);
+    PutField(&out, value);
+  }
+  return out;
+}
+
+bool ResultFromBytes(const std::string& in, e2e::RunResult* r) {
+  size_t at = 0;
+  std::string f[8];
+  for (std::string& field : f) {
+    if (!TakeField(in, &at, &field)) return false;
+  }
+  r->exited = f[0] == "1";
+  r->exitStatus = std::atoi(f[1].c_str());
+  r->signal = std::atoi(f[2].c_str());
+  r->timedOut = f[3] == "1";
+  r->home = f[4];
+  r->screenPng = f[5];
+  r->errText = f[6];
+  const size_t n = std::strtoul(f[7].c_str(), nullptr, 10);
+  for (size_t i = 0; i < n; ++i) {
+    std::string key, value;
+    if (!TakeField(in, &at, &key) || !TakeField(in, &at, &value)) return false;
+    r->findings.emplace_back(key, value);
+  }
+  return true;
+}
+
+class SharedProjectProgram : public e2e::ProgramTest {
+ protected:
+  // Copies of the program running at the same time, one per scenario, each in a fresh HOME of its
+  // own; waits for the end of all. The results in the scenarios' order; the fixture keeps them as it
+  // keeps a run's. Each copy is started by a helper process of its own (a fork of this one-threaded
+  // test process, which runs the copy as Run does and hands its result back in a file): forking the
+  // copies from threads of the test could leave a copy with a lock another thread held. The copies
+  // meet only through the project folder and the markers they leave.
+  std::vector<e2e::RunResult> RunTogether(const std::vector<e2e::Scenario>& scenarios, const e2e::RunOptions& options) {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    e2e::RunOptions own = options;
+    own.home.clear();
+    std::vector<e2e::RunResult> results(scenarios.size());
+    std::vector<pid_t> helpers;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < scenarios.size(); ++i) {
+      files.push_back(TestOutputPath("together-result-" + std::to_string(i + 1) + "-" + std::to_string(getpid())));
+      std::fflush(stdout);
+      std::fflush(stderr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const std::string bytes = ResultBytes(e2e::RunProgram(name + "-" + std::to_string(i + 1), scenarios[i], own));
+        std::FILE* f = std::fopen(files[i].c_str(), "wb");
+        const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (f != nullptr) std::fclose(f);
+        _exit(ok ? 0 : 1);
+      }
+      helpers.push_back(pid);
+    }
+    for (size_t i = 0; i < helpers.size(); ++i) {
+      int status = 0;
+      if (helpers[i] > 0) waitpid(helpers[i], &status, 0);
+      std::string bytes;
+      if (std::FILE* f = std::fopen(files[i].c_str(), "rb")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+      }
+      std::remove(files[i].c_str());
+      if (!ResultFromBytes(bytes, &results[i])) results[i].errText = "the copy's helper gave no result";
+    }
+    runs_.insert(runs_.end(), results.begin(), results.end());
+    return results;
+  }
+};
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
   gFolder = TestOutputPath("shared-project-XXXXXX");
@@ -1745,6 +2097,110 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   EXPECT_EQ(snap.recs[2].signedIn, 0);
 }
 
+
+TEST_F(SharedProjectProgram, ADeadCopysHoldIsTakenOverAndAKilledSignInIsClearedAtTheNextSignIn) {
+  gFolder = e2e::NewHome("shared-killed");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  // Killed while her palette holds the project: the hold stays behind.
+  const e2e::RunResult a = Run(AnnKilledAtThePaletteRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  ASSERT_EQ(a.Int("palette page"), 1330) << a.Describe();
+  EXPECT_EQ(a.Int("held"), 1) << a.Describe();
+  EXPECT_TRUE(ReadAdminInChild(false).lockExists) << "the dead copy's hold is left";
+
+  // Ben's open takes the dead hold over without asking anybody, and he signs in.
+  const e2e::RunResult b = Run(BenTakesTheDeadHoldOverRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item") || b.Has("no open dialog")) << b.Describe();
+  EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("mode"), 'C') << b.Describe();
+  EXPECT_EQ(b.Int("member"), kBen) << b.Describe();
+  EXPECT_EQ(b.Get("walls"), "(0.0 0.0)-(5.0 0.0)/3 ") << "his reservation took the free wall" << b.Describe();
+  for (const std::string& m : b.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m << b.Describe();
+  EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "no hold is left";
+
+  // In a new project: Ann signs in and her copy is killed while she is signed in (as in the
+  // palette's test).
+  gFolder = e2e::NewHome("shared-killed-signed-in");
+  ASSERT_FALSE(gFolder.empty());
+  quick.home = gFolder;
+  const e2e::RunResult c = Run(AnnSignsInRun, quick);
+  EXPECT_EQ(c.signal, SIGKILL) << c.Describe();
+  ASSERT_EQ(c.Int("mode"), 'C') << c.Describe();
+  // She starts again and signs in as Ann: the caution alert breaks the old sign-in, the log has the
+  // clearing, and her wall is hers again.
+  const e2e::RunResult d = Run(AnnSignsInAgainRun, quick);
+  EXPECT_TRUE(d.exited && d.exitStatus == 0) << d.Describe();
+  EXPECT_EQ(d.Int("palette after"), 0) << d.Describe();
+  EXPECT_EQ(d.Int("mode"), 'C') << d.Describe();
+  EXPECT_EQ(d.Int("member"), kAnn) << d.Describe();
+  bool asked = false;
+  for (const std::string& m : d.All("modal")) {
+    asked = asked || (e2e::ModalIs(m, 'C', kQuestionAlert) && m.find("still marked as signed in") != std::string::npos);
+  }
+  EXPECT_TRUE(asked) << d.Describe();
+  EXPECT_TRUE(std::regex_search(d.Get("log"), std::regex("Ann: \\(CLEAR\\) [^\n]+\nAnn: \\(SIGNIN\\) [^\n]+\n$")))
+      << d.Get("log");
+  EXPECT_EQ(d.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 ") << d.Describe();
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_EQ(snap.used, 0) << "both signed out at their quits";
+}
+
+TEST_F(SharedProjectProgram, TwoCopiesAtOnceReceiveEachOthersChangesAndASendWhileTheOtherSendsIsToldAndRepeated) {
+  gFolder = TestOutputPath("shared-together-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gMarkers = TestOutputPath("shared-markers-XXXXXX");
+  ASSERT_NE(mkdtemp(gMarkers.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 180;
+  const e2e::RunResult made = Run(MakeProjectRun, quick);
+  ASSERT_EQ(made.Int("made"), 1) << made.Describe();
+
+  const std::vector<e2e::RunResult> both = RunTogether({AnnBesideBenRun, BenBesideAnnRun}, quick);
+  const e2e::RunResult& ann = both[0];
+  const e2e::RunResult& ben = both[1];
+  EXPECT_TRUE(ann.exited && ann.exitStatus == 0) << ann.Describe();
+  EXPECT_TRUE(ben.exited && ben.exitStatus == 0) << ben.Describe();
+  ASSERT_FALSE(ann.Has("marker never came") || ben.Has("marker never came")) << ann.Describe() << ben.Describe();
+  ASSERT_EQ(ann.Int("signed in"), 0) << ann.Describe();
+  ASSERT_EQ(ben.Int("signed in"), 0) << ben.Describe();
+  // Ann's change reaches Ben while she is signed in: her wall, still hers, on his screen.
+  EXPECT_EQ(ann.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << ann.Describe();
+  EXPECT_EQ(ben.Get("received"), ann.Get("sent")) << ben.Describe();
+  EXPECT_GT(ben.Int("ink of her wall"), 50) << ben.Describe();
+  // His send while hers held the project: told who holds it, nothing sent, his wall kept.
+  EXPECT_EQ(ann.Int("held during her send"), 1) << ann.Describe();
+  std::vector<std::string> notes;
+  for (const std::string& m : ben.All("modal")) {
+    if (e2e::IsAlert(m)) notes.push_back(m);
+  }
+  ASSERT_EQ(notes.size(), 1u) << ben.Describe();
+  EXPECT_NE(notes[0].find("Ann"), std::string::npos) << notes[0];
+  EXPECT_EQ(ben.Get("walls after the refusal"), ann.Get("sent") + "(0.0 -2.0)-(5.0 -2.0)/3 ") << ben.Describe();
+  // Her send went through, then his second one; once he has signed out she receives his wall, free
+  // now, and keeps hers.
+  EXPECT_EQ(ann.Int("second send mode"), 'C') << ann.Describe();
+  EXPECT_EQ(ben.Get("sent"), ben.Get("walls after the refusal")) << ben.Describe();
+  EXPECT_EQ(ben.Int("mode after the send"), 'C') << ben.Describe();
+  EXPECT_EQ(Sorted(ann.Get("received")), Sorted(ann.Get("sent") + "(0.0 -2.0)-(5.0 -2.0)/0 ")) << ann.Describe();
+  EXPECT_GT(ann.Int("ink of his wall"), 50) << ann.Describe();
+
+  // Nothing is lost in the project plan: the three walls, free since both signed out.
+  const e2e::RunResult view = Run(ViewProjectRun, quick);
+  EXPECT_EQ(Sorted(view.Get("project walls")), Sorted("(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(5.0 1.5)/0 (0.0 -2.0)-(5.0 -2.0)/0 "))
+      << view.Describe();
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_EQ(snap.used, 0);
+  std::filesystem::remove_all(gFolder);
+  std::filesystem::remove_all(gMarkers);
+}
 
 constexpr int16_t kBackupDlg = 1334, kChangePasswordDlg = 1315, kConfirmPasswordDlg = 1328, kDeleteAlert = 1506;
 constexpr int16_t kSetupRowsItem = 11, kSetupInfoLabel = 15, kSetupInfo = 16;
