@@ -1495,6 +1495,7 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
       // Every record lies inside the area or outside it: the kept ones were cut at its sides.
       const double* a = update.area;
       for (const OutPgon& p : updated) {
+        if (p.rec.flags < 0) continue;  // a place not in use
         const bool inside = p.rec.box[0] >= a[0] - 1e-6 && p.rec.box[2] <= a[2] + 1e-6 && p.rec.box[1] >= a[1] - 1e-6 &&
                             p.rec.box[3] <= a[3] + 1e-6;
         const bool outside = p.rec.box[2] <= a[0] + 1e-6 || p.rec.box[0] >= a[2] - 1e-6 ||
@@ -1525,6 +1526,117 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
     EXPECT_GE(DepthAgreement(PaintedDepths(updatedMerge, box), PaintedDepths(fullMerge, box)), 0.995)
         << "the merged pieces too";
   }
+}
+
+// A square record of body appended to the painter's-order list, its last vertex closing its contour.
+void PutSquareRecord(int32_t body, double x0, double y0, double x1, double y1) {
+  const int32_t first = m3d::AddOHPvers(4);
+  ASSERT_GT(first, 0);
+  const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+  for (int k = 0; k < 4; ++k) {
+    hline::VisVertOut v{};
+    v.flags = k == 3 ? hline::kVisVertContourEnd : 0;
+    v.pen = 1;
+    v.x = xs[k];
+    v.y = ys[k];
+    m3d::HPverRec* rv = nullptr;
+    std::memcpy(m3d::GetOHPver(&rv, first + k), &v, sizeof v);
+  }
+  hline::VisPgonOut rec{};
+  rec.flags = hline::kVisPgonOwn;
+  rec.first = first;
+  rec.last = first + 3;
+  rec.body = body;
+  rec.pgon = 1;
+  rec.box[0] = x0, rec.box[1] = y0, rec.box[2] = x1, rec.box[3] = y1;
+  rec.plane[2] = 1.0, rec.plane[3] = 1.0;
+  const int32_t at = m3d::NewOHPgon();
+  ASSERT_GT(at, 0);
+  m3d::HPgonRec* raw = nullptr;
+  std::memcpy(m3d::GetOHPgon(&raw, at), &rec, sizeof rec);
+}
+
+// The list kept around a changed area is not written again up to its first record with several
+// parts outside the area: a record the area misses keeps its place and vertices, one with one part
+// outside takes it in its place, a dropped body's record leaves its place not in use; from the
+// record with two parts on the list is written again in its order. A list whose unused places would
+// outnumber the used ones is written again whole, without them.
+TEST_F(VisPgons, AnAreaUpdateKeepsTheRecordsItDoesNotMeetInTheirPlaces) {
+  AddBoxRow(12, -1, 0);
+  ViewFrom({-20, -100, 30}, {15, 0, 0});
+  Project();
+  hline::SetVisPgonTolerances();
+  ModelBody* bp = nullptr;
+  GetCurBody(&bp, 3)->status |= 0x0800;  // body 3 dropped by the build
+  const double area[4] = {10, 10, 20, 20};
+  m3d::EmptyOHPgons();
+  m3d::SetOHPgonMode(3);
+  m3d::SetOHPverMode(3);
+  PutSquareRecord(1, 0, 0, 5, 5);      // outside
+  PutSquareRecord(2, 5, 12, 15, 18);   // one part outside, left of the area
+  PutSquareRecord(3, 12, 12, 18, 18);  // the dropped body's, inside
+  PutSquareRecord(4, 30, 0, 35, 5);    // outside
+  PutSquareRecord(5, 5, 14, 25, 16);   // across the area: a part on each side
+  PutSquareRecord(6, 40, 40, 45, 45);  // outside
+  const std::vector<OutPgon> before = Written();
+  const int32_t vertsBefore = m3d::GetOHPverNum();
+  ASSERT_EQ(hline::KeepOutsideArea(false, area), 0);
+  const std::vector<OutPgon> after = Written();
+  ASSERT_EQ(after.size(), 7u);
+  struct Want {
+    int32_t body;
+    double box[4];
+    bool samePlace;  // the record and its vertices as they were
+  } const wants[] = {{1, {0, 0, 5, 5}, true},     {2, {5, 12, 10, 18}, false},  {3, {12, 12, 18, 18}, false},
+                     {4, {30, 0, 35, 5}, true},    {5, {5, 14, 10, 16}, false}, {5, {20, 14, 25, 16}, false},
+                     {6, {40, 40, 45, 45}, false}};
+  for (size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    const hline::VisPgonOut& r = after[i].rec;
+    EXPECT_EQ(r.body, wants[i].body);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(r.box[k], wants[i].box[k], 1e-9);
+    if (wants[i].samePlace) {
+      EXPECT_EQ(r.first, before[i].rec.first);
+      EXPECT_EQ(r.last, before[i].rec.last);
+    }
+    if (wants[i].body == 3) {
+      EXPECT_EQ(static_cast<uint16_t>(r.flags), 0xffffu) << "its place not in use";
+    } else {
+      EXPECT_EQ(r.flags, hline::kVisPgonOwn);
+      EXPECT_GE(after[i].Verts(), 4u);
+    }
+  }
+  EXPECT_GT(after[1].rec.first, vertsBefore) << "the cut record's outline appended";
+  // The painter's picture outside the area is what it was.
+  int32_t sampled = 0;
+  std::vector<OutPgon> outside = before;
+  for (OutPgon& p : outside) {
+    if (p.rec.body == 3) p.rec.flags = -1;
+  }
+  const double all[4] = {0, 0, 45, 45};
+  const std::vector<double> was = PaintedDepths(outside, all), now = PaintedDepths(after, all);
+  ASSERT_EQ(was.size(), now.size());
+  for (size_t k = 0; k < was.size(); ++k) {
+    const int steps = 83;
+    const double x = all[0] + (all[2] - all[0]) * (static_cast<double>(k / steps) + 0.43) / steps;
+    const double y = all[1] + (all[3] - all[1]) * (static_cast<double>(k % steps) + 0.57) / steps;
+    if (x >= area[0] && x <= area[2] && y >= area[1] && y <= area[3]) continue;
+    ++sampled;
+    EXPECT_TRUE((std::isnan(was[k]) && std::isnan(now[k])) || std::fabs(was[k] - now[k]) < 1e-9) << x << " " << y;
+  }
+  EXPECT_GT(sampled, 1000);
+
+  // Mostly a dropped body's records: written again whole, only the record in use left.
+  m3d::EmptyOHPgons();
+  m3d::SetOHPgonMode(3);
+  m3d::SetOHPverMode(3);
+  PutSquareRecord(1, 0, 0, 5, 5);
+  for (int k = 0; k < 150; ++k) PutSquareRecord(3, 12, 12, 18, 18);
+  ASSERT_EQ(hline::KeepOutsideArea(false, area), 0);
+  const std::vector<OutPgon> whole = Written();
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].rec.body, 1);
+  EXPECT_EQ(m3d::GetOHPverNum(), 4) << "the unused vertices freed";
 }
 
 // A collected polygon cut to an area: a square across the area's corner keeps the quarter inside,

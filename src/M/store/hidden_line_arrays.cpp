@@ -278,12 +278,24 @@ int16_t DropHeTris(int32_t n) {
   return SetBigArrSize(a, a->count - n, a->capacity);
 }
 
+namespace {
+int16_t DropHLArrTail(BigArray* a, int32_t n) {
+  if (a == nullptr || n < 0 || n > a->count) return kFail;
+  return SetBigArrSize(a, a->count - n, a->capacity);
+}
+}  // namespace
+
+int16_t DropOHPgons(int32_t n) { return DropHLArrTail(Arr(&Model3D::ohPgon), n); }
+int16_t DropCHPgons(int32_t n) { return DropHLArrTail(Arr(&Model3D::chPgon), n); }
+
 // ---- Paging control ----
 
 void SetHEdgeMode(int16_t mode) { Mode(Arr(&Model3D::hEdge), mode); }
 void SetHVertMode(int16_t mode) { Mode(Arr(&Model3D::hVert), mode); }
 void SetOHPgonMode(int16_t mode) { Mode(Arr(&Model3D::ohPgon), mode); }
 void SetOHPverMode(int16_t mode) { Mode(Arr(&Model3D::ohPver), mode); }
+void SetCHPgonMode(int16_t mode) { Mode(Arr(&Model3D::chPgon), mode); }
+void SetCHPverMode(int16_t mode) { Mode(Arr(&Model3D::chPver), mode); }
 void SetHEdgeRange(int32_t first, int32_t last, int16_t mode) { Range(Arr(&Model3D::hEdge), first, last, mode); }
 void SetHVertRange(int32_t first, int32_t last, int16_t mode) { Range(Arr(&Model3D::hVert), first, last, mode); }
 void SetHPgonRange(int32_t first, int32_t last, int16_t mode) { Range(CurPgons(), first, last, mode); }

@@ -130,6 +130,10 @@ int32_t GetHePgoNum();
 int32_t GetHeTriNum();
 // Lowers the heTri count by n; -1111 (nothing changed) for n below 0 or above the count.
 int16_t DropHeTris(int32_t n);
+// Lowers the projected (clipped) polygon count by n, their vertices left as they are; -1111
+// (nothing changed) for n below 0 or above the count.
+int16_t DropOHPgons(int32_t n);
+int16_t DropCHPgons(int32_t n);
 
 // ---- Paging control ----
 
@@ -137,6 +141,8 @@ void SetHEdgeMode(int16_t mode);
 void SetHVertMode(int16_t mode);
 void SetOHPgonMode(int16_t mode);
 void SetOHPverMode(int16_t mode);
+void SetCHPgonMode(int16_t mode);
+void SetCHPverMode(int16_t mode);
 void SetHEdgeRange(int32_t first, int32_t last, int16_t mode);
 void SetHVertRange(int32_t first, int32_t last, int16_t mode);
 void SetHPgonRange(int32_t first, int32_t last, int16_t mode);

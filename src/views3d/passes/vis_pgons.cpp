@@ -1017,10 +1017,20 @@ int16_t FindChangedArea(double area[4], bool withShadows) {
 
 namespace {
 
-// Appends a record of the painter's-order list: base's fields with the outline of verts (1-based).
-int16_t AppendOutRecord(bool clipped, const VisPgonOut& base, const std::vector<PolyVertex>& verts) {
+// Writes a record of the painter's-order list: base's fields with the outline of verts (1-based),
+// its vertices appended to the vertex list; the record at index at (0: a new one appended). An
+// outline of fewer than 3 vertices writes nothing (the record at is then marked not in use).
+int16_t StoreOutRecord(bool clipped, const VisPgonOut& base, const std::vector<PolyVertex>& verts, int32_t at = 0) {
   const int32_t n = static_cast<int32_t>(verts.size()) - 1;
-  if (n < 3) return 0;
+  m3d::HPgonRec* raw = nullptr;
+  if (n < 3) {
+    if (at > 0) {
+      VisPgonOut free = base;
+      free.flags = static_cast<int16_t>(0xffff);
+      std::memcpy(clipped ? m3d::GetCHPgon(&raw, at) : m3d::GetOHPgon(&raw, at), &free, sizeof free);
+    }
+    return 0;
+  }
   const int32_t first = clipped ? m3d::AddCHPvers(n) : m3d::AddOHPvers(n);
   if (first < 1) return kVisFail;
   VisPgonOut rec = base;
@@ -1042,9 +1052,8 @@ int16_t AppendOutRecord(bool clipped, const VisPgonOut& base, const std::vector<
   }
   rec.first = first;
   rec.last = first + n - 1;
-  const int32_t at = clipped ? m3d::NewCHPgon() : m3d::NewOHPgon();
+  if (at < 1) at = clipped ? m3d::NewCHPgon() : m3d::NewOHPgon();
   if (at < 1) return kVisFail;
-  m3d::HPgonRec* raw = nullptr;
   std::memcpy(clipped ? m3d::GetCHPgon(&raw, at) : m3d::GetOHPgon(&raw, at), &rec, sizeof rec);
   return 0;
 }
@@ -1086,20 +1095,19 @@ bool PartOnSide(const std::vector<PolyVertex>& verts, const double plane[4], boo
   return any;
 }
 
-// Writes the parts of a record that lie outside the area (left of it, right of it, then below and
-// above it between its sides), each a record of its own in the record's place of the list.
-int16_t WriteOutsideParts(bool clipped, const VisPgonOut& pg, std::vector<PolyVertex> rest, const double area[4]) {
+// The parts of an outline that lie outside the area (left of it, right of it, then below and above
+// it between its sides), each of at least 3 vertices, into parts. 0 or -1111.
+int16_t OutsideParts(std::vector<PolyVertex> rest, const double area[4], std::vector<std::vector<PolyVertex>>* parts) {
   struct Side {
     double plane[4];
     bool outsideAbove;
   } const sides[4] = {{{1, 0, 0, area[0]}, false}, {{1, 0, 0, area[2]}, true}, {{0, 1, 0, area[1]}, false},
                       {{0, 1, 0, area[3]}, true}};
+  parts->clear();
   std::vector<PolyVertex> part;
   for (const Side& side : sides) {
     int16_t rc = 0;
-    if (PartOnSide(rest, side.plane, side.outsideAbove, &part, &rc)) {
-      if (AppendOutRecord(clipped, pg, part) != 0) return kVisFail;
-    }
+    if (PartOnSide(rest, side.plane, side.outsideAbove, &part, &rc) && part.size() > 3) parts->push_back(part);
     if (rc != 0) return kVisFail;
     if (!PartOnSide(rest, side.plane, !side.outsideAbove, &part, &rc)) return rc != 0 ? kVisFail : int16_t{0};
     rest.swap(part);
@@ -1107,59 +1115,122 @@ int16_t WriteOutsideParts(bool clipped, const VisPgonOut& pg, std::vector<PolyVe
   return 0;
 }
 
+// A record of the list as the update leaves it: kept as it is, written again with parts (none: it
+// goes), or already not in use.
+struct KeptRecord {
+  VisPgonOut rec;
+  bool meets = false;
+  std::vector<std::vector<PolyVertex>> parts;
+};
+
+// The outline of list record pg (1-based vertices).
+std::vector<PolyVertex> RecordOutline(bool clipped, const VisPgonOut& pg) {
+  std::vector<PolyVertex> o(1, PolyVertex{});
+  for (int32_t k = pg.first; k <= pg.last; ++k) {
+    m3d::HPverRec* pv = nullptr;
+    VisVertOut v{};
+    std::memcpy(&v, clipped ? m3d::GetCHPver(&pv, k) : m3d::GetOHPver(&pv, k), sizeof v);
+    PolyVertex w{};
+    w.flags = v.flags;
+    w.spare = v.pen;
+    w.x = v.x;
+    w.y = v.y;
+    w.invLen = -1.0;
+    o.push_back(w);
+  }
+  return o;
+}
+
 }  // namespace
 
 int16_t KeepOutsideArea(bool clipped, const double area[4]) {
   const int32_t count = clipped ? m3d::GetCHPgonNum() : m3d::GetOHPgonNum();
   const int32_t nv = clipped ? m3d::GetCHPverNum() : m3d::GetOHPverNum();
-  std::vector<VisPgonOut> recs(static_cast<size_t>(count) + 1);
-  std::vector<std::vector<PolyVertex>> outlines(static_cast<size_t>(count) + 1);
+  const int32_t bodies = GetBodyNum();
+  std::vector<KeptRecord> recs(static_cast<size_t>(count) + 1);
+  // What becomes of each record: the area meets it (or it is marked), it has a bad vertex range, or
+  // it belongs to a dropped body (its place is inside the area: it goes wholly).
+  int32_t tail = count + 1;  // the first record that splits into several parts
+  int64_t liveVerts = 0, newVerts = 0, liveRecs = 0;
   for (int32_t i = 1; i <= count; ++i) {
+    KeptRecord& r = recs[static_cast<size_t>(i)];
     m3d::HPgonRec* raw = nullptr;
-    std::memcpy(&recs[static_cast<size_t>(i)], clipped ? m3d::GetCHPgon(&raw, i) : m3d::GetOHPgon(&raw, i),
-                sizeof(VisPgonOut));
-    const VisPgonOut& pg = recs[static_cast<size_t>(i)];
-    if (pg.first < 1 || pg.last < pg.first || pg.last > nv) {
-      recs[static_cast<size_t>(i)].flags = -1;
+    std::memcpy(&r.rec, clipped ? m3d::GetCHPgon(&raw, i) : m3d::GetOHPgon(&raw, i), sizeof(VisPgonOut));
+    VisPgonOut& pg = r.rec;
+    if (static_cast<uint16_t>(pg.flags) == 0xffffu) continue;
+    const bool badRange = pg.first < 1 || pg.last < pg.first || pg.last > nv;
+    r.meets = badRange || pg.flags < 0 ||
+              !(pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] || area[1] > pg.box[3]);
+    if (!r.meets) {
+      liveVerts += pg.last - pg.first + 1;
+      ++liveRecs;
       continue;
     }
-    std::vector<PolyVertex>& o = outlines[static_cast<size_t>(i)];
-    o.assign(1, PolyVertex{});
-    for (int32_t k = pg.first; k <= pg.last; ++k) {
-      m3d::HPverRec* pv = nullptr;
-      VisVertOut v{};
-      std::memcpy(&v, clipped ? m3d::GetCHPver(&pv, k) : m3d::GetOHPver(&pv, k), sizeof v);
-      PolyVertex w{};
-      w.flags = v.flags;
-      w.spare = v.pen;
-      w.x = v.x;
-      w.y = v.y;
-      w.invLen = -1.0;
-      o.push_back(w);
+    ModelBody* bp = nullptr;
+    if (badRange || pg.body < 1 || pg.body > bodies || (GetCurBody(&bp, pg.body)->status & kBodyOutOfViews) != 0) {
+      continue;
     }
+    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) & 0x7fffu);
+    if (OutsideParts(RecordOutline(clipped, pg), area, &r.parts) != 0) return kVisFail;
+    for (const std::vector<PolyVertex>& part : r.parts) {
+      newVerts += static_cast<int64_t>(part.size()) - 1;
+      liveVerts += static_cast<int64_t>(part.size()) - 1;
+    }
+    liveRecs += static_cast<int64_t>(r.parts.size());
+    if (r.parts.size() > 1 && tail > count) tail = i;
   }
+  // The list is not written again before its first record that splits into several parts: records
+  // the area does not meet keep their places and vertices, one it meets takes its one part outside
+  // in its place (or its place is marked not in use). From that record on the list is written
+  // again in its order. When the vertices and places no record uses would outnumber the used ones,
+  // the whole list is written again, which frees them.
+  const int64_t freeVerts = static_cast<int64_t>(nv) + newVerts - liveVerts;
+  const int64_t freeRecs = static_cast<int64_t>(count) - liveRecs;
+  const bool whole = freeVerts > liveVerts + 1000 || freeRecs > liveRecs + 100;
+  if (whole) tail = 1;
   if (clipped) {
-    m3d::EmptyCHPgons(true);
+    m3d::SetCHPgonMode(3);
+    m3d::SetCHPverMode(3);
   } else {
-    m3d::EmptyOHPgons();
     m3d::SetOHPgonMode(3);
     m3d::SetOHPverMode(3);
   }
-  const int32_t n = GetBodyNum();
-  for (int32_t i = 1; i <= count; ++i) {
-    VisPgonOut pg = recs[static_cast<size_t>(i)];
-    if (static_cast<uint16_t>(pg.flags) == 0xffffu) continue;
-    const bool meets = pg.flags < 0 || !(pg.box[0] > area[2] || area[0] > pg.box[2] || pg.box[1] > area[3] ||
-                                         area[1] > pg.box[3]);
-    if (!meets) {
-      if (AppendOutRecord(clipped, pg, outlines[static_cast<size_t>(i)]) != 0) return kVisFail;
+  for (int32_t i = 1; i < tail; ++i) {
+    const KeptRecord& r = recs[static_cast<size_t>(i)];
+    if (!r.meets || static_cast<uint16_t>(r.rec.flags) == 0xffffu) continue;
+    const std::vector<PolyVertex> none;
+    if (StoreOutRecord(clipped, r.rec, r.parts.empty() ? none : r.parts.front(), i) != 0) return kVisFail;
+  }
+  if (tail > count) return 0;
+  // The outlines of the records kept as they are from the tail on, read before the list is cut there.
+  std::vector<std::vector<PolyVertex>> outlines(static_cast<size_t>(count - tail + 1));
+  for (int32_t i = tail; i <= count; ++i) {
+    const KeptRecord& r = recs[static_cast<size_t>(i)];
+    if (!r.meets && static_cast<uint16_t>(r.rec.flags) != 0xffffu) {
+      outlines[static_cast<size_t>(i - tail)] = RecordOutline(clipped, r.rec);
+    }
+  }
+  if (whole) {
+    if (clipped) {
+      m3d::EmptyCHPgons(true);
+    } else {
+      m3d::EmptyOHPgons();
+      m3d::SetOHPgonMode(3);
+      m3d::SetOHPverMode(3);
+    }
+  } else if ((clipped ? m3d::DropCHPgons(count - tail + 1) : m3d::DropOHPgons(count - tail + 1)) != 0) {
+    return kVisFail;
+  }
+  for (int32_t i = tail; i <= count; ++i) {
+    const KeptRecord& r = recs[static_cast<size_t>(i)];
+    if (static_cast<uint16_t>(r.rec.flags) == 0xffffu) continue;
+    if (!r.meets) {
+      if (StoreOutRecord(clipped, r.rec, outlines[static_cast<size_t>(i - tail)]) != 0) return kVisFail;
       continue;
     }
-    // A dropped body's polygon goes wholly: its place is inside the area.
-    ModelBody* bp = nullptr;
-    if (pg.body < 1 || pg.body > n || (GetCurBody(&bp, pg.body)->status & kBodyOutOfViews) != 0) continue;
-    pg.flags = static_cast<int16_t>(static_cast<uint16_t>(pg.flags) & 0x7fffu);
-    if (WriteOutsideParts(clipped, pg, outlines[static_cast<size_t>(i)], area) != 0) return kVisFail;
+    for (const std::vector<PolyVertex>& part : r.parts) {
+      if (StoreOutRecord(clipped, r.rec, part) != 0) return kVisFail;
+    }
   }
   return 0;
 }

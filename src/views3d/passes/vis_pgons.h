@@ -76,10 +76,10 @@ int16_t RunVisiblePgonPass(int16_t text, bool withShadows);
 //
 // After a build that kept the model's bodies (the changed elements' old bodies dropped, their new
 // ones appended after those the list was made from), the list is updated in the area the changed bodies covered and
-// now cover instead of rebuilt: the records meeting the area are marked (flags bit 15); the list is
-// written again in its order with a kept body's marked record replaced by its parts outside the area
-// and a dropped body's records left out; the polygons meeting the area are collected again, cut to
-// it, ordered and appended. The kept parts and the new polygons never overlap on the screen, so the
+// now cover instead of rebuilt: the records meeting the area are marked (flags bit 15); a kept
+// body's marked record is replaced by its parts outside the area and a dropped body's records go
+// (their places marked not in use), the list keeping its order; the polygons meeting the area are
+// collected again, cut to it, ordered and appended. The kept parts and the new polygons never overlap on the screen, so the
 // whole list stays a valid painter's order (a full repaint of it is right, not only the area's).
 
 constexpr int16_t kVisNoUpdate = 0;    // nothing changed: the list stays
@@ -91,9 +91,14 @@ constexpr int16_t kVisFullUpdate = 2;  // the list is rebuilt
 // with the perspective's cut copy of the model, when nothing tells the area, or when the area's x-y
 // extent is above half the model's.
 int16_t FindChangedArea(double area[4], bool withShadows);
-// Writes the painter's-order list (clipped: the merged one) again in its order, each record the area
-// meets (or marked) replaced by its parts outside the area, a dropped body's records left out. 0 or
-// -1111.
+// Updates the painter's-order list (clipped: the merged one) in its order: each record the area meets
+// (or marked) replaced by its parts outside the area, a dropped body's records left out. The list is
+// not written again before its first record with several parts outside: a record there the area
+// does not meet keeps its place and vertices, one it meets takes its one part in its place (new
+// vertices appended) or its place is marked not in use (flags 0xffff). From the first record with
+// several parts on, the list is written again. When the vertices and places no record uses would
+// outnumber the used ones (by 1000 vertices or 100 places), the whole list is written again without
+// them. 0 or -1111.
 int16_t KeepOutsideArea(bool clipped, const double area[4]);
 // Sets the lists up for the update: emptied for a full one; both in access mode 3; for an area
 // update the list written again as above. 0 or -1111.
