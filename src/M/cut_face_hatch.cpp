@@ -282,7 +282,6 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
   if ((u.status & kUBodyNoView) != 0) return;
   ModelBody* bp = nullptr;
   const ModelBody b = *GetCurBody(&bp, body);
-  const int16_t bodyPen = pen2 > 0 ? pen2 : b.color;
   bool attrsRead = false;
   int16_t kind = 0;
   int32_t key = 0;
@@ -317,9 +316,11 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     int32_t firstVert = 0;
     if (!ProjectedContours(b, p, u.vertOffset, &face, &firstVert)) continue;
 
+    // The face's outline takes the element's cut pen (the body's colour when it has none).
+    const int16_t cutPen = pen1 > 0 ? pen1 : (info.penByte > 0 ? static_cast<int16_t>(info.penByte) : b.color);
     const auto fillWhole = [&](int16_t fill) {
       const FillPgonPens pens{pen2 > 0 ? pen2 : (info.fillPen > 0 ? info.fillPen : b.color), 0,
-                              pen1 > 0 ? pen1 : b.color, pen1 > 0 ? pen1 : b.color};
+                              pen1 > 0 ? pen1 : b.color, cutPen};
       SendPieces(body, face, pens, fill, 0);
     };
     // An element of one fill, or a roof whose plane cannot be laid out, is filled whole.
@@ -343,7 +344,7 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
     if (kind == kCutKindRoof) AlignLayersToFaceTop(face, &lines);
     for (int16_t k = 0; k < lines.count; ++k) {
       if (lines.alongLayer >= 0 && k != lines.alongLayer) continue;
-      FillPgonPens pens{skins.fillPens[k], 0, skins.linePens[k], bodyPen};
+      FillPgonPens pens{skins.fillPens[k], 0, skins.linePens[k], cutPen};
       if (!lines.keepPens) {
         // pen1 stands for all three of the layer's pens, pen2 then for its fill pen.
         if (pen1 > 0) pens.fillPen = pens.bgPen = pens.linePen = pen1;

@@ -19,7 +19,7 @@ struct FillPgonPens {
   int16_t fillPen;
   int16_t bgPen;
   int16_t linePen;  // the outline's pen
-  int16_t contourPen;
+  int16_t contourPen;  // the element's cut pen (pen1 when given): the cut face's own outline
 };
 struct FillPgon {
   FillPgonPens pens;

@@ -372,6 +372,36 @@ void NoteFrozenFill() {
   if (fills == 0) return e2e::QuitByMenu();
   e2e::FindingReal("fill width", gCutBox.xMax - gCutBox.xMin);
   e2e::FindingReal("fill height", gCutBox.yMax - gCutBox.yMin);
+  // The cut face's outline: the wall's lines along each side of the fill's box, their lengths summed
+  // per side, and the pens of those lines.
+  const Box& b = gCutBox;
+  struct Side {
+    bool upright;
+    double at, from, to;
+  };
+  const Side sides[4] = {{false, b.yMin, b.xMin, b.xMax}, {false, b.yMax, b.xMin, b.xMax},
+                         {true, b.xMin, b.yMin, b.yMax}, {true, b.xMax, b.yMin, b.yMax}};
+  double covered[4] = {};
+  std::set<int16_t> outlinePens;
+  for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
+    const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
+    if (l == nullptr || l->head.state <= 0 || gWalls.count(static_cast<int32_t>(l->word104)) == 0) continue;
+    for (int k = 0; k < 4; ++k) {
+      const Side& s = sides[k];
+      const double a1 = s.upright ? l->beg.x : l->beg.y, a2 = s.upright ? l->end.x : l->end.y;
+      const double t1 = s.upright ? l->beg.y : l->beg.x, t2 = s.upright ? l->end.y : l->end.x;
+      if (std::fabs(a1 - s.at) > 1e-6 || std::fabs(a2 - s.at) > 1e-6) continue;
+      const double lo = std::max(std::min(t1, t2), s.from), hi = std::min(std::max(t1, t2), s.to);
+      if (hi <= lo) continue;
+      covered[k] += hi - lo;
+      outlinePens.insert(l->head.state);
+    }
+  }
+  int64_t sidesCovered = 0;
+  for (int k = 0; k < 4; ++k) sidesCovered += covered[k] >= sides[k].to - sides[k].from - 1e-6 ? 1 : 0;
+  Finding("outline sides", sidesCovered);
+  Finding("outline pens", static_cast<int64_t>(outlinePens.size()));
+  if (outlinePens.size() == 1) Finding("outline pen", *outlinePens.begin());
   // The rebuilt window shows the drawing fitted to it, so that the fill spans many pixels.
   e2e::AfterUpdates(NoteCutPixels);
 }
@@ -411,6 +441,7 @@ void MarkerAcrossOneWall() {
       if (wall != nullptr) {
         e2e::FindingReal("wall thick", wall->thick);
         e2e::FindingReal("wall height", wall->height);
+        Finding("wall cut pen", wall->contourPen());
       }
       gKey = "cut";
       gAfter = gCutNext;
@@ -1036,6 +1067,7 @@ void NotePlainDrawing(const std::string& key) {
     e2e::FindingReal(key + " lines y max", lineBox.yMax);
   }
   if (fills > 0) {
+    e2e::FindingReal(key + " fill x min", box.xMin);
     e2e::FindingReal(key + " fill width", box.xMax - box.xMin);
     e2e::FindingReal(key + " fill height", box.yMax - box.yMin);
   }
@@ -1534,7 +1566,8 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
   EXPECT_EQ(r.Int("frozen rebuild rebuilt serial"), r.Int("frozen rebuilt serial")) << r.Describe();
 }
 
-// A wall cut square by the marker: its cut face in the section window is filled, not only outlined.
+// A wall cut square by the marker: its cut face in the section window is filled, not only outlined,
+// and outlined all round in the wall's cut pen.
 TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
   const e2e::RunResult r = Run(DrawOneWall);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -1549,6 +1582,10 @@ TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
   ASSERT_GT(r.Int("wall fills"), 0) << "the wall's cut face has a fill\n" << r.Describe();
   EXPECT_NEAR(r.Real("fill width"), r.Real("wall thick"), 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("fill height"), r.Real("wall height"), 1e-6) << r.Describe();
+  // The cut face is outlined all round in the wall's cut (contour) pen.
+  EXPECT_EQ(r.Int("outline sides"), 4) << "the cut face's outline\n" << r.Describe();
+  ASSERT_EQ(r.Int("outline pens"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("outline pen"), r.Int("wall cut pen")) << r.Describe();
   ASSERT_EQ(r.Int("shown front kind"), kSectionWin) << r.Describe();
   EXPECT_EQ(r.Int("cut inside window"), 1) << r.Describe();
   ASSERT_GT(r.Int("cut inner pixels"), 400) << r.Describe();
@@ -1745,8 +1782,8 @@ TEST_F(SectionWindowProgram, AThickerWallsSymbolTakesItsNewWidthWithoutARebuild)
 
 // The section of a cut wall and a wall seen behind the marker, all selected and copied, pasted into
 // the plan where it was copied from: the symbols' images arrive as plain lines and fills (the cut
-// wall's fill its thickness across and its height up, the seen wall's lines its length along and its
-// height up), no virtual symbol comes along, and the section window keeps its symbols and nothing of
+// wall's fill its thickness across and its height up with its outline, the seen wall's lines its
+// length along and its height up), no virtual symbol comes along, and the section window keeps its symbols and nothing of
 // the copy.
 // A slab and a roof, each cut alone by a marker across it: the section shows the element's cut face
 // filled and outlined. Frozen, the section keeps fills and lines whose source is the element,
@@ -1817,9 +1854,11 @@ TEST_F(SectionWindowProgram, ACopyOfTheSectionPastesItsImagesAsPlainElements) {
   EXPECT_EQ(r.Int("copied lines") + r.Int("copied fills"), 0) << "the exploded items are freed\n" << r.Describe();
   ASSERT_EQ(r.Int("plan in front"), 1) << r.Describe();
   ASSERT_EQ(r.Int("plan lines") + r.Int("plan fills"), 0) << r.Describe();
-  // The wall behind the marker, 2 .. 4 along it, seen as lines up to its height.
+  // The cut wall's outline round its fill and the wall behind the marker, 2 .. 4 along it, seen as
+  // lines up to its height.
   ASSERT_GT(r.Int("pasted lines"), 0) << r.Describe();
-  EXPECT_NEAR(r.Real("pasted lines x min"), 2.0, 1e-6) << r.Describe();
+  ASSERT_GT(r.Int("pasted fills"), 0) << r.Describe();
+  EXPECT_NEAR(r.Real("pasted lines x min"), r.Real("pasted fill x min"), 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("pasted lines x max"), 4.0, 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("pasted lines y min"), 0.0, 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("pasted lines y max"), r.Real("wall height"), 1e-6) << r.Describe();

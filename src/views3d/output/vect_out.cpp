@@ -644,15 +644,11 @@ int16_t CopyView3DToPict(const tb::Rect* area, double scaleDen, Box* box, double
 
 namespace {
 
-// Element kinds of the bodies' attribute sets whose cut faces the section outlines itself: the drawing
-// pass leaves out the edges of a slab's or an old roof's section faces turned to the eye, and a slab
-// cut across shows nothing but its cut face.
-constexpr int16_t kSectOutlinedKinds[] = {6, 8};
-
 // A cut face of the section's model, split by its element's layers, into the section polygon
-// collection: its fill and pens, the layer and unique id of the element its body was made from. The
-// outline of a wall's or a roof's face is left to the drawing pass, which draws the cut body's edges;
-// a slab's (or an old roof's) face takes its outline here, in the face's contour pen.
+// collection: its fill and pens, the layer and unique id of the element its body was made from, and
+// its outline in the face's contour pen (the element's cut pen). The drawing pass leaves out the edges
+// of the section faces turned to the eye, so a cut wall, slab or roof shows its cut face filled and
+// outlined by this record alone, as the plan draws a cut element.
 int16_t CollectSectCutFace(const FillPgon& pgon) {
   int16_t attrWord = 0, elemType = 0, story = 0, source = 0;
   int32_t valueA = 0, valueB = 0, key = 0;
@@ -668,10 +664,7 @@ int16_t CollectSectCutFace(const FillPgon& pgon) {
   in.originY = pgon.origin[1];
   in.fillInd = pgon.fill;
   in.dirX = 1;
-  for (const int16_t kind : kSectOutlinedKinds) {
-    if (elemType != kind) continue;
-    in.defaultEdgePen = pgon.pens.contourPen > 0 ? pgon.pens.contourPen : (pgon.pens.linePen > 0 ? pgon.pens.linePen : in.pen);
-  }
+  in.defaultEdgePen = pgon.pens.contourPen > 0 ? pgon.pens.contourPen : (pgon.pens.linePen > 0 ? pgon.pens.linePen : in.pen);
   in.nContours = pgon.contours;
   in.ends = pgon.contourEnds;
   in.nPoints = pgon.pointCount;
