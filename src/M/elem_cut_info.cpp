@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "attributes/attr_store.h"
+#include "attributes/solid_fill.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -58,11 +59,12 @@ float PenWidthOf(int16_t pen) {
 
 // The one fill of a slab or roof filled whole: its own cut fill, else its fill as far as it names
 // one; for a composite that gives no skins the thin-skin fill (as a wall of an unreadable composite
-// is filled), 0 otherwise.
+// is filled). One that names no fill at all is filled solid (in its pen, the fill pen these elements
+// give), so that its cut face is not left without a fill.
 int16_t PolyFill(const PolySubRec& poly) {
   if (poly.fillOrComp > 0) return poly.fillOrComp;
   if (poly.fill > 0) return poly.fill;
-  return poly.fillOrComp < 0 ? kUnreadableSkinFill : int16_t{0};
+  return poly.fillOrComp < 0 ? kUnreadableSkinFill : GetSolidFillInd();
 }
 
 // The roof plane's top plane as the record gives it (n . p = plane[3], n the unit normal pointing

@@ -2,7 +2,8 @@
 // edges along the cut from the face of its first skin (reversed when its skins are flipped, scaled on
 // an oblique cut), nothing for a line that misses a face; border pens take the wider neighbour; a
 // composite slab's skins fall from its top; the layers by index (a deleted one empty); an element's
-// cut facts (an opening gives its wall's); the id texts of string list 10101, cut to 31 characters.
+// cut facts (an opening gives its wall's; a slab or roof without a fill is filled solid); the id
+// texts of string list 10101, cut to 31 characters.
 #include "M/elem_cut_info.h"
 #include "addons/elem_cut_services.h"
 
@@ -16,6 +17,7 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "attributes/solid_fill.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -194,6 +196,42 @@ TEST_F(ElemCutServices, AnElementsCutFactsAndAnOpeningsAreItsWalls) {
   EXPECT_FALSE(GetElemCutInfo(layer, 1, wall + 1, 0, &info)) << "outside the table";
   R<Wall>(kWallType, wall)->head.state = 0;
   EXPECT_FALSE(GetElemCutInfo(layer, 1, wall, 0, &info)) << "a dead wall";
+}
+
+// A slab or roof filled whole takes its own cut fill, else its fill; one that names neither is filled
+// solid in its pen (the plan's solid fill, added when the plan has none), not with fill 0.
+TEST_F(ElemCutServices, ASlabOrRoofWithoutAFillIsFilledSolidInItsPen) {
+  struct Case {
+    const char* what;
+    int16_t fillOrComp, fill;
+    int16_t want;  // 0: the solid fill
+  };
+  const Case cases[] = {{"its cut fill", 4, 9, 4}, {"its fill", 0, 9, 9}, {"no fill", 0, 0, 0}};
+  for (const int16_t kind : {int16_t{6}, int16_t{9}}) {
+    const ElemTypeCode type = kind == 6 ? kCeilType : kNewRoofType;
+    const int32_t elem = AddOn(type, 1);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (kind == 6 ? " slab" : " roof"));
+      PolySubRec* poly = kind == 6 ? &R<Ceil>(type, elem)->poly : &R<NewRoof>(type, elem)->poly;
+      poly->fillOrComp = c.fillOrComp;
+      poly->fill = c.fill;
+      poly->pen = 17;
+      ElemCutInfo info;
+      ASSERT_TRUE(GetElemCutInfo(0, kind, elem, 0, &info));
+      EXPECT_EQ(info.fillPen, 17);
+      EXPECT_EQ(info.flags & kCutComposite, 0);
+      if (c.want != 0) {
+        EXPECT_EQ(info.fill, c.want);
+        continue;
+      }
+      ASSERT_GT(info.fill, 0) << "not fill 0";
+      const char* rec = GetAttrRec(kAttrFill, info.fill);
+      ASSERT_NE(rec, nullptr);
+      int32_t length = 0;
+      std::memcpy(&length, rec, sizeof length);
+      EXPECT_TRUE(IsSolidFillRec(rec, length)) << "the solid fill";
+    }
+  }
 }
 
 // The id texts' formats from a resource file of the test's own (the program's list has the same
