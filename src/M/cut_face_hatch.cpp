@@ -87,8 +87,17 @@ bool ProjectedContours(const ModelBody& b, const ModelPgon& p, int32_t vertOffse
   return out->ContourCount() > 0;
 }
 
+// The layer boundaries a skin's strip lies between and the pens of its edges on them (FillPgon's
+// layer fields); all 0 for the whole face.
+struct StripSides {
+  double a = 0.0, b = 0.0, c[2] = {0.0, 0.0};
+  int16_t pens[2] = {0, 0};
+  int16_t outer = 0;
+};
+
 // Sends every polygon of the list to the fill output.
-void SendPieces(int32_t body, const PolyList& list, const FillPgonPens& pens, int16_t fill, int16_t outlineFlags) {
+void SendPieces(int32_t body, const PolyList& list, const FillPgonPens& pens, int16_t fill, int16_t outlineFlags,
+                const StripSides& sides = StripSides{}) {
   for (int32_t poly = 1; poly <= list.PolyCount(); ++poly) {
     const int32_t c0 = list.polyEnds[static_cast<size_t>(poly) - 1] + 1, c1 = list.polyEnds[static_cast<size_t>(poly)];
     const int32_t p0 = list.contourEnds[static_cast<size_t>(c0) - 1] + 1, p1 = list.contourEnds[static_cast<size_t>(c1)];
@@ -104,6 +113,13 @@ void SendPieces(int32_t body, const PolyList& list, const FillPgonPens& pens, in
     out.points = list.points.data() + (p0 - 1);  // points[1] is the polygon's first point
     out.pointCount = p1 - p0 + 1;
     out.body = body;
+    out.layerA = sides.a;
+    out.layerB = sides.b;
+    out.layerC[0] = sides.c[0];
+    out.layerC[1] = sides.c[1];
+    out.layerPens[0] = sides.pens[0];
+    out.layerPens[1] = sides.pens[1];
+    out.layerOuter = sides.outer;
     OutputFillPgon(out);
   }
 }
@@ -356,7 +372,19 @@ void HatchBodyPgons(int32_t body, const double direction[3], int16_t pen1, int16
       }
       PolyList piece;
       if (ClipPolyToStrip(CopyList(face), lines.a, lines.b, lines.c[k + 1], -lines.c[k], &piece)) continue;
-      SendPieces(body, piece, pens, skins.fills[k], skins.outlines[k]);
+      // The face's outline where the strip reaches the face's first or last side, in the cut pen; the
+      // line between two skins once, on the nearer skin's far side, in the separator pen the plan
+      // draws there (the wider of the two skins' pens).
+      StripSides sides;
+      sides.a = lines.a;
+      sides.b = lines.b;
+      sides.c[0] = lines.c[k];
+      sides.c[1] = lines.c[k + 1];
+      sides.pens[0] = k == 0 ? cutPen : int16_t{0};
+      const int16_t separator = !lines.keepPens && pen1 > 0 ? pen1 : skins.borderPens[k + 1];
+      sides.pens[1] = k + 1 == lines.count ? cutPen : separator;
+      sides.outer = static_cast<int16_t>((k == 0 ? 1 : 0) | (k + 1 == lines.count ? 2 : 0));
+      SendPieces(body, piece, pens, skins.fills[k], skins.outlines[k], sides);
     }
   }
 }

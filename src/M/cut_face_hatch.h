@@ -31,6 +31,13 @@ struct FillPgon {
   const Coord* points;         // [1..pointCount]; each contour repeats its first point
   int32_t pointCount;
   int32_t body;                // the model body whose cut face this is
+  // A skin's strip of a composite's face lies between two of the layers' boundaries, the image-plane
+  // lines layerA x + layerB y = layerC[0] (its near side) and = layerC[1] (its far side). Its edges on
+  // them take layerPens[0] and [1] (0: no line: the neighbouring strip draws it), its other edges the
+  // contour pen. layerA = layerB = 0 for a piece that is no strip (the whole face).
+  double layerA, layerB, layerC[2];
+  int16_t layerPens[2];
+  int16_t layerOuter;  // 1 the near side, 2 the far side lies on the face's outline
 };
 
 // The receiver of the 3D fill output. Until the vector output takes it, the default notes each call

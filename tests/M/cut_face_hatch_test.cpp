@@ -2,7 +2,8 @@
 // (measured by python3-shapely) share out the face's projected area as the skins share the wall's
 // thickness; a slab of a composite cut upright gives one piece per skin from its top down, a roof
 // plane of a composite one per skin along its plane;
-// a wall of one fill gives the whole face with its fill and the pens the caller replaces;
+// a wall of one fill gives the whole face with its fill and the pens the caller replaces; a skin's
+// strip is outlined in the cut pen at the wall's faces and separated once from the next skin;
 // a face turned away is not hatched; the faces of one wall share one fill origin.
 #include "M/cut_face_hatch.h"
 
@@ -40,11 +41,14 @@ struct Piece {
   FillPgonPens pens;
   double origin[2];
   std::vector<std::vector<Coord>> contours;
+  double layerA, layerB;
+  int16_t layerPens[2];
+  int16_t layerOuter;
 };
 std::vector<Piece> gPieces;
 
 int16_t Capture(const FillPgon& p) {
-  Piece piece{p.fill, p.pens, {p.origin[0], p.origin[1]}, {}};
+  Piece piece{p.fill, p.pens, {p.origin[0], p.origin[1]}, {}, p.layerA, p.layerB, {p.layerPens[0], p.layerPens[1]}, p.layerOuter};
   for (int32_t c = 1; c <= p.contours; ++c) {
     std::vector<Coord> ring;
     for (int32_t i = p.contourEnds[c - 1] + 1; i <= p.contourEnds[c]; ++i) ring.push_back(p.points[i]);
@@ -160,6 +164,54 @@ TEST_F(CutFaceHatch, AWallOfThreeSkinsCutAcrossGivesAPiecePerSkin) {
     sum += areas[i + 1];
   }
   EXPECT_NEAR(sum, areas[0], 1e-9 * areas[0]);
+}
+
+// The skins' strips of a composite wall's cut face: the face's outline in the wall's cut pen where a
+// strip reaches the wall's faces, each line between two skins once (on the nearer skin's far side) in
+// the separator pen the plan draws (the wall's fill pen for a wall that does not keep the
+// composite's pens), or in the caller's pen; the face of a wall of one fill is no strip.
+TEST_F(CutFaceHatch, ASkinsStripIsOutlinedInTheCutPenAndSeparatedOnceFromTheNext) {
+  const int16_t comp = Composite({{11, 0.1f, 0, 3}, {12, 0.15f, 0, 4}, {13, 0.05f, 0, 6}});
+  const int32_t wall = PlanWall(static_cast<int16_t>(-comp));
+  Rec<Wall>(kWallType, wall)->head.state = 5;
+  Rec<Wall>(kWallType, wall)->fillPen = 7;
+  Rec<Wall>(kWallType, wall)->compPens = 0;
+  CutBody(wall, 0, 4);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  struct Case {
+    int16_t pen1;
+    int16_t separator, outline;
+  } const cases[] = {{0, 7, 5}, {9, 9, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pen1);
+    gPieces.clear();
+    ASSERT_EQ(HatchModelPgons(kUp, c.pen1, 0), 0);
+    ASSERT_EQ(gPieces.size(), 3u);
+    // The strips come from the wall's first face on (fills 11 and 13 the outer skins, whichever
+    // face the wall's skin order puts first): the first strip's near side and the last one's far
+    // side are the wall's faces; the middle skin's strip has only its far side drawn.
+    std::map<int16_t, std::pair<int16_t, int16_t>> sides;
+    for (const Piece& p : gPieces) {
+      SCOPED_TRACE(p.fill);
+      EXPECT_TRUE(p.layerA != 0.0 || p.layerB != 0.0) << "a strip";
+      EXPECT_EQ(p.pens.contourPen, c.outline) << "its other edges";
+      sides[p.fill] = {p.layerPens[0], p.layerPens[1]};
+      // The sides on the face's outline are told apart from the lines between skins.
+      EXPECT_EQ(p.layerOuter, (p.layerPens[0] != 0 ? 1 : 0) | (p.fill != 12 && p.layerPens[0] == 0 ? 2 : 0));
+    }
+    ASSERT_EQ(sides.size(), 3u);
+    const std::pair<int16_t, int16_t> first{c.outline, c.separator}, middle{0, c.separator}, last{0, c.outline};
+    EXPECT_EQ(sides[12], middle);
+    EXPECT_TRUE((sides[11] == first && sides[13] == last) || (sides[13] == first && sides[11] == last))
+        << sides[11].first << " " << sides[11].second << " / " << sides[13].first << " " << sides[13].second;
+  }
+  Rec<Wall>(kWallType, wall)->fillInd = 4;
+  gPieces.clear();
+  ASSERT_EQ(HatchModelPgons(kUp, 0, 0), 0);
+  ASSERT_EQ(gPieces.size(), 1u);
+  EXPECT_EQ(gPieces[0].layerA, 0.0);
+  EXPECT_EQ(gPieces[0].layerB, 0.0);
+  EXPECT_EQ(gPieces[0].pens.contourPen, 5) << "the wall's cut pen";
 }
 
 TEST_F(CutFaceHatch, AFaceTurnedAwayOrUncutIsNotHatched) {

@@ -17,6 +17,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1241,10 +1242,28 @@ void NoteFrozenElem() {
     const auto* h = reinterpret_cast<const Hatch*>(GetHatchRec(i));
     if (h != nullptr && h->head.state > 0 && static_cast<int32_t>(h->word172) == gCutElemId) fillKinds.insert(h->poly.fill);
   }
+  std::vector<std::pair<Coord, Coord>> elemLines;
   for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
     const auto* l = reinterpret_cast<const Line*>(GetLineRec(i));
-    if (l != nullptr && l->head.state > 0 && static_cast<int32_t>(l->word104) == gCutElemId) ++lines;
+    if (l != nullptr && l->head.state > 0 && static_cast<int32_t>(l->word104) == gCutElemId) {
+      ++lines;
+      elemLines.emplace_back(l->beg, l->end);
+    }
   }
+  // Lines drawn twice over (either way round), and level lines inside the fills' box (between a
+  // slab's skins).
+  const auto same = [](Coord a, Coord b) { return std::fabs(a.x - b.x) < 1e-9 && std::fabs(a.y - b.y) < 1e-9; };
+  int64_t doubled = 0, inner = 0;
+  for (size_t i = 0; i < elemLines.size(); ++i) {
+    const auto& [a, b] = elemLines[i];
+    for (size_t k = i + 1; k < elemLines.size(); ++k) {
+      const auto& [c, d] = elemLines[k];
+      doubled += (same(a, c) && same(b, d)) || (same(a, d) && same(b, c)) ? 1 : 0;
+    }
+    inner += std::fabs(a.y - b.y) < 1e-9 && a.y > gElemFillBox.yMin + 1e-6 && a.y < gElemFillBox.yMax - 1e-6 ? 1 : 0;
+  }
+  Finding("elem doubled lines", doubled);
+  Finding("elem inner level lines", inner);
   // The plan element's composite: the fills of its skins.
   int32_t ind = 0;
   const ElemHead* elem = FindPlanElemByUnId(gCutType, gCutElemId, &ind);
@@ -1816,6 +1835,15 @@ TEST_F(SectionWindowProgram, TheCutFacesOfASlabAndARoofAreFilled) {
     ASSERT_EQ(r.Int("elem frozen front kind"), kSectionWin) << r.Describe();
     ASSERT_GT(r.Int("elem fills"), 0) << "the element's cut face has a fill\n" << r.Describe();
     EXPECT_GT(r.Int("elem lines"), 0) << "the element's outline\n" << r.Describe();
+    EXPECT_EQ(r.Int("elem doubled lines"), 0) << "each line once\n" << r.Describe();
+    // A slab of one fill has no line inside its cut face; a composite one its skins' separators.
+    if (c.type == kCeilType) {
+      if (c.bySkins) {
+        EXPECT_GE(r.Int("elem inner level lines"), 1) << r.Describe();
+      } else {
+        EXPECT_EQ(r.Int("elem inner level lines"), 0) << r.Describe();
+      }
+    }
     // The marker crosses the element from x 0 to x 4: its cut face spans that along the section (a
     // roof plane's cut is its slanted strip, no wider) and has a thickness up.
     EXPECT_GT(r.Real("elem fill width"), 1.0) << r.Describe();

@@ -562,6 +562,7 @@ int16_t AddSectPoly(const SectPolyInput& in) {
   rec.nPoints = in.nPoints;
 
   std::vector<int16_t> pens(static_cast<size_t>(in.nPoints) + 1, in.defaultEdgePen);
+  if (in.edgePens != nullptr) pens.assign(in.edgePens, in.edgePens + in.nPoints + 1);
   // No edge joins one contour to the next.
   for (int32_t k = 0; k < in.nContours; ++k) pens[in.ends[k]] = 0;
   bool onT = false, onU = false;

@@ -53,6 +53,9 @@ void FreeSectPolys();
 struct SectPolyInput {
   int16_t pen = 0;
   int16_t defaultEdgePen = 0;
+  // Per point (nPoints + 1 entries) the pen of the edge starting there, instead of defaultEdgePen;
+  // nil: defaultEdgePen for every edge.
+  const int16_t* edgePens = nullptr;
   int16_t facePenT = 0;
   int16_t facePenU = 0;
   int16_t endPen = 0;

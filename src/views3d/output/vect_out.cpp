@@ -644,11 +644,15 @@ int16_t CopyView3DToPict(const tb::Rect* area, double scaleDen, Box* box, double
 
 namespace {
 
+// Element kinds whose cut faces keep their outline from the drawing pass, which draws a roof plane's
+// cut body's edges: their records carry only the lines between the skins.
+constexpr int16_t kCutKindOutlinedByEdges = 9;
+
 // A cut face of the section's model, split by its element's layers, into the section polygon
 // collection: its fill and pens, the layer and unique id of the element its body was made from, and
 // its outline in the face's contour pen (the element's cut pen). The drawing pass leaves out the edges
-// of the section faces turned to the eye, so a cut wall, slab or roof shows its cut face filled and
-// outlined by this record alone, as the plan draws a cut element.
+// of a wall's or slab's section faces turned to the eye, so a cut wall or slab shows its cut face
+// filled and outlined by this record alone, as the plan draws a cut element.
 int16_t CollectSectCutFace(const FillPgon& pgon) {
   int16_t attrWord = 0, elemType = 0, story = 0, source = 0;
   int32_t valueA = 0, valueB = 0, key = 0;
@@ -664,7 +668,31 @@ int16_t CollectSectCutFace(const FillPgon& pgon) {
   in.originY = pgon.origin[1];
   in.fillInd = pgon.fill;
   in.dirX = 1;
-  in.defaultEdgePen = pgon.pens.contourPen > 0 ? pgon.pens.contourPen : (pgon.pens.linePen > 0 ? pgon.pens.linePen : in.pen);
+  const bool edgesDrawn = elemType == kCutKindOutlinedByEdges;
+  in.defaultEdgePen = edgesDrawn ? int16_t{0}
+                      : pgon.pens.contourPen > 0 ? pgon.pens.contourPen
+                      : (pgon.pens.linePen > 0 ? pgon.pens.linePen : in.pen);
+  // A skin's strip: its edges on the layer boundaries take the boundaries' pens (none where the
+  // neighbouring strip draws the line).
+  std::vector<int16_t> pens;
+  if ((pgon.layerA != 0.0 || pgon.layerB != 0.0) && pgon.contourEnds != nullptr && pgon.points != nullptr) {
+    pens.assign(static_cast<size_t>(pgon.pointCount) + 1, in.defaultEdgePen);
+    const double tol = 1e-7 * (1.0 + std::max(std::fabs(pgon.layerC[0]), std::fabs(pgon.layerC[1])));
+    const auto on = [&](const Coord& p, double c) { return std::fabs(pgon.layerA * p.x + pgon.layerB * p.y - c) <= tol; };
+    for (int32_t ci = 1; ci <= pgon.contours; ++ci) {
+      const int32_t from = pgon.contourEnds[ci - 1] + 1, to = pgon.contourEnds[ci];
+      if (from < 1 || to > pgon.pointCount || to < from) return kVectFail;
+      for (int32_t k = from; k < to; ++k) {
+        for (int side = 0; side < 2; ++side) {
+          if (on(pgon.points[k], pgon.layerC[side]) && on(pgon.points[k + 1], pgon.layerC[side])) {
+            const bool outer = (pgon.layerOuter & (side == 0 ? 1 : 2)) != 0;
+            pens[static_cast<size_t>(k)] = edgesDrawn && outer ? int16_t{0} : pgon.layerPens[side];
+          }
+        }
+      }
+    }
+    in.edgePens = pens.data();
+  }
   in.nContours = pgon.contours;
   in.ends = pgon.contourEnds;
   in.nPoints = pgon.pointCount;
