@@ -620,9 +620,13 @@ void EndPrimTarget(int16_t flags) {
 }
 
 bool SelHasConstrElems() {
-  for (int32_t pos = 1; pos <= SelListCount(); ++pos) {
+  // The plan window's selection, whichever window's context is current (a section or 3D window in
+  // front keeps a selection of its own).
+  PlanViewInfo info{};
+  if (!GetPlanViewInfo(&info)) return false;
+  for (int32_t pos = 1; pos <= info.selCount; ++pos) {
     SelItem item{};
-    if (!GetSelItem(pos, &item)) continue;
+    if (!GetPlanSelItem(info, pos, &item)) continue;
     switch (item.kind) {
       case 1: case 2: case 3: case 4: case 5: case 7: case 8: case 10: case 11: case 12: case 13: case 14:
       case 15: case 16: case 17: case 39: case 52:

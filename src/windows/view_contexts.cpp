@@ -615,6 +615,43 @@ int gPlanContextDepth = 0;
 
 }  // namespace
 
+bool GetPlanViewInfo(PlanViewInfo* out) {
+  *out = PlanViewInfo{};
+  tb::WindowPtr plan = FindWin(kWinKindPlan);
+  if (plan == nullptr) return false;
+  const SelListRec* list = nullptr;
+  // No context loaded yet: the live list is the plan's (the program before its first window switch).
+  if (DbWinRef() == plan || DbWinRef() == nullptr) {
+    list = &CurSelList();
+  } else {
+    const ViewHolder* holder = GetViewHolder(plan);
+    if (holder == nullptr || holder->sel == nullptr) {
+      // A plan window without a holder keeps no context of its own: the live list is its.
+      list = &CurSelList();
+    } else if (tb::GetHandleSize(holder->sel) < static_cast<tb::Size>(sizeof(SelContext))) {
+      return false;
+    } else {
+      list = &reinterpret_cast<const SelContext*>(*holder->sel)->list;
+    }
+  }
+  out->window = plan;
+  out->selItems = list->items;
+  // The count is trusted only as far as the handle holds entries (slot 0 unused, entries 1..count).
+  const int32_t room = list->items != nullptr
+                           ? static_cast<int32_t>(tb::GetHandleSize(list->items) / static_cast<tb::Size>(sizeof(SelItem))) - 1
+                           : 0;
+  out->selCount = std::clamp(list->count, 0, room);
+  return true;
+}
+
+bool GetPlanSelItem(const PlanViewInfo& info, int32_t pos, SelItem* item) {
+  if (info.selItems == nullptr || pos < 1 || pos > info.selCount) return false;
+  if (tb::GetHandleSize(info.selItems) < static_cast<tb::Size>(pos + 1) * static_cast<tb::Size>(sizeof(SelItem)))
+    return false;
+  std::memcpy(item, *info.selItems + static_cast<size_t>(pos) * sizeof(SelItem), sizeof(SelItem));
+  return true;
+}
+
 int16_t EnterPlanWinContext() {
   tb::WindowPtr plan = FindWin(kWinKindPlan);
   if (plan == nullptr || gPlanContextDepth >= kMaxPlanContextDepth) return -1;

@@ -127,6 +127,20 @@ int16_t EnterPlanWinContext();
 // and the window that was current before is loaded again, unless the plan window has meanwhile
 // become the current window (then its context stays).
 void LeavePlanWinContext();
+// The floor plan window's view information as it stands, whichever window's context is current:
+// its selection list (8-byte SelItem entries at slots 1..count of the handle) and the list's count.
+// The plan's live list while the plan's context is current (or none was ever loaded, or the plan
+// window has no holder), else the one kept in the plan window's holder. All zero (false) without a
+// plan window.
+struct PlanViewInfo {
+  tb::Handle selItems;
+  tb::WindowPtr window;
+  int32_t selCount;
+};
+bool GetPlanViewInfo(PlanViewInfo* out);
+// Entry pos (1 .. selCount) of the plan's selection list of info; false outside the list or the
+// handle's size.
+bool GetPlanSelItem(const PlanViewInfo& info, int32_t pos, SelItem* item);
 bool LoadImageWinContext(int16_t kind, tb::WindowPtr window, bool quiet);
 void LoadDefaultViewBlocks();
 // Creates the holder at window creation; false (no holder) when memory is short.

@@ -5,7 +5,9 @@
 #include "database/elem_links.h"
 #include "database/element_tables.h"
 #include "database/undo_log.h"
+#include "database/selection.h"
 #include "platform/toolbox/memory.h"
+#include "primitives/model_prims.h"
 #include "windows/snap_grid.h"
 #include "windows/view_contexts.h"
 #include "windows/view_prefs.h"
@@ -101,6 +103,48 @@ TEST_F(ViewContexts, ThePlanContextIsEnteredFromASectionAndLeftBackToIt) {
   LeavePlanWinContext();
   EXPECT_EQ(DbWinRef(), plan_);
   EXPECT_EQ(GetElemCount(kLineType, nullptr, false), 3);
+}
+
+// The plan window's selection is read whichever window's context is current: the plan's live list,
+// or the one kept in its holder while a section window is in front; the 3D build's selection test
+// follows it.
+TEST_F(ViewContexts, ThePlansSelectionIsReadWithASectionInFront) {
+  const int32_t wall = AddRecord(kWallType, 1);
+  const int32_t line = AddRecord(kLineType, 1);
+  ASSERT_EQ(ClearSelList(), 0);
+  ASSERT_EQ(AppendSelElem(kWallType, wall, 1), 0);
+  PlanViewInfo info{};
+  ASSERT_TRUE(GetPlanViewInfo(&info));
+  EXPECT_EQ(info.window, plan_);
+  ASSERT_EQ(info.selCount, 1);
+  SelItem item{};
+  ASSERT_TRUE(GetPlanSelItem(info, 1, &item));
+  EXPECT_EQ(item.index, wall);
+  EXPECT_FALSE(GetPlanSelItem(info, 2, &item)) << "past the count";
+  EXPECT_FALSE(GetPlanSelItem(info, 0, &item));
+  EXPECT_TRUE(SelHasConstrElems());
+
+  tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
+  ASSERT_NE(sec, nullptr);
+  ActivateWin(sec, true);
+  ASSERT_EQ(DbWinRef(), sec);
+  EXPECT_EQ(SelListCount(), 0) << "the section's own selection is empty";
+  ASSERT_TRUE(GetPlanViewInfo(&info));
+  ASSERT_EQ(info.selCount, 1) << "the plan's kept selection";
+  ASSERT_TRUE(GetPlanSelItem(info, 1, &item));
+  EXPECT_EQ(item.index, wall);
+  EXPECT_TRUE(SelHasConstrElems()) << "the plan's wall, not the section's empty list";
+
+  // A plan selection of a line alone holds no construction element, whatever window is in front.
+  ActivateWin(plan_, true);
+  ASSERT_EQ(ClearSelList(), 0);
+  ASSERT_EQ(AppendSelElem(kLineType, line, 1), 0);
+  EXPECT_FALSE(SelHasConstrElems());
+  ActivateWin(sec, true);
+  EXPECT_FALSE(SelHasConstrElems());
+  ASSERT_TRUE(GetPlanViewInfo(&info));
+  EXPECT_EQ(info.selCount, 1);
+  ActivateWin(plan_, true);
 }
 
 // Every allocation of a view holder fails.
