@@ -9,6 +9,7 @@
 #include "attributes/solid_fill.h"
 #include "base/story_lookups.h"
 #include "database/element_tables.h"
+#include "database/opening_chain.h"
 #include "database/record_layouts.h"
 #include "database/table_reads.h"
 #include "geom/angles_arcs.h"
@@ -184,6 +185,18 @@ int16_t CompositeFill(int16_t fillOrComp, int16_t fallback, int16_t* flags) {
   return fallback;
 }
 
+// A live door or window of the wall's chains (the plan's tables, bounded walks) has its outline flag.
+bool WallHasOutlinedOpening(const Wall& wall) {
+  bool any = false;
+  const auto look = [&any](int32_t, const Wind& op) {
+    if (op.head.state > 0 && OpeningOutlined(op)) any = true;
+    return !any;
+  };
+  ForEachChainOpening(kWindType, wall.firstWind, look, true);
+  if (!any) ForEachChainOpening(kDoorType, wall.firstDoor, look, true);
+  return any;
+}
+
 }  // namespace
 
 int16_t GetLayerCount() {
@@ -304,6 +317,7 @@ bool GetElemCutInfo(int16_t layerIndex, int16_t kind, int32_t elemInd, int32_t w
     // A composite that cannot be read is drawn as the unreadable fill.
     out->fill = CompositeFill(wall.fillInd, wall.fillInd >= 0 ? wall.fillInd : kUnreadableSkinFill, &out->flags);
     if (std::fabs(wall.arcAngle) >= kWallArcEps) out->flags |= kCutCurved;
+    if (WallHasOutlinedOpening(wall)) out->flags |= kCutOutlinedOpening;
   } else if (kind == kCutKindSlab) {
     Ceil slab;
     std::memcpy(&slab, rec, sizeof slab);

@@ -35,6 +35,9 @@ int16_t GetLayerNameOrEmpty(int16_t index, char* name);
 constexpr int16_t kCutComposite = 0x1;  // the fill is a composite's (its skins can be cut)
 constexpr int16_t kCutOwnPens = 0x2;    // the skins keep the composite's own pens
 constexpr int16_t kCutCurved = 0x4;     // a curved wall
+// A wall one of whose doors or windows is a plain cut with its hole outlined (the opening's outline
+// flag): its cut shows the hole's edges, no part fills it.
+constexpr int16_t kCutOutlinedOpening = 0x8;
 
 struct ElemCutInfo {
   char idText[32];

@@ -224,7 +224,7 @@ struct Wind {
   int32_t label;
   int32_t addPar;      // record-heap index of an ADDP block
   int32_t libInd;      // library part index
-  int32_t rsv80;
+  int32_t rsv80;       // bit 0: the outline flag (the opening is a plain cut whose hole edges show)
   int32_t ownerLink;   // previous opening of the wall, or minus the owning wall index
   int32_t nextLink;    // next opening in the wall chain
   int32_t winDim;      // attached WinDim record
@@ -245,6 +245,8 @@ struct Wind {
   int32_t rsv176[4];
 };
 using Door = Wind;
+// The opening is a plain cut through its wall, its hole's edges outlined (no part drawn in it).
+inline bool OpeningOutlined(const Wind& op) { return (op.rsv80 & 1) != 0; }
 
 // Symb, Light and VirtSy share one layout; the kind byte tells them apart.
 struct Symb {

@@ -75,7 +75,7 @@ void WalkOpenings(ElemTypeCode type, int32_t first, Fn fn) {
 }
 
 // The opening's flag word after its part index; bit 0: its outline is drawn, its hole is a plain cut.
-bool OutlineFlag(const Wind& op) { return (op.rsv80 & 1) != 0; }
+bool OutlineFlag(const Wind& op) { return OpeningOutlined(op); }
 
 // The reveal mask of an opening: sides 0 bottom, 1 and 3 the jambs, 2 top; bit i + 4 when none of
 // side i and its neighbours has its reveal on face A, bit i when none on face B.

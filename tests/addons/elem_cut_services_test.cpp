@@ -234,6 +234,50 @@ TEST_F(ElemCutServices, ASlabOrRoofWithoutAFillIsFilledSolidInItsPen) {
   }
 }
 
+// The cut mark of a wall: one of its live doors or windows is a plain cut with its hole outlined
+// (the outline flag "no part" sets). The opening gives its wall's mark; a dead outlined opening and
+// a chain that links back to itself end the walk without marking.
+TEST_F(ElemCutServices, AWallWithAnOutlinedOpeningCarriesTheCutMark) {
+  const int32_t wall = CompositeWall({0, 0}, {6, 0}, ThreeSkins(), 1);
+  const int32_t door = AddRecord(kDoorType, 1, 911);
+  const int32_t win = AddRecord(kWindType, 1, 912);
+  const int32_t win2 = AddRecord(kWindType, 1, 913);
+  MakeOpening(wall, door, 1.0, 0.9, 1);
+  MakeOpening(wall, win, 3.0, 1.2, 2);
+  MakeOpening(wall, win2, 5.0, 0.6, 2);
+  // The windows' chain runs win2, then win.
+  ASSERT_EQ(R<Wall>(kWallType, wall)->firstWind, win2);
+  struct Case {
+    const char* what;
+    int32_t doorFlag, winFlag, win2Flag;
+    int8_t win2State;
+    bool loop;  // the chain's last window links back to its first
+    bool marked;
+  };
+  const Case cases[] = {
+      {"no opening outlined", 0, 0, 0, 1, false, false},
+      {"the door outlined", 1, 0, 0, 1, false, true},
+      {"the window at the chain's end outlined", 0, 1, 0, 1, false, true},
+      {"other bits of the word are no outline", 6, 2, 4, 1, false, false},
+      {"a dead window outlined", 0, 0, 1, 0, false, false},
+      {"the first window dead, the next outlined", 0, 1, 0, 0, false, true},
+      {"a chain looping on an unmarked window", 0, 0, 0, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    R<Wind>(kDoorType, door)->rsv80 = c.doorFlag;
+    R<Wind>(kWindType, win)->rsv80 = c.winFlag;
+    R<Wind>(kWindType, win)->nextLink = c.loop ? win2 : 0;
+    R<Wind>(kWindType, win2)->rsv80 = c.win2Flag;
+    R<Wind>(kWindType, win2)->head.state = c.win2State;
+    ElemCutInfo info;
+    ASSERT_TRUE(GetElemCutInfo(0, 1, wall, 0, &info)) << c.what;
+    EXPECT_EQ((info.flags & kCutOutlinedOpening) != 0, c.marked) << c.what;
+    EXPECT_NE(info.flags & kCutComposite, 0) << c.what << ": the composite flag stays";
+    ASSERT_TRUE(GetElemCutInfo(0, 3, door, 0, &info)) << c.what;
+    EXPECT_EQ((info.flags & kCutOutlinedOpening) != 0, c.marked) << c.what << ": the door gives its wall's";
+  }
+}
+
 // The id texts' formats from a resource file of the test's own (the program's list has the same
 // forms), open while the texts are made.
 TEST_F(ElemCutServices, IdTextsFromTheirListCutTo31Characters) {
