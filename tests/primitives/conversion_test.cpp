@@ -526,7 +526,12 @@ TEST_F(ConversionTest, AColumnInAWallCutsAPlainHoleOverTheirCommonHeight) {
 // them in the faces' materials and its ends inside the wall hidden. Cutting the whole wall (no skin
 // of its own), it keeps its rectangle.
 TEST_F(ConversionTest, AVeneerSkinColumnInACompositesCoreFillsTheWallFromFaceToFace) {
-  for (const bool ownSkin : {true, false}) {
+  struct Case {
+    bool ownSkin;
+    bool turned;  // the column turned a quarter, its sizes swapped: the same column in the plan
+  };
+  for (const Case k : {Case{true, false}, Case{false, false}, Case{true, true}}) {
+    const bool ownSkin = k.ownSkin;
     // A fresh plan for each case.
     TearDown();
     SetUp();
@@ -540,11 +545,11 @@ TEST_F(ConversionTest, AVeneerSkinColumnInACompositesCoreFillsTheWallFromFaceToF
     wall->material3 = 13;
     const int32_t c = AddRecord(kColuType, 1);
     Colu* colu = R<Colu>(kColuType, c);
-    colu->coreSizeX = 0.4;
-    colu->coreSizeY = 0.26;
+    colu->coreSizeX = k.turned ? 0.26 : 0.4;
+    colu->coreSizeY = k.turned ? 0.4 : 0.26;
     colu->height = 3.0;
-    colu->rotCos = 1;
-    colu->rotSin = 0;
+    colu->rotCos = k.turned ? 0 : 1;
+    colu->rotSin = k.turned ? 1 : 0;
     colu->material = 5;
     colu->bytes126[0] = ownSkin ? 1 : 0;
     // The body's side: the column stands at the middle of its thickness.
@@ -562,11 +567,25 @@ TEST_F(ConversionTest, AVeneerSkinColumnInACompositesCoreFillsTheWallFromFaceToF
     const SentPrism& p = gPrisms[0];
     ASSERT_EQ(p.materials.size(), p.x.size()) << ownSkin;
     ASSERT_GE(p.x.size(), 5u) << ownSkin;
-    const auto [ylo, yhi] = std::minmax_element(p.y.begin(), p.y.end());
+    // The outline in plan directions about the column's centre (along the wall, across it).
+    std::vector<double> along, across;
+    for (size_t i = 0; i < p.x.size(); ++i) {
+      along.push_back(k.turned ? -p.y[i] : p.x[i]);
+      across.push_back(k.turned ? p.x[i] : p.y[i]);
+    }
+    const auto [ylo, yhi] = std::minmax_element(across.begin(), across.end());
     const double reach = ownSkin ? 0.15 : 0.13;
-    EXPECT_NEAR(*ylo, -reach, 1e-6) << ownSkin;
-    EXPECT_NEAR(*yhi, reach, 1e-6) << ownSkin;
-    if (ownSkin) {
+    EXPECT_NEAR(*ylo, -reach, 1e-6) << ownSkin << k.turned;
+    EXPECT_NEAR(*yhi, reach, 1e-6) << ownSkin << k.turned;
+    // The body keeps to the wall's hole (2.8 to 3.2 along the wall): it neither runs into the wall's
+    // skins beyond the hole's ends nor leaves a gap, so it covers the hole's width times its reach.
+    const auto [xlo, xhi] = std::minmax_element(along.begin(), along.end());
+    EXPECT_NEAR(*xlo, -0.2, 1e-6) << ownSkin << k.turned;
+    EXPECT_NEAR(*xhi, 0.2, 1e-6) << ownSkin << k.turned;
+    double area = 0.0;
+    for (size_t i = 0; i + 1 < along.size(); ++i) area += along[i] * across[i + 1] - along[i + 1] * across[i];
+    EXPECT_NEAR(std::fabs(area) / 2.0, 0.4 * 2.0 * reach, 1e-6) << ownSkin << k.turned;
+    if (ownSkin && !k.turned) {
       // The face at the reference line (y 0) takes the first material, the other face the second.
       const double face0 = 0.0 - (lo + hi) / 2;
       std::map<int16_t, int> alongFaces;

@@ -437,6 +437,9 @@ void ModelAtTheColumn() {
     std::memcpy(&colu, GetElemRec(kColuType, c), sizeof colu);
     FindingReal("column centre y", colu.centre.y);
     FindingReal("column depth", colu.coreSizeY + 2 * colu.veneerThick);
+    FindingReal("column centre x", colu.centre.x);
+    FindingReal("column width", colu.coreSizeX + 2 * colu.veneerThick);
+    Finding("column square", std::fabs(colu.rotSin) < 1e-9 ? 1 : 0);
   }
   const int16_t item = placed_door_steps::WindowMenuItemOf(k3DWindowKind);
   if (item <= 0 || !e2e::ScriptMenuChoice(kWindowMenu, item)) {
@@ -500,6 +503,12 @@ TEST_F(ColumnInWallProgram, A3DColumnCuttingOnlyTheCoreFillsTheWallFromFaceToFac
   // The column's body reaches both faces of the wall.
   EXPECT_NEAR(r.Real("column body y lo"), -thick, 1e-6) << r.Describe();
   EXPECT_NEAR(r.Real("column body y hi"), 0.0, 1e-6) << r.Describe();
+  // Along the wall it keeps to the column's own extent, the hole the wall has for it: it runs into
+  // none of the wall's skins beyond the hole.
+  ASSERT_EQ(r.Int("column square"), 1) << r.Describe();
+  const double cx = r.Real("column centre x"), width = r.Real("column width");
+  EXPECT_NEAR(r.Real("column body x lo"), cx - width / 2, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("column body x hi"), cx + width / 2, 1e-6) << r.Describe();
   // Its faces there are in the materials of the wall's faces.
   const std::string face0 = r.Get("wall face 0 materials"), far = r.Get("wall far face materials");
   ASSERT_FALSE(face0.empty()) << r.Describe();
