@@ -59,13 +59,15 @@ endforeach()
 # The reference plotter driver file, written by its builder into the plotter driver folder of the
 # resources.
 set(MX_PLOT_DRIVER "${MX_RESOURCE_OUT}/Plotter Drivers/Reference Plotters")
-add_custom_command(OUTPUT ${MX_PLOT_DRIVER}
+set(MX_DIGITIZER_DRIVER "${MX_RESOURCE_OUT}/Digitizer Drivers/Reference Digitizers")
+add_custom_command(OUTPUT ${MX_PLOT_DRIVER} ${MX_DIGITIZER_DRIVER}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${MX_RESOURCE_OUT}/Plotter Drivers"
-  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_plot_drivers.py ${MX_PLOT_DRIVER}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${MX_RESOURCE_OUT}/Digitizer Drivers"
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make_plot_drivers.py ${MX_PLOT_DRIVER} ${MX_DIGITIZER_DRIVER}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/make_plot_drivers.py
-  COMMENT "Writing the reference plotter driver file"
+  COMMENT "Writing the reference plotter and digitizer driver files"
   VERBATIM)
-list(APPEND MX_RESOURCE_FILES ${MX_PLOT_DRIVER})
+list(APPEND MX_RESOURCE_FILES ${MX_PLOT_DRIVER} ${MX_DIGITIZER_DRIVER})
 # The materials dialog's preview scene, written by the scene maker (with the renderer's own scene
 # file writer) beside the resource files.
 add_executable(preview_scene_maker ${CMAKE_SOURCE_DIR}/tools/preview_scene/preview_scene_maker.cpp

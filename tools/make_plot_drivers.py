@@ -5,7 +5,11 @@ carousels of eight (with a switch panel) and programmable pens with widths and c
 naming its settings records by id; the code record 'Plcd' 4 names the driver linked into the
 program that serves them.
 
-usage: make_plot_drivers.py OUTPUT_FILE
+With a second file name it also writes the reference digitizer driver file (type 'CVDD', creator
+'Dgdt'): one model whose 'info' record (version 400) names its port settings `Dgdt`, and the code
+record 'Dgcd' 4 naming the digitizer driver linked into the program.
+
+usage: make_plot_drivers.py OUTPUT_FILE [DIGITIZER_FILE]
 """
 import struct
 import sys
@@ -82,9 +86,33 @@ def strs(items):
     return struct.pack(">h", len(items)) + b"".join(i + b"\0" for i in items)
 
 
-def info(model, description, ids):
-    return text(MAKER, 32) + text(model, 32) + text(description, 32) + struct.pack(">hh", 401, len(ids)) + \
+def info(model, description, ids, version=401):
+    return text(MAKER, 32) + text(model, 32) + text(description, 32) + struct.pack(">hh", version, len(ids)) + \
         struct.pack(">%dh" % len(ids), *ids)
+
+
+DIGITIZER_DRIVER = b"dgdref.drv"
+
+
+def dgdt():
+    """The digitizer's port settings: 9600 baud, no parity, one stop bit, 8 data bits; both framings
+    offered, packets whose first byte has bit 7 set, five bytes long, raw units as they come. The
+    driver data holds the start and stop texts (40 bytes each)."""
+    rec = struct.pack(">8hHhhh", 0, 6, 0, 1, 0, 1, 0, 2, 0x3, 2, 1, 0)
+    rec += struct.pack(">6i", 0, 0, 0, 0, 0, 0)
+    rec += text(b"\x1bS", 40) + text(b"\x1bE", 40)
+    rec += struct.pack(">BB2x", 0x80, 5)
+    assert len(rec) == 132
+    return rec
+
+
+def digitizer_file():
+    records = [
+        (b"info", 128, info(b"Five-byte tablet", b"Button, two 14-bit coordinates", [128, 0], 400)),
+        (b"Dgdt", 128, dgdt()),
+        (b"Dgcd", 4, DIGITIZER_DRIVER + b"\0"),
+    ]
+    return record_file(records, b"CVDD", b"Dgdt")
 
 
 def record_file(records, kind, creator):
@@ -127,6 +155,9 @@ def main():
     records.append((b"Plcd", 4, DRIVER + b"\0"))
     with open(sys.argv[1], "wb") as out:
         out.write(record_file(records, b"CVPD", b"Pldt"))
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "wb") as out:
+            out.write(digitizer_file())
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 #include <cstring>
 
 #include "base/keyed_record_file.h"
@@ -19,6 +20,7 @@
 #include "platform/toolbox/memory.h"
 
 const char* const kPlotterDriverFolderName = "Plotter Drivers";
+const char* const kDigitizerDriverFolderName = "Digitizer Drivers";
 
 namespace {
 
@@ -26,6 +28,9 @@ constexpr int32_t kDriverKind = tb::FourCC("CVPD");
 constexpr int32_t kDriverCreator = tb::FourCC("Pldt");
 constexpr int32_t kInfoRec = tb::FourCC("info");
 constexpr int32_t kCodeRec = tb::FourCC("Plcd");
+constexpr int32_t kDgDriverKind = tb::FourCC("CVDD");
+constexpr int32_t kDgDriverCreator = tb::FourCC("Dgdt");
+constexpr int32_t kDgCodeRec = tb::FourCC("Dgcd");
 constexpr int16_t kCodeId = 4;
 constexpr int32_t kInfoFixed = 100;
 
@@ -180,10 +185,10 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-int16_t CopyDriverCode(int16_t driverFile, char* name, size_t room) {
+int16_t CopyDriverCode(int16_t driverFile, char* name, size_t room, bool isPlotter) {
   if (name == nullptr || room == 0) return -2;
   name[0] = 0;
-  tb::Handle h = ReadRec(driverFile, kCodeRec, kCodeId);
+  tb::Handle h = ReadRec(driverFile, isPlotter ? kCodeRec : kDgCodeRec, kCodeId);
   if (h == nullptr) return -2;
   char code[64] = {};
   std::memcpy(code, *h, static_cast<size_t>(std::min<int32_t>(tb::GetHandleSize(h), sizeof code - 1)));
@@ -205,18 +210,48 @@ bool ReadFixed(int16_t file, int32_t type, int16_t id, void* out, size_t size) {
   return ok;
 }
 
-bool CheckDriverInfo(int16_t driverFile, const char* info, int32_t size, PlotterModel* model) {
+namespace {
+
+bool CheckInfoOfKind(bool isPlotter, int16_t driverFile, const char* info, int32_t size, PlotterModel* model) {
   if (info == nullptr || size < kInfoFixed) return false;
   const int16_t version = BE16(info + 96);
   const int16_t n = BE16(info + 98);
-  if (version != kPlotterDriverVersion || n != kPlotterDataIds || size != kInfoFixed + 2 * n) return false;
-  if (!HasRec(driverFile, kCodeRec, kCodeId)) return false;
+  const int16_t wantVersion = isPlotter ? kPlotterDriverVersion : kDigitizerDriverVersion;
+  const int16_t wantIds = isPlotter ? kPlotterDataIds : kDigitizerDataIds;
+  if (version != wantVersion || n != wantIds || size != kInfoFixed + 2 * n) return false;
+  if (!HasRec(driverFile, isPlotter ? kCodeRec : kDgCodeRec, kCodeId)) return false;
   CopyText(model->maker, info, 32);
   CopyText(model->model, info + 32, 32);
   CopyText(model->description, info + 64, 32);
   model->version = version;
   for (int16_t i = 0; i < n; ++i) model->dataIds[i] = BE16(info + kInfoFixed + 2 * i);
   return MakeDriverSettingsName(model->model, model->settingsName);
+}
+
+// The driver files of a folder (no folders, no hidden files, names of at most 31 characters), sorted.
+std::vector<std::string> DriverFileNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str()); dir != nullptr) {
+    while (const dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.empty() || name[0] == '.' || name.size() > 31 || IsFolder(folder + "/" + name)) continue;
+      names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ByMakerAndModel(const PlotterModel& a, const PlotterModel& b) {
+  const int c = std::strcmp(a.maker, b.maker);
+  return c != 0 ? c < 0 : std::strcmp(a.model, b.model) < 0;
+}
+
+}  // namespace
+
+bool CheckDriverInfo(int16_t driverFile, const char* info, int32_t size, PlotterModel* model) {
+  return CheckInfoOfKind(true, driverFile, info, size, model);
 }
 
 int16_t ReadDriverFile(int16_t driverFile, const char* fileName, std::vector<PlotterModel>* models) {
@@ -237,10 +272,10 @@ int16_t ReadDriverFile(int16_t driverFile, const char* fileName, std::vector<Plo
   return added;
 }
 
-std::string FindDriverFolder() {
+std::string FindDriverFolder(bool isPlotter) {
   for (const std::string& base : {tb::GetProgramFolderPath(), tb::GetProgramResourcePath()}) {
     if (base.empty()) continue;
-    const std::string path = base + "/" + kPlotterDriverFolderName;
+    const std::string path = base + "/" + (isPlotter ? kPlotterDriverFolderName : kDigitizerDriverFolderName);
     if (IsFolder(path)) return path;
   }
   return {};
@@ -252,26 +287,62 @@ int16_t ScanDrivers(const std::string& folder, std::vector<PlotterModel>* models
   int16_t volume = 0;
   int32_t dirId = 0;
   if (tb::HostPathToDirID(folder, &volume, &dirId) != tb::noErr) return 0;
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str()); dir != nullptr) {
-    while (const dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name.empty() || name[0] == '.' || name.size() > 31 || IsFolder(folder + "/" + name)) continue;
-      names.push_back(name);
-    }
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const std::string& name : DriverFileNames(folder)) {
     int16_t ref = 0;
     if (OpenRecFile(volume, dirId, name.c_str(), kDriverKind, kDriverCreator, 1, &ref) != 0) continue;
     ReadDriverFile(ref, name.c_str(), models);
     CloseRecFile(ref);
     if (models->size() >= 1000) break;
   }
-  std::stable_sort(models->begin(), models->end(), [](const PlotterModel& a, const PlotterModel& b) {
-    const int c = std::strcmp(a.maker, b.maker);
-    return c != 0 ? c < 0 : std::strcmp(a.model, b.model) < 0;
-  });
+  std::stable_sort(models->begin(), models->end(), ByMakerAndModel);
+  return static_cast<int16_t>(models->size());
+}
+
+void SwapDgdt(DgdtRec* d) {
+  for (int16_t* f : {&d->unused0, &d->baud, &d->unused1, &d->parity, &d->unused2, &d->stopBits, &d->unused3,
+                     &d->dataBits, &d->framing, &d->divisor, &d->unused4}) {
+    Swap16(f);
+  }
+  int16_t mask = static_cast<int16_t>(d->framingMask);
+  Swap16(&mask);
+  d->framingMask = static_cast<uint16_t>(mask);
+  for (int32_t& v : d->values) Swap32(&v);
+}
+
+int16_t ScanDigitizerDrivers(const std::string& folder, std::vector<PlotterModel>* models,
+                             std::vector<DgdtRec>* settings) {
+  models->clear();
+  settings->clear();
+  if (folder.empty()) return 0;
+  int16_t volume = 0;
+  int32_t dirId = 0;
+  if (tb::HostPathToDirID(folder, &volume, &dirId) != tb::noErr) return 0;
+  std::vector<std::pair<PlotterModel, DgdtRec>> found;
+  for (const std::string& name : DriverFileNames(folder)) {
+    int16_t ref = 0;
+    if (OpenRecFile(volume, dirId, name.c_str(), kDgDriverKind, kDgDriverCreator, 1, &ref) != 0) continue;
+    const int32_t count = CountRecs(ref, kInfoRec);
+    for (int32_t i = 1; i <= count && i <= 1000 && found.size() < 1000; ++i) {
+      int16_t id = 0;
+      tb::Handle h = ReadNthRec(ref, kInfoRec, i, &id);
+      if (h == nullptr) continue;
+      PlotterModel m{};
+      const bool ok = CheckInfoOfKind(false, ref, *h, tb::GetHandleSize(h), &m);
+      tb::DisposeHandle(h);
+      DgdtRec d{};
+      if (!ok || !ReadFixed(ref, tb::FourCC("Dgdt"), m.dataIds[0], &d, sizeof d)) continue;
+      SwapDgdt(&d);
+      if (d.packetLength == 0 || (d.framing != 1 && d.framing != 2)) continue;
+      if (CopyDriverCode(ref, m.driverName, sizeof m.driverName, false) != 0) continue;
+      std::snprintf(m.fileName, sizeof m.fileName, "%s", name.c_str());
+      found.emplace_back(m, d);
+    }
+    CloseRecFile(ref);
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return ByMakerAndModel(a.first, b.first); });
+  for (const auto& [m, d] : found) {
+    models->push_back(m);
+    settings->push_back(d);
+  }
   return static_cast<int16_t>(models->size());
 }

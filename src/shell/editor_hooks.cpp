@@ -15,6 +15,7 @@ bool NoLockedStory(int16_t) { return false; }
 int16_t NoFlags() { return 0; }
 int16_t NoPass(int16_t, int16_t, int32_t) { return 0; }
 void Nothing() {}
+bool NoDigitizerPoint(double*, double*) { return false; }
 int32_t NoSteps(int16_t* title) {
   if (title != nullptr) *title = 0;
   return 0;
@@ -76,6 +77,8 @@ constexpr EditorHooks kDefaults = {
     .toolSettings = NoCommand,
     .selSettings = NoCommand,
     .periodicSaveTick = No,
+    .digitizerPoll = Nothing,
+    .digitizerPoint = NoDigitizerPoint,
     .planEditCmd = NoCommand,
     .updListing = NoCommand,
     .calcWinClosed = NoCommand,
@@ -166,6 +169,8 @@ void SetEditorHooks(const EditorHooks& hooks) {
   Take(gHooks.toolSettings, hooks.toolSettings, kDefaults.toolSettings);
   Take(gHooks.selSettings, hooks.selSettings, kDefaults.selSettings);
   Take(gHooks.periodicSaveTick, hooks.periodicSaveTick, kDefaults.periodicSaveTick);
+  Take(gHooks.digitizerPoll, hooks.digitizerPoll, kDefaults.digitizerPoll);
+  Take(gHooks.digitizerPoint, hooks.digitizerPoint, kDefaults.digitizerPoint);
   Take(gHooks.planEditCmd, hooks.planEditCmd, kDefaults.planEditCmd);
   Take(gHooks.updListing, hooks.updListing, kDefaults.updListing);
   Take(gHooks.calcWinClosed, hooks.calcWinClosed, kDefaults.calcWinClosed);

@@ -63,6 +63,11 @@ struct EditorHooks {
   // The event loop: the periodic save's timer (true when it saved in this pass); an edit command of
   // the plan (code 8: clear the selection); the first or second listing brought up to date.
   bool (*periodicSaveTick)();
+  // The digitizer: its poll at the start of each pass while it is on (a button press posts
+  // application event 3), and its calibrated point in millimetres (false, nothing read, while it is
+  // off).
+  void (*digitizerPoll)();
+  bool (*digitizerPoint)(double* x, double* y);
   void (*planEditCmd)(int16_t code);
   void (*updListing)(int16_t listing);
   // A result window (23, 37 or 38) closed: its listing scope goes back to the stories.

@@ -12,6 +12,8 @@
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "shell/menu_bar.h"
+#include "tools/cursor_track.h"
+#include "shell/editor_hooks.h"
 #include "database/selection.h"
 #include "shell/menu_state.h"
 #include "tools/loop_tools.h"
@@ -182,6 +184,9 @@ bool GetNextInput() {
   s.item = 0;
   const bool got = tb::WaitNextEvent(tb::everyEvent, &s.event, s.sleepTime, nullptr);
   s.controlHit = 0;
+  // The digitizer's calibrated point (millimetres) drives the cursor in model units (metres).
+  double digX = 0.0, digY = 0.0;
+  if (GetEditorHooks().digitizerPoint(&digX, &digY)) CursorTrack().digitizerCoord = Coord{digX * 0.001, digY * 0.001};
   s.eventWin = nullptr;
   s.part = tb::FindWindow(s.event.where, &s.eventWin);
   s.eventKind = GetWinKind(s.eventWin);

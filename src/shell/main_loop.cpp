@@ -598,6 +598,8 @@ void MainEventLoop() {
       fromPending = true;
     } else {
       gLoop.state = kStateNone;
+      // The digitizer is read while it is on: a button press posts its event for this pass.
+      GetEditorHooks().digitizerPoll();
       gLoop.clearHadInput = 0;
       ClearMemFullFlag();
     }

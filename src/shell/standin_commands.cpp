@@ -4,9 +4,6 @@ namespace {
 
 // Menu ids as the dispatcher knows them.
 constexpr StandInCommand kStandIns[] = {
-    {129, 13, 16, false},              // File: the digitizer commands
-    {129, 19, 19, false},              // and item 19 (Plotter Setup and Plot, 17 and 18, Page
-                                       // Setup and Print, 20 and 21, are built)
     {130, 4, 4, false},                // Edit: the clipboard, selection and editing commands but
                                        // cut, copy, paste, clear and select all (Element List,
                                        // Fitting Options, Element Fitting, Line Transforms and

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern char** environ;
@@ -27,6 +28,9 @@ struct Channel {
   bool terminal = false;
   std::string queue;    // the spooler's queue (port 8); the bytes go to the job file first
   std::string jobPath;  // the job file
+  // The digitizer's packet being read: its bytes so far.
+  char packet[256] = {};
+  int16_t have = 0;
 };
 Channel gChannels[2];
 
@@ -142,7 +146,8 @@ int16_t OpenPort(int16_t channel, const PortSettings& settings) {
   const std::string path = PortPath(settings.port);
   if (path.empty()) return -3;
   // A plain file named as a port is written from its start; a device is never created.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int mode = channel == 1 ? O_RDWR : O_WRONLY;
+  const int fd = ::open(path.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -3;
   Channel& c = gChannels[channel];
   c.fd = fd;
@@ -151,7 +156,7 @@ int16_t OpenPort(int16_t channel, const PortSettings& settings) {
   struct stat st {};
   if (c.terminal) {
     SetTerminal(fd, settings);
-  } else if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
+  } else if (channel == 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     ClosePort(channel);
     return -3;
   }
@@ -204,9 +209,50 @@ int16_t WaitPortOutput(int16_t channel, bool (*keepWaiting)()) {
 void ClosePort(int16_t channel) {
   if (channel < 0 || channel > 1) return;
   Channel& c = gChannels[channel];
+  if (channel == 1 && c.terminal) tcflush(c.fd, TCIOFLUSH);
   if (c.fd >= 0) ::close(c.fd);
   if (!c.jobPath.empty()) ::unlink(c.jobPath.c_str());
   c = Channel{};
+}
+
+int16_t ReadPortPacket(uint8_t framing, uint8_t sync, int16_t length, char* bytes) {
+  Channel& c = gChannels[1];
+  if (c.fd < 0 || bytes == nullptr || length < 1 || length > 255 || (framing != 1 && framing != 2)) {
+    return kNoPortInput;
+  }
+  const auto fits = [&](char ch) {
+    const auto u = static_cast<uint8_t>(ch);
+    return framing == 1 ? u == sync : (u & sync) != 0;
+  };
+  // At most one packet's bytes are taken from the line per call: what follows stays for the next.
+  while (c.have < length) {
+    char ch = 0;
+    const ssize_t n = ::read(c.fd, &ch, 1);
+    if (n != 1) return kNoPortInput;
+    if (c.have == 0) {
+      if (fits(ch)) c.packet[c.have++] = ch;
+      continue;
+    }
+    // A first byte inside a packet of marked first bytes means bytes were lost: the packet starts
+    // over from it.
+    if (framing == 2 && fits(ch)) c.have = 0;
+    c.packet[c.have++] = ch;
+  }
+  std::memcpy(bytes, c.packet, static_cast<size_t>(length));
+  bytes[length] = 0;
+  c.have = 0;
+  return 0;
+}
+
+void PurgePortInput() {
+  Channel& c = gChannels[1];
+  c.have = 0;
+  if (c.fd < 0) return;
+  if (c.terminal) tcflush(c.fd, TCIFLUSH);
+  char buf[256];
+  // A line that keeps sending is not followed for ever: what comes later is read as new input.
+  for (int i = 0; i < 64 && ::read(c.fd, buf, sizeof buf) > 0; ++i) {
+  }
 }
 
 std::vector<std::string> ListSpoolerQueues() {

@@ -2,7 +2,8 @@
 // default /dev/ttyS0 to /dev/ttyS3 and /dev/lp0 to /dev/lp2; MX_PORT_COM1 ... MX_PORT_COM4 and
 // MX_PORT_LPT1 ... MX_PORT_LPT3 name others, a plain file among them). A terminal is set to the
 // port settings with termios; writes are non-blocking and waited for with a poll that asks the
-// caller whether to go on. Port 8 is the printer spooler.
+// caller whether to go on. Port 8 is the printer spooler. Channel 0 is the plotter's (written only),
+// channel 1 the digitizer's (read and written).
 #pragma once
 
 #include <cstdint>
@@ -33,8 +34,20 @@ int16_t WritePort(int16_t channel, const char* bytes, int32_t count, bool (*keep
 // has not (nil: wait on). Nothing to wait for on a failed port or one that is no terminal. 0, -3, or
 // -5 when the user gave up (what the line held is dropped, later writes do nothing).
 int16_t WaitPortOutput(int16_t channel, bool (*keepWaiting)() = nullptr);
-// Ends the channel; a spooler job not submitted is dropped.
+// Ends the channel; a spooler job not submitted is dropped, the digitizer channel's unread input is
+// discarded.
 void ClosePort(int16_t channel);
+
+// The digitizer channel's packets. framing 1: a packet begins with the byte sync; framing 2: its first
+// byte has one of the bits of sync set. A first byte that does not fit is dropped and the next one
+// read at once; then the remaining length - 1 bytes are read, over as many calls as they take to
+// come. A complete packet is copied into bytes (room for length + 1) with a zero byte behind it: 0.
+// -9 while no complete packet is there (nothing waiting, a read error, a closed channel), and for a
+// length outside 1..255 or a framing other than 1 and 2.
+constexpr int16_t kNoPortInput = -9;
+int16_t ReadPortPacket(uint8_t framing, uint8_t sync, int16_t length, char* bytes);
+// Drops what the digitizer channel holds unread, with a packet partly read.
+void PurgePortInput();
 
 // The spooler (port 8): the bytes of a plot are collected in a job file, which SubmitSpoolerJob
 // hands to `lp -d QUEUE -o raw --` (by argument vector, no shell); 0, or -3 when the spooler

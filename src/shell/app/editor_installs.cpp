@@ -72,6 +72,7 @@
 #include "listing/room_listing.h"
 #include "M/model_facades.h"
 #include "base/draw_modes.h"
+#include "output/digitizer.h"
 #include "output/plot_models.h"
 #include "output/plot_output.h"
 #include "output/plot_pens.h"
@@ -286,6 +287,12 @@ void InstallEditorHooks() {
     return true;
   });
   hooks.periodicSaveTick = PeriodicSaveTick;
+  hooks.digitizerPoll = DigitizerPoll;
+  hooks.digitizerPoint = [](double* x, double* y) {
+    if (!DigitizerIsOn()) return false;
+    GetDigitizerPoint(x, y, nullptr);
+    return true;
+  };
   hooks.planEditCmd = PlanEditCmd;
   SetPlanEditSeams(PlanEditSeams{CutCopyClear, PasteClipboard});
   SetSectCopyHooks(SectCopyHooks{ExplodeSelVirtSy, FreeExplodedElems});

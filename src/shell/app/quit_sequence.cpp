@@ -1,6 +1,7 @@
 #include "shell/app/quit_sequence.h"
 
 #include "dialogs/dialog_bracket.h"
+#include "output/digitizer.h"
 #include "output/font_registry.h"
 #include "edit/select_criteria.h"
 #include "windows/crit_win.h"
@@ -95,7 +96,9 @@ void QuitApplication(bool saveState) {
     WritePrefsFile(name);
   }
   DisposeWorkRecords();
-  // A plot still open ends (its output dropped) and the plotter's buffers go.
+  // The digitizer is switched off and its calibration kept in the current-digitizer file; a plot
+  // still open ends (its output dropped) and the plotter's buffers go.
+  ExitDigitizer();
   ExitPlotter();
   DisposeFonts();
   FreeCamPathFrames();

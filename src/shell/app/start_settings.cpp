@@ -18,6 +18,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/number_fields.h"
 #include "output/font_registry.h"
+#include "output/digitizer.h"
 #include "output/output_startup.h"
 #include "output/plot_run.h"
 #include "output/vector_fonts.h"

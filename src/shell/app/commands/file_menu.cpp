@@ -41,6 +41,8 @@
 #include "listing/list_output.h"
 #include "listing/room_listing.h"
 #include "database/plan_db.h"
+#include "output/digitizer.h"
+#include "shell/menu_state.h"
 #include "output/plot_dialogs.h"
 #include "output/plotter_setup_dialog.h"
 #include "windows/extent_services.h"
@@ -407,6 +409,12 @@ void DoFileMenu(int16_t item) {
     case 10: OpenLibPartCmd(nullptr, 22, false); break;
     // Reload Libraries: the user composes the library folder list, which is then loaded.
     case 12: ReloadLibrary(nullptr, true, true); break;
+    // The digitizer: its setup, and switching it on or off (the item's text follows the switch).
+    case 14: DigitizerSetupDialog(); break;
+    case 15:
+      ToggleDigitizer();
+      SetDigitizerItemText();
+      break;
     case 17: PlotterSetupDialog(0); break;
     case 18: PlotFrontWindow(kind); break;
     case 20: DoPageSetup(); break;
