@@ -99,11 +99,11 @@ class DriverFolder : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 
-  void WriteDriver(const char* name, const std::vector<Rec>& recs) {
-    ASSERT_EQ(CreateFileC(vol_, dir_, name, kCreator, kKind), 0);
-    ASSERT_EQ(CreateRecFile(vol_, dir_, name, kKind, kCreator), 0);
+  void WriteDriver(const char* name, const std::vector<Rec>& recs, int32_t kind = kKind, int32_t creator = kCreator) {
+    ASSERT_EQ(CreateFileC(vol_, dir_, name, creator, kind), 0);
+    ASSERT_EQ(CreateRecFile(vol_, dir_, name, kind, creator), 0);
     int16_t ref = 0;
-    ASSERT_EQ(OpenRecFile(vol_, dir_, name, kKind, kCreator, 3, &ref), 0);
+    ASSERT_EQ(OpenRecFile(vol_, dir_, name, kind, creator, 3, &ref), 0);
     for (const Rec& r : recs) {
       tb::Handle h = tb::NewHandle(static_cast<tb::Size>(r.bytes.size()));
       std::memcpy(*h, r.bytes.data(), r.bytes.size());
@@ -328,6 +328,74 @@ TEST_F(DriverFolder, MediaOptionChoicesAreSetOnlyByNumbers) {
   EXPECT_EQ(models[0].mediaValue[0][3], -3);
   EXPECT_EQ(models[0].mediaSet[1], 0x2);
   EXPECT_EQ(models[0].mediaValue[1][1], 12);
+}
+
+// A digitizer's port settings as a driver file holds them (big-endian): baud index 7, framing and
+// packet length as given, divisor 4, start text "GO".
+std::string Dgdt(int16_t framing, uint8_t length) {
+  std::string s;
+  for (int16_t v : {0, 7, 0, 1, 0, 1, 0, 2}) PutBE16(&s, v);
+  PutBE16(&s, 0x3);
+  PutBE16(&s, framing);
+  PutBE16(&s, 4);
+  PutBE16(&s, 0);
+  for (int i = 0; i < 6; ++i) PutBE32(&s, static_cast<uint32_t>(i == 2 ? 0x01020304 : 0));
+  PutText(&s, "GO", 40);
+  PutText(&s, "", 40);
+  s.push_back(static_cast<char>(0x80));
+  s.push_back(static_cast<char>(length));
+  s += std::string(2, '\0');
+  return s;
+}
+
+TEST_F(DriverFolder, DigitizerFilesGiveTheirModelsWithSwappedPortSettingsAndRefuseBrokenOnes) {
+  const int32_t kind = tb::FourCC("CVDD"), creator = tb::FourCC("Dgdt");
+  const std::string code = std::string("dgdref.drv") + '\0';
+  WriteDriver("Tablets", {{"info", 128, Info("Tab", "Zeta", 400, 2, 128)},
+                          {"info", 129, Info("Tab", "Alpha", 400, 2, 129)},
+                          {"info", 130, Info("Tab", "No packets", 400, 2, 130)},
+                          {"info", 131, Info("Tab", "Framing 3", 400, 2, 131)},
+                          {"info", 132, Info("Tab", "Plotter version", 401, 2, 128)},
+                          {"info", 133, Info("Tab", "Eleven ids", 400, 11, 128)},
+                          {"info", 134, Info("Tab", "No Dgdt", 400, 2, 140)},
+                          {"Dgdt", 128, Dgdt(2, 5)},
+                          {"Dgdt", 129, Dgdt(1, 7)},
+                          {"Dgdt", 130, Dgdt(2, 0)},
+                          {"Dgdt", 131, Dgdt(3, 5)},
+                          {"Dgdt", 140, Dgdt(2, 5).substr(0, 131)},
+                          {"Dgcd", 4, code}},
+              kind, creator);
+  // A plotter driver file in the folder serves no digitizer.
+  WriteDriver("Plotters", {{"info", 128, Info("Tab", "Plotter", 401, 11, 128)}, {"Plds", 128, Plds(8, 0)},
+                           {"Plcd", 4, code}});
+  std::vector<PlotterModel> models;
+  std::vector<DgdtRec> settings;
+  ASSERT_EQ(ScanDigitizerDrivers(root_, &models, &settings), 2);
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_STREQ(models[0].model, "Alpha");
+  EXPECT_STREQ(models[1].model, "Zeta");
+  EXPECT_STREQ(models[0].driverName, "dgdref.drv");
+  EXPECT_EQ(settings[0].framing, 1);
+  EXPECT_EQ(settings[0].packetLength, 7);
+  EXPECT_EQ(settings[1].framing, 2);
+  EXPECT_EQ(settings[1].baud, 7);
+  EXPECT_EQ(settings[1].divisor, 4);
+  EXPECT_EQ(settings[1].framingMask, 0x3);
+  EXPECT_EQ(settings[1].values[2], 0x01020304);
+  EXPECT_EQ(settings[1].sync, 0x80);
+  EXPECT_STREQ(reinterpret_cast<const char*>(settings[1].data), "GO");
+}
+
+TEST(ReferenceDriver, TheInstalledDigitizerFileGivesTheFiveByteTablet) {
+  std::vector<PlotterModel> models;
+  std::vector<DgdtRec> settings;
+  ASSERT_EQ(ScanDigitizerDrivers(FindDriverFolder(false), &models, &settings), 1);
+  EXPECT_STREQ(models[0].driverName, "dgdref.drv");
+  EXPECT_EQ(settings[0].framing, 2);
+  EXPECT_EQ(settings[0].sync, 0x80);
+  EXPECT_EQ(settings[0].packetLength, 5);
+  EXPECT_EQ(settings[0].divisor, 1);
+  EXPECT_EQ(settings[0].baud, 6);
 }
 
 TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {
