@@ -12,6 +12,7 @@
 #include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/number_fields.h"
 #include "output/driver_files.h"
 #include "output/drivers/dgd_driver.h"
 #include "output/plot_messages.h"
@@ -171,6 +172,8 @@ bool DgRunCalibDialog(int16_t id, int16_t state, int32_t clicks) {
     tb::ModalDialog(DgCalibFilter, &hit);
   } while (hit != kDgCalibDone && hit != 2);
   const bool done = hit == kDgCalibDone;
+  // The distance as typed, also when the clicks came before the field was left.
+  if (done && id == kDgScaleDlg) CommitDItemNumbers(false);
   if (done && id == kDgScaleDlg &&
       !CalibrateScale(GetDItemValue(4), gDgClickX[0], gDgClickY[0], gDgClickX[1], gDgClickY[1], DgDivisor())) {
     tb::SysBeep(1);
@@ -481,7 +484,14 @@ void DigitizerSetupDialog() {
   }
   const int16_t oldMode = gDgVars.digMode;
   const double oldScale = gDgVars.digScale;
-  SetDItemValue(7, false, gDgVars.digScale);
+  // The factor as the field holds it after showing the scale.
+  bool scaleCalibrated = false;
+  double shownFactor = 0.0;
+  const auto showFactor = [&shownFactor] {
+    SetDItemValue(7, false, gDgVars.digScale);
+    shownFactor = GetDItemValue(7);
+  };
+  showFactor();
   DgSetupItemStates();
   ShowDlg();
   int16_t hit = 0;
@@ -492,7 +502,7 @@ void DigitizerSetupDialog() {
     switch (hit) {
       case 5:
         DgDigitizerSettingsDialog();
-        SetDItemValue(7, false, gDgVars.digScale);
+        showFactor();
         break;
       case 8: calib = kDgDirectionDlg; break;
       case 9: calib = kDgOriginDlg; break;
@@ -508,16 +518,20 @@ void DigitizerSetupDialog() {
     if (calib != 0) {
       const bool done = DgRunCalibDialog(calib, calib == kDgOriginDlg ? 1 : calib == kDgDirectionDlg ? 2 : 3,
                                        calib == kDgScaleDlg ? 2 : 1);
-      if (done) SetDItemValue(7, false, gDgVars.digScale);
+      if (done) showFactor();
+      scaleCalibrated = scaleCalibrated || (done && calib == kDgScaleDlg);
     }
     DgSetupItemStates();
   }
   if (hit == 1) {
+    // A factor the user typed replaces the scale; the one shown (rounded to the field's places) does
+    // not, so a calibration keeps its full precision.
     const double factor = GetDItemValue(7);
-    if (std::isfinite(factor) && factor != 0.0) gDgVars.digScale = factor;
+    if (factor != shownFactor && std::isfinite(factor) && factor > 0.0) gDgVars.digScale = factor;
   } else {
+    // Cancel restores the kind and the factor; the calibrations made stay.
     gDgVars.digMode = oldMode;
-    gDgVars.digScale = oldScale;
+    if (!scaleCalibrated) gDgVars.digScale = oldScale;
   }
   CloseDlg();
   if (DgOn()) w32::PurgePortInput();
