@@ -46,7 +46,8 @@ constexpr int16_t kDgCalibDone = 10;
 
 DigitizerVars gDgVars;
 std::vector<PlotterModel> gDgModels;
-std::vector<DgdtRec> gDgDgdts;
+std::vector<DgdtRec> gDgDgdts;     // in use: the user's settings, else the driver file's
+std::vector<DgdtRec> gDgDefaults;  // the driver file's
 int16_t gDgCur = -1;
 DigitizerState gDgState{};
 char gDgBuffer[kDigitizerBufSize] = {};
@@ -127,6 +128,38 @@ void DgReadCurrentDigitizerFile() {
   if (OpenDriverSettings(false, kCurrentDigitizerFileName, 1, &file) != 0) return;
   DigitizerCalibRec rec{};
   if (ReadFixed(file, kDgCalibRec, kDgCalibRecId, &rec, sizeof rec)) TakeCalibRec(rec);
+  CloseRecFile(file);
+}
+
+constexpr int32_t kDgDgdtRec = tb::FourCC("Dgdt");
+
+// The user's port settings of a driver from its settings file (as stored, the machine's order); a
+// record that does not hold together is left unread.
+void DgReadUserDgdt(size_t index) {
+  int16_t file = 0;
+  if (OpenDriverSettings(false, gDgModels[index].settingsName, 1, &file) != 0) return;
+  DgdtRec d{};
+  if (ReadFixed(file, kDgDgdtRec, 1, &d, sizeof d) && d.packetLength != 0 && (d.framing == 1 || d.framing == 2)) {
+    gDgDgdts[index] = d;
+  }
+  CloseRecFile(file);
+}
+
+// Stores the driver's port settings in its settings file; without the file, settings equal to the
+// driver's write nothing, others create it first.
+void DgStoreUserDgdt(int16_t index) {
+  const auto i = static_cast<size_t>(index);
+  const char* name = gDgModels[i].settingsName;
+  int16_t file = 0;
+  if (OpenDriverSettings(false, name, 3, &file) != 0) {
+    if (std::memcmp(&gDgDgdts[i], &gDgDefaults[i], sizeof(DgdtRec)) == 0) return;
+    if (CreateDriverSettings(false, name) != 0 || OpenDriverSettings(false, name, 3, &file) != 0) return;
+  }
+  if (tb::Handle h = tb::NewHandle(sizeof(DgdtRec)); h != nullptr) {
+    std::memcpy(*h, &gDgDgdts[i], sizeof(DgdtRec));
+    WriteRec(file, kDgDgdtRec, 1, h);
+    tb::DisposeHandle(h);
+  }
   CloseRecFile(file);
 }
 
@@ -253,7 +286,7 @@ void DgDigitizerSettingsDialog() {
         DgShowDgdt(shown);
       }
     } else if (hit == 13) {
-      shown = gDgDgdts[static_cast<size_t>(cur)];
+      shown = gDgDefaults[static_cast<size_t>(cur)];
       DgShowDgdt(shown);
       gDgVars.digScale = 100.0;
       gDgVars.digAngle = 0.0;
@@ -267,6 +300,7 @@ void DgDigitizerSettingsDialog() {
     shown.framing = DgPopupValue(12);
     gDgCur = cur;
     gDgDgdts[static_cast<size_t>(cur)] = shown;
+    DgStoreUserDgdt(cur);
     gDgVars.digMode = DgPopupValue(22);
   } else {
     gDgCur = oldCur;
@@ -326,6 +360,8 @@ int16_t InitDigitizer() {
   gDgVars = DigitizerVars{};
   gDgCur = -1;
   ScanDigitizerDrivers(FindDriverFolder(false), &gDgModels, &gDgDgdts);
+  gDgDefaults = gDgDgdts;
+  for (size_t i = 0; i < gDgModels.size(); ++i) DgReadUserDgdt(i);
   if (!gDgModels.empty()) {
     const int16_t chosen = FindCurrentDriver(false, static_cast<int16_t>(gDgModels.size()), gDgModels.data());
     gDgCur = chosen >= 0 ? chosen : 0;
@@ -345,6 +381,7 @@ void ExitDigitizer() {
   UnloadDgtDriver();
   gDgModels.clear();
   gDgDgdts.clear();
+  gDgDefaults.clear();
   gDgCur = -1;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -186,8 +187,9 @@ void Calibrate() {
 
 void SetUpSwitchOnAndDraw() {
   Finding("item 15 before", ItemText(kSwitchItem));
-  // The serial settings: the first driver on COM1.
-  tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(7, 1), tb::PickPopupEntry(22, 1), tb::ClickItem(1)});
+  // The serial settings: the first driver on COM1 at 19200 baud.
+  tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(7, 1), tb::PickPopupEntry(22, 1), tb::PickPopupEntry(8, 7),
+                                 tb::ClickItem(1)});
   tb::AnswerModal(kSetupDlg, {tb::ClickItem(5), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) return e2e::QuitByMenu();
   e2e::AfterModal(kSetupDlg, 0, [] {
@@ -199,6 +201,8 @@ void SetUpSwitchOnAndDraw() {
       Finding("on", DigitizerIsOn() ? 1 : 0);
       Finding("item 15 after", ItemText(kSwitchItem));
       Finding("start text", Sent());
+      termios t{};
+      Finding("line at 19200", tcgetattr(gMaster, &t) == 0 && cfgetospeed(&t) == B19200 ? 1 : 0);
       Calibrate();
     });
   });
@@ -211,6 +215,7 @@ void NoteCalibrationAtStart() {
   FindingReal("next scale", Digitizer().digScale);
   FindingReal("next angle", Digitizer().digAngle);
   Finding("next on", DigitizerIsOn() ? 1 : 0);
+  Finding("next baud", CurDgdt() != nullptr ? CurDgdt()->baud : 0);
   e2e::QuitByMenu();
 }
 
@@ -233,6 +238,7 @@ TEST_F(DigitizerProgram, CalibratedFromPacketsTheWallToolTakesTwoPointsOfTheDigi
   ASSERT_EQ(r.Int("on"), 1) << r.Describe();
   EXPECT_EQ(r.Get("item 15 after"), "Digitizer Off") << r.Describe();
   EXPECT_EQ(r.Get("start text"), "\x1bS") << r.Describe();
+  EXPECT_EQ(r.Int("line at 19200"), 1) << r.Describe();
   EXPECT_EQ(r.Int("calibrations dimmed while on"), 0) << r.Describe();
   EXPECT_EQ(r.Int("origin x"), kOriginX) << r.Describe();
   EXPECT_EQ(r.Int("origin y"), kOriginY) << r.Describe();
@@ -257,6 +263,7 @@ TEST_F(DigitizerProgram, CalibratedFromPacketsTheWallToolTakesTwoPointsOfTheDigi
   EXPECT_NEAR(next.Real("next scale"), 1.25, 1e-9) << next.Describe();
   EXPECT_NEAR(next.Real("next angle"), -M_PI / 4, 1e-9) << next.Describe();
   EXPECT_EQ(next.Int("next on"), 0) << next.Describe();
+  EXPECT_EQ(next.Int("next baud"), 7) << "the serial settings kept in the driver's settings file\n" << next.Describe();
 }
 
 }  // namespace
