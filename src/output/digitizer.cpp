@@ -17,6 +17,7 @@
 #include "output/drivers/dgd_driver.h"
 #include "output/plot_messages.h"
 #include "output/plotter_settings.h"
+#include "output/plotter_setup_dialog.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -224,16 +225,6 @@ bool DgRunCalibDialog(int16_t id, int16_t state, int32_t clicks) {
 
 int16_t DgPopupValue(int16_t item) { return static_cast<int16_t>(GetDItemLong(item)); }
 
-void DgAddMenuText(tb::MenuHandle menu, const char* text) {
-  static const unsigned char kBlank[] = {1, ' '};
-  tb::AppendMenu(menu, kBlank);
-  unsigned char p[256];
-  const size_t n = std::min<size_t>(std::strlen(text), 255);
-  p[0] = static_cast<unsigned char>(n);
-  std::memcpy(p + 1, text, n);
-  tb::SetMenuItemText(menu, tb::CountMItems(menu), p);
-}
-
 void DgShowDgdt(const DgdtRec& d) {
   auto in = [](int16_t v, int16_t n, int16_t otherwise) { return v >= 1 && v <= n ? v : otherwise; };
   SetDItemValue(8, false, in(d.baud, 9, 6));
@@ -263,7 +254,7 @@ void DgDigitizerSettingsDialog() {
     for (const PlotterModel& m : gDgModels) {
       char text[80];
       std::snprintf(text, sizeof text, "%.31s %.31s", m.maker, m.model);
-      DgAddMenuText(models, text);
+      AddMenuItemText(models, text);
     }
     if (control != nullptr) tb::SetControlMaximum(control, static_cast<int16_t>(gDgModels.size()));
   }

@@ -157,6 +157,9 @@ void Calibrate() {
   if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) return e2e::QuitByMenu();
   e2e::WhenModalInFront(kSetupDlg, [] {
     Finding("calibrations dimmed while on", IsDItemGrayed(9) ? 1 : 0);
+    // No tablet on this platform; the serial settings wait until the digitizer is off.
+    Finding("tablet dimmed", IsDItemGrayed(12) ? 1 : 0);
+    Finding("serial settings dimmed while on", IsDItemGrayed(5) ? 1 : 0);
     ClickAt(kOriginX, kOriginY);
     if (!e2e::ClickModalItem(9)) return e2e::QuitByMenu();
     e2e::AfterModal(kOriginDlg, 0, [] {
@@ -240,6 +243,8 @@ TEST_F(DigitizerProgram, CalibratedFromPacketsTheWallToolTakesTwoPointsOfTheDigi
   EXPECT_EQ(r.Get("start text"), "\x1bS") << r.Describe();
   EXPECT_EQ(r.Int("line at 19200"), 1) << r.Describe();
   EXPECT_EQ(r.Int("calibrations dimmed while on"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("tablet dimmed"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("serial settings dimmed while on"), 1) << r.Describe();
   EXPECT_EQ(r.Int("origin x"), kOriginX) << r.Describe();
   EXPECT_EQ(r.Int("origin y"), kOriginY) << r.Describe();
   EXPECT_NEAR(r.Real("angle"), -M_PI / 4, 1e-9) << r.Describe();

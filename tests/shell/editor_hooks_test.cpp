@@ -115,7 +115,8 @@ TEST_F(EditorHooksTest, TheProgramsTableReachesItsHandlers) {
     RecordStandInCall("DoCuttingPlanesDlg");
     return false;
   };
-  Choose(129, 14);
+  // File item 13 (a separator) has no command of its own: DoFileMenu records it.
+  Choose(129, 13);
   Choose(132, 5);
   EXPECT_EQ(CountStandInCalls("DoFileMenu"), 1);
   EXPECT_EQ(CountStandInCalls("DoCuttingPlanesDlg"), 1);  // 3D item 5 runs the cutting planes dialog
