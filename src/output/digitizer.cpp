@@ -16,6 +16,7 @@
 #include "output/driver_files.h"
 #include "output/drivers/dgd_driver.h"
 #include "output/plot_messages.h"
+#include "output/plot_run.h"
 #include "output/plotter_settings.h"
 #include "output/plotter_setup_dialog.h"
 #include "platform/toolbox/controls.h"
@@ -96,11 +97,7 @@ void DgPortMessage(int16_t item) {
   if (item == 12 && m != nullptr) {
     std::snprintf(full, sizeof full, "%s (%.31s %.31s)", text, m->maker, m->model);
   } else {
-    char port[32] = {};
-    GetIndStr(port, kDgPortTexts, 1);
-    char name[48];
-    std::snprintf(name, sizeof name, port[0] != 0 ? port : "COM%d", gDgVars.digMode);
-    std::snprintf(full, sizeof full, "%s (%s)", text, name);
+    std::snprintf(full, sizeof full, "%s (%s)", text, PortName(gDgVars.digMode, true).c_str());
   }
   PlotMessage(full);
 }

@@ -55,6 +55,7 @@ size_t gLastChain = 0;  // where the nearest-chain scan starts
 bool gPortOpen = false;
 
 constexpr int16_t kPortTexts = 18005;
+constexpr int16_t kDigitizerPortTexts = 18006;
 constexpr int16_t kNoPrinterMsg = 8000;
 constexpr int16_t kPrinterOpenMsg = 8001;
 constexpr int16_t kPrinterWriteMsg = 8003;
@@ -779,11 +780,12 @@ int16_t PlotterLabel(const char* text, double x, double y) {
   return PlotLatchedError();
 }
 
-std::string PortName(int16_t port) {
+std::string PortName(int16_t port, bool digitizer) {
   char format[256] = {};
   if (port >= 1 && port <= 7) {
     const bool serial = port <= 4;
-    if (!GetIndStr(format, kPortTexts, serial ? 1 : 2) || std::strstr(format, "%d") == nullptr) {
+    if (!GetIndStr(format, digitizer ? kDigitizerPortTexts : kPortTexts, serial ? 1 : 2) ||
+        std::strstr(format, "%d") == nullptr) {
       std::strcpy(format, serial ? "COM%d" : "LPT%d");
     }
     // Only the number goes into the text: any other directive is left out.

@@ -35,8 +35,9 @@ int16_t PlotterPolygon(int32_t contourCount, tb::Handle points, tb::Handle conto
 int16_t PlotterTextAttr(double direction, double slant, double size, double charWidth);
 int16_t PlotterLabel(const char* text, double x, double y);
 
-// The name of a plotter port kind: COM1-COM4 (1-4), LPT1-LPT3 (5-7), "Printer" (8), else empty.
-std::string PortName(int16_t port);
+// The name of a port kind: COM1-COM4 (1-4), LPT1-LPT3 (5-7), "Printer" (8), else empty, by the
+// formats of the plotter's (or the digitizer's) port texts.
+std::string PortName(int16_t port, bool digitizer = false);
 
 // The plot options' scale denominator; the paper sides and margins as the drawing sees them.
 double GetPlotScale();

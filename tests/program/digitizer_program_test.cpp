@@ -42,6 +42,7 @@ constexpr int16_t kSettingsDlg = 5200;
 constexpr int16_t kOriginDlg = 5201;
 constexpr int16_t kDirectionDlg = 5202;
 constexpr int16_t kScaleDlg = 5204;
+constexpr int16_t kPlotMessageDlg = 5107;
 constexpr int16_t kWallTool = 3;
 constexpr int16_t kWallMethodRef = 1121;
 
@@ -222,7 +223,31 @@ void NoteCalibrationAtStart() {
   e2e::QuitByMenu();
 }
 
+// File item 15 with COM1 missing: the message of the port, and the digitizer stays off.
+void SwitchOnWithoutAPort() {
+  tb::AnswerModal(kPlotMessageDlg, {tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSwitchItem)) return e2e::QuitByMenu();
+  e2e::AfterModal(kPlotMessageDlg, 0, [] {
+    for (const tb::ModalRecord& m : tb::GetModalLog()) {
+      if (m.id == kPlotMessageDlg) Finding("message", m.params[0]);
+    }
+    Finding("on", DigitizerIsOn() ? 1 : 0);
+    Finding("item 15", ItemText(kSwitchItem));
+    e2e::QuitByMenu();
+  });
+}
+
 class DigitizerProgram : public e2e::ProgramTest {};
+
+TEST_F(DigitizerProgram, APortThatDoesNotOpenLeavesTheDigitizerOffWithAMessage) {
+  setenv("MX_PORT_COM1", "/nonexistent/mx-digitizer-port", 1);
+  const e2e::RunResult r = Run(SwitchOnWithoutAPort);
+  unsetenv("MX_PORT_COM1");
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_NE(r.Get("message").find("The digitizer's port could not be opened. (COM1)"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("on"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("item 15"), "Digitizer On") << r.Describe();
+}
 
 TEST_F(DigitizerProgram, CalibratedFromPacketsTheWallToolTakesTwoPointsOfTheDigitizer) {
   gMaster = posix_openpt(O_RDWR | O_NOCTTY);
