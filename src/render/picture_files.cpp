@@ -73,6 +73,45 @@ tb::GWorldPtr DrawPictIntoWorld(tb::PicHandle picture, int32_t width, int32_t he
   return world;
 }
 
+bool PictAlphaPlane(tb::PicHandle picture, int32_t width, int32_t height, std::vector<uint8_t>* alpha) {
+  alpha->clear();
+  auto h = reinterpret_cast<tb::Handle>(picture);
+  if (h == nullptr || *h == nullptr || width < 1 || height < 1 || width > emu::kMaxDIBSide ||
+      height > emu::kMaxDIBSide || int64_t{4} * width * height > kMaxPictPixelBytes || !emu::IsDIBPictValid(h)) {
+    return false;
+  }
+  const auto* dib = reinterpret_cast<const uint8_t*>(*h) + emu::kPictHeaderSize;
+  const int64_t available = tb::GetHandleSize(h) - emu::kPictHeaderSize;
+  w32::BITMAPINFOHEADER info;
+  std::memcpy(&info, dib, sizeof info);
+  int32_t rowBytes = 0, offset = 0;
+  if (info.biBitCount != 32 || info.biCompression != w32::BI_RGB ||
+      !emu::GetDIBInfo(dib, nullptr, nullptr, &rowBytes, &offset, nullptr, nullptr)) {
+    return false;
+  }
+  const int32_t bw = info.biWidth, bh = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+  if (bw < 1 || bh < 1 || rowBytes < int64_t{4} * bw || offset < 0 || int64_t{offset} + int64_t{rowBytes} * bh > available) {
+    return false;
+  }
+  const bool topDown = info.biHeight < 0;
+  bool any = false;
+  for (int32_t y = 0; y < bh && !any; ++y) {
+    const uint8_t* row = dib + offset + int64_t{y} * rowBytes;
+    for (int32_t x = 0; x < bw && !any; ++x) any = row[4 * x + 3] != 0;
+  }
+  if (!any) return false;
+  alpha->resize(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    const int32_t sy = static_cast<int32_t>(int64_t{y} * bh / height);
+    const uint8_t* row = dib + offset + int64_t{topDown ? sy : bh - 1 - sy} * rowBytes;
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t sx = static_cast<int32_t>(int64_t{x} * bw / width);
+      (*alpha)[static_cast<size_t>(y) * width + x] = row[4 * sx + 3];
+    }
+  }
+  return true;
+}
+
 int16_t ReadPICTFile(int16_t, tb::Handle* picture) {
   if (picture != nullptr) *picture = nullptr;
   return kCannot;

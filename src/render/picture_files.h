@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/pictures.h"
@@ -26,6 +27,13 @@ constexpr int64_t kMaxPictPixelBytes = int64_t{256} << 20;
 // picture drawn into it scaled to fill it (white where the picture leaves nothing); nil when the
 // picture cannot be drawn or no world can be had. The caller disposes of it.
 tb::GWorldPtr DrawPictIntoWorld(tb::PicHandle picture, int32_t width, int32_t height);
+
+// The alpha channel of a picture whose file kept one: a 32-bit bitmap picture (a TIFF of four
+// samples, a 32-bit BMP) holds it in each pixel's fourth byte. Taken by nearest pixel onto width x
+// height, rows from the top, into alpha (255 opaque). False, alpha left empty, for any other picture,
+// for sides outside 1..32767 or over the picture cap, and for a bitmap whose fourth bytes are all 0
+// (filler, as 32-bit bitmaps without alpha hold: the same as no alpha channel).
+bool PictAlphaPlane(tb::PicHandle picture, int32_t width, int32_t height, std::vector<uint8_t>* alpha);
 
 // PICT files are neither read nor written: -1111, *picture nil.
 int16_t ReadPICTFile(int16_t refNum, tb::Handle* picture);

@@ -16,6 +16,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
 #include "geom/view_projections.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
@@ -45,6 +46,11 @@ bool gBoxTests = false;
 // The haze switch: on by default, switched off before the first picture (the test measures the sun
 // alone).
 constexpr int16_t kHazeItem = 15;
+// The sun at full strength: 3D > Projection (the parallel projection's dialog), its Sun button, the
+// sun position dialog's intensity field set to 100 percent (the default is 80), OK in both.
+constexpr int16_t kProjectionItem = 1, kParallelDlg = 30300, kParSunItem = 22;
+constexpr int16_t kSunDlg = 1207, kSunIntensityItem = 38;
+bool gFullSun = false;
 constexpr int16_t kPictureWinKind = 30;
 constexpr int16_t kSlabKind = 6;
 constexpr int16_t kShadowBodyType = 30500;
@@ -326,14 +332,29 @@ void Open3DAndRender() {
   }
 }
 
+// The sun's intensity through the projection dialog's Sun button, when the run asks for the full sun;
+// then next.
+void SunStrength(std::function<void()> next) {
+  if (!gFullSun) return next();
+  tb::AnswerModal(kParallelDlg, {tb::ClickItem(kParSunItem), tb::ClickItem(1)});
+  tb::AnswerModal(kSunDlg, {tb::TypeIntoItem(kSunIntensityItem, "100"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(k3DMenu, kProjectionItem)) Finding("no projection item", "");
+  e2e::AfterModal(kParallelDlg, 0, [next] {
+    Finding("sun intensity", CurLight3D()->intensity);
+    if (const View3DState* v = CurView3DState(); v != nullptr) Finding("sun red", v->lightColor[0]);
+    Then(next);
+  });
+}
+
 void Scenario() {
-  DrawWallOnSlab([] { HazeOff(Open3DAndRender); });
+  DrawWallOnSlab([] { HazeOff([] { SunStrength(Open3DAndRender); }); });
 }
 
 class RenderShadowsProgram : public e2e::ProgramTest {
  protected:
   void TearDown() override {
     gBoxTests = false;
+    gFullSun = false;
     e2e::ProgramTest::TearDown();
   }
 };
@@ -358,6 +379,29 @@ void CheckShadowRun(const e2e::RunResult& r, int64_t mode) {
   EXPECT_EQ(r.Int("again shaded"), r.Int("on shaded")) << r.Describe();
   EXPECT_EQ(r.Int("on 3D ink"), r.Int("off 3D ink")) << r.Describe();
   EXPECT_EQ(r.Int("alerts after"), 1) << r.Describe();
+}
+
+// The sun set to full strength in its dialog (reached through the projection dialog's Sun button)
+// lights the default slab by about 22 levels: the wall's shadow takes at least 20 of them away.
+TEST_F(RenderShadowsProgram, AtFullSunStrengthTheWallsShadowIsTwentyLevelsDarker) {
+  gFullSun = true;
+  const e2e::RunResult r = Run(Scenario);
+  ASSERT_FALSE(r.Has("no projection item")) << r.Describe();
+  EXPECT_EQ(r.Int("sun intensity"), 100) << r.Describe();
+  // The sun's colour in the view is its light colour at the full intensity (the default light is white).
+  EXPECT_EQ(r.Int("sun red"), 65535) << r.Describe();
+  // The run as the default sun's (the 3D window's ink is left out: after the projection dialog the
+  // window draws in stages, so its ink at one moment says nothing of the shadow volumes).
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or points")) << r.Describe();
+  EXPECT_EQ(r.Int("shadow mode"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("off shadow bodies"), 0) << r.Describe();
+  EXPECT_LT(std::abs(r.Int("off shaded") - r.Int("off sunny")), 3) << r.Describe();
+  EXPECT_GT(r.Int("on shadow bodies"), 0) << r.Describe();
+  EXPECT_GE(r.Int("on sunny") - r.Int("on shaded"), 20) << r.Describe();
+  EXPECT_LT(std::abs(r.Int("on sunny") - r.Int("off sunny")), 3) << r.Describe();
+  EXPECT_EQ(r.Int("again shadow bodies"), r.Int("on shadow bodies")) << r.Describe();
+  EXPECT_EQ(r.Int("again shaded"), r.Int("on shaded")) << r.Describe();
 }
 
 TEST_F(RenderShadowsProgram, WithTheBoxTestsCheckedTheWallsShadowIsTheSame) {

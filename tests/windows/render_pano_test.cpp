@@ -19,9 +19,11 @@
 #include "M/store/env_record.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
 #include "base/temp_names.h"
+#include "base/user_break.h"
 #include "geom/view_projections.h"
 #include "plandraw/pixmap32.h"
 #include "platform/emulation/run_folder.h"
@@ -255,6 +257,54 @@ TEST_F(RenderPano, EveryRowOfTheTurnIsRenderedAndTheUprightStripTurnsClockwise) 
   EXPECT_EQ(Leading(at(w / 2 - 1 + w / 4, h / 2)), 1);
   EXPECT_GT(at(w / 2, h - 1)[1], 40) << "the floor at the bottom";
   DisposePixMap32(upright);
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+}
+
+// The quarters' scan phases seen by the progress hook; the user's break comes with the second.
+int gScanPhases = 0;
+void BreakInSecondQuarter(int16_t text, int32_t) {
+  if (text == 13 && ++gScanPhases == 2) SetInterrupted();
+}
+
+// A user break while the second quarter renders: the run ends with -2222, the first quarter's rows
+// are in the strip and the later quarters' are not, the 3D view's projection is as before; the next
+// run renders the whole turn.
+TEST_F(RenderPano, ABreakInTheSecondQuarterEndsTheRunAndLeavesTheViewAsBefore) {
+  const int16_t grey = AddMaterial(50000, 50000, 50000);
+  AddBox(-50, -50, -0.1, 50, 50, 0, grey);
+  Look(Coord3D{0, 0, 1.6}, Coord3D{0, 1, 1.6});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const ViewProj before = *CurViewProj();
+  const ViewXform xform = CurView3DState()->xform;
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.nextProgressPhase = BreakInSecondQuarter;
+  SetCoreHooks(hooks);
+  gScanPhases = 0;
+  int16_t width = 0, height = 30;
+  const int16_t result = RenderPanorama(&width, &height, 1, 24, 1, 1);
+  SetCoreHooks(saved);
+  ClearInterrupted();
+  EXPECT_EQ(result, -2222);
+  EXPECT_EQ(gScanPhases, 2) << "no quarter after the break";
+  EXPECT_EQ(std::memcmp(CurViewProj(), &before, sizeof before), 0) << "the view's projection as before";
+  EXPECT_EQ(std::memcmp(&CurView3DState()->xform, &xform, sizeof xform), 0);
+  ASSERT_EQ(height, 96);
+  // The floor of the first quarter (strip rows 0..23) is in the strip; the last quarter's is not.
+  uint8_t p[4] = {};
+  ASSERT_TRUE(Pixel(width - 1, 5, p));
+  EXPECT_GT(p[1], 40) << "the first quarter's floor";
+  ASSERT_TRUE(Pixel(width - 1, 90, p));
+  EXPECT_LT(p[1] + p[2] + p[3], 10) << "nothing of the last quarter";
+  EndPanoramaRender(width, height, result);
+  DisposeRenderBand();
+  width = 0;
+  height = 30;
+  ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+  for (int32_t row : {5, 30, 60, 90}) {
+    ASSERT_TRUE(Pixel(width - 1, row, p));
+    EXPECT_GT(p[1], 40) << "the floor in row " << row;
+  }
   EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
 }
 

@@ -40,6 +40,8 @@
 #include "render/render_output.h"
 #include "render/picture_files.h"
 #include "render/render_pixels.h"
+#include "render/tiff_pictures.h"
+#include "platform/win32/dib_types.h"
 #include "support/test_library.h"
 #include "views3d/view_xforms.h"
 #include "windows/model_windows.h"
@@ -925,6 +927,100 @@ TEST_F(RenderRun, ATextureThatCannotBeReadLeavesTheRunWithoutTextures) {
   EXPECT_EQ(p[0] & kPixelRendered, kPixelRendered);
   EXPECT_NEAR(PixelLevel(p, 0), PixelLevel(p, 2), 1) << "the material's grey";
   EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr);
+}
+
+// A texture whose file keeps an alpha channel (a TIFF of four samples, all its texels red) with the
+// alpha used to mix the surface and ambient colours: the stored mask of each texel is its alpha, so
+// an opaque texel (a = 0) gives the face the texel's red, a clear one (a = 255) leaves the material's
+// grey and one half clear lies between; a file whose alpha bytes are all 0 holds no alpha channel.
+TEST_F(RenderRun, ATexturesAlphaChannelDecidesWhereItsTexelsCoverTheMaterial) {
+  const PictureReaders readers;
+  struct Case {
+    const char* what;
+    uint8_t left, right;  // the alpha of the texture's left and right column
+    bool leftRed, rightRed, leftHalf;
+  };
+  const Case cases[] = {
+      {"opaque left, clear right", 255, 0, true, false, false},
+      {"clear left, opaque right", 0, 255, false, true, false},
+      {"half clear left", 128, 0, false, false, true},
+      {"no alpha channel", 0, 0, false, false, false},
+  };
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  constexpr uint16_t kFlags = kTexAlpha | kTexAlphaAmbient | kTexAlphaSurface;
+  // One box whose material takes each case's texture in turn.
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "alpha");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.texCos = 1;
+  const int16_t mat = m3d::AddUMAT(&m);
+  ASSERT_GT(AddBox(0, 0, 0, 1, 1, 1, mat), 0);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurEnv3D()->render.colourCacheRun = 1;
+  CurEnv3D()->render.textureOn = 1;
+  int n = 0;
+  int32_t opaqueRed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A 2 x 2 bitmap of 32 bits (rows bottom-up, blue, green, red, alpha), coded as a TIFF.
+    std::vector<uint8_t> dib(40 + 16, 0);
+    w32::BITMAPINFOHEADER info{40, 2, 2, 1, 32, w32::BI_RGB, 16, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &info, sizeof info);
+    for (int px = 0; px < 4; ++px) {
+      uint8_t* q = dib.data() + 40 + 4 * px;
+      q[2] = 220;
+      q[3] = px % 2 == 0 ? c.left : c.right;
+    }
+    tb::Handle tiff = nullptr;
+    ASSERT_EQ(DIBToTIFFHdl(&tiff, dib.data()), 0);
+    const std::string file = "alpha" + std::to_string(++n) + ".tif";
+    std::ofstream(dir_ + "/" + file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(*tiff), tb::GetHandleSize(tiff));
+    tb::DisposeHandle(tiff);
+    unsigned char name[32] = {static_cast<unsigned char>(file.size())};
+    std::memcpy(name + 1, file.data(), file.size());
+    tb::FSSpec spec{};
+    ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &spec), tb::noErr);
+    const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, static_cast<int16_t>(kFlags), &spec);
+    ASSERT_GE(texture, 2);
+    // Loaded: each texel's first byte is its alpha.
+    ASSERT_EQ(LoadRenderTextures(false, false), 4 * 4 * n);
+    const m3d::RtxtRec* t = m3d::GetRtxtRec(texture);
+    ASSERT_NE(t->pixels, nullptr);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(*t->pixels);
+    for (int px = 0; px < 4; ++px) EXPECT_EQ(bytes[4 * px], px % 2 == 0 ? c.left : c.right) << "texel " << px;
+    EXPECT_EQ(bytes[1], 220);
+    ReleaseTextures();
+    m3d::UmatRec* um = nullptr;
+    ASSERT_NE(m3d::GetUMAT(&um, mat), nullptr);
+    m3d::GetUMAT(&um, mat)->rtxt = texture;
+    ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+    const auto rgb = [&](double x) {
+      int32_t col = 0, row = 0;
+      PixelOfPoint(x, 0.5, 1, &col, &row);
+      uint8_t p[4] = {};
+      EXPECT_TRUE(ImagePixel(col, row, p));
+      return std::array<int32_t, 3>{PixelLevel(p, 0), PixelLevel(p, 1), PixelLevel(p, 2)};
+    };
+    const auto left = rgb(0.25), right = rgb(0.75);
+    const auto red = [](const std::array<int32_t, 3>& v) { return v[0] > v[1] + 40 && v[0] > v[2] + 40; };
+    const auto grey = [](const std::array<int32_t, 3>& v) { return std::abs(v[0] - v[2]) <= 1 && std::abs(v[0] - v[1]) <= 1; };
+    if (!c.leftHalf) EXPECT_EQ(red(left), c.leftRed) << left[0] << " " << left[1] << " " << left[2];
+    if (c.leftRed) opaqueRed = left[0];
+    EXPECT_EQ(red(right), c.rightRed) << right[0] << " " << right[1] << " " << right[2];
+    if (!c.leftRed && !c.leftHalf) EXPECT_TRUE(grey(left));
+    if (!c.rightRed) EXPECT_TRUE(grey(right));
+    if (c.leftHalf) {
+      // Half of the way from the material's grey towards the red texel.
+      EXPECT_GT(left[0], right[0] + 10);
+      EXPECT_LT(left[1], right[1] - 10);
+      EXPECT_LT(left[0], opaqueRed - 10) << "less red than an opaque texel";
+    }
+  }
 }
 
 // The background picture as texture 1 at the picture size: the 2 x 2 canvas (red and green over blue

@@ -582,6 +582,26 @@ void MarkLightViewRow(double y, int32_t width) {
 
 }  // namespace
 
+// The layer list of column c of the row being rendered: the see-through surfaces in front of the
+// nearest opaque one (with see-through surfaces in the row), then that one; its length.
+int32_t StepLayers(int32_t c, bool seeThrough, std::vector<RenderLayer>* layers) {
+  const RenderEngine& e = Engine();
+  const RowBuffers& w = gRow;
+  const int32_t owner = w.owner[static_cast<size_t>(c)];
+  const double opaqueDepth = w.depth[static_cast<size_t>(c)];
+  layers->clear();
+  if (seeThrough) {
+    for (const LayerHit& h : w.seeThrough[static_cast<size_t>(c)]) {
+      if (h.depth > opaqueDepth) layers->push_back(LayerOf(e.pgons[static_cast<size_t>(h.index)], h));
+    }
+  }
+  if (owner >= 0) {
+    const LayerHit nearest{opaqueDepth, w.step[static_cast<size_t>(c)], owner};
+    layers->push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], nearest));
+  }
+  return static_cast<int32_t>(layers->size());
+}
+
 int16_t RenderRow(int32_t row) {
   RenderEngine& e = Engine();
   RowBuffers& w = gRow;
@@ -656,19 +676,7 @@ int16_t RenderRow(int32_t row) {
   }
   std::vector<RenderLayer>& layers = w.layers;
   for (int32_t c = e.firstColumn; c < width; ++c) {
-    const int32_t owner = w.owner[static_cast<size_t>(c)];
-    const double opaqueDepth = w.depth[static_cast<size_t>(c)];
-    layers.clear();
-    if (anySeeThrough) {
-      for (const LayerHit& h : w.seeThrough[static_cast<size_t>(c)]) {
-        if (h.depth > opaqueDepth) layers.push_back(LayerOf(e.pgons[static_cast<size_t>(h.index)], h));
-      }
-    }
-    if (owner >= 0) {
-      const LayerHit nearest{opaqueDepth, w.step[static_cast<size_t>(c)], owner};
-      layers.push_back(LayerOf(e.pgons[static_cast<size_t>(owner)], nearest));
-    }
-    if (layers.empty()) continue;
+    if (StepLayers(c, anySeeThrough, &layers) == 0) continue;
     // The background picture's texel: a full cover leaves the sample to the picture's background.
     float coverColour[3] = {0, 0, 0};
     const int32_t cover = e.bkgTexels ? BkgSampleTexel(c, row, e.oversample, coverColour) : 0;

@@ -65,6 +65,10 @@ struct RenderLayer {
 // to shade: 1 when the front one is plain, covering and opaque; else those not behind the nearest
 // such layer (it included), or all of them when there is none.
 int32_t SortLayers(std::vector<RenderLayer>* layers);
+// The layer list of column c of the row the pass renders (called by the row's column walk): the
+// see-through surfaces in front of the nearest opaque one (seeThrough: the row has any), then that
+// one, unsorted; its length (0: nothing covers the sample).
+int32_t StepLayers(int32_t c, bool seeThrough, std::vector<RenderLayer>* layers);
 // The whole pass: rows firstEdgeRow (or firstScan when later, in a direct scan) to the smaller of
 // lastScan and lastEdgeRow rendered, every row up to there handed to the picture output. 0, -1111,
 // or -2222 when the user interrupted (the pass stops after the current row). *lastRowDone is the last

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "M/store/body_build.h"
 #include "M/store/env_record.h"
@@ -109,8 +110,9 @@ constexpr int16_t kTexFail = -1111;
 constexpr int32_t kMaxTexSide = 32767;
 constexpr int32_t kTexRecordBytes = 60;
 
-// The pixels of a texture's picture at its pixel size, 4 bytes a pixel (mask 0, red, green, blue);
-// nil when it cannot be read or drawn.
+// The pixels of a texture's picture at its pixel size, 4 bytes a pixel (mask, red, green, blue): the
+// mask is the picture's alpha where its file has one (255 opaque), else 0; nil when it cannot be read
+// or drawn.
 tb::Handle ReadTexturePixels(const m3d::RtxtRec& rec) {
   const int32_t w = rec.pixelWidth, h = rec.pixelHeight;
   if (w < 1 || h < 1 || w > kMaxTexSide || h > kMaxTexSide) return nullptr;
@@ -119,6 +121,9 @@ tb::Handle ReadTexturePixels(const m3d::RtxtRec& rec) {
   tb::PicHandle picture = nullptr;
   if (ReadPictureSpec(&rec.picture, &picture) != 0 || picture == nullptr) return nullptr;
   tb::GWorldPtr world = DrawPictIntoWorld(picture, w, h);
+  // Drawing keeps no alpha: it is taken from the picture itself, on the same pixels.
+  std::vector<uint8_t> alpha;
+  if (world != nullptr) PictAlphaPlane(picture, w, h, &alpha);
   tb::KillPicture(picture);
   if (world == nullptr) return nullptr;
   tb::Handle pixels = tb::NewHandle(static_cast<int32_t>(bytes));
@@ -131,7 +136,7 @@ tb::Handle ReadTexturePixels(const m3d::RtxtRec& rec) {
       for (int32_t x = 0; x < w; ++x) {
         const uint8_t* p = base + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x);
         uint8_t* q = out + (static_cast<size_t>(y) * w + x) * 4;
-        q[0] = 0;
+        q[0] = alpha.empty() ? uint8_t{0} : alpha[static_cast<size_t>(y) * w + x];
         q[1] = p[1];
         q[2] = p[2];
         q[3] = p[3];
