@@ -1023,6 +1023,80 @@ TEST_F(RenderRun, ATexturesAlphaChannelDecidesWhereItsTexelsCoverTheMaterial) {
   }
 }
 
+// A 64 x 64 checker of single black and white texels on a face: tiled every 0.1 (6.4 texels a
+// sample) the texels under each sample's footprint are averaged, so the face shows an even grey; at
+// 1 x 1 (0.64 texels a sample) each sample takes its nearest texel and the checker shows.
+TEST_F(RenderRun, TexelsUnderALargeFootprintAreAveraged) {
+  const PictureReaders readers;
+  constexpr int32_t kSide = 64;
+  std::vector<uint8_t> dib(40 + kSide * kSide * 3, 0);
+  w32::BITMAPINFOHEADER info{40, kSide, kSide, 1, 24, w32::BI_RGB, kSide * kSide * 3, 0, 0, 0, 0};
+  std::memcpy(dib.data(), &info, sizeof info);
+  for (int32_t y = 0; y < kSide; ++y) {
+    for (int32_t x = 0; x < kSide; ++x) {
+      if ((x + y) % 2 == 0) std::memset(dib.data() + 40 + (y * kSide + x) * 3, 255, 3);
+    }
+  }
+  tb::Handle tiff = nullptr;
+  ASSERT_EQ(DIBToTIFFHdl(&tiff, dib.data()), 0);
+  std::ofstream(dir_ + "/checker.tif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(*tiff), tb::GetHandleSize(tiff));
+  tb::DisposeHandle(tiff);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  unsigned char name[] = "\x0b" "checker.tif";
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &spec), tb::noErr);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "checker");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.texCos = 1;
+  const int16_t mat = m3d::AddUMAT(&m);
+  ASSERT_GT(AddBox(0, 0, 0, 1, 1, 1, mat), 0);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurEnv3D()->render.colourCacheRun = 1;
+  CurEnv3D()->render.textureOn = 1;
+  struct Case {
+    const char* what;
+    double size;
+    bool even;
+  };
+  for (const Case& c : {Case{"tiled every 0.1", 0.1, true}, Case{"one tile", 1.0, false}}) {
+    SCOPED_TRACE(c.what);
+    const int32_t texture = m3d::FindOrAddRtxtSized(kSide, kSide, c.size, c.size, 0, &spec);
+    ASSERT_GE(texture, 2);
+    m3d::UmatRec* um = nullptr;
+    ASSERT_NE(m3d::GetUMAT(&um, mat), nullptr);
+    m3d::GetUMAT(&um, mat)->rtxt = texture;
+    ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+    // The samples along a line across the face, one a hundredth apart (a pixel each).
+    std::ifstream in(dir_ + "/@RendTmp", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), static_cast<size_t>(kRenderImageHeaderSize));
+    RenderImageHeader h{};
+    std::memcpy(&h, bytes.data(), sizeof h);
+    ASSERT_TRUE(IsRenderImageHeaderSound(h, static_cast<int64_t>(bytes.size())));
+    std::vector<int32_t> levels;
+    for (int i = 15; i <= 85; ++i) {
+      int32_t column = 0, row = 0;
+      PixelOfPoint(i / 100.0, 0.5, 1, &column, &row);
+      ASSERT_TRUE(column >= 0 && column < h.width && row >= 0 && row < h.height);
+      levels.push_back(PixelLevel(reinterpret_cast<const uint8_t*>(bytes.data()) + kRenderImageHeaderSize +
+                                      static_cast<size_t>(row) * h.rowBytes + static_cast<size_t>(column) * 4,
+                                  0));
+    }
+    const auto [lo, hi] = std::minmax_element(levels.begin(), levels.end());
+    if (c.even) {
+      EXPECT_LE(*hi - *lo, 12) << "an even grey";
+    } else {
+      EXPECT_GE(*hi - *lo, 60) << "the checker's black and white";
+    }
+  }
+}
+
 // The background picture as texture 1 at the picture size: the 2 x 2 canvas (red and green over blue
 // and white) drawn into its 20 x 20 placement rectangle of a 40 x 30 picture over the ground colour;
 // the texel of a grid sample is the picture pixel of its column and row over the oversample factor;

@@ -317,8 +317,8 @@ void ViewTerms(const ShadeRec& rec, const double point[3], const double normal[3
   }
 }
 
-bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, bool sunShadowed,
-                float out[3], double* transp, int32_t* cover) {
+bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, double step,
+                bool sunShadowed, float out[3], double* transp, int32_t* cover) {
   const RenderEngine& e = Engine();
   ScanPgon& p = *pgon;
   *cover = 0;
@@ -344,7 +344,11 @@ bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double
     if (p.texFrame >= 0 && p.texFrame < static_cast<int32_t>(e.texFrames.size())) {
       c = PolyTexelAt(e.texFrames[static_cast<size_t>(p.texFrame)], point, &textured);
     } else if (textured.texture > 0) {
-      c = TexelAt(textured.texture, p.body, point, p.modelNormal, &textured);
+      // The next column's point on the polygon's plane: the two give the sample's footprint.
+      double next[3];
+      ModelPointOf(column + 1, row, depth + step, next);
+      const bool finite = std::isfinite(next[0]) && std::isfinite(next[1]) && std::isfinite(next[2]);
+      c = TexelAt(textured.texture, p.body, point, finite ? next : nullptr, p.modelNormal, &textured);
     }
     if (c > 254) return false;
     texCover = std::max(c, 0);
@@ -514,8 +518,8 @@ void ShadeSample(int32_t c, int32_t row, const std::vector<RenderLayer>& layers,
     float part[3];
     double t = 0;
     int32_t cover = 0;
-    if (!ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, sunShadowed, part, &t,
-                    &cover)) {
+    if (!ShadeLayer(&e.pgons[static_cast<size_t>(l.slot)], l.slot, c + 0.5, y, l.depth, l.step, sunShadowed, part,
+                    &t, &cover)) {
       continue;
     }
     drawn = true;

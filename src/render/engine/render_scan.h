@@ -49,10 +49,11 @@ void ViewTerms(const ShadeRec& rec, const double point[3], const double normal[3
 // emission over the haze distance, the lamps and thick haze's colour; the sun's light unless
 // sunShadowed) and its transparency. With a colour cache run above 1 the colours and transparency
 // shaded at one sample serve the polygon's next run - 1 samples. With textures on the texel of the
-// polygon's own texture or its material's sets the colours; *cover is its cover (0..254). False when
-// the layer contributes nothing (a texel covering it wholly).
-bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, bool sunShadowed,
-                float out[3], double* transp, int32_t* cover);
+// polygon's own texture or its material's sets the colours (a material's texels filtered over the
+// sample's footprint, the step of depth to the next column giving its neighbour); *cover is its
+// cover (0..254). False when the layer contributes nothing (a texel covering it wholly).
+bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double depth, double step,
+                bool sunShadowed, float out[3], double* transp, int32_t* cover);
 // One surface covering a sample: its scan polygon, its depth there and its depth step per column,
 // plain (neither smooth nor a shadow face), covering, opaque (not see-through).
 struct RenderLayer {

@@ -355,7 +355,8 @@ int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* reco
   return cover;
 }
 
-int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double n[3], ShadeRec* record) {
+int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double* p2, const double n[3],
+                ShadeRec* record) {
   const m3d::RtxtRec* rec = m3d::GetRtxtRec(texture);
   if (rec == nullptr || rec->pixels == nullptr) return 0;
   const Coord3D normal{n[0], n[1], n[2]}, point{p[0], p[1], p[2]};
@@ -364,8 +365,20 @@ int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double n
   const uint16_t flags = static_cast<uint16_t>(rec->status);
   TexPoint t;
   if (!TexCoords(body, flags, u, v, *record, rec->width, rec->height, true, &t)) return 0;
+  // The footprint: how far apart the two points lie on the texture, in its widths and heights.
+  double footprint = 0;
+  if (p2 != nullptr) {
+    const Coord3D second{p2[0], p2[1], p2[2]};
+    double u2 = 0, v2 = 0;
+    if (GetPolyTexCoords(body, normal, &second, &u2, &v2, nullptr, nullptr, 1)) {
+      const double du = (u2 - u) / rec->width, dv = (v2 - v) / rec->height;
+      footprint = std::sqrt(du * du + dv * dv);
+      if (!std::isfinite(footprint)) footprint = 0;
+    }
+  }
   float colour[3];
   // The sampler answers the texel's alpha (255 less its stored mask) for a masked texture.
-  const int16_t alpha = m3d::SampleTexColor(texture, colour, t.u, t.v);
+  const int16_t alpha = footprint > 0.00001 ? m3d::AverageTexColor(texture, colour, t.u, t.v, footprint)
+                                            : m3d::SampleTexColor(texture, colour, t.u, t.v);
   return ApplyTexel(flags, alpha, record, colour, colour);
 }

@@ -75,6 +75,9 @@ bool BuildPolyTexFrame(int32_t body, int32_t pgon, PolyTexFrame* frame);
 // colours become it. The cover (0 opaque; 255 or more: nothing to draw), -1 without pixels.
 int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* record);
 // The texel of the record's material texture at the model point p of body's polygon with the unit
-// normal n, tiled over the texture's size, applied by ApplyTexel. The cover; 0 and the record
-// unchanged when the texture has no pixels or the point no texture coordinates.
-int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double n[3], ShadeRec* record);
+// normal n, tiled over the texture's size, applied by ApplyTexel. With p2 (the neighbouring sample's
+// point, may be nil) the distance between the two mapped points is the footprint: above 0.00001
+// (in texture widths) the texels under it are averaged, else the nearest is taken. The cover; 0 and
+// the record unchanged when the texture has no pixels or the point no texture coordinates.
+int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double* p2, const double n[3],
+                ShadeRec* record);
