@@ -19,6 +19,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
@@ -30,8 +31,10 @@
 #include "platform/toolbox/files.h"
 #include "render/engine/render_pano.h"
 #include "render/pano_output.h"
+#include "render/picture_files.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
+#include "support/test_library.h"
 #include "windows/model_windows.h"
 #include "windows/windows_fixture.h"
 
@@ -258,6 +261,95 @@ TEST_F(RenderPano, EveryRowOfTheTurnIsRenderedAndTheUprightStripTurnsClockwise) 
   EXPECT_GT(at(w / 2, h - 1)[1], 40) << "the floor at the bottom";
   DisposePixMap32(upright);
   EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+}
+
+// Thick haze in the turn: a near box north and a far one east, of one grey material, look alike
+// without haze; with a blue haze colour the far box is drawn nearer the haze colour than the near one.
+TEST_F(RenderPano, ThickHazeDrawsTheFarBoxTowardsTheHazeColour) {
+  const int16_t grey = AddMaterial(40000, 40000, 40000);
+  AddBox(-1, 4, 0, 1, 6, 3, grey);       // north, about 5 away
+  AddBox(40, -3, 0, 42, 3, 10, grey);    // east, about 40 away
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const uint16_t blue[3] = {0, 0, 65535};
+  std::memcpy(CurView3DState()->thirdColor, blue, sizeof blue);
+  struct Seen {
+    uint8_t near[4], far[4];
+  };
+  Seen seen[2] = {};
+  for (int hazed = 0; hazed < 2; ++hazed) {
+    SCOPED_TRACE(hazed ? "thick haze" : "no haze");
+    RenderSettings& s = CurEnv3D()->render;
+    s.hazeOn = static_cast<uint8_t>(hazed);
+    s.hazeDensity = 9.0f;
+    int16_t width = 0, height = 60;
+    ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+    ASSERT_EQ(height, 192);
+    // Straight ahead (north) is row 96, a quarter turn to the right (east) row 48.
+    ASSERT_TRUE(Pixel(width / 2, 96, seen[hazed].near));
+    ASSERT_TRUE(Pixel(width / 2, 48, seen[hazed].far));
+    EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+    DisposeRenderBand();
+  }
+  const auto blueness = [](const uint8_t p[4]) { return int(p[3]) - int(p[1]); };
+  // No haze: both boxes grey and alike (each face is seen head-on).
+  EXPECT_EQ(Leading(seen[0].near), -1);
+  EXPECT_EQ(Leading(seen[0].far), -1);
+  EXPECT_GT(seen[0].near[1], 20);
+  EXPECT_NEAR(seen[0].near[1], seen[0].far[1], 3);
+  // Thick blue haze: both bluer, the far box much more.
+  EXPECT_GT(blueness(seen[1].near), blueness(seen[0].near) + 10);
+  EXPECT_GT(blueness(seen[1].far), blueness(seen[1].near) + 20);
+}
+
+// A box whose material carries the canvas texture (2 x 2 texels: red, green over blue, white, tiled
+// every metre) shows the texels' colours on its face in the turn with textures on, the material's
+// grey with them off; the texture's pixels are read for the turn and released after it.
+TEST_F(RenderPano, ATexturedBoxShowsItsTexelsInTheTurn) {
+  InstallPictFileWriters();
+  tb::FSSpec canvas{};
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  unsigned char name[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &canvas), tb::noErr);
+  const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+  ASSERT_GE(texture, 2);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "canvas");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.rtxt = texture;
+  m.texCos = 1;
+  AddBox(-1, 4, 0, 1, 6, 3, m3d::AddUMAT(&m));  // north
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurEnv3D()->render.hazeOn = 0;
+  int counts[2][3] = {};
+  for (int on = 0; on < 2; ++on) {
+    SCOPED_TRACE(on ? "textures on" : "textures off");
+    CurEnv3D()->render.textureOn = static_cast<uint8_t>(on);
+    int16_t width = 0, height = 60;
+    ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+    EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr) << "released after the turn";
+    // The box's face: the rows about straight ahead, every column.
+    for (int32_t row = 90; row <= 102; ++row) {
+      for (int32_t column = 0; column < width; ++column) {
+        uint8_t p[4] = {};
+        ASSERT_TRUE(Pixel(column, row, p));
+        const int lead = Leading(p);
+        if (lead >= 0) ++counts[on][lead];
+      }
+    }
+    EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+    DisposeRenderBand();
+  }
+  EXPECT_EQ(counts[0][0] + counts[0][1] + counts[0][2], 0) << "the material's grey";
+  EXPECT_GT(counts[1][0], 5) << "red texels";
+  EXPECT_GT(counts[1][1], 5) << "green texels";
+  EXPECT_GT(counts[1][2], 5) << "blue texels";
+  SetPictFileProcs(PictFileProcs{});
 }
 
 // The quarters' scan phases seen by the progress hook; the user's break comes with the second.

@@ -24,6 +24,7 @@
 #include "render/engine/render_run.h"
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
+#include "render/engine/render_textures.h"
 #include "render/engine/shadows.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
@@ -35,6 +36,8 @@ constexpr int16_t kPanoFail = -1111;
 constexpr int16_t kPanoBreak = -2222;
 constexpr int32_t kPanoMinTurn = 80;
 constexpr int16_t kPanoScanPhase = 13;
+// The error of a texture picture that cannot be read.
+constexpr int16_t kPanoTextureErrList = 7, kPanoTextureErrCode = 110;
 constexpr int16_t kPanoCountPhase = 38;
 constexpr int16_t kPanoSteps = 7;
 constexpr int32_t kPanoProgressDelay = 60;
@@ -181,15 +184,19 @@ bool PanoEnterPgon(const ModelBody& b, const ModelPgon& pg, PanoPgon* out) {
   return out->scan.firstRow <= e.lastScan && out->scan.lastRow >= e.firstScan;
 }
 
-// The lamps' light at a sample (the point in model space, the surface's unit normal).
-void PanoLampLight(const ScanPgon& pgon, const double p[3], float colour[3]) {
+// The polygon's shading record: its material's, or an empty one.
+const ShadeRec& PanoShadeRec(const ScanPgon& pgon) {
+  static const ShadeRec empty{};
+  const RenderEngine& e = Engine();
+  return pgon.material >= 1 && pgon.material < static_cast<int32_t>(e.shadeRecs.size()) ? e.shadeRecs[pgon.material]
+                                                                                         : empty;
+}
+
+// The lamps' light at a sample (the point in model space, the surface's unit normal) on a surface
+// of the record (its material's, or one a texel coloured).
+void PanoLampLight(const ScanPgon& pgon, const ShadeRec& rec, const double p[3], float colour[3]) {
   const RenderEngine& e = Engine();
   if (!e.lampsOn || e.lamps.empty()) return;
-  const ShadeRec empty{};
-  const ShadeRec& rec = pgon.material >= 1 && pgon.material < static_cast<int32_t>(e.shadeRecs.size())
-                            ? e.shadeRecs[pgon.material]
-                            : empty;
-  if ((rec.flags & kShadeConstant) != 0) return;
   const double eye[3] = {gPano.eye.x, gPano.eye.y, gPano.eye.z};
   for (const RenderLamp& lamp : e.lamps) {
     if (lamp.shadowCount > 0) continue;
@@ -452,6 +459,47 @@ void ReassignPolyEdges() {
   std::sort(x.begin(), x.end(), [](const PanoCrossing& a, const PanoCrossing& b) { return a.key < b.key; });
 }
 
+namespace {
+
+// A sample at the model point of a surface shaded as the picture's samples are: the texel of its
+// material's texture (when textures are on), the ambient term with the emission over the haze
+// distance (the distance from the camera in the model's farthest distance), the sun unless the
+// point lies in its shadow, the lamps, and thick haze's colour. False when a texel covers the
+// surface wholly (the sample keeps the background).
+bool PanoShadePoint(const ScanPgon& pgon, const double point[3], bool sunShadowed, float colour[3]) {
+  const RenderEngine& e = Engine();
+  ShadeRec rec = PanoShadeRec(pgon);
+  const double* n = pgon.modelNormal;
+  const double v[3] = {gPano.eye.x - point[0], gPano.eye.y - point[1], gPano.eye.z - point[2]};
+  const double dist = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const double toEye[3] = {dist > 1e-12 ? v[0] / dist : 0, dist > 1e-12 ? v[1] / dist : 0,
+                           dist > 1e-12 ? v[2] / dist : 1};
+  if (e.textureOn && rec.texture > 0 && (rec.flags & kShadeConstant) == 0) {
+    if (TexelAt(rec.texture, pgon.body, point, nullptr, n, &rec) > 254) return false;
+  }
+  if ((rec.flags & kShadeConstant) != 0) {
+    for (int k = 0; k < 3; ++k) colour[k] = rec.surface[k];
+    return true;
+  }
+  const double d = std::isfinite(dist) ? dist / e.depthScale - e.depthOffset : 0;
+  const double hazeDist = d > 0 ? d : 0;
+  const double nv = n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2];
+  const double h = nv < 0 ? 0 : nv * rec.kd * 0.25;
+  const double a = 1 / (e.hazeDensity * hazeDist + 1);
+  const bool hazed = e.hazeLevel > 0;
+  float sun[3] = {0, 0, 0};
+  if (e.sunOn && !sunShadowed) LightTerms(rec, n, e.sunModelDir, toEye, e.sunCol, a, hazed, e.specularOn, sun);
+  AmbientTerm(rec, h, hazeDist, colour);
+  PanoLampLight(pgon, rec, point, colour);
+  if (e.hazeLevel > 1 && 1 - a > 0.00001) {
+    for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>((1 - a) * e.hazeCol[k]);
+  }
+  for (int k = 0; k < 3; ++k) colour[k] += sun[k];
+  return true;
+}
+
+}  // namespace
+
 int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
   RenderEngine& e = Engine();
   PanoState& w = gPano;
@@ -514,6 +562,7 @@ int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
   const Coord3D dir{w.rowCos * w.forward.x + w.rowSin * w.right.x, w.rowCos * w.forward.y + w.rowSin * w.right.y,
                     w.rowCos * w.forward.z + w.rowSin * w.right.z};
   const int32_t outRow = row + w.rowOffset;
+  const bool textures = e.textureOn, hazed = e.hazeLevel > 0;
   float colour[3];
   for (int32_t c = 0; c < width; ++c) {
     const int32_t owner = w.owner[static_cast<size_t>(c)];
@@ -530,6 +579,15 @@ int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
         }
       }
     }
+    if (textures || hazed) {
+      // Textures or haze: the sample shaded at its own point.
+      const double d = 1 / w.depth[static_cast<size_t>(c)], t = (w.middle - (c + 0.5)) / w.radius;
+      const double point[3] = {w.eye.x + d * dir.x + d * t * w.up.x, w.eye.y + d * dir.y + d * t * w.up.y,
+                               w.eye.z + d * dir.z + d * t * w.up.z};
+      if (!PanoShadePoint(p.scan, point, sunShadowed, colour)) continue;
+      PutRenderSample(c, 0, outRow, colour);
+      continue;
+    }
     if (sunShadowed) {
       for (int k = 0; k < 3; ++k) colour[k] = p.scan.shadowed[k];
     }
@@ -537,7 +595,7 @@ int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
       const double d = 1 / w.depth[static_cast<size_t>(c)], t = (w.middle - (c + 0.5)) / w.radius;
       const double point[3] = {w.eye.x + d * dir.x + d * t * w.up.x, w.eye.y + d * dir.y + d * t * w.up.y,
                                w.eye.z + d * dir.z + d * t * w.up.z};
-      PanoLampLight(p.scan, point, colour);
+      PanoLampLight(p.scan, PanoShadeRec(p.scan), point, colour);
     }
     PutRenderSample(c, 0, outRow, colour);
   }
@@ -624,6 +682,7 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
   bool interrupted = false;
   int32_t opened = 0, lastRowDone = 0, reported = 0;
   int64_t estimated = 0;
+  bool texturesLoaded = false;
   const int16_t o = static_cast<int16_t>(std::clamp<int32_t>(s.oversample, 1, 4));
   for (int q = 0; q < 4; ++q) {
     const PanoQuarter rows = PanoQuarterRows(length, q, o);
@@ -643,6 +702,13 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
       if (opened < 0) result = kPanoFail;
     }
     result = PrepareCamera(result);
+    // The textures' pixels for the whole turn, read at the first quarter and released at the end; a
+    // texture that cannot be read is reported and the turn goes on without textures.
+    if (q == 0 && result == 0 && e.textureOn) {
+      texturesLoaded = LoadRenderTextures(false, false) >= 0;
+      if (!texturesLoaded) ReportError(kPanoTextureErrList, kPanoTextureErrCode);
+    }
+    if (!texturesLoaded) e.textureOn = false;
     // The head light of the flat colours: towards the eye from the quarter's middle.
     e.straightView = false;
     e.viewDir[0] = -gPano.forward.x;
@@ -663,6 +729,7 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
   }
   gPano.rowOffset = 0;
   CurRenderGrid().cylindrical = false;
+  if (texturesLoaded) ReleaseTextures();
   // The picture stays with the output for the caller, who shows it and puts auxFlag back.
   if (TakeRenderPicture(result) == nullptr && result == 0) result = kPanoFail;
   ReportRenderStats(start, interrupted, lastRowDone, reported, reported, static_cast<int32_t>(estimated),
