@@ -1023,6 +1023,86 @@ TEST_F(RenderRun, ATexturesAlphaChannelDecidesWhereItsTexelsCoverTheMaterial) {
   }
 }
 
+// Bump mapping: an 8 x 8 texture of one grey whose alpha (its mask) rises or falls across its
+// columns tilts the top face's normal one way or the other, so under a slanted sun the face turns
+// brighter with one ramp and darker with the other; a mask without slope, or the ramp without the
+// bump flag, leaves the face as it is.
+TEST_F(RenderRun, ABumpTexturesMaskSlopeTiltsTheShadingNormal) {
+  const PictureReaders readers;
+  struct Case {
+    const char* what;
+    int ramp;  // the alpha's step from column to column
+    bool bump;
+  };
+  const Case cases[] = {{"no bump flag", 30, false}, {"a level mask", 0, true}, {"rising", 30, true}, {"falling", -30, true}};
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  m3d::UmatRec m{};
+  std::strcpy(m.name, "bumpy");
+  m.red = m.green = m.blue = 30000;
+  m.ka = 50;
+  m.kd = 80;
+  m.texCos = 1;
+  const int16_t mat = m3d::AddUMAT(&m);
+  ASSERT_GT(AddBox(0, 0, 0, 1, 1, 1, mat), 0);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& rs = CurEnv3D()->render;
+  rs.colourCacheRun = 1;
+  rs.textureOn = 1;
+  rs.lightFlags = 0x1;  // the sun, slanted
+  View3DState* view = CurView3DState();
+  const float sun[3] = {0.5f, 0.5f, 0.7071f};
+  for (int k = 0; k < 3; ++k) {
+    view->lightDir[k] = sun[k];
+    view->lightColor[k] = 65535;
+  }
+  int32_t level[4] = {};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    constexpr int32_t kSide = 8;
+    std::vector<uint8_t> dib(40 + kSide * kSide * 4, 0);
+    w32::BITMAPINFOHEADER info{40, kSide, kSide, 1, 32, w32::BI_RGB, kSide * kSide * 4, 0, 0, 0, 0};
+    std::memcpy(dib.data(), &info, sizeof info);
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) {
+        uint8_t* q = dib.data() + 40 + (y * kSide + x) * 4;
+        q[0] = q[1] = q[2] = 200;
+        q[3] = static_cast<uint8_t>(c.ramp >= 0 ? 20 + c.ramp * x : 230 + c.ramp * x);
+      }
+    }
+    tb::Handle tiff = nullptr;
+    ASSERT_EQ(DIBToTIFFHdl(&tiff, dib.data()), 0);
+    const std::string file = "bump" + std::to_string(n) + ".tif";
+    std::ofstream(dir_ + "/" + file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(*tiff), tb::GetHandleSize(tiff));
+    tb::DisposeHandle(tiff);
+    unsigned char name[32] = {static_cast<unsigned char>(file.size())};
+    std::memcpy(name + 1, file.data(), file.size());
+    tb::FSSpec spec{};
+    ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &spec), tb::noErr);
+    const uint16_t flags = c.bump ? kTexAlpha | kTexBump : kTexAlpha;
+    const int32_t texture = m3d::FindOrAddRtxtSized(kSide, kSide, 1.0, 1.0, static_cast<int16_t>(flags), &spec);
+    ASSERT_GE(texture, 2);
+    m3d::UmatRec* um = nullptr;
+    ASSERT_NE(m3d::GetUMAT(&um, mat), nullptr);
+    m3d::GetUMAT(&um, mat)->rtxt = texture;
+    ASSERT_EQ(RenderPicture(1, 1, 1), 0);
+    int32_t column = 0, row = 0;
+    PixelOfPoint(0.5, 0.5, 1, &column, &row);
+    uint8_t p[4] = {};
+    ASSERT_TRUE(ImagePixel(column, row, p));
+    level[n++] = PixelLevel(p, 0);
+  }
+  const int32_t flat = level[0];
+  EXPECT_NEAR(level[1], flat, 1) << "a level mask";
+  const int32_t rising = level[2] - flat, falling = level[3] - flat;
+  EXPECT_GE(std::abs(rising), 8) << level[2] << " against " << flat;
+  EXPECT_GE(std::abs(falling), 8) << level[3] << " against " << flat;
+  EXPECT_LT(rising * falling, 0) << "the two ramps tilt the normal opposite ways";
+}
+
 // A 64 x 64 checker of single black and white texels on a face: tiled every 0.1 (6.4 texels a
 // sample) the texels under each sample's footprint are averaged, so the face shows an even grey; at
 // 1 x 1 (0.64 texels a sample) each sample takes its nearest texel and the checker shows.

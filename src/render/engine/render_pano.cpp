@@ -469,13 +469,14 @@ namespace {
 bool PanoShadePoint(const ScanPgon& pgon, const double point[3], bool sunShadowed, float colour[3]) {
   const RenderEngine& e = Engine();
   ShadeRec rec = PanoShadeRec(pgon);
-  const double* n = pgon.modelNormal;
+  // The shading normal: the plane's, tilted by a bump texture.
+  double n[3] = {pgon.modelNormal[0], pgon.modelNormal[1], pgon.modelNormal[2]};
   const double v[3] = {gPano.eye.x - point[0], gPano.eye.y - point[1], gPano.eye.z - point[2]};
   const double dist = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   const double toEye[3] = {dist > 1e-12 ? v[0] / dist : 0, dist > 1e-12 ? v[1] / dist : 0,
                            dist > 1e-12 ? v[2] / dist : 1};
   if (e.textureOn && rec.texture > 0 && (rec.flags & kShadeConstant) == 0) {
-    if (TexelAt(rec.texture, pgon.body, point, nullptr, n, &rec) > 254) return false;
+    if (TexelAt(rec.texture, pgon.body, point, nullptr, pgon.modelNormal, &rec, n) > 254) return false;
   }
   if ((rec.flags & kShadeConstant) != 0) {
     for (int k = 0; k < 3; ++k) colour[k] = rec.surface[k];

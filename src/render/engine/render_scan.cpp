@@ -348,7 +348,7 @@ bool ShadeLayer(ScanPgon* pgon, int32_t index, double column, double row, double
       double next[3];
       ModelPointOf(column + 1, row, depth + step, next);
       const bool finite = std::isfinite(next[0]) && std::isfinite(next[1]) && std::isfinite(next[2]);
-      c = TexelAt(textured.texture, p.body, point, finite ? next : nullptr, p.modelNormal, &textured);
+      c = TexelAt(textured.texture, p.body, point, finite ? next : nullptr, p.modelNormal, &textured, normal);
     }
     if (c > 254) return false;
     texCover = std::max(c, 0);

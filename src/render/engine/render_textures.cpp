@@ -355,8 +355,71 @@ int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* reco
   return cover;
 }
 
+namespace {
+
+void Cross3(const double a[3], const double b[3], double out[3]) {
+  out[0] = a[1] * b[2] - a[2] * b[1];
+  out[1] = a[2] * b[0] - a[0] * b[2];
+  out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+bool Normalise3(double v[3]) {
+  const double l = std::sqrt(Dot3(v, v));
+  if (!(l > 1e-12) || !std::isfinite(l)) return false;
+  for (int k = 0; k < 3; ++k) v[k] /= l;
+  return true;
+}
+
+// The way the texture's u grows at p on the polygon's plane (normal n), unit, in model space: u
+// measured a millimetre away along two directions of the plane. False where it cannot be had.
+bool TexUAxis(int32_t body, const Coord3D& normal, const double p[3], double u0, double axis[3]) {
+  const double n[3] = {normal.x, normal.y, normal.z};
+  const double helper[3] = {std::fabs(n[2]) < 0.9 ? 0.0 : 1.0, 0.0, std::fabs(n[2]) < 0.9 ? 1.0 : 0.0};
+  double e1[3], e2[3];
+  Cross3(helper, n, e1);
+  if (!Normalise3(e1)) return false;
+  Cross3(n, e1, e2);
+  constexpr double kStep = 0.001;
+  double du[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const double* e = i == 0 ? e1 : e2;
+    const Coord3D q{p[0] + kStep * e[0], p[1] + kStep * e[1], p[2] + kStep * e[2]};
+    double u = 0, v = 0;
+    if (!GetPolyTexCoords(body, normal, &q, &u, &v, nullptr, nullptr, 1)) return false;
+    du[i] = u - u0;
+  }
+  for (int k = 0; k < 3; ++k) axis[k] = du[0] * e1[k] + du[1] * e2[k];
+  return Normalise3(axis);
+}
+
+// Bump mapping: the shading normal n tilted by the mask gradient d0..d8 (rows top to bottom) along
+// the texture's axes at the point: B = A x N, T = N x B, turned by the texture angle and reversed
+// for mirrored tiles; N += (gy / 256) T' + (gx / 256) B', normalised. n is kept when the result
+// is not finite.
+void BumpNormal(const uint8_t d[9], const double a[3], const ShadeRec& record, const TexPoint& t, double n[3]) {
+  const double gx = double{d[0]} + d[3] + d[6] - d[2] - d[5] - d[8];
+  const double gy = double{d[6]} + d[7] + d[8] - d[0] - d[1] - d[2];
+  double b[3], tt[3];
+  Cross3(a, n, b);
+  if (!Normalise3(b)) return;
+  Cross3(n, b, tt);
+  if (!Normalise3(tt)) return;
+  const double c = record.texCos, s = record.texSin;
+  double out[3];
+  for (int k = 0; k < 3; ++k) {
+    double bk = c * b[k] - s * tt[k], tk = c * tt[k] + s * b[k];
+    if (t.mirrorX) bk = -bk;
+    if (t.mirrorY) tk = -tk;
+    out[k] = n[k] + gy / 256 * tk + gx / 256 * bk;
+  }
+  if (!Normalise3(out)) return;
+  for (int k = 0; k < 3; ++k) n[k] = out[k];
+}
+
+}  // namespace
+
 int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double* p2, const double n[3],
-                ShadeRec* record) {
+                ShadeRec* record, double* bumped) {
   const m3d::RtxtRec* rec = m3d::GetRtxtRec(texture);
   if (rec == nullptr || rec->pixels == nullptr) return 0;
   const Coord3D normal{n[0], n[1], n[2]}, point{p[0], p[1], p[2]};
@@ -375,6 +438,13 @@ int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double* 
       footprint = std::sqrt(du * du + dv * dv);
       if (!std::isfinite(footprint)) footprint = 0;
     }
+  }
+  // Bump mapping needs the alpha, a mask neighbourhood (a texture of at least 3 x 3) and the axis.
+  uint8_t d[9];
+  double axis[3];
+  if (bumped != nullptr && (flags & kTexAlpha) != 0 && (flags & kTexBump) != 0 &&
+      m3d::GetTexMask3x3(texture, d, t.u, t.v) && TexUAxis(body, normal, p, u, axis)) {
+    BumpNormal(d, axis, *record, t, bumped);
   }
   float colour[3];
   // The sampler answers the texel's alpha (255 less its stored mask) for a masked texture.

@@ -77,7 +77,10 @@ int32_t PolyTexelAt(const PolyTexFrame& frame, const double p[3], ShadeRec* reco
 // The texel of the record's material texture at the model point p of body's polygon with the unit
 // normal n, tiled over the texture's size, applied by ApplyTexel. With p2 (the neighbouring sample's
 // point, may be nil) the distance between the two mapped points is the footprint: above 0.00001
-// (in texture widths) the texels under it are averaged, else the nearest is taken. The cover; 0 and
-// the record unchanged when the texture has no pixels or the point no texture coordinates.
+// (in texture widths) the texels under it are averaged, else the nearest is taken. With bumped (the
+// shading normal, unit, may be nil) and the texture's flags 0x0001 and 0x0010, the texel's 3 x 3
+// mask neighbourhood tilts it (bump mapping: the mask read as heights, along the texture's axes at
+// the point). The cover; 0 and the record unchanged when the texture has no pixels or the point no
+// texture coordinates.
 int32_t TexelAt(int32_t texture, int32_t body, const double p[3], const double* p2, const double n[3],
-                ShadeRec* record);
+                ShadeRec* record, double* bumped = nullptr);
