@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pictures/picture_rig.h"
+#include "render/picture_files.h"
 #include "render/tiff_pictures.h"
 
 namespace tiff_pictures_test {
@@ -481,6 +482,48 @@ TEST_F(TiffWriter, ThirtyTwoBitsCarryAnExtraSampleAndTopDownRowsStayOnTop) {
     for (int x = 0; x < 5; ++x) EXPECT_EQ(PictPixel(p, x, y), Pattern(x, y));
   }
   tb::DisposeHandle(p);
+}
+
+// A TIFF of four samples read back keeps its fourth sample as the picture's alpha channel: taken by
+// nearest pixel at the picture's size or another, rows from the top; a picture whose fourth bytes
+// are all 0, one of 24 bits, a nil picture and sizes outside 1..32767 have none.
+TEST_F(TiffWriter, TheFourthSampleIsThePicturesAlphaChannel) {
+  const auto alphaOf = [](int x, int y) { return static_cast<uint8_t>(40 * x + 100 * y + 5); };
+  const auto withAlpha = MakeDib(3, 2, 32, {}, [&](uint8_t* r, int x, int y) { r[4 * x + 3] = alphaOf(x, y); });
+  const auto noAlpha = MakeDib(3, 2, 32, {}, [](uint8_t* r, int x, int) { r[4 * x + 1] = 90; });
+  const auto rgb = MakeDib(3, 2, 24, {}, [](uint8_t* r, int x, int) { r[3 * x] = 90; });
+  ASSERT_EQ(Write("alpha.tif", withAlpha), 0);
+  ASSERT_EQ(Write("noalpha.tif", noAlpha), 0);
+  ASSERT_EQ(Write("rgb.tif", rgb), 0);
+  tb::Handle a = Back("alpha.tif"), none = Back("noalpha.tif"), plain = Back("rgb.tif");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(none, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const auto pict = [](tb::Handle h) { return reinterpret_cast<tb::PicHandle>(h); };
+  std::vector<uint8_t> alpha;
+  ASSERT_TRUE(PictAlphaPlane(pict(a), 3, 2, &alpha));
+  ASSERT_EQ(alpha.size(), 6u);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(alpha[static_cast<size_t>(y * 3 + x)], alphaOf(x, y)) << x << " " << y;
+  }
+  // Twice the size: each pixel's alpha fills a 2 x 2 block.
+  ASSERT_TRUE(PictAlphaPlane(pict(a), 6, 4, &alpha));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(alpha[static_cast<size_t>(y * 6 + x)], alphaOf(x / 2, y / 2)) << x << " " << y;
+  }
+  struct Refused {
+    const char* what;
+    tb::Handle picture;
+    int32_t w, h;
+  };
+  const Refused refused[] = {{"fourth bytes all 0", none, 3, 2}, {"24 bits", plain, 3, 2}, {"nil", nullptr, 3, 2},
+                             {"a width of 0", a, 0, 2}, {"a height past 32767", a, 3, 40000}};
+  for (const Refused& r : refused) {
+    alpha.assign(3, 1);
+    EXPECT_FALSE(PictAlphaPlane(pict(r.picture), r.w, r.h, &alpha)) << r.what;
+    EXPECT_TRUE(alpha.empty()) << r.what;
+  }
+  for (tb::Handle h : {a, none, plain}) tb::DisposeHandle(h);
 }
 
 TEST_F(TiffWriter, BitmapsItCannotWriteAreRefused) {
