@@ -1,19 +1,48 @@
-// The renderer's shadow volumes: the sun's volume of every box of a model of 1,000 and 10,000 boxes
-// (MakeShadowBody with the model box's six bounding planes), the model cut back after each round.
-// The time per caster (items per second) must stay flat as the model grows. Run single-threaded:
-// bench_render_bench --benchmark_min_time=0.2
+// The renderer's hot paths.
+// - The scanline pass: a grid of boxes of 1k, 10k and 100k polygons seen from above, rendered at
+//   300 x 200 and 1024 x 768 with 1 and 2 x 2 samples a pixel (the camera and scene set-up, the
+//   counting of edges and the scan of every row into the output band), reporting pixels per
+//   second and the peaks of active polygons and layers. Growth goals (read, not timed tests):
+//   1024 x 768 at most 20x 300 x 200 at 10k polygons; 100k at most 12x 10k at one size.
+// - The shadow volumes: the sun's volume of every box of a model of 1,000 and 10,000 boxes
+//   (MakeShadowBody with the model box's six bounding planes), the model cut back after each round.
+//   The time per caster (items per second) must stay flat as the model grows.
+// - The panorama: the full turn of a camera standing in the grid of 10k and 100k polygons, H = 300
+//   (a turn of L = 960 rows with the 90 degree cone), where every row gathers its edges from the whole
+//   model: the time per row must grow at most linearly with the model.
+// Run single-threaded: bench_render_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include <stdlib.h>
+
+#include "M/model_projection.h"
 #include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
+#include "M/store/env_record.h"
+#include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
+#include "base/file_layer.h"
+#include "base/temp_names.h"
 #include "geom/light_views.h"
+#include "geom/view_projections.h"
+#include "platform/toolbox/files.h"
+#include "render/engine/render_pano.h"
+#include "render/engine/render_run.h"
+#include "render/engine/render_scan.h"
+#include "render/engine/render_scene.h"
 #include "render/engine/shadow_body.h"
+#include "render/pano_output.h"
+#include "render/render_output.h"
+#include "render/render_pixels.h"
+#include "views3d/view_xforms.h"
+#include "windows/window_create.h"
 
 namespace {
 
@@ -103,5 +132,138 @@ void BM_SunShadowBodies(benchmark::State& state) {
   m3d::ReleaseModelStore();
 }
 BENCHMARK(BM_SunShadowBodies)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// ---- The scanline pass ----
+
+// The file layer with a scratch folder for the picture's image file and the factory environment,
+// once.
+bool ScanSetUpOnce() {
+  static bool ready = false, tried = false;
+  if (tried) return ready;
+  tried = true;
+  char dir[] = "/tmp/mxrenderscanXXXXXX";
+  if (mkdtemp(dir) == nullptr || InitFileRefs() != 0 || InitScratchRefs() != 0) return false;
+  int16_t vol = 0, ref = 0;
+  int32_t id = 0;
+  if (tb::HostPathToDirID(dir, &vol, &id) != tb::noErr || NewDirRef(vol, id, &ref) != 0) return false;
+  SetScratchRef(0, ref);
+  if (Init3DEnv() != 0) return false;
+  ResetEnv3D();
+  ready = true;
+  return true;
+}
+
+// A model of about `polygons` polygons: unit boxes (six polygons each) on a square grid two units
+// apart, of one grey material; the grid's side in units.
+double BuildBoxGrid(int32_t polygons) {
+  m3d::InitModelStore(nullptr, nullptr, true);
+  m3d::UmatRec m{};
+  m.red = m.green = m.blue = 40000;
+  m.ka = 50;
+  m.kd = 80;
+  m3d::AddUMAT(&m);
+  const int32_t boxes = std::max(polygons / 6, 1);
+  const int32_t side = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<double>(boxes))));
+  for (int32_t i = 0; i < boxes; i++) StoreShadowBox(2.0 * (i % side), 2.0 * (i / side));
+  m3d::RecalcModelBox();
+  return 2.0 * side;
+}
+
+const int32_t kPolygons[] = {1000, 10000, 100000};
+const int16_t kPictureSizes[][2] = {{300, 200}, {1024, 768}};
+
+void BM_RenderScanlines(benchmark::State& state) {
+  if (!ScanSetUpOnce()) return state.SkipWithError("no scratch folder");
+  const int32_t polygons = kPolygons[state.range(0)];
+  const int16_t w = kPictureSizes[state.range(1)][0], h = kPictureSizes[state.range(1)][1];
+  const int16_t o = static_cast<int16_t>(state.range(2));
+  const double side = BuildBoxGrid(polygons);
+  RenderSettings& s = CurEnv3D()->render;
+  s.picWidth = w;
+  s.picHeight = h;
+  s.oversample = o;
+  s.lightFlags = 0x1;  // the sun
+  s.hazeOn = 0;
+  s.scanMode = 1;
+  s.auxFlag = 0;
+  s.colourCacheRun = 1;
+  // Seen from above, the grid filling the picture's height.
+  const Coord3D eye{side / 2, side / 2, 100}, target{side / 2, side / 2, 0};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  const float scale = static_cast<float>(h / side);
+  CurView3DState()->xform = ViewXform{scale, scale, w / 2.0f, -h / 2.0f};
+  PutViewXform();
+  SetMappingFromTopXform();
+  if (ProjectModel3D(false, 0, false) != 0) return state.SkipWithError("the model was not projected");
+  const uint16_t plain[3] = {0x8000, 0x8000, 0x8000};
+  int64_t pixels = 0;
+  int32_t peakActive = 0, peakLayers = 0;
+  for (auto _ : state) {
+    bool failed = false;
+    int16_t result = PrepareCamera(0);
+    if (OpenRenderBands(1022, true, plain, 0, 0, 0, w, h, &failed) <= 0 || NewSampleAccum(w - 1, result) != 0) {
+      return state.SkipWithError("the band could not be opened");
+    }
+    ResetRowRect(w);
+    SetRenderGrid(w, h, 1, h, 1, 1, w, 1, o);
+    result = PrepareScene(result);
+    int32_t lastRow = -1;
+    if (result == 0) result = RenderScanlines(false, &lastRow, result);
+    peakActive = Engine().peakActivePolys;
+    peakLayers = Engine().peakLayers;
+    result = FinishRenderPass(result);
+    PageBand(false, true);
+    DisposeSampleAccum();
+    DisposeRenderBand();
+    if (result != 0) return state.SkipWithError("the pass failed");
+    pixels += int64_t{w} * h;
+  }
+  state.SetItemsProcessed(pixels);
+  state.counters["pixels_per_s"] = benchmark::Counter(static_cast<double>(pixels), benchmark::Counter::kIsRate);
+  state.counters["polygons"] = GetPgonNum();
+  state.counters["peak_active"] = peakActive;
+  state.counters["peak_layers"] = peakLayers;
+  if (peakActive <= 0) state.SkipWithError("no polygon was scanned");
+  m3d::ReleaseModelStore();
+}
+BENCHMARK(BM_RenderScanlines)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RenderPanorama(benchmark::State& state) {
+  if (!ScanSetUpOnce()) return state.SkipWithError("no scratch folder");
+  const int32_t polygons = static_cast<int32_t>(state.range(0));
+  const double side = BuildBoxGrid(polygons);
+  RenderSettings& s = CurEnv3D()->render;
+  s.oversample = 1;
+  s.lightFlags = 0x1;
+  s.hazeOn = 0;
+  s.shadowOn = 0;
+  s.bkgPict = 0;
+  s.bkgFlags = 0;
+  // The camera in the middle of the grid at eye height, between boxes.
+  const Coord3D eye{side / 2 - 0.5, side / 2 - 0.5, 1.6}, target{side / 2 - 0.5, side / 2 + 0.5, 1.6};
+  SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, 90.0, nullptr);
+  if (ProjectModel3D(false, 0, false) != 0) return state.SkipWithError("the model was not projected");
+  int64_t rows = 0;
+  for (auto _ : state) {
+    int16_t width = 0, height = 300;
+    const int16_t result = RenderPanorama(&width, &height, 1, 24, 1, 1);
+    EndPanoramaRender(width, height, result);
+    DisposeRenderBand();
+    if (result != 0) return state.SkipWithError("the panorama failed");
+    rows += height;
+  }
+  state.SetItemsProcessed(rows);
+  state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+  state.counters["polygons"] = GetPgonNum();
+  // The picture window the turn was shown in goes with the run.
+  if (RenderOut().renderWin != nullptr) {
+    DisposeWin(RenderOut().renderWin);
+    RenderOut().renderWin = nullptr;
+  }
+  m3d::ReleaseModelStore();
+}
+BENCHMARK(BM_RenderPanorama)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
