@@ -65,6 +65,7 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"pictures", "MX_WRITE_TEST_PICTURES", WriteTestPictureLibrary, TestPictureParts(), TestPictureLibraryPath()},
       {"painting", "MX_WRITE_TEST_PAINTING", WriteTestPainting2DLibrary, TestPainting2DParts(),
        TestPainting2DLibraryPath()},
+      {"cutout", "MX_WRITE_TEST_CUTOUT", WriteTestCutoutLibrary, TestCutoutParts(), TestCutoutLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);
@@ -87,6 +88,9 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
   ASSERT_FALSE(canvas.empty());
   EXPECT_EQ(canvas, ReadFile(TestPictureLibraryPath() + "/Test Canvas.bmp"));
   EXPECT_EQ(ReadFile(root_ + "/painting/Test Canvas.bmp"), ReadFile(TestPainting2DLibraryPath() + "/Test Canvas.bmp"));
+  const std::string cutout = ReadFile(root_ + "/cutout/Test Cutout.tif");
+  ASSERT_FALSE(cutout.empty());
+  EXPECT_EQ(cutout, ReadFile(TestCutoutLibraryPath() + "/Test Cutout.tif"));
   // The macro library's master script.
   const std::string master = ReadFile(root_ + "/macros/MASTER_QZL.qzl");
   ASSERT_FALSE(master.empty());

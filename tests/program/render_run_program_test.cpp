@@ -1119,6 +1119,92 @@ TEST_F(RenderRunProgram, APartsPictureRendersAsATextureWithTexturesOn) {
   EXPECT_EQ(r.Int("plain red") + r.Int("plain green") + r.Int("plain blue"), 0) << r.Describe();
 }
 
+// ---- A picture's alpha channel ----
+
+// The pixels of a grid of points over the cutout's picture (0.05 above the part's 0.1 thick box),
+// left half (its opaque red pixel) and right half (its clear pixel), under key: how many are seen,
+// plainly red or plainly blue.
+void NoteCutoutPicture(const std::string& key) {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture", key);
+    return;
+  }
+  const RenderSettings& s = CurEnv3D()->render;
+  const double o = std::max<int16_t>(s.oversample, 1);
+  for (int half = 0; half < 2; ++half) {
+    int32_t seen = 0, red = 0, blue = 0;
+    for (int i = 0; i < 5; ++i) {
+      for (int j = 0; j < 5; ++j) {
+        double x = kEaselAt.x + 0.55 + half * 0.5 + 0.4 * i / 4, y = kEaselAt.y + 0.3 + 0.4 * j / 4, z = 0.15;
+        double gc = 0, gr = 0, gd = 0;
+        ProjCoord3DVis(&x, &y, &z);
+        GridPoint(x, y, z, &gc, &gr, &gd);
+        const int32_t column = static_cast<int32_t>(std::floor(gc / o)), row = static_cast<int32_t>(std::floor(gr / o));
+        if (column < 0 || column >= s.picWidth || row < 0 || row >= s.picHeight) continue;
+        const uint32_t p = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+        const int r = (p >> 8) & 0xff, g = (p >> 16) & 0xff, b = (p >> 24) & 0xff;
+        ++seen;
+        red += r > g + 30 && r > b + 30;
+        blue += b > r + 30 && b > g + 30;
+      }
+    }
+    const std::string side = key + (half == 0 ? " left" : " right");
+    Finding(side + " seen", seen);
+    Finding(side + " red", red);
+    Finding(side + " blue", blue);
+  }
+}
+
+void CutoutScenario() {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(kEaselAt, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!e2e::ClickPlan(kEaselAt)) return e2e::QuitByMenu();
+    e2e::AfterUpdates([] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      if (!e2e::Open3DWindowInFront([] {
+            e2e::Pause(2);
+            Then([] {
+              if (!e2e::ScriptMenuChoice(k3DMenu, kRenderItem)) Finding("no render item", "");
+              e2e::Pause(4);
+              Then([] {
+                NoteCutoutPicture("cutout");
+                e2e::QuitByMenu();
+              });
+            });
+          })) {
+        Finding("no 3D window item", "");
+        e2e::QuitByMenu();
+      }
+    });
+  });
+}
+
+// A part whose picture file keeps an alpha channel (a TIFF of four samples, its alpha used by the
+// part's PICTURE): 3D > Render shows the picture's opaque red half and, through its clear half, the
+// part's box below it (nothing of the clear pixel's blue). Which half is which is not asked: the
+// picture's texture is laid from the model's origin, so it shows moved by its place modulo its
+// size.
+TEST_F(RenderRunProgram, APicturesClearPixelsShowWhatLiesBehindIt) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestCutoutLibraryPath()};
+  const e2e::RunResult r = Run(CutoutScenario, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture")) << r.Describe();
+  ASSERT_GE(r.Int("cutout left seen"), 20) << r.Describe();
+  ASSERT_GE(r.Int("cutout right seen"), 20) << r.Describe();
+  const int64_t left = r.Int("cutout left red"), right = r.Int("cutout right red");
+  EXPECT_GE(std::max(left, right), std::min(r.Int("cutout left seen"), r.Int("cutout right seen")) - 2) << r.Describe();
+  EXPECT_EQ(std::min(left, right), 0) << "the clear half shows the box\n" << r.Describe();
+  EXPECT_EQ(r.Int("cutout left blue") + r.Int("cutout right blue"), 0) << r.Describe();
+}
+
 // ---- The background picture ----
 
 constexpr const char* kBackgroundName = "quarters.bmp";

@@ -162,6 +162,34 @@ constexpr unsigned char kCanvasBytes[] = {
     0, 0, 255, 0, 255, 0, 0, 0,      // top row: red, green
 };
 
+// The cutout library: "Test Cutout", whose 3D script lays the picture "Test Cutout.tif" a little
+// above a thin box, with its alpha used.
+const PartText kCutoutTexts[] = {
+    {2.0, 1.0, "height", 0.1, "finish", "Oak", "PROJECT2 3, 270, 2\n",
+     "BLOCK A, B, height\nADD A / 4, B / 4, height + 0.05\nPICTURE \"Test Cutout.tif\", A / 2, B / 2, 1\n"},
+};
+constexpr char kCutoutName[] = "Test Cutout.tif";
+// An uncompressed little-endian TIFF of 2 by 1 pixels, 8 bits for each of red, green, blue and an
+// unassociated alpha: ten directory entries from byte 8, the four bits values at 134, the pixels at
+// 142 (red 255 0 0 opaque, blue 0 0 255 clear).
+constexpr unsigned char kCutoutBytes[] = {
+    'I', 'I', 42, 0, 8, 0, 0, 0,  // header, the directory at 8
+    10, 0,                        // ten entries
+    0x00, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,    // 256 width 2
+    0x01, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,    // 257 length 1
+    0x02, 0x01, 3, 0, 4, 0, 0, 0, 134, 0, 0, 0,  // 258 bits 8, 8, 8, 8 at 134
+    0x03, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,    // 259 no compression
+    0x06, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,    // 262 RGB
+    0x11, 0x01, 4, 0, 1, 0, 0, 0, 142, 0, 0, 0,  // 273 the strip at 142
+    0x15, 0x01, 3, 0, 1, 0, 0, 0, 4, 0, 0, 0,    // 277 four samples
+    0x16, 0x01, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0,    // 278 one row a strip
+    0x17, 0x01, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,    // 279 eight bytes
+    0x52, 0x01, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0,    // 338 an unassociated alpha
+    0, 0, 0, 0,                                  // no next directory
+    8, 0, 8, 0, 8, 0, 8, 0,                      // the bits
+    255, 0, 0, 255, 0, 0, 255, 0,                // the pixels
+};
+
 // The painting library: "Test Painting", whose 2D script places the picture "Test Canvas.bmp" (beside
 // it) over its whole size, and whose 3D script is a thin board.
 const PartText kPainting2DTexts[] = {
@@ -524,6 +552,22 @@ int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestPainting2DLibraryPath() { return DataPath("library_painting"); }
+
+const std::vector<TestLibPart>& TestCutoutParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Cutout.mpo", "Test Cutout", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestCutoutLibrary(int16_t vRefNum, int32_t dirId) {
+  const int16_t err = WriteParts(TestCutoutParts(), kCutoutTexts, vRefNum, dirId);
+  if (err != 0) return err;
+  int32_t creator = 0, type = 0;
+  GetFileKindInfo(52, nullptr, nullptr, &creator, &type, nullptr);  // a TIFF picture
+  return WriteLibFile(vRefNum, dirId, kCutoutName, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type),
+                      kCutoutBytes, static_cast<int32_t>(sizeof kCutoutBytes));
+}
+
+std::string TestCutoutLibraryPath() { return DataPath("library_cutout"); }
 
 bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes) {
   int16_t vol = 0;

@@ -150,6 +150,15 @@ const std::vector<TestLibPart>& TestPainting2DParts();
 int16_t WriteTestPainting2DLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestPainting2DLibraryPath();
 
+// A twelfth library: "Test Cutout", 2 by 1, its 3D script a thin box of its size with the picture
+// "Test Cutout.tif" (beside it; 2 by 1 pixels, four samples: an opaque red pixel beside a wholly
+// clear blue one) of half its size 0.05 above its top, a quarter in from its sides, its alpha used
+// (mask 1). tests/data/library_cutout/ holds both as written here (MX_WRITE_TEST_CUTOUT names a
+// folder to write them to again).
+const std::vector<TestLibPart>& TestCutoutParts();
+int16_t WriteTestCutoutLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestCutoutLibraryPath();
+
 // Gives a part file in a host folder a section (tag, bytes) at its end and writes its directory
 // again; false when the file does not open or the section is not added.
 bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes);
