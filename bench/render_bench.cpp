@@ -10,6 +10,10 @@
 // - The panorama: the full turn of a camera standing in the grid of 10k and 100k polygons, H = 300
 //   (a turn of L = 960 rows with the 90 degree cone), where every row gathers its edges from the whole
 //   model: the time per row must grow at most linearly with the model.
+// - The sun's own view of the model: the caster and receiver flags of a grid of 1k and 10k
+//   polygons from the sun's light view (ShadowLights with flags only, the model projected along the
+//   rays, scanned one sample a pixel, and projected back for the view): the time per polygon must
+//   stay about flat.
 // Run single-threaded: bench_render_bench --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 
@@ -38,6 +42,7 @@
 #include "render/engine/render_scan.h"
 #include "render/engine/render_scene.h"
 #include "render/engine/shadow_body.h"
+#include "render/engine/shadows.h"
 #include "render/pano_output.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
@@ -265,5 +270,35 @@ void BM_RenderPanorama(benchmark::State& state) {
   m3d::ReleaseModelStore();
 }
 BENCHMARK(BM_RenderPanorama)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SunLightView(benchmark::State& state) {
+  if (!ScanSetUpOnce()) return state.SkipWithError("no scratch folder");
+  const double side = BuildBoxGrid(static_cast<int32_t>(state.range(0)));
+  RenderSettings& s = CurEnv3D()->render;
+  s.picWidth = 300;
+  s.picHeight = 200;
+  s.oversample = 1;
+  s.lightFlags = 0x1 | 0x2;  // the sun and its shadows
+  s.shadowOn = 1;
+  s.shadowMode = 2;  // from the sun's own view
+  s.hazeOn = 0;
+  View3DState* view = CurView3DState();
+  const float sun[3] = {0.5f, 0.3f, 0.81f};
+  for (int k = 0; k < 3; ++k) view->lightDir[k] = sun[k];
+  const Coord3D eye{side / 2, side / 2, 100}, target{side / 2, side / 2, 0};
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  if (ProjectModel3D(false, 0, false) != 0) return state.SkipWithError("the model was not projected");
+  const int32_t bodies = GetBodyNum();
+  int64_t polygons = 0;
+  for (auto _ : state) {
+    if (ShadowLights(0, 0, true, nullptr) != 0) return state.SkipWithError("the light view failed");
+    polygons += GetPgonNum();
+  }
+  if (GetBodyNum() != bodies) state.SkipWithError("flags only added bodies");
+  state.SetItemsProcessed(polygons);
+  state.counters["polygons"] = GetPgonNum();
+  m3d::ReleaseModelStore();
+}
+BENCHMARK(BM_SunLightView)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
