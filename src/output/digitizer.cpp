@@ -379,7 +379,7 @@ int16_t LoadDgtDriver() {
   const char* name = gDgModels[static_cast<size_t>(gDgCur)].driverName;
   // Only a driver linked into the program is loaded: a name with a folder would run a library the
   // driver file points to.
-  if (name[0] == 0 || std::strpbrk(name, "/\\:") != nullptr) return -2;
+  if (name[0] == 0 || !w32::IsBuiltInLibrary(name)) return -2;
   gDgModule = w32::LoadLibraryA(name);
   if (gDgModule == nullptr) return -2;
   gDgEntry = reinterpret_cast<DigitizerEntry>(w32::GetProcAddress(gDgModule, "dgdbin"));

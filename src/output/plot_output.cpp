@@ -47,7 +47,9 @@ void FreePlotBuffers() {
 int16_t LoadPlotDriver() {
   UnloadPlotDriver();
   const PlotterModel* m = CurPlotter();
-  if (m == nullptr || m->driverName[0] == 0) return -2;
+  // The driver file names a driver linked into the program; any other name (a path above all) loads
+  // nothing, so no code of a data file runs.
+  if (m == nullptr || m->driverName[0] == 0 || !w32::IsBuiltInLibrary(m->driverName)) return -2;
   gDriverModule = w32::LoadLibraryA(m->driverName);
   if (gDriverModule == nullptr) return -2;
   gEntry = reinterpret_cast<PlotDriverEntry>(w32::GetProcAddress(gDriverModule, "pldbin"));

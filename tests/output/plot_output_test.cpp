@@ -33,6 +33,7 @@
 #include "output/plotter_settings.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
+#include "platform/win32/modules.h"
 #include "platform/win32/serial_ports.h"
 #include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
@@ -135,6 +136,19 @@ TEST_F(PlotOutputTest, ACallThatWritesNothingAnswersZeroEvenWithAnErrorLatched) 
   up.selector = 7;
   EXPECT_EQ(CallPlotDriver(&up, nullptr), -36) << "output is the latched error";
   EXPECT_EQ(PlotBufferRoom(), kPlotWriteBufSize) << "nothing appended after the error";
+}
+
+// A driver file's code record may name only a driver linked into the program: a path (even to the
+// linked driver's own name) or an unknown name loads nothing.
+TEST_F(PlotOutputTest, OnlyADriverLinkedIntoTheProgramIsLoaded) {
+  const struct {
+    const char* name;
+    bool linked;
+  } cases[] = {{kHpglDriverName, true},         {"HPGLPLOT.DRV", true},     {"/tmp/hpglplot.drv", false},
+               {"C:\\drivers\\hpglplot.drv", false}, {"lib/hpglplot.drv", false}, {"other.drv", false},
+               {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(w32::IsBuiltInLibrary(c.name), c.linked) << c.name;
+  EXPECT_FALSE(w32::IsBuiltInLibrary(nullptr));
 }
 
 TEST_F(PlotOutputTest, FileOutputBreaksBehindTheCommandCrossingSixtyColumnsAndAfterTheEnd) {

@@ -170,6 +170,11 @@ const BuiltInLib* FindBuiltIn(LPCSTR name) {
 
 }  // namespace
 
+bool IsBuiltInLibrary(const char* fileName) {
+  return fileName != nullptr && std::strchr(fileName, '/') == nullptr && std::strchr(fileName, '\\') == nullptr &&
+         std::strchr(fileName, ':') == nullptr && FindBuiltIn(fileName) != nullptr;
+}
+
 void RegisterBuiltInLibrary(const char* fileName, const BuiltInProc* procs, int count) {
   if (fileName == nullptr || fileName[0] == '\0') return;
   for (size_t i = 0; i < gBuiltIns.size(); ++i) {

@@ -69,6 +69,9 @@ BOOL SetMessageQueue(int cMessagesMax);
 // is copied when a load takes it; the names must stay). A later registration of the same name
 // replaces it for later loads; count 0 removes it.
 void RegisterBuiltInLibrary(const char* fileName, const BuiltInProc* procs, int count);
+// Whether the name is that of a library linked into the program (a plain name, any case): the only
+// libraries a name read from a data file may load.
+bool IsBuiltInLibrary(const char* fileName);
 HMODULE GetProgramModule();
 // The resource file of a module (0 when there is none).
 int16_t GetModuleResFile(HMODULE hModule);
