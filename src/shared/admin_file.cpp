@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cctype>
@@ -374,11 +375,22 @@ std::string ProjectName() {
   return name;
 }
 
+std::string (*gHolderNameSource)() = nullptr;
+
+// The current member's name; without one the name the preferences keep, cut to a name's 31
+// characters and refused when it holds a control character; else "???".
 std::string CurrentHolderName() {
   const CohortixInfo& info = Cohortix();
-  if (info.curMemberId <= 0) return "???";
-  char name[256] = {};
-  return GetMemberName(info.members, info.curMemberId, name) >= 0 ? name : "???";
+  if (info.curMemberId > 0) {
+    char name[256] = {};
+    return GetMemberName(info.members, info.curMemberId, name) >= 0 ? name : "???";
+  }
+  std::string kept = gHolderNameSource != nullptr ? gHolderNameSource() : std::string();
+  if (kept.size() > 31) kept.resize(31);
+  const bool sound = !kept.empty() && std::none_of(kept.begin(), kept.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  return sound ? kept : "???";
 }
 
 }  // namespace
@@ -439,6 +451,8 @@ std::string AdminLockName(const char* projectName) {
 }
 
 void SetHoldTakeOverAsk(HoldTakeOverAsk ask) { gAsk = ask; }
+
+void SetHolderNameSource(std::string (*source)()) { gHolderNameSource = source; }
 
 std::string HeldFileMessage(const AdminHold& holder) {
   constexpr int16_t kHolderTexts = 561;

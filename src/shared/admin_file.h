@@ -92,7 +92,8 @@ bool CreateAdminFileIn(const std::string& folder, const char* projectName, tb::H
                        AdminFileHeader* header);
 
 // The same operations on the current project's administration file (the project folder and name of
-// the project state; the holder is the current member, "???" without one). Without a shared project
+// the project state; the holder is the current member, without one the user name the preferences
+// keep, "???" without that). Without a shared project
 // or a project folder the read gives fnfErr (-43) and the others fail.
 int16_t ReadAdminFile(AdminFileHeader* header, const AdminLists& lists, int16_t permission, int16_t reason,
                       AdminHold* holder);
@@ -100,6 +101,10 @@ bool WriteAdminFile(const AdminFileHeader& header, const AdminLists& lists);
 int16_t CloseAdmFile();
 int16_t ReleaseAdminFile();
 bool CreateAdminFile(const char* projectName, tb::Handle members, AdminFileHeader* header);
+
+// The user name the preferences keep (the last sign-in's), which names the holder while nobody is
+// signed in, so that another member is told who is opening the project. Filled at start-up.
+void SetHolderNameSource(std::string (*source)());
 
 // The text that tells the other members who holds the file and why (string list 561, the item of
 // the reason; reasons outside 1 to 7 count as 1), at most 255 bytes.

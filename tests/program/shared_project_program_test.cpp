@@ -1644,7 +1644,10 @@ class SharedProjectProgram : public e2e::ProgramTest {
   // test process, which runs the copy as Run does and hands its result back in a file): forking the
   // copies from threads of the test could leave a copy with a lock another thread held. The copies
   // meet only through the project folder and the markers they leave.
-  std::vector<e2e::RunResult> RunTogether(const std::vector<e2e::Scenario>& scenarios, const e2e::RunOptions& options) {
+  // homes, when given, names each copy's HOME instead (copies that share one read the same
+  // preferences, as one user's copies do).
+  std::vector<e2e::RunResult> RunTogether(const std::vector<e2e::Scenario>& scenarios, const e2e::RunOptions& options,
+                                          const std::vector<std::string>& homes = {}) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
     e2e::RunOptions own = options;
@@ -1658,6 +1661,7 @@ class SharedProjectProgram : public e2e::ProgramTest {
       std::fflush(stderr);
       const pid_t pid = fork();
       if (pid == 0) {
+        if (i < homes.size()) own.home = homes[i];
         const std::string bytes = ResultBytes(e2e::RunProgram(name + "-" + std::to_string(i + 1), scenarios[i], own));
         std::FILE* f = std::fopen(files[i].c_str(), "wb");
         const bool ok = f != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -3281,6 +3285,58 @@ void PaletteOpensAgainRun() {
   });
 }
 
+// The lock file's text (empty without one).
+std::string LockText() {
+  std::string text;
+  if (std::FILE* f = std::fopen((gFolder + "/" + AdminLockName(kPlanName)).c_str(), "rb")) {
+    char buf[512];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Ann, who signed in before, opens the project again: while her palette is up (it holds the
+// administration file) Ben tries to open it; once he has been refused she cancels.
+void AnnKeepsHerPaletteUpRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("palette page", CohortixPageDlgId());
+      Finding("hold", LockText());
+      Finding("pid", static_cast<int64_t>(getpid()));
+      LeaveMarker("ann at the palette");
+      WaitForMarker("ben refused");
+      ClickPaletteItem(2);  // cancel
+    });
+    palette->push_back([] {});
+    RunChain(palette, 0, [] {
+      Finding("palette after", CohortixPageDlgId());
+      Finding("held after", AdminLockExists() ? 1 : 0);
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// Ben opens the project while Ann's palette holds it: he is told who is opening it, no palette
+// comes up and the hold stays hers.
+void BenOpensWhileAnnsPaletteIsUpRun() {
+  if (!WaitForMarker("ann at the palette")) return e2e::QuitByMenu();
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  OpenProjectByMenu([] {
+    e2e::AfterUpdates([] {
+      Finding("palette page", CohortixPageDlgId());
+      Finding("mode", ShareMode());
+      Finding("hold", LockText());
+      Finding("pid", static_cast<int64_t>(getpid()));
+      e2e::NoteModals();
+      LeaveMarker("ben refused");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
 // Ben opens the project and chooses himself: without an area his story row collides with Ann's
 // area; so does a marquee across her area; one away from it frees the row, one across it marks it
 // again; he cancels.
@@ -3395,6 +3451,51 @@ TEST_F(SharedProjectProgram, ThePaletteOpensWithTheNameOfTheLastSignIn) {
   EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
   EXPECT_EQ(b.Get("name at opening"), "Ann") << b.Describe();
   std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AnOpenWhileAnotherMembersPaletteIsUpIsRefusedNamingHerAndTakesNoHold) {
+  gFolder = e2e::NewHome("shared-refused-open");
+  ASSERT_FALSE(gFolder.empty());
+  gMarkers = TestOutputPath("shared-refused-markers-XXXXXX");
+  ASSERT_NE(mkdtemp(gMarkers.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  // Ann makes the project and signs in once: the preferences keep her name.
+  const e2e::RunResult first = Run(AnnSignsInAndQuitsRun, quick);
+  ASSERT_EQ(first.Int("member"), kAnn) << first.Describe();
+
+  const std::vector<e2e::RunResult> both =
+      RunTogether({AnnKeepsHerPaletteUpRun, BenOpensWhileAnnsPaletteIsUpRun}, quick, {gFolder, gFolder});
+  const e2e::RunResult& ann = both[0];
+  const e2e::RunResult& ben = both[1];
+  EXPECT_TRUE(ann.exited && ann.exitStatus == 0) << ann.Describe();
+  EXPECT_TRUE(ben.exited && ben.exitStatus == 0) << ben.Describe();
+  ASSERT_FALSE(ann.Has("marker never came") || ben.Has("marker never came")) << ann.Describe() << ben.Describe();
+  ASSERT_EQ(ann.Int("palette page"), 1330) << ann.Describe();
+  // Her palette's hold names her (nobody is signed in yet: the name the preferences keep).
+  const std::string annPid = "\npid=" + ann.Get("pid") + "\n";
+  EXPECT_EQ(ann.Get("hold").rfind("member=Ann\n", 0), 0u) << ann.Get("hold");
+  EXPECT_NE(ann.Get("hold").find(annPid), std::string::npos) << ann.Get("hold");
+  // Ben is told that Ann is opening the project; no palette, no project, and the hold is still hers.
+  std::vector<std::string> notes;
+  for (const std::string& m : ben.All("modal")) {
+    if (e2e::IsAlert(m)) notes.push_back(m);
+  }
+  ASSERT_EQ(notes.size(), 1u) << ben.Describe();
+  EXPECT_NE(notes[0].find("Ann is opening the project."), std::string::npos) << notes[0];
+  EXPECT_EQ(ben.Int("palette page"), 0) << ben.Describe();
+  EXPECT_EQ(ben.Int("mode"), 0) << ben.Describe();
+  EXPECT_EQ(ben.Get("hold"), ann.Get("hold")) << "his refused open took no hold";
+  // Her Cancel ends her hold: nothing holds the project once both have quit.
+  EXPECT_EQ(ann.Int("palette after"), 0) << ann.Describe();
+  EXPECT_EQ(ann.Int("held after"), 0) << ann.Describe();
+  EXPECT_FALSE(AdminLockExists());
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_EQ(snap.used, 0) << "nobody signed in";
+  std::filesystem::remove_all(gFolder);
+  std::filesystem::remove_all(gMarkers);
 }
 
 TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWhoseAreasMeet) {

@@ -89,6 +89,7 @@
 #include "settings/plan_settings.h"
 #include "settings/dialogs/tool_settings_dlg.h"
 #include "planfile/project_receive.h"
+#include "shared/admin_file.h"
 #include "shared/lock_elems.h"
 #include "shared/member_names.h"
 #include "shared/member_settings.h"
@@ -314,6 +315,8 @@ void InstallLayerServices() {
   SetSettingsUserNameSource(GetStartChoiceUserName);
   // The sign-in palette opens with the last sign-in name and keeps the next one.
   SetSignInNameHooks(SignInNameHooks{GetStartChoiceUserName, SetLastSignInName});
+  // While nobody is signed in, the administration file's hold names the user the preferences keep.
+  SetHolderNameSource(GetStartChoiceUserName);
   // The object movie and the panorama scene offer the installed movie add-ons.
   SetMovieAddOnAccess(MovieAddOnAccess{
       .kindList = GetAddOnList,
