@@ -3224,6 +3224,54 @@ void AnnReservesAnAreaRun() {
   RunSteps(steps);
 }
 
+constexpr int16_t kPartialCopyItem = 8, kPartialCopyAlert = 1509;
+
+// A second wall, then the project made by the set-up dialog; Ann signs in with a marquee area around
+// the first wall only, so the second stays free. Sharing > Partial Copy (1509 and the undo question
+// confirmed) leaves her copy with her own elements; she signs out without sending.
+void AnnMakesAPartialCopyRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
+    DrawMarqueePolygon(palette.get(), {{-1, -1}, {6, -1}, {6, 1}, {-1, 1}});
+    for (int i = 0; i < 3; ++i) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      Finding("walls at the sign-in", Walls());
+      Finding("ink of the free wall before", e2e::InkIn({1.0, 2.8}, {4.0, 3.2}));
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back([] {
+        tb::AnswerModal(kPartialCopyAlert, {tb::ClickItem(1)});
+        tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kPartialCopyItem)) Finding("no menu item", kPartialCopyItem);
+      });
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          e2e::AfterUpdates([] {
+            Finding("walls", Walls());
+            Finding("partial flag", IsProjectDone() ? 1 : 0);
+            Finding("camera paths", e2e::CountLiveElems(kCamSetType));
+            Finding("ink of the free wall", e2e::InkIn({1.0, 2.8}, {4.0, 3.2}));
+            Finding("ink of her wall", e2e::InkIn({1.0, -0.2}, {4.0, 0.2}));
+            e2e::NoteModals();
+            tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
 // Ann makes the project and signs in on the palette; she signs out and quits, so the preferences
 // keep her name.
 void AnnSignsInAndQuitsRun() {
@@ -3496,6 +3544,31 @@ TEST_F(SharedProjectProgram, AnOpenWhileAnotherMembersPaletteIsUpIsRefusedNaming
   EXPECT_EQ(snap.used, 0) << "nobody signed in";
   std::filesystem::remove_all(gFolder);
   std::filesystem::remove_all(gMarkers);
+}
+
+TEST_F(SharedProjectProgram, APartialCopyChosenFromTheMenuKeepsOnlyWhatTheMemberHolds) {
+  gFolder = e2e::NewHome("shared-partial-menu");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(AnnMakesAPartialCopyRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item") || r.Has("no menu item") || r.Has("marquee not drawn")) << r.Describe();
+  ASSERT_EQ(r.Int("member"), kAnn) << r.Describe();
+  // Her area took the first wall; the second, outside it, stays free and is drawn.
+  ASSERT_EQ(Sorted(r.Get("walls at the sign-in")), Sorted("(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/0 ")) << r.Describe();
+  ASSERT_GT(r.Int("ink of the free wall before"), 50) << r.Describe();
+  bool asked = false;
+  for (const std::string& m : r.All("modal")) asked = asked || e2e::ModalIs(m, 'C', kPartialCopyAlert);
+  EXPECT_TRUE(asked) << r.Describe();
+  // The copy keeps only her wall, on the screen too, and a valid camera path.
+  EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 ") << r.Describe();
+  EXPECT_EQ(r.Int("partial flag"), 1) << r.Describe();
+  EXPECT_GE(r.Int("camera paths"), 1) << r.Describe();
+  EXPECT_LT(r.Int("ink of the free wall"), 10) << r.Describe();
+  EXPECT_GT(r.Int("ink of her wall"), 50) << r.Describe();
+  std::filesystem::remove_all(gFolder);
 }
 
 TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWhoseAreasMeet) {
