@@ -248,8 +248,15 @@ bool SaveProjectPlan() {
   return saved;
 }
 
+namespace {
+// Whether the last open failed because another member's copy holds the administration file (he
+// has been told who): such a file is not offered for opening as an ordinary plan.
+bool gOpenFoundHeld = false;
+}  // namespace
+
 int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   CohortixInfo& info = Cohortix();
+  gOpenFoundHeld = false;
   ResetMemberSettings();
   if (planName == nullptr || AdminFileName(planName).empty()) return kOpenProjectNotProject;
   int16_t volume = 0;
@@ -265,7 +272,8 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   AdminLists lists;
   if (!NewAdminLists(&lists)) return kOpenProjectNoAdmin;
   info.curMemberIndex = -1;
-  if (ReadHeld(lists, kReasonOpen) != kAdmOk) {
+  if (const int16_t err = ReadHeld(lists, kReasonOpen); err != kAdmOk) {
+    gOpenFoundHeld = err == kAdmHeld;
     DropAdminLists(&lists);
     ResetCohortixInfo(1);
     return kOpenProjectNoAdmin;
@@ -338,7 +346,9 @@ int16_t OpenSharedProject(const unsigned char* name) {
   std::string folder;
   if (tb::DirIDToHostPath(volume, dir, nullptr, &folder) != tb::noErr) return kOpenProjectNoAdmin;
   const int16_t result = OpenSharedProjectIn(folder, plan);
-  if (result == kOpenProjectNoAdmin && name == nullptr && CautionAlertId(kOpenAsPlanAlert) == 1) {
+  // A held project is only refused; any other unreadable administration file may be opened as a
+  // plan instead.
+  if (result == kOpenProjectNoAdmin && name == nullptr && !gOpenFoundHeld && CautionAlertId(kOpenAsPlanAlert) == 1) {
     // The chosen file opened as an ordinary plan: no element keeps an owner or a lock.
     unsigned char pname[64] = {};
     pname[0] = static_cast<unsigned char>(std::strlen(plan));
