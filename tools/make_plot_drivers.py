@@ -6,7 +6,7 @@ naming its settings records by id; the code record 'Plcd' 4 names the driver lin
 program that serves them.
 
 With a second file name it also writes the reference digitizer driver file (type 'CVDD', creator
-'Dgdt'): one model whose 'info' record (version 400) names its port settings `Dgdt`, and the code
+'Dgdt'): one model whose 'info' record (version 400) names its port settings `Dgdt` and its switch panel, and the code
 record 'Dgcd' 4 naming the digitizer driver linked into the program.
 
 usage: make_plot_drivers.py OUTPUT_FILE [DIGITIZER_FILE]
@@ -106,10 +106,35 @@ def dgdt():
     return rec
 
 
+def digitizer_swtc():
+    """The digitizer's switch panel: the line bank as the plotter's (baud on 0-3, parity on 4-5, data
+    bits on 6, stop bits on 7) and a one-switch bank for the packet framing (the seventh setting: off
+    for a sync byte, on for a sync bit)."""
+    rec = bytearray(108)
+    blocks = [(1, 8, 0), (1, 1, 0), (0, 0, 0), (0, 0, 0)]
+    struct.pack_into(">12h", rec, 0, *[v for b in blocks for v in b])
+
+    def setting(mask_at, masks, value_base, values):
+        struct.pack_into(">4H", rec, mask_at, *masks)
+        for choice, value in values.items():
+            rec[value_base + choice] = value
+
+    setting(24, (0x000F, 0, 0, 0), 31, {i: i for i in range(1, 10)})
+    setting(42, (0x0030, 0, 0, 0), 49, {1: 0, 2: 1, 3: 3})
+    setting(54, (0x0040, 0, 0, 0), 61, {1: 0, 2: 1})
+    setting(64, (0x0080, 0, 0, 0), 71, {1: 0, 2: 1, 3: 1})
+    setting(98, (0, 0x0001, 0, 0), 105, {1: 0, 2: 1})
+    texts = [b"Line", b"S", b"D", b"P2", b"P1", b"B8", b"B4", b"B2", b"B1", b"Packets", b"Bit"]
+    for t in texts:
+        rec += bytes([len(t)]) + t
+    return bytes(rec)
+
+
 def digitizer_file():
     records = [
-        (b"info", 128, info(b"Five-byte tablet", b"Button, two 14-bit coordinates", [128, 0], 400)),
+        (b"info", 128, info(b"Five-byte tablet", b"Button, two 14-bit coordinates", [128, 129], 400)),
         (b"Dgdt", 128, dgdt()),
+        (b"swtc", 129, digitizer_swtc()),
         (b"Dgcd", 4, DIGITIZER_DRIVER + b"\0"),
     ]
     return record_file(records, b"CVDD", b"Dgdt")

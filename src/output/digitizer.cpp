@@ -19,6 +19,7 @@
 #include "output/plot_run.h"
 #include "output/plotter_settings.h"
 #include "output/plotter_setup_dialog.h"
+#include "output/switch_panel.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -45,6 +46,7 @@ constexpr int16_t kDgSetupDlg = 5205;
 constexpr int16_t kDgNoDigitizerDlg = 5206;
 // The item a calibration dialog ends with once it has its clicks.
 constexpr int16_t kDgCalibDone = 10;
+constexpr int16_t kDgSwitchPanelItem = 14;
 
 DigitizerVars gDgVars;
 std::vector<PlotterModel> gDgModels;
@@ -237,8 +239,29 @@ void DgShowDgdt(const DgdtRec& d) {
   }
 }
 
+// The driver the settings dialog shows (its switch panel is drawn from it).
+int16_t gDgShownDriver = -1;
+
+// The shown driver's switches as the dialog's line settings and framing (the seventh setting) set them.
+void DgDrawSwitchPanel(tb::DialogPtr dialog, int16_t item) {
+  const tb::Rect box = DItemRectOf(dialog, item);
+  tb::EraseRect(&box);
+  if (gDgShownDriver < 0 || gDgShownDriver >= static_cast<int16_t>(gDgModels.size())) return;
+  const PlotterModel& m = gDgModels[static_cast<size_t>(gDgShownDriver)];
+  if (m.swtcSize <= 0) return;
+  DrawSwitchPanel(box, m.swtc, m.swtcSize, DgPopupValue(8), DgPopupValue(11), DgPopupValue(9), DgPopupValue(10), 0, 0,
+                  DgPopupValue(12));
+}
+
+void DgShowSwitchPanel(int16_t driver) {
+  gDgShownDriver = driver;
+  HideDItem(kDgSwitchPanelItem, gDgModels[static_cast<size_t>(driver)].swtcSize <= 0);
+  if (tb::DialogPtr d = GetCurrDlgWin(); d != nullptr) RedrawDItem(d, kDgSwitchPanelItem);
+}
+
 // The serial settings: the driver (item 7, "maker model"), the port (22), the line (8 to 11) and the
-// framing (12). OK keeps them for this run; Cancel restores the driver, the factor and the angle.
+// framing (12), with the driver's switch panel (14) following them. OK keeps them for this run;
+// Cancel restores the driver, the factor and the angle.
 void DgDigitizerSettingsDialog() {
   if (gDgModels.empty() || OpenDlg(kDgSettingsDlg, kPlaceCentred) == nullptr) {
     CloseDlg();
@@ -260,6 +283,8 @@ void DgDigitizerSettingsDialog() {
   SetDItemValue(7, false, cur + 1);
   SetDItemValue(22, false, gDgVars.digMode >= 1 && gDgVars.digMode <= 4 ? gDgVars.digMode : 1);
   DgShowDgdt(shown);
+  SetDItemDrawProc(kDgSwitchPanelItem, DgDrawSwitchPanel);
+  DgShowSwitchPanel(cur);
   ShowDlg();
   int16_t hit = 0;
   for (;;) {
@@ -272,14 +297,20 @@ void DgDigitizerSettingsDialog() {
         cur = chosen;
         shown = gDgDgdts[static_cast<size_t>(cur)];
         DgShowDgdt(shown);
+        DgShowSwitchPanel(cur);
       }
     } else if (hit == 13) {
       shown = gDgDefaults[static_cast<size_t>(cur)];
       DgShowDgdt(shown);
+      DgShowSwitchPanel(cur);
       gDgVars.digScale = 100.0;
       gDgVars.digAngle = 0.0;
+    } else if (hit >= 8 && hit <= 12) {
+      // A line setting or the framing moves the switches they set.
+      DgShowSwitchPanel(cur);
     }
   }
+  gDgShownDriver = -1;
   if (hit == 1) {
     shown.baud = DgPopupValue(8);
     shown.dataBits = DgPopupValue(9);

@@ -114,6 +114,20 @@ bool AllFinite(std::initializer_list<float> values) {
 }
 
 // The model's records by the ids of its 'info' record; false when the model cannot be used.
+// The model's switch panel record (plotter or digitizer); one that does not hold together is shown
+// as none.
+void ReadSwitchPanelRec(int16_t file, int16_t id, PlotterModel* m) {
+  m->swtcSize = 0;
+  tb::Handle sw = id != 0 ? ReadRec(file, tb::FourCC("swtc"), id) : nullptr;
+  if (sw == nullptr) return;
+  const int32_t n = tb::GetHandleSize(sw);
+  if (CheckSwitchPanel(reinterpret_cast<const uint8_t*>(*sw), n)) {
+    std::memcpy(m->swtc, *sw, static_cast<size_t>(n));
+    m->swtcSize = static_cast<int16_t>(n);
+  }
+  tb::DisposeHandle(sw);
+}
+
 bool ReadModelRecords(int16_t file, PlotterModel* m) {
   if (!ReadFixed(file, tb::FourCC("Plds"), m->dataIds[kIdPlds], &m->plds, sizeof m->plds)) return false;
   SwapPlds(&m->plds);
@@ -165,16 +179,7 @@ bool ReadModelRecords(int16_t file, PlotterModel* m) {
       m->mediaValue[list][c - 1] = static_cast<int32_t>(v);
     }
   }
-  // A switch panel that does not hold together is shown as none.
-  m->swtcSize = 0;
-  if (tb::Handle sw = ReadRec(file, tb::FourCC("swtc"), m->dataIds[kIdSwtc]); sw != nullptr) {
-    const int32_t n = tb::GetHandleSize(sw);
-    if (CheckSwitchPanel(reinterpret_cast<const uint8_t*>(*sw), n)) {
-      std::memcpy(m->swtc, *sw, static_cast<size_t>(n));
-      m->swtcSize = static_cast<int16_t>(n);
-    }
-    tb::DisposeHandle(sw);
-  }
+  ReadSwitchPanelRec(file, m->dataIds[kIdSwtc], m);
   return CopyDriverCode(file, m->driverName, sizeof m->driverName) == 0;
 }
 
@@ -334,6 +339,7 @@ int16_t ScanDigitizerDrivers(const std::string& folder, std::vector<PlotterModel
       SwapDgdt(&d);
       if (d.packetLength == 0 || (d.framing != 1 && d.framing != 2)) continue;
       if (CopyDriverCode(ref, m.driverName, sizeof m.driverName, false) != 0) continue;
+      ReadSwitchPanelRec(ref, m.dataIds[1], &m);
       std::snprintf(m.fileName, sizeof m.fileName, "%s", name.c_str());
       found.emplace_back(m, d);
     }

@@ -384,6 +384,9 @@ TEST_F(DriverFolder, DigitizerFilesGiveTheirModelsWithSwappedPortSettingsAndRefu
   EXPECT_EQ(settings[1].values[2], 0x01020304);
   EXPECT_EQ(settings[1].sync, 0x80);
   EXPECT_STREQ(reinterpret_cast<const char*>(settings[1].data), "GO");
+  // No switch panel record: the dialog shows none.
+  EXPECT_EQ(models[0].swtcSize, 0);
+  EXPECT_EQ(models[1].swtcSize, 0);
 }
 
 TEST(ReferenceDriver, TheInstalledDigitizerFileGivesTheFiveByteTablet) {
@@ -396,6 +399,17 @@ TEST(ReferenceDriver, TheInstalledDigitizerFileGivesTheFiveByteTablet) {
   EXPECT_EQ(settings[0].packetLength, 5);
   EXPECT_EQ(settings[0].divisor, 1);
   EXPECT_EQ(settings[0].baud, 6);
+  // Its switch panel: the line bank and the framing switch.
+  ASSERT_GT(models[0].swtcSize, 0);
+  EXPECT_TRUE(CheckSwitchPanel(models[0].swtc, models[0].swtcSize));
+  SwitchBlock blocks[4];
+  SetSwitches(models[0].swtc, models[0].swtcSize, SwitchChoices{{7, 1, 2, 1, 0, 0, 1}}, blocks);
+  EXPECT_EQ(blocks[0].state, 0x47);
+  EXPECT_EQ(blocks[1].count, 1);
+  EXPECT_EQ(blocks[1].state, 0);
+  SetSwitches(models[0].swtc, models[0].swtcSize, SwitchChoices{{6, 3, 1, 3, 0, 0, 2}}, blocks);
+  EXPECT_EQ(blocks[0].state, 0xB6);
+  EXPECT_EQ(blocks[1].state, 1);
 }
 
 TEST(ReferenceDriver, TheInstalledFileGivesTwoModelsOfOneMaker) {

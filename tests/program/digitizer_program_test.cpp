@@ -20,9 +20,11 @@
 #include "database/record_layouts.h"
 #include "dialogs/dialog_items.h"
 #include "output/digitizer.h"
+#include "output/switch_panel.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 
@@ -237,7 +239,70 @@ void SwitchOnWithoutAPort() {
   });
 }
 
+// The switches of the settings dialog's panel as the screen shows them: for each bank, a 1 where a
+// switch's upper half is black, a 0 where its lower half is, from its leftmost switch to its
+// rightmost.
+constexpr int16_t kSwitchPanel = 14;
+std::string ShownSwitches(tb::DialogPtr d, int16_t bankLeft, int16_t count) {
+  const tb::Rect box = DItemRectOf(d, kSwitchPanel);
+  std::string bits;
+  for (int16_t bit = static_cast<int16_t>(count - 1); bit >= 0; --bit) {
+    const tb::Rect sw = SwitchRectOf(box, bankLeft, count, bit);
+    const uint32_t upper = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.top + 4), static_cast<int16_t>(sw.left + 4)});
+    const uint32_t lower = e2e::WindowPixel(d, tb::Point{static_cast<int16_t>(sw.bottom - 4), static_cast<int16_t>(sw.left + 4)});
+    const bool upperBlack = upper == 0, lowerBlack = lower == 0;
+    bits += upperBlack == lowerBlack ? '?' : upperBlack ? '1' : '0';
+  }
+  return bits;
+}
+
+void NoteShownSwitches(const std::string& when) {
+  tb::DialogPtr d = tb::FrontWindow();
+  const tb::Rect box = DItemRectOf(d, kSwitchPanel);
+  Finding(when + " line switches", ShownSwitches(d, box.left, 8));
+  Finding(when + " packet switch", ShownSwitches(d, static_cast<int16_t>(box.left + 8 * 9 + 14), 1));
+}
+
+// The serial settings opened from the setup: the panel as the driver's settings set it, then after
+// 19200 baud and the sync-byte framing are picked; Cancel leaves both dialogs.
+void NoteSwitchPanel() {
+  tb::SetModalWaits(true);
+  tb::AnswerModal(kSetupDlg, {tb::ClickItem(5)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(kSettingsDlg, [] {
+    Then([] {
+      NoteShownSwitches("first");
+      tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(8, 7), tb::PickPopupEntry(12, 1)});
+      WhenTrue([] { return GetDItemLong(8) == 7 && GetDItemLong(12) == 1; },
+               [] {
+                 Then([] {
+                   NoteShownSwitches("picked");
+                   tb::SetModalWaits(false);
+                   if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+                   e2e::AfterModal(kSetupDlg, 0, [] {
+                     Finding("baud kept", CurDgdt() != nullptr ? CurDgdt()->baud : 0);
+                     e2e::QuitByMenu();
+                   });
+                 });
+               });
+    });
+  });
+}
+
 class DigitizerProgram : public e2e::ProgramTest {};
+
+// The reference driver's panel: the line bank (stop, data, two parity, four baud switches from the
+// left) and the framing switch. 9600 baud (6), no parity, 8 data bits, one stop bit and sync-bit
+// framing at first; 19200 (7) and the sync byte once picked.
+TEST_F(DigitizerProgram, TheSettingsSwitchPanelFollowsTheLineSettingsAndTheFraming) {
+  const e2e::RunResult r = Run(NoteSwitchPanel);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("first line switches"), "01000110") << r.Describe();
+  EXPECT_EQ(r.Get("first packet switch"), "1") << r.Describe();
+  EXPECT_EQ(r.Get("picked line switches"), "01000111") << r.Describe();
+  EXPECT_EQ(r.Get("picked packet switch"), "0") << r.Describe();
+  EXPECT_EQ(r.Int("baud kept"), 6) << "Cancel keeps the driver's settings" << r.Describe();
+}
 
 TEST_F(DigitizerProgram, APortThatDoesNotOpenLeavesTheDigitizerOffWithAMessage) {
   setenv("MX_PORT_COM1", "/nonexistent/mx-digitizer-port", 1);
