@@ -16,6 +16,7 @@
 #include "output/plotter_setup_dialog.h"
 #include "output/print_jobs.h"
 #include "platform/emulation/print_state.h"
+#include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
@@ -45,7 +46,14 @@ enum : int16_t {
   kGridLines = 18,
   kScaleList = 19,
   kPreview = 20,
+  kBlackOrPrinterRes = 21,
+  kDither = 22,
+  kQualityLabel = 23,
+  kQuality = 24,
 };
+
+constexpr int16_t kResolutionUnitStr = 5500;
+constexpr int16_t kPrinterResTitleStr = 5501;
 
 enum : int16_t {
   kA4 = 4,
@@ -74,6 +82,59 @@ void ShowScale(int32_t scale) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(scale));
   SetDItemText(kScale, text);
+}
+
+// A refused entry: a beep, the field's previous value back and selected, so the next key replaces it.
+void RestoreField(int16_t item, int32_t value) {
+  tb::SysBeep(1);
+  if (item == kScale) ShowScale(value);
+  else SetDItemValue(item, false, value);
+  if (tb::DialogPtr d = GetCurrDlgWin(); d != nullptr) tb::SelectDialogItemText(d, item, 0, 32767);
+}
+
+// The choice remembered for pictures: drawn at the printer's resolution (texts and drawings always
+// are).
+bool gPictureAtPrinterRes = false;
+
+// The resolutions of the print quality list (equal horizontal and vertical ones only).
+std::vector<int16_t> gQualities;
+
+std::string PString(int16_t id) {
+  tb::StringHandle h = tb::GetString(id);
+  if (h == nullptr || *h == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(*h) + 1, (*h)[0]);
+}
+
+// The print quality list: "300 dpi" for each resolution the printer offers, the current one selected.
+void FillResolutionList(int16_t current) {
+  gQualities.clear();
+  int16_t pairs[16][2] = {};
+  const int16_t n = emu::PrinterResolutions(pairs, 16);
+  for (int16_t i = 0; i < n; ++i) {
+    if (pairs[i][0] == pairs[i][1] && pairs[i][0] > 0) gQualities.push_back(pairs[i][0]);
+  }
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kQuality, &control);
+  if (menu == nullptr) return;
+  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  const std::string unit = PString(kResolutionUnitStr);
+  int16_t at = 1;
+  for (size_t i = 0; i < gQualities.size(); ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(gQualities[i]), unit.c_str());
+    AddMenuItemText(menu, text);
+    if (gQualities[i] == current) at = static_cast<int16_t>(i + 1);
+  }
+  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
+  SetDItemValue(kQuality, false, at);
+  HideDItem(kQuality, gQualities.empty());
+  HideDItem(kQualityLabel, gQualities.empty());
+}
+
+// The resolution chosen in the print quality list, else 0.
+int16_t ChosenQuality() {
+  const int32_t at = GetDItemLong(kQuality);
+  return at >= 1 && static_cast<size_t>(at) <= gQualities.size() ? gQualities[static_cast<size_t>(at - 1)] : 0;
 }
 
 std::vector<PrintScaleEntry> gScales;
@@ -171,7 +232,25 @@ std::string AskPdfFile() {
   return path;
 }
 
+// The record made anew from the print state, its job part and spare word kept.
+void RenewRecordKeepingJob(tb::THPrint record) {
+  const tb::TPrJob job = (*record)->prJob;
+  const int16_t spare = (*record)->printX[0];
+  tb::PrintDefault(record);
+  (*record)->prJob = job;
+  (*record)->printX[0] = spare;
+}
+
 }  // namespace printdlg
+
+bool SetPrintResolution(tb::THPrint record, int16_t dpi) {
+  if (record == nullptr || *record == nullptr) return false;
+  emu::PrintPrefsRecord prefs = emu::CurrentPrintPrefs();
+  prefs.resolution = dpi;
+  if (emu::SetPrintPrefs(static_cast<int32_t>(sizeof prefs), &prefs) == 0) return false;
+  printdlg::RenewRecordKeepingJob(record);
+  return true;
+}
 
 
 std::vector<PrintScaleEntry> PrintScaleList(bool imperial) {
@@ -250,6 +329,26 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   tb::GetPrFileName(rec, fileName);
   SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 || std::strcmp(emu::deviceName, "File") == 0 ? 1 : 0);
   for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview}) HideDItem(i, !drawing);
+  // The colour options: all colours black (drawings) or the printer's resolution for the picture
+  // (pictures), and dithering on the printer, which a printer of 24 bits or more per pixel does not
+  // offer; texts have neither.
+  const bool text = what == kPrintTextDlg;
+  HideDItem(printdlg::kBlackOrPrinterRes, text);
+  HideDItem(printdlg::kDither, text);
+  if (text) emu::usePrinterRes = 1;
+  if (what == kPrintPictureDlg) {
+    SetDItemText(printdlg::kBlackOrPrinterRes, printdlg::PString(printdlg::kPrinterResTitleStr).c_str());
+    SetDItemValue(printdlg::kBlackOrPrinterRes, false, printdlg::gPictureAtPrinterRes ? 1 : 0);
+  } else if (drawing) {
+    emu::usePrinterRes = 1;
+    SetDItemValue(printdlg::kBlackOrPrinterRes, false, emu::allColorsToBlack != 0 ? 1 : 0);
+  }
+  const int16_t colourBits = emu::PrinterColourBits();
+  const bool noDither = colourBits <= 0 || colourBits > 23;
+  GrayDItem(printdlg::kDither, noDither);
+  SetDItemValue(printdlg::kDither, false, !noDither && emu::ditherOnPrinter != 0 ? 1 : 0);
+  const int16_t resolution = emu::CurrentPrintPrefs().resolution;
+  printdlg::FillResolutionList(resolution);
   int32_t shownScale = o.printScale;
   if (drawing) {
     printdlg::FillScaleMenu(GetWorkingUnits().lengthUnit > 4);
@@ -267,11 +366,14 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
     tb::ModalDialog(GetDlgFilter(), &hit);
     if (hit == printdlg::kCancelBtn) break;
     if (drawing && hit == printdlg::kScale) {
-      // The pages follow the scale as it is typed.
+      // The pages follow the scale as it is typed; anything but 1..10000 (also an emptied field) is
+      // refused at once and the print scale comes back.
       if (const int32_t s = printdlg::TypedScale(); s > 0) {
         o.printScale = static_cast<int16_t>(s);
         CalcPrintPages();
         printdlg::ShowPages(true);
+      } else {
+        printdlg::RestoreField(printdlg::kScale, o.printScale);
       }
       continue;
     }
@@ -324,6 +426,15 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       SetDItemValue(printdlg::kFromPage, false, 1);
       continue;
     }
+    // Another print quality: the record's resolution (both directions) becomes it, and a drawing's
+    // pages follow the record's page.
+    if (const int16_t q = printdlg::ChosenQuality(); q > 0 && q != resolution) {
+      if (!SetPrintResolution(rec, q)) {
+        tb::SysBeep(1);
+        continue;
+      }
+      if (drawing) CalcPrintPages();
+    }
     std::string path;
     if (GetDItemValue(printdlg::kToFile) != 0) {
       path = printdlg::AskPdfFile();
@@ -346,7 +457,12 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
       o.printScaleSizes = GetDItemValue(printdlg::kScaleSizes) != 0;
       o.kind23Lines = GetDItemValue(printdlg::kGridLines) != 0;
+      emu::allColorsToBlack = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0 ? 1 : 0;
+    } else if (what == kPrintPictureDlg) {
+      printdlg::gPictureAtPrinterRes = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0;
+      emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
     }
+    if (!noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
     chosen = true;
     break;
   }
@@ -390,13 +506,7 @@ bool RunPageSetupDialog(tb::THPrint record) {
     prefs.orientation = GetDItemValue(printdlg::kLandscape) != 0 ? 1 : 0;
     prefs.resolution = GetDItemValue(printdlg::kRes600) != 0 ? 600 : 300;
     ok = emu::SetPrintPrefs(static_cast<int32_t>(sizeof prefs), &prefs) != 0;
-    if (ok) {
-      const tb::TPrJob job = (*record)->prJob;
-      const int16_t spare = (*record)->printX[0];
-      tb::PrintDefault(record);
-      (*record)->prJob = job;
-      (*record)->printX[0] = spare;
-    }
+    if (ok) printdlg::RenewRecordKeepingJob(record);
   }
   CloseDlg();
   return ok;

@@ -2,10 +2,13 @@
 //
 // The print dialog shows the printer, the copies, the page range and the print-to-file switch; for
 // drawings also the print scale with the pages it gives, and the three drawing options. A scale
-// outside 1..10000 (or none) beeps and the scale shown before comes back; a last page beyond the
-// page count beeps and shows the count. Print to file asks the name in the Save dialog of PDF
-// documents (file kind 40) and keeps it beside the print record; without it the record has no file
-// name and the document goes to the printer.
+// typed outside 1..10000 (or an emptied field) beeps and the print scale comes back at once; a last
+// page beyond the page count beeps at Print and shows the count. For drawings and pictures it also
+// offers all colours black (drawings) or the printer's resolution (pictures) and dithering on the
+// printer, dimmed for a printer of 24 or more bits per pixel; the print quality list offers the
+// printer's resolutions. Print to file asks the name in the Save dialog of PDF documents (file kind
+// 40) and keeps it beside the print record; without it the record has no file name and the document
+// goes to the printer.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,10 @@ void SetPrintDialogPageCount(int32_t pages);
 // Paper (A4, Letter, A3), orientation and resolution (300 or 600 dots per inch) into the print
 // state and the record; true after OK.
 bool RunPageSetupDialog(tb::THPrint record);
+
+// The print state's resolution (both directions) set to dpi and the record made anew from it (its
+// job part kept); false when the state refuses it (the page would not fit the record's coordinates).
+bool SetPrintResolution(tb::THPrint record, int16_t dpi);
 
 // The standard scales of the print dialog's list: strings 5300 to 5307 (metric) or 5400 to 5417
 // (imperial, each "!" read as an inch mark), each "label|scale"; reading stops at the first missing

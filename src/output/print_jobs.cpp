@@ -8,6 +8,7 @@
 
 #include "base/cursors.h"
 #include "base/draw_modes.h"
+#include "base/glyph_outlines.h"
 #include "base/number_texts.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
@@ -450,6 +451,8 @@ bool PrintDrawing() {
   tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
   bool printed = false;
   if (port != nullptr && tb::PrError() == tb::noErr) {
+    // The pages are black output: with the print dialog's "All colours black" every pen prints black.
+    SetBlackOutput(true);
     const bool multi = printjobs::gLayout.across > 1 || printjobs::gLayout.down > 1;
     int32_t pageNo = 0;
     bool going = true;
@@ -460,6 +463,7 @@ bool PrintDrawing() {
         going = printjobs::PrintTile(port, col, row, multi, copies, pageNo);
       }
     }
+    SetBlackOutput(false);
     tb::PrCloseDoc(port);
     printed = going && tb::PrError() == tb::noErr;
   }

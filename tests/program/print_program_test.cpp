@@ -10,13 +10,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "database/element_tables.h"
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_items.h"
+#include "output/print_jobs.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/windows.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "base/number_texts.h"
@@ -205,6 +212,122 @@ void DrawWallAndPrintListing() {
   });
 }
 
+// The print dialog's checks while it is up, on a plan of one wall 41 m across and 58 m down: at 1:1
+// its layout is more than 200 x 200 pages.
+constexpr int16_t kToItem = 10, kPagesItem = 15, kPreviewItem = 20, kColourItem = 21, kDitherItem = 22, kQualityItem = 24;
+
+std::string ItemText(int16_t item) {
+  char text[256] = {};
+  GetDItemText(item, text);
+  return text;
+}
+
+std::string PopupEntries(int16_t item) {
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), item, nullptr);
+  std::string all;
+  for (int16_t i = 1; menu != nullptr && i <= tb::CountMItems(menu); ++i) {
+    unsigned char t[256];
+    tb::GetMenuItemText(menu, i, t);
+    all += (i > 1 ? "|" : "") + std::string(reinterpret_cast<const char*>(t + 1), t[0]);
+  }
+  return all;
+}
+
+// Waits until the beeps reach the count, then lets the dialog draw once more before fn.
+void WhenBeeps(int32_t count, std::function<void()> fn, int tries = 0) {
+  Then([count, fn, tries] {
+    if (tb::GetSysBeepCount() >= count || tries > 400) {
+      if (tries > 400) Finding("beeps never came", count);
+      return Then(fn);
+    }
+    e2e::Pause(1);
+    WhenBeeps(count, fn, tries + 1);
+  });
+}
+
+void CheckPrintDialog() {
+  tb::SetModalWaits(true);
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(kPrintDlg, [] {
+    Then([] {
+      Finding("dither dimmed", IsDItemGrayed(kDitherItem) ? 1 : 0);
+      Finding("colour option shown", IsDItemVisible(tb::FrontWindow(), kColourItem) ? 1 : 0);
+      Finding("qualities", PopupEntries(kQualityItem));
+      Finding("quality chosen", GetDItemLong(kQualityItem));
+      Finding("scales", PopupEntries(kScaleList));
+      const int32_t beeps = tb::GetSysBeepCount();
+      // 1" = 1' (1:12) picked, then "0" typed over it: the emptied field and the 0 each beep.
+      tb::AnswerModal(kPrintDlg, {tb::PickPopupEntry(kScaleList, 3), tb::TypeIntoItem(kScaleItem, "0")});
+      WhenBeeps(beeps + 2, [beeps] {
+        Finding("after 0", ItemText(kScaleItem));
+        Finding("beeps after 0", tb::GetSysBeepCount() - beeps);
+        Finding("scale after 0", PrintOpts().printScale);
+        Finding("pages at 1", ItemText(kPagesItem));
+        Finding("to at 1", GetDItemLong(kToItem));
+        tb::DialogPtr d = tb::FrontWindow();
+        const tb::Rect frame = DItemRectOf(d, kPreviewItem);
+        Finding("preview centre at 1", e2e::WindowPixel(d, tb::Point{static_cast<int16_t>((frame.top + frame.bottom) / 2),
+                                                                    static_cast<int16_t>((frame.left + frame.right) / 2)}));
+        const int32_t beeps2 = tb::GetSysBeepCount();
+        tb::AnswerModal(kPrintDlg, {tb::PickPopupEntry(kScaleList, 3), tb::TypeIntoItem(kScaleItem, "10001")});
+        WhenBeeps(beeps2 + 2, [beeps2] {
+          Finding("after 10001", ItemText(kScaleItem));
+          Finding("beeps after 10001", tb::GetSysBeepCount() - beeps2);
+          Finding("pages at 10000", ItemText(kPagesItem));
+          const int32_t beeps3 = tb::GetSysBeepCount();
+          // A last page beyond the one page there is.
+          tb::AnswerModal(kPrintDlg, {tb::TypeIntoItem(kToItem, "3"), tb::ClickItem(1)});
+          WhenBeeps(beeps3 + 1, [beeps3] {
+            Finding("beeps after to 3", tb::GetSysBeepCount() - beeps3);
+            Finding("to after 3", ItemText(kToItem));
+            tb::SetModalWaits(false);
+            if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+            e2e::AfterModal(kPrintDlg, 0, [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
+// View > Zoom Out into a box of 3 x 2 m about the origin, so the plan window shows tens of metres.
+constexpr int16_t kZoomOutItem = 7;
+void ZoomOutThen(std::function<void()> fn) {
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomOutItem)) Finding("no zoom out item", "");
+  Then([fn] {
+    tb::Point a{}, b{};
+    if (!e2e::PlanPoint({-1.0, -1.0}, &a) || !e2e::PlanPoint({2.0, 1.0}, &b)) return e2e::QuitByMenu();
+    e2e::ClickAt(a);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(b);
+    e2e::Pause(2);
+    e2e::ClickAt(b);
+    e2e::Pause(2);
+    e2e::AfterUpdates(fn);
+  });
+}
+
+void DrawBigWall() {
+  Finding("far corner shown", [] {
+    tb::Point at{};
+    return e2e::PlanPoint({41.0, 58.0}, &at) ? 1 : 0;
+  }());
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({41, 58})) return e2e::QuitByMenu();
+      Then([] {
+        tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+        e2e::AfterModal(kPageSetupDlg, 0, CheckPrintDialog);
+      });
+    });
+  });
+}
+
+void DrawBigWallAndCheckPrintDialog() { ZoomOutThen(DrawBigWall); }
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -348,6 +471,40 @@ TEST_F(PrintProgram, AListingWindowPrintsItsLinesWithBlanksForTheTabs) {
     EXPECT_NE(all.find(" " + want + " "), std::string::npos) << "line \"" << line << "\" in:\n" << printed;
   }
   EXPECT_GT(lines, 2);
+}
+
+// The dialog refuses a scale of 0, of 10001 and an emptied field at once (a beep, the print scale
+// back), and a last page beyond the count at Print (a beep, the count shown); at 1:1 the layout of
+// more than 200 x 200 pages shows To 1 and the preview as a filled block. The PDF pages are 24-bit,
+// so dithering on the printer is dimmed; the print quality list holds the page setup's resolutions
+// and the scale list the imperial scales with inch marks.
+TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
+  const e2e::RunResult r = Run(DrawBigWallAndCheckPrintDialog);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("far corner shown"), 1) << "zoomed out, the plan window shows the wall's end" << r.Describe();
+  EXPECT_EQ(r.Int("dither dimmed"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("colour option shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("qualities"), "300 dpi|600 dpi") << r.Describe();
+  EXPECT_EQ(r.Int("quality chosen"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("scales").rfind("3\" = 1'|1 1/2\" = 1'|1\" = 1'|", 0), 0u) << r.Describe();
+  EXPECT_EQ(r.Get("scales").find('!'), std::string::npos) << r.Describe();
+  // Typing over "12": the first backspace leaves 1, the second empties the field (a beep, 1 back,
+  // selected), then 0 replaces it (a beep, 1 back).
+  EXPECT_EQ(r.Get("after 0"), "1") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after 0"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("scale after 0"), 1) << r.Describe();
+  int across = 0, down = 0;
+  ASSERT_EQ(std::sscanf(r.Get("pages at 1").c_str(), "%d x %d", &across, &down), 2) << r.Describe();
+  EXPECT_GE(across, 200) << r.Describe();
+  EXPECT_GE(down, 200) << r.Describe();
+  EXPECT_EQ(r.Int("to at 1"), 1) << "the page count exceeds 32766" << r.Describe();
+  EXPECT_EQ(r.Int("preview centre at 1"), 0) << "a filled preview" << r.Describe();
+  // "10001": 1, 10, 100, 1000 and 10000 are taken, 10001 beeps and 10000 comes back.
+  EXPECT_EQ(r.Get("after 10001"), "10000") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after 10001"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("pages at 10000"), "1 x 1 pages") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after to 3"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("to after 3"), "1") << r.Describe();
 }
 
 }  // namespace

@@ -49,6 +49,20 @@ bool PaperSound(const PrintPrefsRecord& r) {
 
 }  // namespace
 
+int16_t PrinterColourBits() { return 24; }
+
+int16_t PrinterResolutions(int16_t (*out)[2], int16_t max) {
+  constexpr int16_t kOffered[][2] = {{300, 300}, {600, 600}};
+  int16_t n = 0;
+  for (const auto& r : kOffered) {
+    if (out == nullptr || n >= max) break;
+    out[n][0] = r[0];
+    out[n][1] = r[1];
+    ++n;
+  }
+  return n;
+}
+
 PrintPrefsRecord CurrentPrintPrefs() {
   PrintPrefsRecord r{};
   r.version = kPrintPrefsVersion;

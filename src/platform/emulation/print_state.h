@@ -43,6 +43,13 @@ extern char driverName[kPrinterNameSize];
 extern char deviceName[kPrinterNameSize];
 extern char outputName[kPrinterNameSize];
 
+// The colour depth of the printer's pages (bits per pixel x planes): 24, since every page is drawn
+// into a PDF surface of 8-bit red, green and blue, whichever printer gets the document.
+int16_t PrinterColourBits();
+// The resolutions the printer offers as horizontal and vertical dots per inch (pairs), at most max
+// of them into out; the count.
+int16_t PrinterResolutions(int16_t (*out)[2], int16_t max);
+
 // With data nil, *size gets the bytes needed; otherwise *size must be at least that and the record
 // is written (and *size set to its length). False for a nil size or a buffer too small.
 tb::Boolean GetPrintPrefs(int32_t* size, void* data);
