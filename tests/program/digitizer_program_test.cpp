@@ -66,6 +66,13 @@ void ClickAt(int32_t x, int32_t y) {
   if (write(gMaster, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Finding("pty write failed", "");
 }
 
+// A press at a raw point held while the pen moves dx along x, released there.
+void HeldPressAt(int32_t x, int32_t y, int32_t dx) {
+  std::vector<uint8_t> bytes = Packet(x, y, 1);
+  for (const std::vector<uint8_t>& p : {Packet(x + dx, y, 1), Packet(x + dx, y, 0)}) bytes.insert(bytes.end(), p.begin(), p.end());
+  if (write(gMaster, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) Finding("pty write failed", "");
+}
+
 // What the program wrote to the digitizer so far.
 std::string Sent() {
   std::string got;
@@ -174,10 +181,11 @@ void Calibrate() {
         FindingReal("angle", Digitizer().digAngle);
         tb::AnswerModal(kScaleDlg, {tb::TypeIntoItem(4, "2.5")});
         if (!e2e::ClickModalItem(10)) return e2e::QuitByMenu();
-        // The distance typed first, then the two points clicked.
+        // The distance typed first, then the two points clicked; the first press is held while the
+        // pen moves 1000 units, which is no second click.
         WhenTrue([] { return ScaleDialogHolds(2.5); },
                  [] {
-                   ClickAt(kOriginX, kOriginY);
+                   HeldPressAt(kOriginX, kOriginY, 1000);
                    ClickAt(kOriginX + 2000, kOriginY);
                    e2e::AfterModal(kScaleDlg, 0, [] {
                      FindingReal("scale", Digitizer().digScale);
@@ -279,9 +287,12 @@ void NoteSwitchPanel() {
                    NoteShownSwitches("picked");
                    tb::SetModalWaits(false);
                    if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
-                   e2e::AfterModal(kSetupDlg, 0, [] {
-                     Finding("baud kept", CurDgdt() != nullptr ? CurDgdt()->baud : 0);
-                     e2e::QuitByMenu();
+                   e2e::AfterModal(kSettingsDlg, 0, [] {
+                     if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+                     e2e::AfterModal(kSetupDlg, 0, [] {
+                       Finding("baud kept", CurDgdt() != nullptr ? CurDgdt()->baud : 0);
+                       e2e::QuitByMenu();
+                     });
                    });
                  });
                });
@@ -338,7 +349,7 @@ TEST_F(DigitizerProgram, CalibratedFromPacketsTheWallToolTakesTwoPointsOfTheDigi
   EXPECT_EQ(r.Int("origin x"), kOriginX) << r.Describe();
   EXPECT_EQ(r.Int("origin y"), kOriginY) << r.Describe();
   EXPECT_NEAR(r.Real("angle"), -M_PI / 4, 1e-9) << r.Describe();
-  // 2.5 m over 2000 raw units (divisor 1).
+  // 2.5 m over 2000 raw units (divisor 1): the held press moved 1000 units, not a click there.
   EXPECT_NEAR(r.Real("scale"), 1.25, 1e-9) << r.Describe();
   ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
   // The wall's two points lie 1000 raw units apart: 1.25 m.
