@@ -395,6 +395,113 @@ TEST_F(LineBatchTest, LineSegmentsDrawWhatMoveToAndLineToOfEachDraw) {
   }
 }
 
+// Outlines of rectangles handed to LineSegments four segments at a time (as a rectangular fill's
+// contour is), starting at each corner and going either way round, among lone segments and four
+// segments that do not close: flat and one-pixel outlines, outlines across the bands' edges, past
+// the clip and beside it, in changing colours over rectangles already drawn. They give the pixels of
+// MoveTo and LineTo of each segment.
+TEST_F(LineBatchTest, RectangleOutlinesGiveThePixelsOfTheirFourLines) {
+  const tb::Rect bounds = R(-40, -30, 2060, 290);
+  uint32_t seed = 31337;
+  auto next = [&seed](int32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int16_t>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  struct Call {
+    std::vector<tb::Point> ends;
+    uint32_t colour;
+    bool paintUnder;  // a rectangle painted before the segments
+  };
+  std::vector<Call> calls;
+  for (int i = 0; i < 900; ++i) {
+    const auto h = static_cast<int16_t>(-70 + next(2180)), v = static_cast<int16_t>(-50 + next(360));
+    const int kind = i % 10;
+    const auto w = static_cast<int16_t>(kind == 0 ? 0 : next(kind == 1 ? 3 : 140));
+    const auto ht = static_cast<int16_t>(kind == 2 ? 0 : next(kind == 3 ? 3 : 150));
+    const tb::Point corner[4] = {{v, h},
+                                 {v, static_cast<int16_t>(h + w)},
+                                 {static_cast<int16_t>(v + ht), static_cast<int16_t>(h + w)},
+                                 {static_cast<int16_t>(v + ht), h}};
+    const int start = next(4);
+    const int step = next(2) == 0 ? 1 : 3;
+    Call call{{}, static_cast<uint32_t>(i % 13), i % 7 == 0};
+    if (kind == 4) {
+      // A lone segment first: the outline's four segments then start at an odd place in the call.
+      call.ends.push_back(tb::Point{v, static_cast<int16_t>(h - 20)});
+      call.ends.push_back(tb::Point{static_cast<int16_t>(v + 15), h});
+    }
+    for (int k = 0; k < 4; ++k) {
+      call.ends.push_back(corner[(start + k * step) % 4]);
+      call.ends.push_back(corner[(start + (k + 1) * step) % 4]);
+    }
+    if (kind == 5) {
+      // Four segments that miss their start by a pixel: lines, not an outline.
+      call.ends.back().h = static_cast<int16_t>(call.ends.back().h + 1);
+    }
+    if (kind == 6) {
+      // Two outlines in one call, the second slanted (four lines that go round no rectangle).
+      const tb::Point d[4] = {{v, h}, {static_cast<int16_t>(v + 9), static_cast<int16_t>(h + 30)},
+                              {static_cast<int16_t>(v + 40), static_cast<int16_t>(h + 20)},
+                              {static_cast<int16_t>(v + 30), static_cast<int16_t>(h - 10)}};
+      for (int k = 0; k < 4; ++k) {
+        call.ends.push_back(d[k]);
+        call.ends.push_back(d[(k + 1) % 4]);
+      }
+    }
+    calls.push_back(std::move(call));
+  }
+  auto drawn = [&](bool together) {
+    MakeWorld(32, bounds);
+    Clear();
+    const tb::Rect c = R(-31, -17, 2040, 275);
+    tb::ClipRect(&c);
+    {
+      std::optional<tb::qdraw::LineBatch> batch;
+      if (together) batch.emplace();
+      for (const Call& call : calls) {
+        const tb::RGBColor colour = Colour(call.colour);
+        tb::RGBForeColor(&colour);
+        if (call.paintUnder) {
+          const tb::Rect under = R(call.ends[0].h, call.ends[0].v, static_cast<int16_t>(call.ends[0].h + 25),
+                                   static_cast<int16_t>(call.ends[0].v + 25));
+          tb::FillRect(&under, &kGrayPat);
+        }
+        if (together) {
+          tb::qdraw::LineSegments(call.ends.data(), static_cast<int32_t>(call.ends.size() / 2));
+        } else {
+          for (size_t i = 0; i < call.ends.size(); i += 2) {
+            tb::MoveTo(call.ends[i].h, call.ends[i].v);
+            tb::LineTo(call.ends[i + 1].h, call.ends[i + 1].v);
+          }
+        }
+      }
+    }
+    tb::PenNormal();
+    return Snapshot();
+  };
+  const std::vector<uint8_t> direct = drawn(false);
+  const std::vector<uint8_t> joined = drawn(true);
+  ASSERT_EQ(direct.size(), joined.size());
+  EXPECT_TRUE(direct == joined) << "the outlines drawn together changed pixels";
+
+  // An outline inside the clip is held whole, as one item.
+  MakeWorld(32, kWorldBounds);
+  Clear();
+  tb::RGBForeColor(&kRed);
+  const tb::Point square[8] = {{10, 10}, {10, 50}, {10, 50}, {40, 50}, {40, 50}, {40, 10}, {40, 10}, {10, 10}};
+  {
+    tb::qdraw::LineBatch batch;
+    tb::qdraw::LineSegments(square, 4);
+    EXPECT_EQ(tb::qdraw::HeldLineCount(), 1);
+  }
+  EXPECT_TRUE(ColorAt(10, 10) == kRed);
+  EXPECT_TRUE(ColorAt(50, 40) == kRed);
+  EXPECT_TRUE(ColorAt(30, 40) == kRed);
+  EXPECT_TRUE(ColorAt(10, 25) == kRed);
+  EXPECT_TRUE(ColorAt(30, 25) == kWhite);
+  EXPECT_TRUE(ColorAt(51, 40) == kWhite);
+}
+
 }  // namespace
 
 }  // namespace quickdraw_line_batch_test

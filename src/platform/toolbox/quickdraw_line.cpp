@@ -297,11 +297,14 @@ namespace {
 
 // A held line, or a held rectangle (penW 0, which no held line has): its ends are then the rectangle
 // (top, left, bottom, right) already cut to the clip, and word the index of its pattern and pixels.
+// penW kFramePen marks the one-pixel outline of a rectangle, four held lines in one: ha, va and hb, vb
+// are its corners (left, top and right, bottom, both inside the outline) and word its pixel.
 struct HeldLine {
   int16_t ha, va, hb, vb;  // the ends, as given
   int16_t penW, penH;      // the pen
   uint32_t word;           // the pixel every pixel of the line gets, as it lies in memory
 };
+constexpr int16_t kFramePen = -1;
 struct HeldRect {
   Pattern pat;
   uint32_t fore, back;  // pixel values of the map
@@ -355,8 +358,35 @@ void StoreRow32(const PixView& v, int32_t y, int32_t left, int32_t right, uint32
   for (; n > 0; --n, p += 4) std::memcpy(p, &word, 4);
 }
 
+// Writes a held rectangle outline: the part of its two rows and two columns inside r (which lies
+// inside the map). The columns leave out the rows' pixels, which the rows write.
+void WriteHeldFrameIn(const PixView& v, const IRect& r, const HeldLine& l) {
+  const int32_t left = std::max<int32_t>(l.ha, r.left), right = std::min<int32_t>(l.hb + 1, r.right);
+  if (left < right) {
+    if (l.va >= r.top && l.va < r.bottom) StoreRow32(v, l.va, left, right, l.word);
+    if (l.vb != l.va && l.vb >= r.top && l.vb < r.bottom) StoreRow32(v, l.vb, left, right, l.word);
+  }
+  const int32_t top = std::max<int32_t>(l.va + 1, r.top), bottom = std::min<int32_t>(l.vb, r.bottom);
+  if (top >= bottom) return;
+  const ptrdiff_t step = v.rowBytes;
+  const uint32_t word = l.word;
+  uint8_t* row = v.base + static_cast<ptrdiff_t>(top - v.bounds.top) * step;
+  const bool leftIn = l.ha >= r.left && l.ha < r.right;
+  const bool rightIn = l.hb != l.ha && l.hb >= r.left && l.hb < r.right;
+  uint8_t* pl = row + 4 * static_cast<ptrdiff_t>(l.ha - v.bounds.left);
+  uint8_t* pr = row + 4 * static_cast<ptrdiff_t>(l.hb - v.bounds.left);
+  for (int32_t y = top; y < bottom; ++y, pl += step, pr += step) {
+    if (leftIn) std::memcpy(pl, &word, 4);
+    if (rightIn) std::memcpy(pr, &word, 4);
+  }
+}
+
 // Writes one held line: the part of it inside r (which lies inside the map).
 void WriteHeldIn(const PixView& v, const IRect& r, const HeldLine& l) {
+  if (l.penW == kFramePen) {
+    WriteHeldFrameIn(v, r, l);
+    return;
+  }
   if (l.penW != 1 || l.penH != 1) {
     LineRows(l.ha, l.va, l.hb, l.vb, l.penW, l.penH, &r,
              [&v, &l](int32_t y, int32_t left, int32_t right) { StoreRow32(v, y, left, right, l.word); });
@@ -414,6 +444,11 @@ inline void HeldRows(const HeldLine& l, int32_t* top, int32_t* bottom) {
   if (l.penW == 0) {
     *top = l.ha;
     *bottom = l.hb;
+    return;
+  }
+  if (l.penW == kFramePen) {
+    *top = l.va;
+    *bottom = l.vb + 1;
     return;
   }
   *top = std::min(l.va, l.vb);
@@ -658,6 +693,24 @@ bool FastLine(GrafPtr port, Point from, Point to) {
   return true;
 }
 
+namespace {
+
+// The rectangle (corners inclusive) whose outline four one-pixel segments draw when they go round
+// it: each starts where the one before ends, the last ends where the first starts, and they are
+// level and upright in turn. Their pixels are then exactly the rectangle's two rows and two columns.
+bool FrameOfSegments(const Point* s, IRect* frame) {
+  auto same = [](Point a, Point b) { return a.h == b.h && a.v == b.v; };
+  if (!same(s[1], s[2]) || !same(s[3], s[4]) || !same(s[5], s[6]) || !same(s[7], s[0])) return false;
+  const Point c0 = s[0], c1 = s[2], c2 = s[4], c3 = s[6];
+  const bool levelFirst = c0.v == c1.v && c1.h == c2.h && c2.v == c3.v && c3.h == c0.h;
+  const bool uprightFirst = c0.h == c1.h && c1.v == c2.v && c2.h == c3.h && c3.v == c0.v;
+  if (!levelFirst && !uprightFirst) return false;
+  *frame = IRect{std::min(c0.v, c2.v), std::min(c0.h, c2.h), std::max(c0.v, c2.v), std::max(c0.h, c2.h)};
+  return true;
+}
+
+}  // namespace
+
 bool HoldLineSegments(GrafPtr port, const Point* ends, int32_t n) {
   if (gHold.open <= 0) return false;
   const PortTarget* target = RectTargetKeepingHeld(port);
@@ -676,6 +729,19 @@ bool HoldLineSegments(GrafPtr port, const Point* ends, int32_t n) {
   // As FastLine: a line beside the clip is done, any other held.
   const IRect& clip = target->clip;
   for (int32_t i = 0; i < n; ++i) {
+    // Four lines going round a rectangle (a rectangular fill's contour) are held as its outline: the
+    // same pixels, all of one word, held and written once rather than as four lines.
+    IRect frame{};
+    if (i + 4 <= n && FrameOfSegments(ends + 2 * i, &frame)) {
+      i += 3;
+      if (frame.right < clip.left || frame.left >= clip.right || frame.bottom < clip.top || frame.top >= clip.bottom) {
+        continue;
+      }
+      HoldLine(*target, Point{static_cast<int16_t>(frame.top), static_cast<int16_t>(frame.left)},
+               Point{static_cast<int16_t>(frame.bottom), static_cast<int16_t>(frame.right)}, Point{kFramePen, kFramePen},
+               word);
+      continue;
+    }
     const Point from = ends[2 * i], to = ends[2 * i + 1];
     const int32_t left = std::min(from.h, to.h), right = std::max(from.h, to.h);
     const int32_t top = std::min(from.v, to.v), bottom = std::max(from.v, to.v);
