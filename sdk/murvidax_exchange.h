@@ -143,9 +143,35 @@ typedef struct DXFTableEntry {
       double length;          /* +96 the pattern's length */
       double dashes[13];      /* +104 positive: drawn, negative: a gap */
     } ltype;
+    struct {                  /* a text style: the add-on's DXFStyleRec from +8 */
+      char fontFile[64];      /* +56 */
+      char fontName[256];     /* +120 */
+      double height;          /* +376 fixed height, 0 none */
+      double widthFactor;     /* +384 */
+      double oblique;         /* +392 radians */
+      int16_t font;           /* +400 */
+    } style;
     uint8_t bytes[584];
   } u;
 } DXFTableEntry;
+
+/* The add-on's text style record (ExchGetStyle): the host copies its first 600 bytes into a style
+ * table entry from +8 (so its name lands at the entry's +16) and stores the entry's number back at
+ * +600. A text whose font has a style names it by that entry number (ExchTextStyle). */
+typedef struct DXFStyleRec {
+  uint8_t zero0[8];
+  char name[32];        /* +8 the style's name in the file */
+  int32_t flags;        /* +40 */
+  int32_t zero44;
+  char fontFile[64];    /* +48 the font file the style names */
+  char fontName[256];   /* +112 the program's name of the font */
+  double height;        /* +368 fixed height, 0 none */
+  double widthFactor;   /* +376 */
+  double oblique;       /* +384 radians */
+  int16_t font;         /* +392 the program's font id */
+  uint8_t zero394[206];
+  int16_t entry;        /* +600 the style table entry, set by the host (0 until then) */
+} DXFStyleRec;
 
 /* Kind-specific data of an entity, from +76 of the entity record. */
 typedef struct DXFPointData { int32_t zero0; double pt[3]; } DXFPointData;
@@ -381,6 +407,10 @@ typedef struct ExchAddOnTable {
 static_assert(sizeof(DXFHeaderRec) == 216, "the header record is 216 bytes");
 static_assert(offsetof(DXFHeaderRec, unitFactor) == 40 && offsetof(DXFHeaderRec, limMin) == 184, "header layout");
 static_assert(sizeof(DXFTableEntry) == 640, "a table entry is 640 bytes");
+static_assert(offsetof(DXFStyleRec, entry) == 600 && offsetof(DXFStyleRec, name) + 8 == offsetof(DXFTableEntry, name) &&
+                  offsetof(DXFStyleRec, fontFile) + 8 == offsetof(DXFTableEntry, u.style.fontFile) &&
+                  offsetof(DXFStyleRec, font) + 8 == offsetof(DXFTableEntry, u.style.font),
+              "a style record lies in a table entry from +8");
 static_assert(offsetof(DXFTableEntry, u.layer.lineType) == 58 && offsetof(DXFTableEntry, u.view.lens) == 144 &&
                   offsetof(DXFTableEntry, u.vport.aspect) == 216, "table entry layout");
 static_assert(sizeof(DXFEntity) == 512 && offsetof(DXFEntity, colour) == 34 && offsetof(DXFEntity, u) == 76,

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct Export {
   std::vector<std::string> layers, lineTypes, blocks;  // entry and block numbers to names
   int16_t section = 0;
   int32_t handle = 0;
+  // The text styles: one per font the host names before it lists them (a deque keeps the records
+  // where ExchGetStyle pointed the host, which stores their entry numbers into them).
+  std::deque<DXFStyleRec> styles;
+  bool stylesListed = false;
 };
 Export* gExport = nullptr;
 
@@ -88,6 +93,8 @@ void PutText(const char* name, const DXFEntity& e) {
   w.Num(40, t.height > 0.0 ? t.height : 1.0);
   w.Str(1, Name(t.text, sizeof t.text));
   if (t.rotation != 0.0) w.Num(50, Deg(t.rotation));
+  const std::vector<DXFTableEntry>& styles = gExport->tables[MX_DXF_STYLE - 30];
+  if (t.style > 0 && static_cast<size_t>(t.style) < styles.size()) w.Str(7, Name(styles[static_cast<size_t>(t.style)].name, sizeof styles[0].name));
   if (t.widthFactor > 0.0 && t.widthFactor != 1.0) w.Num(41, t.widthFactor);
   if (t.oblique != 0.0) w.Num(51, Deg(t.oblique));
   if (e.kind != MX_DXF_TEXT_ENTITY) {
@@ -202,16 +209,20 @@ void PutTableEntry(const DXFTableEntry& t) {
       w.Int(62, t.u.layer.colour != 0 ? t.u.layer.colour : 7);
       w.Str(6, NameOf(gExport->lineTypes, t.u.layer.lineType, "CONTINUOUS"));
       break;
-    case MX_DXF_STYLE:
+    case MX_DXF_STYLE: {
+      // The default entry has no font of its own; a style of the add-on names its font's file.
+      const std::string file = Name(t.u.style.fontFile, sizeof t.u.style.fontFile);
+      const double width = t.u.style.widthFactor;
       w.Int(70, 0);
-      w.Num(40, 0.0);
-      w.Num(41, 1.0);
-      w.Num(50, 0.0);
+      w.Num(40, t.u.style.height > 0.0 && isfinite(t.u.style.height) ? t.u.style.height : 0.0);
+      w.Num(41, width > 0.0 && isfinite(width) ? width : 1.0);
+      w.Num(50, isfinite(t.u.style.oblique) ? Deg(t.u.style.oblique) : 0.0);
       w.Int(71, 0);
       w.Num(42, 1.0);
-      w.Str(3, "txt");
+      w.Str(3, file.empty() ? "txt" : file);
       w.Str(4, "");
       break;
+    }
     case MX_DXF_VIEW:
       w.Int(70, 0);
       w.Num(40, t.u.view.height);
@@ -442,12 +453,79 @@ int16_t ExchNearestColor(uint16_t red, uint16_t green, uint16_t blue) {
   return static_cast<int16_t>(best);
 }
 
-int16_t ExchStyleCount() { return 0; }
-void* ExchGetStyle(int16_t, int16_t) { return nullptr; }
-void ExchTextStyle(const char*, int16_t, double, int16_t* style, double* widthFactor, double* oblique, double* descent) {
-  if (style != nullptr) *style = 0;
-  if (widthFactor != nullptr) *widthFactor = 1.0;
-  if (oblique != nullptr) *oblique = 0.0;
+// Text styles. The host names the plan's fonts (ExchTextStyle) before it asks for the styles
+// (ExchStyleCount): each font seen until then gets a style of its own, named after the font. Later
+// texts of such a font name its style's entry; a font first seen after the styles were listed has
+// no entry in the table and its texts keep the default style (entry 0).
+constexpr size_t kMaxStyles = 250;
+
+// The environment's font-name slot as the host fills it: the font's name into name (256 bytes).
+using FontNameProc = bool (*)(bool vectorList, int16_t id, char* name);
+
+// A table name of the font's name: upper case, letters, digits, "_" and "-" kept, any other character
+// "_", at most 31 characters, made unique among the styles by a number.
+std::string StyleName(const char* fontName) {
+  std::string base;
+  for (const char* c = fontName; *c != '\0' && base.size() < 27; ++c) {
+    const unsigned char ch = static_cast<unsigned char>(*c);
+    base += ch < 128 && (isalnum(ch) != 0 || ch == '-' || ch == '_') ? static_cast<char>(toupper(ch)) : '_';
+  }
+  if (base.empty() || base == "STANDARD") base = "FONT";
+  std::string name = base;
+  for (int n = 2;; ++n) {
+    bool taken = false;
+    for (const DXFStyleRec& r : gExport->styles) taken = taken || Name(r.name, sizeof r.name) == name;
+    if (!taken) return name;
+    name = base + "_" + std::to_string(n);
+  }
+}
+
+const DXFStyleRec* StyleOfFont(int16_t font) {
+  if (gExport == nullptr) return nullptr;
+  for (const DXFStyleRec& r : gExport->styles) {
+    if (r.font == font) return &r;
+  }
+  if (gExport->stylesListed || gExport->styles.size() >= kMaxStyles) return nullptr;
+  char fontName[256] = "";
+  // Negative ids are the program's vector fonts: drawn as the format's own stroke font. The others
+  // are outline fonts, named by their font file. The plotter's font (-1) and a font the program does
+  // not know keep the default style (the stroke font).
+  const bool vector = font < 0;
+  auto nameOf = gEnv != nullptr ? reinterpret_cast<FontNameProc>(gEnv->GetFontNameById) : nullptr;
+  if (font == -1 || nameOf == nullptr || !nameOf(vector, font, fontName) || fontName[0] == '\0') return nullptr;
+  fontName[sizeof fontName - 1] = '\0';
+  DXFStyleRec r;
+  memset(&r, 0, sizeof r);
+  r.font = font;
+  r.widthFactor = 1.0;
+  snprintf(r.fontName, sizeof r.fontName, "%s", fontName);
+  snprintf(r.name, sizeof r.name, "%s", StyleName(fontName).c_str());
+  if (vector) {
+    snprintf(r.fontFile, sizeof r.fontFile, "txt");
+  } else {
+    snprintf(r.fontFile, sizeof r.fontFile, "%.59s.ttf", fontName);
+  }
+  gExport->styles.push_back(r);
+  return &gExport->styles.back();
+}
+
+int16_t ExchStyleCount() {
+  if (gExport == nullptr) return 0;
+  gExport->stylesListed = true;
+  return static_cast<int16_t>(gExport->styles.size());
+}
+
+// The style record of number 1 ... ExchStyleCount.
+void* ExchGetStyle(int16_t, int16_t style) {
+  if (gExport == nullptr || style < 1 || static_cast<size_t>(style) > gExport->styles.size()) return nullptr;
+  return &gExport->styles[static_cast<size_t>(style - 1)];
+}
+
+void ExchTextStyle(const char*, int16_t font, double, int16_t* style, double* widthFactor, double* oblique, double* descent) {
+  const DXFStyleRec* r = StyleOfFont(font);
+  if (style != nullptr) *style = r != nullptr ? r->entry : 0;
+  if (widthFactor != nullptr) *widthFactor = r != nullptr && r->widthFactor > 0.0 ? r->widthFactor : 1.0;
+  if (oblique != nullptr) *oblique = r != nullptr ? r->oblique : 0.0;
   if (descent != nullptr) *descent = 0.0;
 }
 int16_t ExchExtraLayer(char* name) {

@@ -569,9 +569,10 @@ void PutDXFTables() {
     e.u.layer.lineType = solid;
     run.penLayers[static_cast<size_t>(pen)] = AddEntry(&e);
   }
-  // 6. Text styles: the default one.
+  // 6. Text styles: the default one, then the add-on's, one entry each.
   NewEntry(&e, MX_DXF_STYLE, "STANDARD");
   AddEntry(&e);
+  PutDXFTextStyles();
   // 7. Views, in model space only: the views the user stored for the floor plan window (its list's
   // entries after the current and the base view), each by its name, its box's size and centre.
   if (!gPaperSpace) PutDXFViews();
@@ -584,6 +585,52 @@ void PutDXFTables() {
   BeginDXFCollector(run);
   SetDXFRunResult(r);
   EndSection();
+}
+
+// The add-on's text styles. It is first shown the font of every text the plan will write (texts,
+// labels and the dimensions' notes: their first text of each font), so that it can make a style for
+// each; then every style it lists becomes an entry of the style table, whose number goes back into
+// the style record for the texts that name it.
+void PutDXFTextStyles() {
+  if (gExportFuncs->ExchStyleCount == nullptr || gExportFuncs->ExchGetStyle == nullptr) return;
+  if (gExportFuncs->ExchTextStyle != nullptr) {
+    std::vector<int16_t> fonts;
+    for (const ElemTypeCode type : {kWordType, kLabelType, kNoteType}) {
+      const int32_t count = GetElemCount(type, nullptr, true);
+      for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
+        const ElemHead* h = Exportable(type, i);
+        if (h == nullptr) continue;
+        const int16_t font = type == kWordType    ? reinterpret_cast<const Word*>(h)->font
+                             : type == kLabelType ? reinterpret_cast<const Label*>(h)->font
+                                                  : reinterpret_cast<const Note*>(h)->font;
+        if (std::find(fonts.begin(), fonts.end(), font) != fonts.end()) continue;
+        fonts.push_back(font);
+        int16_t style = 0;
+        double width = 1.0, oblique = 0.0, descent = 0.0;
+        gExportFuncs->ExchTextStyle("", font, 1.0, &style, &width, &oblique, &descent);
+      }
+    }
+  }
+  const int16_t count = gExportFuncs->ExchStyleCount();
+  if (count > 0 && gExportFuncs->ExchLog != nullptr) gExportFuncs->ExchLog(16, nullptr);
+  for (int16_t i = 1; i <= count && ExportGoesOn(); ++i) {
+    auto* rec = static_cast<DXFStyleRec*>(gExportFuncs->ExchGetStyle(0, i));
+    if (rec == nullptr) continue;
+    DXFTableEntry e;
+    gExportFuncs->ExchNewTableEntry(&e, MX_DXF_STYLE);
+    std::memcpy(reinterpret_cast<uint8_t*>(&e) + 8, rec, 600);
+    e.kind = MX_DXF_STYLE;
+    e.name[sizeof e.name - 1] = '\0';
+    rec->entry = AddEntry(&e);
+    if (gExportFuncs->ExchLog != nullptr) {
+      char line[400];
+      char font[sizeof rec->fontName + 1];
+      std::memcpy(font, rec->fontName, sizeof rec->fontName);
+      font[sizeof rec->fontName] = '\0';
+      std::snprintf(line, sizeof line, "    %s <- %s\n", e.name, font);
+      gExportFuncs->ExchLog(-1, line);
+    }
+  }
 }
 
 void PutDXFBlocks() {

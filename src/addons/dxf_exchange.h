@@ -28,6 +28,8 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg);
 int16_t EndDXFExport();
 void PutDXFHeader();
 void PutDXFTables();
+// The style table's entries of the add-on's text styles (part of PutDXFTables).
+void PutDXFTextStyles();
 void PutDXFBlocks();
 void PutDXFEntities();
 // The insert of a library-part element's block (kind: the library-element kind 1 door, 2 window, 3

@@ -118,6 +118,35 @@ DXFReadTable FirstReceivers() {
 }
 const DXFReadTable kReadTable = FirstReceivers();
 
+// The program's font names as the environment's font slot gives them (system fonts from 0, vector
+// fonts negative); any other id is unknown.
+bool FontName(bool vectorList, int16_t id, char* name) {
+  static const std::map<int, const char*> kSystem = {{3, "DejaVu Sans"}, {5, "Liberation Serif"}, {6, "Liberation_Serif"}};
+  static const std::map<int, const char*> kVector = {{-512, "Default"}};
+  const auto& list = vectorList ? kVector : kSystem;
+  const auto it = list.find(id);
+  if (it == list.end()) return false;
+  std::snprintf(name, 256, "%s", it->second);
+  return true;
+}
+
+// What ezdxf reads of the file (tests/data/dxf/dxf_check.py), written under the test output folder.
+std::string EzdxfCheck(const std::string& file, const char* name) {
+  const std::string path = TestOutputPath(name);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << file;
+  }
+  const std::string cmd = "/usr/bin/python3 '" + DataPath("dxf_check.py") + "' '" + path + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return "no python";
+  std::string text;
+  char buf[512];
+  while (std::fgets(buf, sizeof buf, p) != nullptr) text += buf;
+  if (pclose(p) != 0) text += "check failed\n";
+  return text;
+}
+
 class DxfAddOn : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,6 +161,7 @@ class DxfAddOn : public ::testing::Test {
     env_.WriteFileRef = reinterpret_cast<MXHostProc>(&MemWrite);
     env_.GetFileRefEOF = reinterpret_cast<MXHostProc>(&MemEOF);
     env_.SetFileRefPos = reinterpret_cast<MXHostProc>(&MemSetPos);
+    env_.GetFontNameById = reinterpret_cast<MXHostProc>(&FontName);
     ASSERT_EQ(setEnv(&env_), 0);
     // The host's record lives only for that call, as the add-on manager's does.
     std::memset(&env_, 0xA5, sizeof env_);
@@ -314,6 +344,72 @@ TEST_F(DxfAddOn, EzdxfReadsWhatItWrites) {
     EXPECT_NE(text.find("text \"Ground floor\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("insert part_1 14.000000 0.000000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("block part_1 1\n"), std::string::npos) << text;
+  }
+}
+
+// Text styles: every font the host names before it lists the styles gets one, named after the font
+// (unique, in the characters a table name takes), its font file the font's; the host's entry numbers
+// are what the texts of those fonts then name. A font first named after the list keeps the default.
+TEST_F(DxfAddOn, EachFontNamedBeforeTheTablesIsAStyleItsTextsName) {
+  ASSERT_EQ(f_.ExchBegin(1, 0, MX_DXF_TEXT, 2, 1.0), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_TABLES), 0);
+  DXFTableEntry t;
+  int16_t n = -1;
+  f_.ExchNewTableEntry(&t, MX_DXF_LAYER);
+  std::snprintf(t.name, sizeof t.name, "0");
+  ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+  f_.ExchNewTableEntry(&t, MX_DXF_STYLE);
+  std::snprintf(t.name, sizeof t.name, "STANDARD");
+  ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+  int16_t style = -1;
+  double width = 0.0, oblique = 1.0, descent = 1.0;
+  for (const int16_t font : {3, 5, 3, 6, -512, 42}) f_.ExchTextStyle("", font, 1.0, &style, &width, &oblique, &descent);
+  EXPECT_EQ(style, 0) << "no entry yet";
+  EXPECT_EQ(width, 1.0);
+  EXPECT_EQ(oblique, 0.0);
+  const int16_t count = f_.ExchStyleCount();
+  ASSERT_EQ(count, 4) << "fonts 3, 5, 6 and -512, each once; the unknown 42 none";
+  EXPECT_EQ(f_.ExchGetStyle(0, 0), nullptr);
+  EXPECT_EQ(f_.ExchGetStyle(0, count + 1), nullptr);
+  std::map<int16_t, int16_t> entries;
+  for (int16_t i = 1; i <= count; ++i) {
+    auto* rec = static_cast<DXFStyleRec*>(f_.ExchGetStyle(0, i));
+    ASSERT_NE(rec, nullptr);
+    f_.ExchNewTableEntry(&t, MX_DXF_STYLE);
+    std::memcpy(reinterpret_cast<uint8_t*>(&t) + 8, rec, 600);
+    ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+    rec->entry = n;
+    entries[rec->font] = n;
+  }
+  f_.ExchTextStyle("", 7, 1.0, &style, &width, &oblique, &descent);
+  EXPECT_EQ(style, 0) << "a font first named after the list";
+  EXPECT_EQ(f_.ExchStyleCount(), 4);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
+  const struct {
+    int16_t font;
+    const char* text;
+  } kTexts[] = {{3, "Sans"}, {5, "Serif"}, {6, "Serif too"}, {-512, "Vector"}, {42, "Unknown"}, {7, "Late"}};
+  for (const auto& k : kTexts) {
+    DXFEntity e = New(MX_DXF_TEXT_ENTITY);
+    f_.ExchTextStyle(k.text, k.font, 1.0, &e.u.text.style, &e.u.text.widthFactor, &e.u.text.oblique, &descent);
+    EXPECT_EQ(e.u.text.style, k.font == 7 || k.font == 42 ? 0 : entries[k.font]) << k.text;
+    e.u.text.height = 0.25;
+    std::snprintf(e.u.text.text, sizeof e.u.text.text, "%s", k.text);
+    Add(e);
+  }
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  const std::string check = EzdxfCheck(gFile, "dxf_addon_styles.dxf");
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  for (const char* line : {"style \"STANDARD\" \"txt\"", "style \"DEJAVU_SANS\" \"DejaVu Sans.ttf\"",
+                           "style \"LIBERATION_SERIF\" \"Liberation Serif.ttf\"",
+                           "style \"LIBERATION_SERIF_2\" \"Liberation_Serif.ttf\"", "style \"DEFAULT\" \"txt\"",
+                           "textstyle \"Sans\" \"DEJAVU_SANS\"",
+                           "textstyle \"Serif\" \"LIBERATION_SERIF\"", "textstyle \"Serif too\" \"LIBERATION_SERIF_2\"",
+                           "textstyle \"Vector\" \"DEFAULT\"", "textstyle \"Unknown\" \"Standard\"",
+                           "textstyle \"Late\" \"Standard\""}) {
+    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
   }
 }
 

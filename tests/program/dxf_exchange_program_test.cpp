@@ -24,6 +24,7 @@
 #include "database/record_layouts.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "output/font_registry.h"
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
@@ -366,6 +367,11 @@ void WholePlanObject() {
         Finding("doors", e2e::CountLiveElems(kDoorType));
         Finding("lines", e2e::CountLiveElems(kLineType));
         Finding("texts", e2e::CountLiveElems(kWordType));
+        const int32_t word = e2e::FirstLiveElem(kWordType);
+        char font[256] = "";
+        if (word > 0 && FindFontNameById(false, reinterpret_cast<const Word*>(GetElemRec(kWordType, word))->font, font)) {
+          Finding("text font", font);
+        }
         Finding("dimensions", e2e::CountLiveElems(kDimType));
         Finding("fills", e2e::CountLiveElems(kHatchType));
         Finding("objects", e2e::CountLiveElems(kSymbType));
@@ -759,6 +765,20 @@ TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
   ASSERT_TRUE(one != std::string::npos && two != std::string::npos && three != std::string::npos) << check;
   EXPECT_TRUE(one < two && two < three) << "in the order they were typed\n" << check;
   EXPECT_NE(check.find("count TEXT 3\n"), std::string::npos) << check;
+  // The text's font is a style of the style table, named by every line of the text.
+  ASSERT_FALSE(r.Get("text font").empty()) << r.Describe();
+  const std::string fontFile = "\" \"" + r.Get("text font") + ".ttf\"\n";
+  const size_t styleAt = check.find(fontFile);
+  ASSERT_NE(styleAt, std::string::npos) << fontFile << check;
+  const size_t styleLine = check.rfind("style \"", styleAt);
+  ASSERT_NE(styleLine, std::string::npos) << check;
+  const std::string style = check.substr(styleLine + 6, styleAt + 1 - styleLine - 6);
+  EXPECT_NE(style, "\"STANDARD\"") << check;
+  for (const char* line : {"One", "Two", "Three"}) {
+    EXPECT_NE(check.find(std::string("textstyle \"") + line + "\" " + style + "\n"), std::string::npos)
+        << line << " names " << style << "\n" << check;
+  }
+  EXPECT_NE(check.find("style \"STANDARD\" \"txt\"\n"), std::string::npos) << "the default style\n" << check;
   EXPECT_NE(check.find("blockx FILL_1 7.000000 9.000000\n"), std::string::npos) << check;
   EXPECT_NE(check.find("blocktext DIM_1 "), std::string::npos) << "the dimension's value\n" << check;
 }

@@ -8,6 +8,7 @@
 #   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 #   blockinsert NAME INSERTED / blocktext NAME "CHARS" (the inserts and texts inside a block)
+#   style "NAME" "FONT FILE" (the text style table) / textstyle "CHARS" "STYLE" (each model-space text's style)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -49,6 +50,8 @@ def main():
     for lt in doc.linetypes:
         dashes = [float(t.value) for t in lt.pattern_tags.tags if t.code == 49]
         print("ltype %s %d%s" % (lt.dxf.name, len(dashes), "".join(" %.6f" % d for d in dashes)))
+    for style in doc.styles:
+        print('style "%s" "%s"' % (style.dxf.name, style.dxf.font))
     counts = {}
     for e in doc.modelspace():
         counts[e.dxftype()] = counts.get(e.dxftype(), 0) + 1
@@ -58,6 +61,7 @@ def main():
             print("line %.6f %.6f %.6f %.6f" % (s.x, s.y, t.x, t.y))
         elif e.dxftype() == "TEXT":
             print('text "%s"' % e.dxf.text)
+            print('textstyle "%s" "%s"' % (e.dxf.text, e.dxf.style))
         elif e.dxftype() == "INSERT":
             print("insert %s %.6f %.6f" % (e.dxf.name, e.dxf.insert.x, e.dxf.insert.y))
             print("inserton %s %s" % (e.dxf.name, e.dxf.layer))
