@@ -22,6 +22,8 @@ namespace {
 
 constexpr int16_t kFailed = -1111;
 constexpr int16_t kWriteFailed = -5057;
+constexpr int16_t kTemplateUnread = -5050;   // the template file cannot be read
+constexpr int16_t kTemplateDamaged = -5059;  // the template is not a DXF drawing that can be used
 constexpr int32_t kMaxReadSize = 256 * 1024 * 1024;  // a larger file is refused before it is read
 constexpr double kPi = 3.14159265358979323846;
 
@@ -43,6 +45,11 @@ struct Export {
   // where ExchGetStyle pointed the host, which stores their entry numbers into them).
   std::deque<DXFStyleRec> styles;
   bool stylesListed = false;
+  // The template drawing, and the numbers of its blocks copied into the file (by name).
+  bool withTemplate = false;
+  dxf::Drawing templ;
+  std::vector<std::pair<std::string, int32_t>> templateBlocks;
+  bool inBlock = false;
 };
 Export* gExport = nullptr;
 
@@ -108,14 +115,68 @@ void PutText(const char* name, const DXFEntity& e) {
   if (t.vJust != 0) w.Int(e.kind == MX_DXF_ATTRIB || e.kind == MX_DXF_ATTDEF ? 74 : 73, t.vJust);
 }
 
+// Reads and checks a whole DXF drawing of the file reference: the file is parsed and every insert
+// resolved before anything of it is used. A damaged drawing gives its message (starting with what,
+// "The file" or "The template drawing") as the add-on's alert.
+int16_t LoadDrawing(int16_t ref, dxf::Drawing* drawing, const char* what) {
+  if (gEnv == nullptr || gEnv->ReadFileRef == nullptr || gEnv->GetFileRefEOF == nullptr || gEnv->SetFileRefPos == nullptr)
+    return kFailed;
+  int32_t size = 0;
+  if (reinterpret_cast<MXGetFileRefEOFProc>(gEnv->GetFileRefEOF)(ref, &size) != 0 || size < 0) return kFailed;
+  if (size > kMaxReadSize) {
+    Log((std::string(what) + " is too large to be read.").c_str(), true);
+    return MX_DXF_BAD_FILE;
+  }
+  std::string text(static_cast<size_t>(size), '\0');
+  if (reinterpret_cast<MXSetFileRefPosProc>(gEnv->SetFileRefPos)(ref, 0) != 0 ||
+      (size > 0 && reinterpret_cast<MXReadFileRefProc>(gEnv->ReadFileRef)(ref, size, &text[0]) != 0)) {
+    return kFailed;
+  }
+  std::string error;
+  if (!dxf::Parse(text.data(), text.size(), drawing, &error)) {
+    Log((std::string(what) + " is not a DXF drawing that can be read (" + error + ").").c_str(), true);
+    return MX_DXF_BAD_FILE;
+  }
+  class Counter : public dxf::Sink {
+   public:
+    int Line(const dxf::Entity&, dxf::Pt, dxf::Pt) override { return 0; }
+    int Arc(const dxf::Entity&, dxf::Pt, double, double, double, bool) override { return 0; }
+    int Polyline(const dxf::Entity&, const std::vector<double>&, bool) override { return 0; }
+    int Text(const dxf::Entity&, dxf::Pt, double, double, const std::string&) override { return 0; }
+    int Insert(const std::string&, int) override { return 0; }
+  } counter;
+  if (dxf::Resolve(*drawing, counter, &error) != 0) {
+    Log((std::string(what) + " cannot be read (" + error + ").").c_str(), true);
+    return MX_DXF_TOO_DEEP;
+  }
+  // Every block is checked too, also those the drawing does not insert (a template's blocks).
+  for (const dxf::Block& b : drawing->blocks) {
+    if (dxf::ResolveBlock(*drawing, b, counter, &error) != 0) {
+      Log((std::string(what) + " cannot be read (" + error + ").").c_str(), true);
+      return MX_DXF_TOO_DEEP;
+    }
+  }
+  return 0;
+}
+
 // ---- writing ----
 
-int16_t ExchBegin(int16_t document, int16_t, int16_t format, int16_t, double unitSize) {
+int16_t ExchBegin(int16_t document, int16_t templateRef, int16_t format, int16_t templateMode, double unitSize) {
   if (gEnv == nullptr || gEnv->WriteFileRef == nullptr) return kFailed;
   // DXF text and binary DXF; DWG is not written by this add-on.
   if (format != MX_DXF_TEXT && format != MX_DXF_BINARY) return kFailed;
   delete gExport;
   gExport = new Export;
+  // The template drawing is read and checked whole first: a damaged one begins nothing.
+  if (templateMode == 3 && templateRef != 0) {
+    const int16_t r = LoadDrawing(templateRef, &gExport->templ, "The template drawing");
+    if (r != 0) {
+      delete gExport;
+      gExport = nullptr;
+      return r == kFailed ? kTemplateUnread : kTemplateDamaged;
+    }
+    gExport->withTemplate = true;
+  }
   if (format == MX_DXF_BINARY) gExport->out.SetBinary();
   gExport->document = document;
   gExport->unitSize = unitSize > 0.0 && isfinite(unitSize) ? unitSize : 1.0;
@@ -257,7 +318,17 @@ int16_t ExchEndSection() {
   return 0;
 }
 
-int16_t ExchGetTemplateHeader(DXFHeaderRec*) { return kFailed; }  // no template drawings
+// The header values of the template: the add-on writes version 12 whatever the template's version,
+// in the template's units (one drawing unit to one unit), with the default header values.
+int16_t ExchGetTemplateHeader(DXFHeaderRec* h) {
+  if (gExport == nullptr || !gExport->withTemplate || h == nullptr) return kFailed;
+  h->version = 12;
+  h->value8 = 1;
+  h->value32 = 1;
+  h->value36 = 1;
+  h->unitFactor = 1.0;
+  return 0;
+}
 
 double JulianOrZero(double v) { return v > 0.0 && isfinite(v) ? v : 0.0; }
 
@@ -322,7 +393,134 @@ int16_t ExchAddTableEntry(const DXFTableEntry* e, int16_t* number) {
   return 0;
 }
 
-int32_t ExchFindTemplateBlock(const char*) { return 0; }
+// The layer a copied template entity keeps: its own when the file's layer table has it, else "0".
+std::string TemplateLayer(const std::string& layer) {
+  for (const std::string& l : gExport->layers) {
+    if (l == layer) return layer;
+  }
+  return "0";
+}
+
+int32_t CopyTemplateBlock(const dxf::Block& b, int depth);
+
+// One entity of a template block, as the file holds it (nested inserts name blocks copied before).
+void CopyTemplateEntity(const dxf::Entity& e, int depth) {
+  dxf::Writer& w = gExport->out;
+  auto head = [&](const char* name) {
+    w.Str(0, name);
+    w.Str(8, TemplateLayer(e.layer));
+    if (e.colour != 256) w.Int(62, e.colour);
+  };
+  switch (e.kind) {
+    case dxf::Kind::kLine:
+      head("LINE");
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      w.Point(11, e.b.x, e.b.y, e.b.z);
+      break;
+    case dxf::Kind::kArc:
+    case dxf::Kind::kCircle:
+      head(e.kind == dxf::Kind::kArc ? "ARC" : "CIRCLE");
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      w.Num(40, e.radius);
+      if (e.kind == dxf::Kind::kArc) {
+        w.Num(50, e.begDeg);
+        w.Num(51, e.endDeg);
+      }
+      break;
+    case dxf::Kind::kPoint:
+      head("POINT");
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      break;
+    case dxf::Kind::kSolid:
+      head("SOLID");
+      for (int i = 0; i < 4; ++i) w.Point(10 + i, e.corners[i].x, e.corners[i].y, 0.0);
+      break;
+    case dxf::Kind::kPolyline:
+      head("POLYLINE");
+      w.Int(66, 1);
+      w.Point(10, 0.0, 0.0, 0.0);
+      w.Int(70, e.closed ? 1 : 0);
+      for (size_t i = 0; i + 2 < e.xyb.size(); i += 3) {
+        head("VERTEX");
+        w.Point(10, e.xyb[i], e.xyb[i + 1], 0.0);
+        if (e.xyb[i + 2] != 0.0) w.Num(42, e.xyb[i + 2]);
+      }
+      head("SEQEND");
+      break;
+    case dxf::Kind::kText:
+      head("TEXT");
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      w.Num(40, e.height > 0.0 ? e.height : 1.0);
+      w.Str(1, e.text);
+      if (e.rotationDeg != 0.0) w.Num(50, e.rotationDeg);
+      break;
+    case dxf::Kind::kInsert: {
+      const dxf::Block* inner = gExport->templ.FindBlock(e.text);
+      if (inner == nullptr || CopyTemplateBlock(*inner, depth + 1) <= 0) break;
+      head("INSERT");
+      w.Str(2, e.text);
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      if (e.sx != 1.0) w.Num(41, e.sx);
+      if (e.sy != 1.0) w.Num(42, e.sy);
+      if (e.rotationDeg != 0.0) w.Num(50, e.rotationDeg);
+      break;
+    }
+    case dxf::Kind::kAttDef:
+      head("ATTDEF");
+      w.Point(10, e.a.x, e.a.y, e.a.z);
+      w.Num(40, e.height > 0.0 ? e.height : 1.0);
+      w.Str(1, e.text);
+      w.Str(3, e.prompt);
+      w.Str(2, e.tag);
+      w.Int(70, e.invisible ? 1 : 0);
+      break;
+  }
+}
+
+// Copies a block of the template into the blocks section once (the blocks it inserts before it) and
+// gives its block number; 0 when it cannot be copied here.
+int32_t CopyTemplateBlock(const dxf::Block& b, int depth) {
+  for (const auto& [name, number] : gExport->templateBlocks) {
+    if (name == b.name) return number;
+  }
+  // The template's inserts were checked when it was read: their nesting is bounded.
+  if (depth > dxf::kMaxDepth || b.name.empty() || b.name.size() > 31) return 0;
+  for (const std::string& taken : gExport->blocks) {
+    if (taken == b.name) return 0;  // a block of the plan has the name already
+  }
+  // The blocks this one inserts are written first: a block definition cannot hold another one.
+  for (const dxf::Entity& e : b.entities) {
+    if (e.kind != dxf::Kind::kInsert) continue;
+    const dxf::Block* inner = gExport->templ.FindBlock(e.text);
+    if (inner != nullptr && CopyTemplateBlock(*inner, depth + 1) <= 0) return 0;
+  }
+  dxf::Writer& w = gExport->out;
+  bool attribs = false;
+  for (const dxf::Entity& e : b.entities) attribs = attribs || e.kind == dxf::Kind::kAttDef;
+  w.Str(0, "BLOCK");
+  w.Str(8, "0");
+  w.Str(2, b.name);
+  w.Int(70, attribs ? 2 : 0);
+  w.Point(10, b.base.x, b.base.y, b.base.z);
+  w.Str(3, b.name);
+  for (const dxf::Entity& e : b.entities) CopyTemplateEntity(e, depth);
+  w.Str(0, "ENDBLK");
+  w.Str(8, "0");
+  gExport->blocks.push_back(b.name);
+  const auto number = static_cast<int32_t>(gExport->blocks.size());
+  gExport->templateBlocks.emplace_back(b.name, number);
+  return number;
+}
+
+// The block of the template drawing named so, copied into the file's blocks section on first use;
+// 0 without a template, outside the blocks section or inside an open block, or when the template
+// has no block of the name.
+int32_t ExchFindTemplateBlock(const char* name) {
+  if (gExport == nullptr || !gExport->withTemplate || name == nullptr) return 0;
+  if (gExport->section != MX_DXF_BLOCKS || gExport->inBlock) return 0;
+  const dxf::Block* b = gExport->templ.FindBlock(Name(name, 32));
+  return b != nullptr ? CopyTemplateBlock(*b, 1) : 0;
+}
 
 int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
   if (gExport == nullptr || b == nullptr || gExport->section != MX_DXF_BLOCKS) return kFailed;
@@ -338,6 +536,7 @@ int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
   w.Str(3, name);
   if ((d.flags & 4) != 0) w.Str(1, Name(d.path, sizeof d.path));
   gExport->blocks.push_back(name);
+  gExport->inBlock = true;
   if (number != nullptr) *number = static_cast<int32_t>(gExport->blocks.size());
   return 0;
 }
@@ -346,6 +545,7 @@ int16_t ExchEndBlock(const DXFEntity*) {
   if (gExport == nullptr || gExport->section != MX_DXF_BLOCKS) return kFailed;
   gExport->out.Str(0, "ENDBLK");
   gExport->out.Str(8, "0");
+  gExport->inBlock = false;
   return 0;
 }
 
@@ -547,44 +747,12 @@ int16_t ExchReadBegin(int16_t document, int16_t dwg) {
     Log("DWG files are not read by the DXF add-on.", true);
     return MX_DXF_BAD_FILE;
   }
-  if (gEnv == nullptr || gEnv->ReadFileRef == nullptr || gEnv->GetFileRefEOF == nullptr || gEnv->SetFileRefPos == nullptr)
-    return kFailed;
-  int32_t size = 0;
-  if (reinterpret_cast<MXGetFileRefEOFProc>(gEnv->GetFileRefEOF)(document, &size) != 0 || size < 0) return kFailed;
-  if (size > kMaxReadSize) {
-    Log("The DXF file is too large to be read.", true);
-    return MX_DXF_BAD_FILE;
-  }
   auto* im = new Import;
-  im->text.resize(static_cast<size_t>(size));
-  if (reinterpret_cast<MXSetFileRefPosProc>(gEnv->SetFileRefPos)(document, 0) != 0 ||
-      (size > 0 && reinterpret_cast<MXReadFileRefProc>(gEnv->ReadFileRef)(document, size, &im->text[0]) != 0)) {
+  const int16_t r = LoadDrawing(document, &im->drawing, "The file");
+  if (r != 0) {
     delete im;
-    return kFailed;
+    return r;
   }
-  std::string error;
-  if (!dxf::Parse(im->text.data(), im->text.size(), &im->drawing, &error)) {
-    const std::string text = "The file is not a DXF drawing that can be read (" + error + ").";
-    Log(text.c_str(), true);
-    delete im;
-    return MX_DXF_BAD_FILE;
-  }
-  // The inserts are checked whole before the program is handed anything.
-  class Counter : public dxf::Sink {
-   public:
-    int Line(const dxf::Entity&, dxf::Pt, dxf::Pt) override { return 0; }
-    int Arc(const dxf::Entity&, dxf::Pt, double, double, double, bool) override { return 0; }
-    int Polyline(const dxf::Entity&, const std::vector<double>&, bool) override { return 0; }
-    int Text(const dxf::Entity&, dxf::Pt, double, double, const std::string&) override { return 0; }
-    int Insert(const std::string&, int) override { return 0; }
-  } counter;
-  if (dxf::Resolve(im->drawing, counter, &error) != 0) {
-    const std::string text = "The DXF drawing cannot be read (" + error + ").";
-    Log(text.c_str(), true);
-    delete im;
-    return MX_DXF_TOO_DEEP;
-  }
-  im->text.clear();
   gImport = im;
   return 0;
 }

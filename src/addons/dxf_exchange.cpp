@@ -256,8 +256,12 @@ constexpr int16_t kWindowTypeLayer = 3, kDoorTypeLayer = 4;
 // inserts once they are made: while they are drawn the symbol drawer draws their contents.
 std::vector<int32_t> gOpeningBlocks[2];
 bool gOpeningInserts = false;
+// Objects drawn by a block of the template drawing: the template's block named after the object's
+// library part (index: the object; 0 none), placed where the object stands.
+std::vector<int32_t> gTemplateObjects;
 
 void ForgetOwnBlocks() {
+  gTemplateObjects.clear();
   DxfExportOpts().labels = 0;
   DxfExportOpts().dimensions = 0;
   gLabelBlocks.clear();
@@ -433,6 +437,25 @@ void PutDXFHeader() {
   h.unitFactor = 1.0;
   h.created = DXFJulianDay(now);
   h.createdDay = std::floor(h.created);
+  // With the template drawing its header gives the version, the unit factor and the header values.
+  const DXFExportOptions& o = ExchExportOptions();
+  if (o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1 && gExportFuncs->ExchGetTemplateHeader != nullptr) {
+    DXFHeaderRec t;
+    std::memset(&t, 0, sizeof t);
+    t.version = 12;
+    t.unitFactor = 1.0;
+    const int16_t r = gExportFuncs->ExchGetTemplateHeader(&t);
+    if (r != 0) {
+      KeepExported(r);
+      return;
+    }
+    h.version = t.version;
+    h.value8 = t.value8;
+    h.value32 = static_cast<int16_t>(t.value32);
+    h.value36 = t.value36;
+    if (t.unitFactor > 0.0 && std::isfinite(t.unitFactor)) h.unitFactor = t.unitFactor;
+    if (t.createdDay > 0.0 && std::isfinite(t.createdDay)) h.createdDay = std::round(t.createdDay);
+  }
   const int16_t space = gExportFuncs->ExchSpaceChoice != nullptr ? gExportFuncs->ExchSpaceChoice() : 1;
   h.space = space == 2 ? 0 : 1;
   gPaperSpace = space == 2;
@@ -633,6 +656,56 @@ void PutDXFTextStyles() {
   }
 }
 
+namespace {
+
+bool TemplateUsed() {
+  const DXFExportOptions& o = ExchExportOptions();
+  return o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1 && gExportFuncs->ExchFindTemplateBlock != nullptr;
+}
+
+// Whether the template drawing has a block of the object's part (its name cut to 31 characters as a
+// block name); the add-on then copies it into the file and the object is inserted by it.
+bool TemplateObjectBlock(int32_t index) {
+  if (!TemplateUsed()) return false;
+  const auto* symb = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, index));
+  char title[256] = "";
+  if (symb == nullptr || !GetLibPartTitle(symb->libInd, title) || title[0] == '\0') return false;
+  char name[32];
+  MakeDXFSymbolName(title, name);
+  const int32_t block = gExportFuncs->ExchFindTemplateBlock(name);
+  if (block <= 0) return false;
+  if (gTemplateObjects.size() <= static_cast<size_t>(index)) gTemplateObjects.resize(static_cast<size_t>(index) + 1, 0);
+  gTemplateObjects[static_cast<size_t>(index)] = block;
+  return true;
+}
+
+// The insert of an object drawn by a template block: at the object's position, turned by its angle,
+// mirrored in x when the object is.
+bool PutTemplateObjectInsert(int32_t index, int16_t layer) {
+  if (index < 0 || static_cast<size_t>(index) >= gTemplateObjects.size() || gTemplateObjects[static_cast<size_t>(index)] <= 0) {
+    return false;
+  }
+  const auto* symb = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, index));
+  if (symb == nullptr) return false;
+  DXFEntity ins;
+  gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
+  ins.kind = MX_DXF_INSERT;
+  ins.layer = layer;
+  ins.lineType = -4;
+  ins.colour = 256;
+  ins.u.insert.block = gTemplateObjects[static_cast<size_t>(index)];
+  ins.u.insert.pt[0] = ToDrawingUnits(symb->pos.x);
+  ins.u.insert.pt[1] = ToDrawingUnits(symb->pos.y);
+  ins.u.insert.scale[0] = symb->mirror != 0 ? -1.0 : 1.0;
+  ins.u.insert.scale[1] = ins.u.insert.scale[2] = 1.0;
+  ins.u.insert.rotation = std::isfinite(symb->angle) ? symb->angle : 0.0;
+  if (gExportFuncs->ExchPrepareEntity != nullptr) gExportFuncs->ExchPrepareEntity(&ins.u);
+  KeepExported(gExportFuncs->ExchAddEntity(&ins));
+  return true;
+}
+
+}  // namespace
+
 void PutDXFBlocks() {
   BeginSection(MX_DXF_BLOCKS);
   if (!ExportGoesOn()) return;
@@ -697,6 +770,7 @@ void PutDXFBlocks() {
         KeepExported(et.blockName == kPartBlock ? kExchFailed : kNoString);
         break;
       }
+      if (et.type == kSymbType && TemplateObjectBlock(i)) continue;
       SetDXFElemLayer(0);
       SetDXFColourOverride(-1);
       SetDXFElemBlock(name, Coord{0.0, 0.0});
@@ -795,6 +869,7 @@ void PutDXFEntities() {
         if (label->ownerKind != 9 && label->owner > 0) continue;
       }
       const int16_t layer = ExportLayerOf(et, h->layer);
+      if (et.type == kSymbType && PutTemplateObjectInsert(i, layer)) continue;
       if (et.blockName == kPartBlock) {
         // The symbol drawer inserts the element's block (PutDXFLibPartInsert) and writes the
         // attributes that follow it.
