@@ -116,9 +116,9 @@ void PutText(const char* name, const DXFEntity& e) {
 }
 
 // Reads and checks a whole DXF drawing of the file reference: the file is parsed and every insert
-// resolved before anything of it is used. A damaged drawing gives its message (starting with what,
+// resolved (with everyBlock, every block's inserts too) before anything of it is used. A damaged drawing gives its message (starting with what,
 // "The file" or "The template drawing") as the add-on's alert.
-int16_t LoadDrawing(int16_t ref, dxf::Drawing* drawing, const char* what) {
+int16_t LoadDrawing(int16_t ref, dxf::Drawing* drawing, const char* what, bool everyBlock) {
   if (gEnv == nullptr || gEnv->ReadFileRef == nullptr || gEnv->GetFileRefEOF == nullptr || gEnv->SetFileRefPos == nullptr)
     return kFailed;
   int32_t size = 0;
@@ -149,8 +149,9 @@ int16_t LoadDrawing(int16_t ref, dxf::Drawing* drawing, const char* what) {
     Log((std::string(what) + " cannot be read (" + error + ").").c_str(), true);
     return MX_DXF_TOO_DEEP;
   }
-  // Every block is checked too, also those the drawing does not insert (a template's blocks).
-  for (const dxf::Block& b : drawing->blocks) {
+  // A template's blocks are used by name, also those its drawing does not insert: each is checked.
+  for (size_t i = 0; everyBlock && i < drawing->blocks.size(); ++i) {
+    const dxf::Block& b = drawing->blocks[i];
     if (dxf::ResolveBlock(*drawing, b, counter, &error) != 0) {
       Log((std::string(what) + " cannot be read (" + error + ").").c_str(), true);
       return MX_DXF_TOO_DEEP;
@@ -169,7 +170,7 @@ int16_t ExchBegin(int16_t document, int16_t templateRef, int16_t format, int16_t
   gExport = new Export;
   // The template drawing is read and checked whole first: a damaged one begins nothing.
   if (templateMode == 3 && templateRef != 0) {
-    const int16_t r = LoadDrawing(templateRef, &gExport->templ, "The template drawing");
+    const int16_t r = LoadDrawing(templateRef, &gExport->templ, "The template drawing", true);
     if (r != 0) {
       delete gExport;
       gExport = nullptr;
@@ -748,7 +749,7 @@ int16_t ExchReadBegin(int16_t document, int16_t dwg) {
     return MX_DXF_BAD_FILE;
   }
   auto* im = new Import;
-  const int16_t r = LoadDrawing(document, &im->drawing, "The file");
+  const int16_t r = LoadDrawing(document, &im->drawing, "The file", false);
   if (r != 0) {
     delete im;
     return r;

@@ -31,22 +31,29 @@ std::string gFile;
 size_t gPos = 0;
 std::vector<std::string> gLog;
 
+// File reference 2 is the template drawing, every other one the drawing written or read.
+constexpr int16_t kTemplateRef = 2;
+std::string gTemplate;
+size_t gTemplatePos = 0;
+
 int16_t MemWrite(int16_t, int32_t count, const void* src) {
   gFile.append(static_cast<const char*>(src), static_cast<size_t>(count));
   return 0;
 }
-int16_t MemRead(int16_t, int32_t count, void* dest) {
-  if (gPos + static_cast<size_t>(count) > gFile.size()) return -39;
-  std::memcpy(dest, gFile.data() + gPos, static_cast<size_t>(count));
-  gPos += static_cast<size_t>(count);
+int16_t MemRead(int16_t ref, int32_t count, void* dest) {
+  const std::string& file = ref == kTemplateRef ? gTemplate : gFile;
+  size_t& pos = ref == kTemplateRef ? gTemplatePos : gPos;
+  if (pos + static_cast<size_t>(count) > file.size()) return -39;
+  std::memcpy(dest, file.data() + pos, static_cast<size_t>(count));
+  pos += static_cast<size_t>(count);
   return 0;
 }
-int16_t MemEOF(int16_t, int32_t* length) {
-  *length = static_cast<int32_t>(gFile.size());
+int16_t MemEOF(int16_t ref, int32_t* length) {
+  *length = static_cast<int32_t>((ref == kTemplateRef ? gTemplate : gFile).size());
   return 0;
 }
-int16_t MemSetPos(int16_t, int32_t pos) {
-  gPos = static_cast<size_t>(pos);
+int16_t MemSetPos(int16_t ref, int32_t pos) {
+  (ref == kTemplateRef ? gTemplatePos : gPos) = static_cast<size_t>(pos);
   return 0;
 }
 void LogLine(const char* text, int32_t, int32_t) { gLog.emplace_back(text); }
@@ -168,6 +175,8 @@ class DxfAddOn : public ::testing::Test {
     ASSERT_EQ(getExp(&f_), 0);
     gFile.clear();
     gPos = 0;
+    gTemplate.clear();
+    gTemplatePos = 0;
     gLog.clear();
     gBack = ReadBack{};
   }
@@ -411,6 +420,75 @@ TEST_F(DxfAddOn, EachFontNamedBeforeTheTablesIsAStyleItsTextsName) {
                            "textstyle \"Late\" \"Standard\""}) {
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
   }
+}
+
+// A template drawing: read and checked when the save begins (a damaged one begins nothing, with the
+// add-on's message); its header serves the save; a block of it asked for by name is copied into the
+// file once, after the blocks it inserts, and keeps one number; outside the blocks section, inside an
+// open block or for a name it lacks there is none, nor without a template.
+TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
+  DXFHeaderRec h{};
+  gTemplate = "damaged";
+  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059);
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_NE(gLog.back().find("The template drawing"), std::string::npos) << gLog.back();
+  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Loop", Insert("Loop")), "");
+  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059) << "a block that inserts itself";
+  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Table", kLine), "");
+  // Without the template mode the template is not read.
+  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 2, 1.0), 0);
+  EXPECT_NE(f_.ExchGetTemplateHeader(&h), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  gFile.clear();
+
+  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), 0);
+  ASSERT_EQ(f_.ExchGetTemplateHeader(&h), 0);
+  EXPECT_EQ(h.version, 12);
+  EXPECT_EQ(h.unitFactor, 1.0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "outside the blocks section";
+  ASSERT_EQ(f_.ExchWriteHeader(&h), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_TABLES), 0);
+  DXFTableEntry t;
+  int16_t n = -1;
+  f_.ExchNewTableEntry(&t, MX_DXF_LAYER);
+  std::snprintf(t.name, sizeof t.name, "0");
+  ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+  DXFEntity b = New(MX_DXF_BLOCK);
+  std::snprintf(b.u.block.name, sizeof b.u.block.name, "WALL_1");
+  int32_t wall = 0;
+  ASSERT_EQ(f_.ExchBeginBlock(&b, &wall), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "inside an open block";
+  Add(New(MX_DXF_LINE));
+  DXFEntity end = New(MX_DXF_BLOCK_END);
+  ASSERT_EQ(f_.ExchEndBlock(&end), 0);
+  const int32_t chair = f_.ExchFindTemplateBlock("Chair");
+  EXPECT_EQ(chair, 3) << "after the plan's block and the template's Leg it inserts";
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), chair) << "copied once";
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Missing"), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
+  for (double x : {2.0, 5.0}) {
+    DXFEntity ins = New(MX_DXF_INSERT);
+    ins.u.insert.block = chair;
+    ins.u.insert.pt[0] = x;
+    Add(ins);
+  }
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  const std::string check = EzdxfCheck(gFile, "dxf_addon_template.dxf");
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  for (const char* line : {"block Leg 1", "block Chair 2", "blockinsert Chair Leg", "insert Chair 2.000000 0.000000",
+                           "insert Chair 5.000000 0.000000", "count INSERT 2"}) {
+    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
+  }
+  EXPECT_EQ(check.find("block Table"), std::string::npos) << "a block not asked for stays out\n" << check;
 }
 
 // The drawings ezdxf writes, as version 12 and as version 2000 (tests/data/dxf/make_fixtures.py):
