@@ -798,6 +798,43 @@ TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
   EXPECT_FALSE(Shown(r, " 709 item")) << r.Describe();
 }
 
+// A template drawing chosen in the save's options: the object, whose part has a block of its name in
+// the template, is inserted by the template's block (copied into the file with the block it inserts)
+// where the object stands; its own block is not made. The door still goes into its wall's block.
+TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplatesBlock) {
+  const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  {
+    std::ofstream out(first.home + "/template.dxf", std::ios::binary);
+    out << "  0\nSECTION\n  2\nBLOCKS\n"
+           "  0\nBLOCK\n  2\nLeg\n 10\n0\n 20\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.1\n 21\n0\n  0\nENDBLK\n"
+           "  0\nBLOCK\n  2\nTest Table\n 10\n0\n 20\n0\n  0\nCIRCLE\n  8\n0\n 10\n0\n 20\n0\n 40\n0.3\n"
+           "  0\nINSERT\n  2\nLeg\n 10\n0\n 20\n0\n  0\nENDBLK\n"
+           "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
+  }
+  e2e::RunOptions again;
+  again.home = first.home;
+  again.libraryFolders = {TestLibraryPath()};
+  gSaveName = "with_template";
+  // Item 16 chooses the template (the Open dialog of DXF files), which also turns its use on.
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)), tb::TypeIntoItem(w32::kCtlNameField, "template.dxf"),
+                        tb::ClickItem(1)});
+  gOptionSteps = {tb::ClickItem(16), tb::ClickItem(1)};
+  const e2e::RunResult r = Run(DoorAndObjectThenSave, again);
+  gOptionSteps = {tb::ClickItem(1)};
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  for (const char* line : {"block Test Table 2", "blockinsert Test Table Leg", "block Leg 1",
+                           "insert Test Table 2.000000 3.000000", "count INSERT 2", "blockinsert WALL_1 Test Door_1"}) {
+    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
+  }
+  EXPECT_EQ(check.find("Test Table_1"), std::string::npos) << "no block of its own\n" << check;
+}
+
 TEST_F(DxfExchangeProgram, AnOpenedDxfShowsItsLinesAndADamagedOneChangesNothing) {
   // A first run makes the home; the drawings are put where the Open dialog starts.
   const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
