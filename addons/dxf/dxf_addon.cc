@@ -729,10 +729,14 @@ void ExchTextStyle(const char*, int16_t font, double, int16_t* style, double* wi
   if (oblique != nullptr) *oblique = r != nullptr ? r->oblique : 0.0;
   if (descent != nullptr) *descent = 0.0;
 }
-int16_t ExchExtraLayer(char* name) {
-  if (name != nullptr) name[0] = 0;
-  return 0;
+// The extra layers of a save with the plan's layers: the doors' inserts go on the first, the windows'
+// on the second, so that a reader can show or hide the openings apart from their walls.
+int16_t ExchExtraLayer(char* name, const char* layer) {
+  if (name != nullptr) snprintf(name, 32, "%s", layer);
+  return 1;
 }
+int16_t ExchExtraLayer1(char* name) { return ExchExtraLayer(name, "DOORS"); }
+int16_t ExchExtraLayer2(char* name) { return ExchExtraLayer(name, "WINDOWS"); }
 int16_t ExchSpaceChoice() { return 1; }
 void ExchPenLayer(int16_t, DXFTableEntry* e) {
   if (e != nullptr) e->ownLayer = 0;
@@ -973,8 +977,8 @@ __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* export
   f->ExchStyleCount = ExchStyleCount;
   f->ExchGetStyle = ExchGetStyle;
   f->ExchTextStyle = ExchTextStyle;
-  f->ExchExtraLayer1 = ExchExtraLayer;
-  f->ExchExtraLayer2 = ExchExtraLayer;
+  f->ExchExtraLayer1 = ExchExtraLayer1;
+  f->ExchExtraLayer2 = ExchExtraLayer2;
   f->ExchSpaceChoice = ExchSpaceChoice;
   f->ExchPenLayer = ExchPenLayer;
   f->ExchPrepareEntity = ExchPrepareEntity;

@@ -191,6 +191,8 @@ constexpr int16_t kTypeLayerList = 10040;
 constexpr int16_t kTypeLayerCount = 25;
 // Layer mode 3: the layer entry of each item of list 10040 (index 0 unused).
 std::vector<int16_t> gTypeLayers;
+// Layer mode 1: the layer entries of the add-on's extra layers for doors (0) and windows (1), -1 none.
+int16_t gExtraLayers[2] = {-1, -1};
 
 // The layer entry of an element of the export type: its type's layer in layer mode 3, else its own.
 int16_t ExportLayerOf(const ExportType& et, int16_t layer) {
@@ -581,6 +583,19 @@ void PutDXFTables() {
     e.flags = (flags & 2) != 0 ? 4 : 0;
     run.layerMap[static_cast<size_t>(layer)] = AddEntry(&e);
   }
+  // The extra layers the add-on asks for, after the plan's: the doors' and the windows' inserts.
+  gExtraLayers[0] = gExtraLayers[1] = -1;
+  for (int slot = 0; slot < 2 && ExportGoesOn() && o.layerMode == 1; ++slot) {
+    int16_t (*extra)(char*) = slot == 0 ? gExportFuncs->ExchExtraLayer1 : gExportFuncs->ExchExtraLayer2;
+    char name[64] = "";
+    if (extra == nullptr || extra(name) == 0) continue;
+    name[31] = '\0';
+    if (name[0] == '\0') continue;
+    NewEntry(&e, MX_DXF_LAYER, name);
+    e.u.layer.colour = 7;
+    e.u.layer.lineType = solid;
+    gExtraLayers[slot] = AddEntry(&e);
+  }
   // Layers of pens: every pen's in mode 2, in mode 1 those the add-on marks as wanting one.
   for (int16_t pen = 1; pen <= 99 && ExportGoesOn() && o.layerMode != 3; ++pen) {
     char name[16];
@@ -803,7 +818,10 @@ int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
     const ElemHead* h = Exportable(type, index);
     if (block == 0 || h == nullptr) return -1;
     const int16_t mode = ExchExportOptions().layerMode;
-    const int16_t layer = mode == 3 ? TypeLayerEntry(kind == kLibElemDoor ? kDoorTypeLayer : kWindowTypeLayer)
+    // With the plan's layers an opening goes on the add-on's extra layer of its kind when it asked for one.
+    const int16_t extra = mode == 1 ? gExtraLayers[pass] : -1;
+    const int16_t layer = mode == 3    ? TypeLayerEntry(kind == kLibElemDoor ? kDoorTypeLayer : kWindowTypeLayer)
+                          : extra >= 0 ? extra
                           : DXFBlockMode() ? 0
                                            : DXFLayerOf(h->layer);
     const void* rec = GetElemRec(type, index);

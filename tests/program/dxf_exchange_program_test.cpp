@@ -598,6 +598,10 @@ TEST_F(DxfExchangeProgram, AnObjectAndADoorBecomeBlocksOfTheirSymbolsAndTheDoorG
   EXPECT_GT(std::atoi(check.c_str() + door + 19), 0) << check;
   EXPECT_NE(check.find("blockinsert WALL_1 Test Door_1\n"), std::string::npos) << check;
   EXPECT_EQ(check.find("insert Test Door_1 "), std::string::npos) << check;
+  // With the plan's layers the door's insert goes on the add-on's door layer, listed with the plan's.
+  EXPECT_NE(check.find("blockinserton WALL_1 Test Door_1 DOORS\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("layer DOORS\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("layer WINDOWS\n"), std::string::npos) << check;
   const size_t doorx = check.find("blockx Test Door_1 ");
   ASSERT_NE(doorx, std::string::npos) << check;
   double xmin = 0, xmax = 0;
@@ -817,10 +821,14 @@ TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplat
   again.libraryFolders = {TestLibraryPath()};
   gSaveName = "with_template";
   // Item 16 chooses the template (the Open dialog of DXF files), which also turns its use on.
-  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)), tb::TypeIntoItem(w32::kCtlNameField, "template.dxf"),
-                        tb::ClickItem(1)});
   gOptionSteps = {tb::ClickItem(16), tb::ClickItem(1)};
-  const e2e::RunResult r = Run(DoorAndObjectThenSave, again);
+  const e2e::RunResult r = Run(
+      [] {
+        tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                              tb::TypeIntoItem(w32::kCtlNameField, "template.dxf"), tb::ClickItem(1)});
+        DoorAndObjectThenSave();
+      },
+      again);
   gOptionSteps = {tb::ClickItem(1)};
   gSaveName = "rooms";
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();

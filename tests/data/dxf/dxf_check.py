@@ -8,6 +8,7 @@
 #   ltype NAME N D1 D2 ... (the line type table: its dash count and dashes, gaps negative)
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 #   blockinsert NAME INSERTED / blocktext NAME "CHARS" (the inserts and texts inside a block)
+#   blockinserton NAME INSERTED LAYER (the layer of each insert inside a block)
 #   style "NAME" "FONT FILE" (the text style table) / textstyle "CHARS" "STYLE" (each model-space text's style)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
@@ -76,6 +77,7 @@ def main():
             for e in b:
                 if e.dxftype() == "INSERT":
                     print("blockinsert %s %s" % (b.name, e.dxf.name))
+                    print("blockinserton %s %s %s" % (b.name, e.dxf.name, e.dxf.layer))
                 elif e.dxftype() == "TEXT":
                     print('blocktext %s "%s"' % (b.name, e.dxf.text))
                 if e.dxftype() == "LINE":
