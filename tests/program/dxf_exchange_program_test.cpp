@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -369,8 +370,10 @@ void WholePlanObject() {
         Finding("texts", e2e::CountLiveElems(kWordType));
         const int32_t word = e2e::FirstLiveElem(kWordType);
         char font[256] = "";
-        if (word > 0 && FindFontNameById(false, reinterpret_cast<const Word*>(GetElemRec(kWordType, word))->font, font)) {
-          Finding("text font", font);
+        const int16_t fontId = word > 0 ? reinterpret_cast<const Word*>(GetElemRec(kWordType, word))->font : 0;
+        if (word > 0 && FindFontNameById(fontId < 0, fontId, font)) {
+          // A vector font is written as the file's own stroke font, an outline font by its file.
+          Finding("text font file", fontId < 0 ? std::string("txt") : std::string(font) + ".ttf");
         }
         Finding("dimensions", e2e::CountLiveElems(kDimType));
         Finding("fills", e2e::CountLiveElems(kHatchType));
@@ -770,14 +773,20 @@ TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
   EXPECT_TRUE(one < two && two < three) << "in the order they were typed\n" << check;
   EXPECT_NE(check.find("count TEXT 3\n"), std::string::npos) << check;
   // The text's font is a style of the style table, named by every line of the text.
-  ASSERT_FALSE(r.Get("text font").empty()) << r.Describe();
-  const std::string fontFile = "\" \"" + r.Get("text font") + ".ttf\"\n";
-  const size_t styleAt = check.find(fontFile);
-  ASSERT_NE(styleAt, std::string::npos) << fontFile << check;
-  const size_t styleLine = check.rfind("style \"", styleAt);
-  ASSERT_NE(styleLine, std::string::npos) << check;
-  const std::string style = check.substr(styleLine + 6, styleAt + 1 - styleLine - 6);
-  EXPECT_NE(style, "\"STANDARD\"") << check;
+  ASSERT_FALSE(r.Get("text font file").empty()) << r.Describe();
+  std::string style;
+  {
+    std::istringstream lines(check);
+    std::string line;
+    const std::string tail = "\" \"" + r.Get("text font file") + "\"";
+    while (std::getline(lines, line)) {
+      if (line.rfind("style \"", 0) != 0 || line.size() < tail.size() + 7) continue;
+      if (line.compare(line.size() - tail.size(), tail.size(), tail) != 0) continue;
+      const std::string name = line.substr(6, line.size() - tail.size() - 6 + 1);
+      if (name != "\"STANDARD\"") style = name;
+    }
+  }
+  ASSERT_FALSE(style.empty()) << r.Get("text font file") << "\n" << check;
   for (const char* line : {"One", "Two", "Three"}) {
     EXPECT_NE(check.find(std::string("textstyle \"") + line + "\" " + style + "\n"), std::string::npos)
         << line << " names " << style << "\n" << check;
