@@ -422,75 +422,6 @@ TEST_F(DxfAddOn, EachFontNamedBeforeTheTablesIsAStyleItsTextsName) {
   }
 }
 
-// A template drawing: read and checked when the save begins (a damaged one begins nothing, with the
-// add-on's message); its header serves the save; a block of it asked for by name is copied into the
-// file once, after the blocks it inserts, and keeps one number; outside the blocks section, inside an
-// open block or for a name it lacks there is none, nor without a template.
-TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
-  DXFHeaderRec h{};
-  gTemplate = "damaged";
-  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059);
-  ASSERT_FALSE(gLog.empty());
-  EXPECT_NE(gLog.back().find("The template drawing"), std::string::npos) << gLog.back();
-  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Loop", Insert("Loop")), "");
-  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059) << "a block that inserts itself";
-  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Table", kLine), "");
-  // Without the template mode the template is not read.
-  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 2, 1.0), 0);
-  EXPECT_NE(f_.ExchGetTemplateHeader(&h), 0);
-  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
-  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0);
-  ASSERT_EQ(f_.ExchEndSection(), 0);
-  ASSERT_EQ(f_.ExchEnd(), 0);
-  gFile.clear();
-
-  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), 0);
-  ASSERT_EQ(f_.ExchGetTemplateHeader(&h), 0);
-  EXPECT_EQ(h.version, 12);
-  EXPECT_EQ(h.unitFactor, 1.0);
-  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
-  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "outside the blocks section";
-  ASSERT_EQ(f_.ExchWriteHeader(&h), 0);
-  ASSERT_EQ(f_.ExchEndSection(), 0);
-  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_TABLES), 0);
-  DXFTableEntry t;
-  int16_t n = -1;
-  f_.ExchNewTableEntry(&t, MX_DXF_LAYER);
-  std::snprintf(t.name, sizeof t.name, "0");
-  ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
-  ASSERT_EQ(f_.ExchEndSection(), 0);
-  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
-  DXFEntity b = New(MX_DXF_BLOCK);
-  std::snprintf(b.u.block.name, sizeof b.u.block.name, "WALL_1");
-  int32_t wall = 0;
-  ASSERT_EQ(f_.ExchBeginBlock(&b, &wall), 0);
-  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "inside an open block";
-  Add(New(MX_DXF_LINE));
-  DXFEntity end = New(MX_DXF_BLOCK_END);
-  ASSERT_EQ(f_.ExchEndBlock(&end), 0);
-  const int32_t chair = f_.ExchFindTemplateBlock("Chair");
-  EXPECT_EQ(chair, 3) << "after the plan's block and the template's Leg it inserts";
-  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), chair) << "copied once";
-  EXPECT_EQ(f_.ExchFindTemplateBlock("Missing"), 0);
-  ASSERT_EQ(f_.ExchEndSection(), 0);
-  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
-  for (double x : {2.0, 5.0}) {
-    DXFEntity ins = New(MX_DXF_INSERT);
-    ins.u.insert.block = chair;
-    ins.u.insert.pt[0] = x;
-    Add(ins);
-  }
-  ASSERT_EQ(f_.ExchEndSection(), 0);
-  ASSERT_EQ(f_.ExchEnd(), 0);
-  const std::string check = EzdxfCheck(gFile, "dxf_addon_template.dxf");
-  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
-  for (const char* line : {"block Leg 1", "block Chair 2", "blockinsert Chair Leg", "insert Chair 2.000000 0.000000",
-                           "insert Chair 5.000000 0.000000", "count INSERT 2"}) {
-    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
-  }
-  EXPECT_EQ(check.find("block Table"), std::string::npos) << "a block not asked for stays out\n" << check;
-}
-
 // The drawings ezdxf writes, as version 12 and as version 2000 (tests/data/dxf/make_fixtures.py):
 // 4 lines, 2 arcs, a circle, a closed polyline, 2 texts, a block of two lines inserted twice.
 TEST_F(DxfAddOn, ReadsTheDrawingsEzdxfWrites) {
@@ -565,6 +496,75 @@ struct Damaged {
   std::string text;
   const char* message;  // part of the add-on's report
 };
+
+// A template drawing: read and checked when the save begins (a damaged one begins nothing, with the
+// add-on's message); its header serves the save; a block of it asked for by name is copied into the
+// file once, after the blocks it inserts, and keeps one number; outside the blocks section, inside an
+// open block or for a name it lacks there is none, nor without a template.
+TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
+  DXFHeaderRec h{};
+  gTemplate = "damaged";
+  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059);
+  ASSERT_FALSE(gLog.empty());
+  EXPECT_NE(gLog.back().find("The template drawing"), std::string::npos) << gLog.back();
+  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Loop", Insert("Loop")), "");
+  EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059) << "a block that inserts itself";
+  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Table", kLine), "");
+  // Without the template mode the template is not read.
+  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 2, 1.0), 0);
+  EXPECT_NE(f_.ExchGetTemplateHeader(&h), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  gFile.clear();
+
+  ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), 0);
+  ASSERT_EQ(f_.ExchGetTemplateHeader(&h), 0);
+  EXPECT_EQ(h.version, 12);
+  EXPECT_EQ(h.unitFactor, 1.0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "outside the blocks section";
+  ASSERT_EQ(f_.ExchWriteHeader(&h), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_TABLES), 0);
+  DXFTableEntry t;
+  int16_t n = -1;
+  f_.ExchNewTableEntry(&t, MX_DXF_LAYER);
+  std::snprintf(t.name, sizeof t.name, "0");
+  ASSERT_EQ(f_.ExchAddTableEntry(&t, &n), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+  DXFEntity b = New(MX_DXF_BLOCK);
+  std::snprintf(b.u.block.name, sizeof b.u.block.name, "WALL_1");
+  int32_t wall = 0;
+  ASSERT_EQ(f_.ExchBeginBlock(&b, &wall), 0);
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), 0) << "inside an open block";
+  Add(New(MX_DXF_LINE));
+  DXFEntity end = New(MX_DXF_BLOCK_END);
+  ASSERT_EQ(f_.ExchEndBlock(&end), 0);
+  const int32_t chair = f_.ExchFindTemplateBlock("Chair");
+  EXPECT_EQ(chair, 3) << "after the plan's block and the template's Leg it inserts";
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Chair"), chair) << "copied once";
+  EXPECT_EQ(f_.ExchFindTemplateBlock("Missing"), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
+  for (double x : {2.0, 5.0}) {
+    DXFEntity ins = New(MX_DXF_INSERT);
+    ins.u.insert.block = chair;
+    ins.u.insert.pt[0] = x;
+    Add(ins);
+  }
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  const std::string check = EzdxfCheck(gFile, "dxf_addon_template.dxf");
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  for (const char* line : {"block Leg 1", "block Chair 2", "blockinsert Chair Leg", "insert Chair 2.000000 0.000000",
+                           "insert Chair 5.000000 0.000000", "count INSERT 2"}) {
+    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
+  }
+  EXPECT_EQ(check.find("block Table"), std::string::npos) << "a block not asked for stays out\n" << check;
+}
 
 // Damaged files: the add-on refuses each with a report naming the fault, and hands the program
 // nothing (no layer, no entity).
