@@ -18,6 +18,7 @@
 #include "addons/elem_cut_services.h"
 #include "attributes/attr_store.h"
 #include "base/draw_modes.h"
+#include "base/file_layer.h"
 #include "base/layer_checks.h"
 #include "base/pen_colours.h"
 #include "base/string_lists.h"
@@ -408,7 +409,12 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
   const int16_t format = dwg ? MX_DWG : o.binary != 0 ? MX_DXF_BINARY : MX_DXF_TEXT;
   // The template drawing serves only a save with the plan's layers.
   const bool withTemplate = o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1;
-  const int16_t r = funcs->ExchBegin(document, withTemplate ? o.templateRef : 0, format, withTemplate ? 3 : 2, gSaveUnit);
+  // The add-on reads the template whole in ExchBegin: it is open for reading only during that call.
+  int16_t r = withTemplate ? OpenFileRef(o.templateRef, 1) : 0;
+  if (r == 0) {
+    r = funcs->ExchBegin(document, withTemplate ? o.templateRef : 0, format, withTemplate ? 3 : 2, gSaveUnit);
+    if (withTemplate) CloseFileRef(o.templateRef);
+  }
   DXFCollectorRun run;
   run.funcs = funcs;
   run.unitSize = gSaveUnit;

@@ -371,6 +371,7 @@ void WholePlanObject() {
         const int32_t word = e2e::FirstLiveElem(kWordType);
         char font[256] = "";
         const int16_t fontId = word > 0 ? reinterpret_cast<const Word*>(GetElemRec(kWordType, word))->font : 0;
+        Finding("text font id", fontId);
         if (word > 0 && FindFontNameById(fontId < 0, fontId, font)) {
           // A vector font is written as the file's own stroke font, an outline font by its file.
           Finding("text font file", fontId < 0 ? std::string("txt") : std::string(font) + ".ttf");
