@@ -773,10 +773,12 @@ TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
   ASSERT_TRUE(one != std::string::npos && two != std::string::npos && three != std::string::npos) << check;
   EXPECT_TRUE(one < two && two < three) << "in the order they were typed\n" << check;
   EXPECT_NE(check.find("count TEXT 3\n"), std::string::npos) << check;
-  // The text's font is a style of the style table, named by every line of the text.
-  ASSERT_FALSE(r.Get("text font file").empty()) << r.Describe();
-  std::string style;
-  {
+  // The text's font is a style of the style table, named by every line of the text; the plotter's
+  // own font (the text tool's first font) is the file's default style.
+  std::string style = "\"Standard\"";
+  if (r.Int("text font id") != -1) {
+    ASSERT_FALSE(r.Get("text font file").empty()) << r.Describe();
+    style.clear();
     std::istringstream lines(check);
     std::string line;
     const std::string tail = "\" \"" + r.Get("text font file") + "\"";
@@ -786,8 +788,10 @@ TEST_F(DxfExchangeProgram, TheFirstPlanOfEveryElementTypeIsWhatEzdxfReads) {
       const std::string name = line.substr(6, line.size() - tail.size() - 6 + 1);
       if (name != "\"STANDARD\"") style = name;
     }
+    ASSERT_FALSE(style.empty()) << r.Get("text font file") << "\n" << check;
   }
-  ASSERT_FALSE(style.empty()) << r.Get("text font file") << "\n" << check;
+  // The other texts' outline font (the dimension's) is a style of its own.
+  EXPECT_NE(check.find(".ttf\"\n"), std::string::npos) << check;
   for (const char* line : {"One", "Two", "Three"}) {
     EXPECT_NE(check.find(std::string("textstyle \"") + line + "\" " + style + "\n"), std::string::npos)
         << line << " names " << style << "\n" << check;
