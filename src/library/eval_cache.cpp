@@ -923,7 +923,7 @@ bool Hit3D(int32_t e, int32_t unId, bool ownerToo, int16_t kind, int32_t libInd,
 
 }  // namespace
 
-void ResetBin3DRanges() {
+void ResetCacheModelRanges() {
   for (BinIndexRec& r : g3D.index) {
     r.firstBody = -1;
     r.lastBody = -2;

@@ -109,8 +109,10 @@ int64_t BinFileReads();
 constexpr int32_t kBin3DMaxBytes = 262144;
 constexpr int32_t kBin3DHeadBytes = 32;
 
-// At the start of every model build: no record's bodies are in the model.
-void ResetBin3DRanges();
+// At the start of every model build: no record's bodies are in the model (each record's body range
+// -1/-2 and its mirrored flag clear), so the next use reads the record again instead of copying bodies
+// the build has dropped.
+void ResetCacheModelRanges();
 // The read buffer of one model build; 0, or -1 when one exists already or memory is short.
 int16_t NewBin3DReadBuffer();
 void DisposeBin3DReadBuffer();

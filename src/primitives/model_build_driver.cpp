@@ -139,7 +139,7 @@ void SlotBegin(int32_t, int32_t) {
   // The instance cache's read buffer marks a build under way; a buffer someone else holds is left
   // alone (its build frees it).
   gOwnReadBuffer = NewBin3DReadBuffer() == 0;
-  ResetBin3DRanges();
+  ResetCacheModelRanges();
   BodyBuildState* st = State();
   if (BeginBody3D(st) != 0) Abort();
   st->modelKind = 2;
@@ -767,7 +767,7 @@ void ResetPrimState() {
   gState.stepCount = 0;
   gTransfBuilt = false;
   InitTransf(&gTransf);
-  ResetBin3DRanges();
+  ResetCacheModelRanges();
 }
 
 PrimDriver Make3DBuildDriver() {

@@ -135,10 +135,11 @@ TEST_F(EvalCacheTest, A3DRecordIsFoundByItsKeyAndReadBackWhole) {
   EXPECT_EQ(CopyBin3DBytes(payload + 30, 4, head), -1);
   SetBin3DRange(entry, 9, 10, true);
   EXPECT_EQ(GetBin3DDataAddr(0, 1), nullptr) << "the loaded record is let go";
-  ResetBin3DRanges();
+  ResetCacheModelRanges();
   ASSERT_EQ(ReadBin3DHeader(entry, counts, &first, &last, &mirrored), 0);
   EXPECT_EQ(first, -1);
   EXPECT_EQ(last, -2);
+  EXPECT_FALSE(mirrored) << "a record built mirrored is not taken as in the model after the reset";
   DisposeHdl(oak);
 }
 
