@@ -28,8 +28,8 @@ void Calibrate(int32_t ox, int32_t oy, int32_t ax, int32_t ay, int32_t d) {
   CalibrateOrigin(ox, oy, 0);
   CalibrateDirection(ax, ay);
   ASSERT_TRUE(CalibrateScale(1.0, 0, 0, d, 0, 1));
-  Digitizer().calibState = 0;
-  Digitizer().digLastButton = 0;
+  // The pen lifted, as after the dialogs' clicks: the next press is a new one.
+  DigitizerStep(DigitizerState{kDgDecode, 0, ox, oy, 0}, 1);
 }
 
 DigitizerState Raw(int32_t x, int32_t y, int16_t button) { return DigitizerState{kDgDecode, button, x, y, 0}; }
