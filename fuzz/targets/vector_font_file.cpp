@@ -1,6 +1,7 @@
 // A vector font file: a keyed record file of character tables, glyph tables and width tables. The
 // input is the file, alone in the vector font folder; the fonts are listed, every character of each
-// is measured and drawn (strokes into a sink that keeps nothing) and the substitutes are looked up.
+// is measured and drawn (strokes into a sink that keeps nothing; fonts of the double-byte scripts
+// read their part tables and the stroke files their records name) and the substitutes are looked up.
 #include <filesystem>
 #include <string>
 #include <system_error>

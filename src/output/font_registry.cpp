@@ -46,7 +46,7 @@ bool gScriptPatch = false;
 bool gFontsReady = false;
 
 std::vector<FontSubstRec> gSubst;
-bool gSubstDefaults = true;
+bool substDefaults = true;  // the table holds the defaults: set at start and when it is cleared
 std::vector<FontSubstRec> gSavedSubst;
 bool gSavedDefaults = true;
 bool gSubstSaved = false;
@@ -75,11 +75,10 @@ void CopyName(const std::string& from, char* to) {
   to[n] = '\0';
 }
 
+// Font names compare under the system's rules for its script: case and diacritics do not count.
 bool SameFontName(const char* a, const char* b) {
-  tb::Str255 pa, pb;
-  tb::CopyCStringToPascal(a, pa);
-  tb::CopyCStringToPascal(b, pb);
-  return tb::IUEqualString(pa, pb) == 0;
+  const size_t la = strnlen(a, 255), lb = strnlen(b, 255);
+  return tb::IUMagIDPString(a, b, static_cast<int16_t>(la), static_cast<int16_t>(lb), tb::GetIntlResource(2)) == 0;
 }
 
 FontRec* FindRec(int16_t id) {
@@ -197,7 +196,7 @@ void ListSystemFonts() {
 
 void InitFonts() {
   gSubst.clear();
-  gSubstDefaults = true;
+  substDefaults = true;
   gSavedSubst.clear();
   gSubstSaved = false;
   ListSystemFonts();
@@ -215,7 +214,7 @@ void DisposeFonts() {
   gSubst.clear();
   gSavedSubst.clear();
   gSubstSaved = false;
-  gSubstDefaults = true;
+  substDefaults = true;
   gStartupCount = 0;
   gFontsReady = false;
   SetFontMenuFonts(nullptr, 0);
@@ -228,7 +227,7 @@ void AddInstalledFont(int16_t id, const char* menuName, int16_t charset, const c
   if (id < 0) return;
   const int16_t vect = gVect.findVectFontForName(faceName != nullptr ? faceName : "", id);
   gFontRecs.push_back({id, -1, '-', vect, charset});
-  if (!gSubstDefaults) {
+  if (!substDefaults) {
     if (vect < 0) SetFontSubst(id, kSubstVectorFont, vect, 5.0, true);
     else SetFontSubst(id, kSubstOutlineText, kDefaultFontId, 5.0, true);
   }
@@ -320,7 +319,7 @@ const FontRec* GetFontRec(int16_t id) {
 void GetFontSubst(int16_t font, int16_t* kind, int16_t* substFont, double* fillThreshold, bool* smooth,
                   double* widthFactor) {
   FontSubstRec r{font, kSubstPlotterFont, kDefaultFontId, 1, 5.0, 0.75};
-  if (gSubstDefaults) {
+  if (substDefaults) {
     if (gVect.driverFillsPolygons()) {
       r.kind = kSubstOutlineText;
       r.fillThreshold = 0.0;
@@ -347,22 +346,22 @@ void GetFontSubst(int16_t font, int16_t* kind, int16_t* substFont, double* fillT
 }
 
 void SetFontSubst(int16_t font, int16_t kind, int16_t substFont, double fillThreshold, bool smooth) {
-  gSubstDefaults = false;
+  substDefaults = false;
   AddSubstRec({font, kind, substFont, static_cast<uint8_t>(smooth ? 1 : 0), fillThreshold,
                gVect.getVectWidthFactor(font, substFont)});
 }
 
 void ClearFontSubst() {
   gSubst.clear();
-  gSubstDefaults = true;
+  substDefaults = true;
 }
 
-bool IsDefaultFontSubst() { return gSubstDefaults; }
+bool IsDefaultFontSubst() { return substDefaults; }
 int32_t CountFontSubst() { return static_cast<int32_t>(gSubst.size()); }
 
 void SaveFontSubst() {
   gSavedSubst = gSubst;
-  gSavedDefaults = gSubstDefaults;
+  gSavedDefaults = substDefaults;
   gSubstSaved = true;
 }
 
@@ -370,7 +369,7 @@ void EndFontSubstEdit(int16_t how) {
   if (!gSubstSaved) return;
   if (how == 2) {
     gSubst = gSavedSubst;
-    gSubstDefaults = gSavedDefaults;
+    substDefaults = gSavedDefaults;
   }
   gSavedSubst.clear();
   gSubstSaved = false;
@@ -419,7 +418,7 @@ void ReadFontSubstFileAt(int16_t volume, int32_t folderId, const unsigned char* 
 
 void WriteFontSubstFileAt(int16_t volume, int32_t folderId, const unsigned char* name) {
   tb::HDelete(volume, folderId, name);
-  if (gSubstDefaults) return;
+  if (substDefaults) return;
   tb::FSSpec spec{};
   tb::FSMakeFSSpec(volume, folderId, name, &spec);
   tb::FSpCreateResFile(&spec, kPrefFileType, kPrefFileType, 0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/keyed_record_file.h"
+#include "database/record_store.h"
 #include "output/driver_files.h"
 #include "output/font_registry.h"
 #include "output/plot_text.h"
@@ -17,6 +19,8 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
 #include "platform/toolbox/text.h"
 
@@ -27,6 +31,15 @@ constexpr int32_t kVFCreator = tb::FourCC("CVFN");
 constexpr int32_t kVFWict = tb::FourCC("WICT");
 constexpr int32_t kVFGlyphs = tb::FourCC("BXFN");
 constexpr int32_t kVFWidths = tb::FourCC("CVFW");
+constexpr int32_t kVFKanji = tb::FourCC("CVFJ");
+constexpr int32_t kVFPart1 = tb::FourCC("BXF1");
+constexpr int32_t kVFPart2 = tb::FourCC("BXF2");
+constexpr int32_t kVFHangulTable = tb::FourCC("HTBL");
+constexpr int16_t kVFHangulTableId = 1;
+constexpr int16_t kVFScriptJapanese = 1;
+constexpr int16_t kVFScriptKorean = 3;
+constexpr int16_t kVFScriptRunProportional = 4;
+constexpr uintmax_t kVFMaxStrokeFileSize = 64u << 20;
 constexpr tb::ResType kVFResType = tb::FourCC("GVEC");
 constexpr int16_t kVFDefaultFont = -512;
 constexpr int32_t kVFWictNameAt = 514;
@@ -44,8 +57,10 @@ uint32_t VFGet32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
 }
 
+}  // namespace
+
 // A glyph table in character order: entry c is the glyph drawn for character code c.
-struct VFGlyphTable {
+struct VectGlyphTable {
   uint8_t heightUnits = 0, widthUnits = 0;
   std::vector<uint8_t> bytes;  // the whole 'BXFN' record
   struct Entry {
@@ -54,6 +69,8 @@ struct VFGlyphTable {
   };
   std::array<Entry, 256> entries{};
 };
+
+namespace {
 
 struct VFWidthEntry {
   int16_t percent;
@@ -71,7 +88,7 @@ struct VectFontRec {
   std::string name;
   bool hasWidths = false;
   VFWidthTable widths;
-  std::unique_ptr<VFGlyphTable> glyphs;  // read on first use
+  std::unique_ptr<VectGlyphTable> glyphs;  // read on first use
   bool glyphsTried = false;
 };
 
@@ -222,37 +239,41 @@ std::string VFFolder() {
   return {};
 }
 
-// Reads a glyph table and puts it in character order through the 'WICT' record.
-std::unique_ptr<VFGlyphTable> VFLoadGlyphs(const VectFontRec& font) {
+// A glyph table record: 256 entries, and for an extended table more up to one led by 0xFFFF (or the
+// record's end). With a 'WICT' record, entry c becomes the entry its index for c names (character
+// order); without one (the parts of Korean syllables) entry c is the c-th entry.
+std::unique_ptr<VectGlyphTable> VFParseGlyphTable(std::vector<uint8_t> bytes, const std::vector<uint8_t>* wict) {
+  const size_t size = bytes.size();
+  if (size < static_cast<size_t>(kVFEntriesAt + 256 * kVFEntrySize) || bytes[1] == 0 || bytes[2] == 0) return nullptr;
+  std::vector<VectGlyphTable::Entry> all;
+  for (size_t at = kVFEntriesAt; at + kVFEntrySize <= size && all.size() < kVFMaxEntries; at += kVFEntrySize) {
+    if (all.size() >= 256 && (bytes[0] != 1 || (bytes[at] == 0xFF && bytes[at + 1] == 0xFF))) break;
+    const uint32_t offset = VFGet32(bytes.data() + at);
+    const bool fits = offset < static_cast<uint32_t>(kVFMaxOffset) && offset < size;
+    all.push_back({fits ? static_cast<int32_t>(offset) : static_cast<int32_t>(size), bytes[at + 4]});
+  }
+  auto t = std::make_unique<VectGlyphTable>();
+  t->heightUnits = bytes[1];
+  t->widthUnits = bytes[2];
+  for (int c = 0; c < 256; ++c) {
+    const int16_t index = wict != nullptr ? VFGet16(wict->data() + 2 * c) : static_cast<int16_t>(c);
+    t->entries[static_cast<size_t>(c)] = index >= 0 && static_cast<size_t>(index) < all.size()
+                                             ? all[static_cast<size_t>(index)]
+                                             : VectGlyphTable::Entry{static_cast<int32_t>(size), 0};
+  }
+  t->bytes = std::move(bytes);
+  return t;
+}
+
+// Reads a font's glyph table and puts it in character order through its 'WICT' record.
+std::unique_ptr<VectGlyphTable> VFLoadGlyphs(const VectFontRec& font) {
   tb::Handle image = VFSourceImage(font.source);
   if (image == nullptr) return nullptr;
   const int16_t id = static_cast<int16_t>(-font.fontId);
   const std::vector<uint8_t> wict = VFRecordBytes(image, kVFWict, id);
-  std::unique_ptr<VFGlyphTable> t;
+  std::unique_ptr<VectGlyphTable> t;
   if (wict.size() >= static_cast<size_t>(kVFWictNameAt)) {
-    const int16_t tableId = VFGet16(wict.data() + 512);
-    std::vector<uint8_t> bytes = VFRecordBytes(image, kVFGlyphs, tableId);
-    const size_t size = bytes.size();
-    if (size >= static_cast<size_t>(kVFEntriesAt + 256 * kVFEntrySize) && bytes[1] != 0 && bytes[2] != 0) {
-      // The entries: 256, and for an extended table more up to one led by 0xFFFF (or the record's end).
-      std::vector<VFGlyphTable::Entry> all;
-      for (size_t at = kVFEntriesAt; at + kVFEntrySize <= size && all.size() < kVFMaxEntries; at += kVFEntrySize) {
-        if (all.size() >= 256 && (bytes[0] != 1 || (bytes[at] == 0xFF && bytes[at + 1] == 0xFF))) break;
-        const uint32_t offset = VFGet32(bytes.data() + at);
-        const bool fits = offset < static_cast<uint32_t>(kVFMaxOffset) && offset < size;
-        all.push_back({fits ? static_cast<int32_t>(offset) : static_cast<int32_t>(size), bytes[at + 4]});
-      }
-      t = std::make_unique<VFGlyphTable>();
-      t->heightUnits = bytes[1];
-      t->widthUnits = bytes[2];
-      for (int c = 0; c < 256; ++c) {
-        const int16_t index = VFGet16(wict.data() + 2 * c);
-        t->entries[static_cast<size_t>(c)] =
-            index >= 0 && static_cast<size_t>(index) < all.size() ? all[static_cast<size_t>(index)]
-                                                                   : VFGlyphTable::Entry{static_cast<int32_t>(size), 0};
-      }
-      t->bytes = std::move(bytes);
-    }
+    t = VFParseGlyphTable(VFRecordBytes(image, kVFGlyphs, VFGet16(wict.data() + 512)), &wict);
   }
   VFReleaseImage(font.source, image);
   return t;
@@ -265,10 +286,14 @@ VectFontRec* VFFind(int16_t font) {
   return nullptr;
 }
 
-// The glyph table of a font; an unknown font takes the default font's.
-const VFGlyphTable* VFGlyphs(int16_t font) {
+// The list record of a font; an unknown font takes the default font's.
+VectFontRec* VFFindOrDefault(int16_t font) {
   VectFontRec* f = VFFind(font);
-  if (f == nullptr) f = VFFind(kVFDefaultFont);
+  return f != nullptr ? f : VFFind(kVFDefaultFont);
+}
+
+const VectGlyphTable* VFGlyphs(int16_t font) {
+  VectFontRec* f = VFFindOrDefault(font);
   if (f == nullptr) return nullptr;
   if (!f->glyphsTried) {
     f->glyphsTried = true;
@@ -277,65 +302,347 @@ const VFGlyphTable* VFGlyphs(int16_t font) {
   return f->glyphs.get();
 }
 
-double VFWidth1Byte(const char* text, const VFGlyphTable* t, bool proportional, double charWidth, double spacing) {
-  const size_t n = std::strlen(text);
-  if (!proportional || t == nullptr) return (charWidth + spacing) * static_cast<double>(n);
+double VFCharWidth(uint8_t ch, const VectGlyphTable* t, bool proportional, double charWidth) {
+  if (!proportional || t == nullptr) return charWidth;
+  return t->entries[ch].width * charWidth / t->widthUnits;
+}
+
+double VFWidth1Byte(const char* text, size_t n, const VectGlyphTable* t, bool proportional, double charWidth,
+                    double spacing) {
+  double w = 0.0;
+  for (size_t i = 0; i < n; ++i) w += VFCharWidth(static_cast<uint8_t>(text[i]), t, proportional, charWidth) + spacing;
+  return w;
+}
+
+// Where a point of a glyph lands: font units scaled by (xs, ys), shifted by `offset` along the line,
+// leaned by the slant and turned by the direction about the character origin.
+struct VFPlacer {
+  double c, s, k;  // cos and sin of the direction, cot of the slant
+  double xs, ys, offset;
+  double ox, oy;
+  void Place(double fx, double fy, double* px, double* py) const {
+    const double v = fy * ys, u = fx * xs + offset + v * k;
+    *px = ox + u * c - v * s;
+    *py = oy + u * s + v * c;
+  }
+};
+
+VFPlacer VFMakePlacer(double angle, double slant) {
+  const double sinSlant = std::sin(slant);
+  return {std::cos(angle), std::sin(angle), std::fabs(sinSlant) > 1e-9 ? std::cos(slant) / sinSlant : 0.0,
+          1.0, 1.0, 0.0, 0.0, 0.0};
+}
+
+// Interprets the stroke bytes of one glyph from `offset` within its table. Returns the code that
+// ended it (255 advance, 254 overlay; 0 when the record ended first) with the last point reached.
+uint8_t VFStrokeGlyph(const VectGlyphTable& t, int32_t offset, const VFPlacer& at, double dotRadius, double* lastX,
+                      double* lastY) {
+  *lastX = at.ox;
+  *lastY = at.oy;
+  bool down = false;
+  const size_t end = t.bytes.size();
+  for (size_t i = static_cast<size_t>(offset); i < end;) {
+    const uint8_t b = t.bytes[i];
+    if (b == 255 || b == 254) return b;
+    if (b == 253 || b == 252) {
+      down = b == 253;
+      ++i;
+      continue;
+    }
+    if (b == 251) {
+      PlotDot(*lastX, *lastY, dotRadius);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= end) break;  // a coordinate without its y ends the record
+    const uint8_t yb = t.bytes[i + 1];
+    const double fx = b <= 185 ? b : 185.0 - b, fy = yb <= 185 ? yb : 185.0 - yb;
+    double px = 0.0, py = 0.0;
+    at.Place(fx, fy, &px, &py);
+    if (down) PlotLine(*lastX, *lastY, px, py);
+    *lastX = px;
+    *lastY = py;
+    i += 2;
+  }
+  return 0;
+}
+
+// One single-byte character at the placer's origin; the origin then advances by its advance.
+void VFDrawChar(uint8_t ch, const VectGlyphTable& t, bool proportional, double size, double charWidth,
+                double spacing, VFPlacer* at) {
+  const VectGlyphTable::Entry& e = t.entries[ch];
+  at->xs = charWidth / t.widthUnits;
+  at->ys = size / t.heightUnits;
+  at->offset = proportional ? 0.0 : (charWidth - e.width * at->xs) / 2.0;
+  double lastX = 0.0, lastY = 0.0;
+  if (VFStrokeGlyph(t, e.offset, *at, kVFDotRadius * size, &lastX, &lastY) == 255) {
+    const double adv = proportional ? e.width * at->xs + spacing : charWidth + spacing;
+    at->ox += adv * at->c;
+    at->oy += adv * at->s;
+  }
+}
+
+// One run of single-byte text from the origin (x, y); the origin is not moved.
+void VFDrawRun(const char* text, size_t n, const VectGlyphTable& t, bool proportional, double x, double y,
+               double size, double charWidth, double spacing, double angle, double slant) {
+  VFPlacer at = VFMakePlacer(angle, slant);
+  at.ox = x;
+  at.oy = y;
+  for (size_t i = 0; i < n && !DrawingStopped(); ++i) {
+    VFDrawChar(static_cast<uint8_t>(text[i]), t, proportional, size, charWidth, spacing, &at);
+  }
+}
+
+// The double-byte codes of the two scripts whose vector fonts have double-byte glyphs: Shift-JIS
+// for Japanese, the two-byte code of the Korean composition table (both bytes 0xA1..0xFE).
+bool VFIsLeadByte(int16_t script, uint8_t b) {
+  if (script == kVFScriptJapanese) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return b >= 0xA1 && b <= 0xFE;
+}
+bool VFIsTrailByte(int16_t script, uint8_t b) {
+  if (script == kVFScriptJapanese) return b >= 0x40 && b <= 0xFC && b != 0x7F;
+  return b >= 0xA1 && b <= 0xFE;
+}
+
+// The 'CVFJ' record of a Japanese font: the advance, unit and baseline of a double-byte character
+// and the two stroke files of the vector font folder.
+struct VFKanjiMetrics {
+  uint8_t advance = 0, unit = 0, baseline = 0;
+  std::string dataFile, indexFile;
+};
+
+// A file name taken from a font record names a file of the vector font folder only.
+bool VFPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+bool VFParseKanji(const std::vector<uint8_t>& r, VFKanjiMetrics* m) {
+  if (r.size() < 4) return false;
+  m->advance = r[0];
+  m->unit = r[1];
+  m->baseline = r[2];
+  size_t at = 4;
+  for (std::string* name : {&m->dataFile, &m->indexFile}) {
+    if (at >= r.size() || at + 1 + r[at] > r.size()) return false;
+    name->assign(reinterpret_cast<const char*>(r.data() + at + 1), r[at]);
+    at += 1 + r[at];
+  }
+  return m->unit != 0;
+}
+
+std::vector<uint8_t> VFHandleBytes(tb::Handle h) {
+  std::vector<uint8_t> out;
+  if (h == nullptr || *h == nullptr) return out;
+  const auto* p = reinterpret_cast<const uint8_t*>(*h);
+  out.assign(p, p + tb::GetHandleSize(h));
+  return out;
+}
+
+// The width a double-byte character takes: the 'CVFJ' advance in its unit, or one text size.
+double VFDoubleByteAdvance(const VFKanjiMetrics* m, double size) {
+  return m != nullptr ? size * m->advance / m->unit : size;
+}
+
+// A file of the vector font folder held open for one drawing call.
+class VFStrokeFile {
+ public:
+  bool Open(const std::string& folder, const std::string& name) {
+    if (folder.empty() || !VFPlainFileName(name)) return false;
+    const std::string path = folder + "/" + name;
+    std::error_code ec;
+    size_ = std::filesystem::file_size(path, ec);
+    if (ec || size_ > kVFMaxStrokeFileSize) return false;
+    in_.open(path, std::ios::binary);
+    return static_cast<bool>(in_);
+  }
+  bool IsOpen() const { return in_.is_open(); }
+  bool Read(uintmax_t offset, void* to, size_t n) {
+    if (!in_.is_open() || offset > size_ || n > size_ - offset) return false;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in_.read(static_cast<char*>(to), static_cast<std::streamsize>(n)));
+  }
+
+ private:
+  std::ifstream in_;
+  uintmax_t size_ = 0;
+};
+
+// The index file's cell of a Shift-JIS code (the standard conversion to a JIS X 0208 row and cell);
+// -1 outside the table.
+int32_t VFKanjiCell(uint8_t lead, uint8_t trail) {
+  int row = (lead <= 0x9F ? lead - 0x71 : lead - 0xB1) * 2 + 1;
+  int cell = trail > 0x7F ? trail - 1 : trail;
+  if (cell >= 0x9E) {
+    cell -= 0x7D;
+    ++row;
+  } else {
+    cell -= 0x1F;
+  }
+  if (row < 0x21 || row > 0x7E || cell < 0x21 || cell > 0x7E) return -1;
+  return (row - 0x21) * 94 + (cell - 0x21);
+}
+
+// One double-byte Japanese character from the stroke files at the placer's origin: straight strokes
+// of the data file, scaled by size / unit on both axes and lifted by the baseline.
+void VFDrawKanjiChar(uint8_t lead, uint8_t trail, const VFKanjiMetrics& m, VFStrokeFile& data, VFStrokeFile& index,
+                     double size, const VFPlacer& base) {
+  const int32_t cell = VFKanjiCell(lead, trail);
+  uint8_t word[4] = {};
+  if (cell < 0 || !index.Read(static_cast<uintmax_t>(cell) * 4, word, 4)) return;
+  // The index was written by a big-endian machine: read as stored there.
+  const uint32_t value = VFGet32(word);
+  if (value == 0) return;
+  uint8_t count = 0;
+  if (!data.Read(value - 1, &count, 1)) return;
+  std::vector<uint8_t> strokes(static_cast<size_t>(count) * 4);
+  if (!strokes.empty() && !data.Read(static_cast<uintmax_t>(value), strokes.data(), strokes.size())) return;
+  VFPlacer at = base;
+  at.xs = at.ys = size / m.unit;
+  at.offset = 0.0;
+  for (size_t i = 0; i + 3 < strokes.size() && !DrawingStopped(); i += 4) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    at.Place(strokes[i], strokes[i + 1] - static_cast<double>(m.baseline), &x1, &y1);
+    at.Place(strokes[i + 2], strokes[i + 3] - static_cast<double>(m.baseline), &x2, &y2);
+    PlotLine(x1, y1, x2, y2);
+  }
+}
+
+// Japanese text: single-byte characters from the glyph table, double-byte ones from the stroke
+// files the font's 'CVFJ' record names (without them double-byte characters only advance).
+void VectDrawKanji(const char* text, size_t n, int16_t recordId, const VectGlyphTable* t, bool proportional,
+                   double x, double y, double size, double charWidth, double spacing, double angle, double slant) {
+  tb::Handle cvfj = nullptr;
+  GetVectFont(recordId, &cvfj, nullptr, nullptr, nullptr);
+  VFKanjiMetrics m;
+  const bool hasMetrics = VFParseKanji(VFHandleBytes(cvfj), &m);
+  if (cvfj != nullptr) tb::DisposeHandle(cvfj);
+  VFStrokeFile data, index;
+  const std::string folder = VFFolder();
+  const bool files = hasMetrics && data.Open(folder, m.dataFile) && index.Open(folder, m.indexFile);
+  VFPlacer at = VFMakePlacer(angle, slant);
+  at.ox = x;
+  at.oy = y;
+  for (size_t i = 0; i < n && !DrawingStopped(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (VFIsLeadByte(kVFScriptJapanese, b)) {
+      if (i + 1 >= n || !VFIsTrailByte(kVFScriptJapanese, static_cast<uint8_t>(text[i + 1]))) {
+        tb::SysBeep(1);
+        continue;
+      }
+      if (files) VFDrawKanjiChar(b, static_cast<uint8_t>(text[i + 1]), m, data, index, size, at);
+      const double adv = VFDoubleByteAdvance(hasMetrics ? &m : nullptr, size);
+      at.ox += adv * at.c;
+      at.oy += adv * at.s;
+      ++i;
+      continue;
+    }
+    if (t != nullptr) VFDrawChar(b, *t, proportional, size, charWidth, spacing, &at);
+  }
+}
+
+// Korean text: a double-byte syllable is the composition table's two or three parts, drawn at one
+// origin from the part table it names; a part's 255 moves the origin to its last point.
+void VectDrawHangul(const char* text, size_t n, int16_t recordId, const VectGlyphTable* t, bool proportional,
+                    double x, double y, double size, double charWidth, double spacing, double angle, double slant) {
+  tb::Handle h1 = nullptr, h2 = nullptr, ht = nullptr;
+  GetVectFont(recordId, nullptr, &h1, &h2, &ht);
+  const std::unique_ptr<VectGlyphTable> part1 = VFParseGlyphTable(VFHandleBytes(h1), nullptr);
+  const std::unique_ptr<VectGlyphTable> part2 = VFParseGlyphTable(VFHandleBytes(h2), nullptr);
+  const std::vector<uint8_t> table = VFHandleBytes(ht);
+  for (tb::Handle h : {h1, h2, ht}) {
+    if (h != nullptr) tb::DisposeHandle(h);
+  }
+  const bool composes = part1 != nullptr && part2 != nullptr && !table.empty();
+  VFPlacer at = VFMakePlacer(angle, slant);
+  at.ox = x;
+  at.oy = y;
+  for (size_t i = 0; i < n && !DrawingStopped(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (!VFIsLeadByte(kVFScriptKorean, b)) {
+      if (t != nullptr) VFDrawChar(b, *t, proportional, size, charWidth, spacing, &at);
+      continue;
+    }
+    if (i + 1 >= n || !VFIsTrailByte(kVFScriptKorean, static_cast<uint8_t>(text[i + 1]))) {
+      tb::SysBeep(1);
+      continue;
+    }
+    const auto trail = static_cast<uint8_t>(text[++i]);
+    if (!composes) {
+      at.ox += size * at.c;
+      at.oy += size * at.s;
+      continue;
+    }
+    const size_t entry = b < 0xB0 ? static_cast<size_t>(trail - 0xA0)
+                                  : 52 + static_cast<size_t>(b - 0xB0) * 94 + static_cast<size_t>(trail - 0xA0);
+    if (entry * 4 + 4 > table.size() || (table[entry * 4] != 1 && table[entry * 4] != 2)) {
+      tb::SysBeep(1);
+      continue;
+    }
+    const VectGlyphTable& parts = table[entry * 4] == 1 ? *part1 : *part2;
+    at.xs = size / part1->widthUnits;
+    at.ys = size / part1->heightUnits;
+    at.offset = 0.0;
+    const int count = table[entry * 4 + 3] == 0 ? 2 : 3;
+    const VFPlacer origin = at;
+    for (int k = 0; k < count; ++k) {
+      double lastX = 0.0, lastY = 0.0;
+      const uint8_t code = table[entry * 4 + 1 + static_cast<size_t>(k)];
+      if (VFStrokeGlyph(parts, parts.entries[code].offset, origin, kVFDotRadius * size, &lastX, &lastY) == 255) {
+        at.ox = lastX;
+        at.oy = lastY;
+      }
+    }
+  }
+}
+
+// Width of a text of a double-byte script: single-byte characters as in one-byte text (the last
+// byte of the text without spacing), a double-byte character its 'CVFJ' advance.
+double VectTextWidth2Byte(const char* text, size_t n, int16_t script, int16_t recordId, const VectGlyphTable* t,
+                          bool proportional, double size, double charWidth, double spacing) {
+  tb::Handle cvfj = nullptr;
+  GetVectFont(recordId, &cvfj, nullptr, nullptr, nullptr);
+  VFKanjiMetrics m;
+  const bool hasMetrics = VFParseKanji(VFHandleBytes(cvfj), &m);
+  if (cvfj != nullptr) tb::DisposeHandle(cvfj);
   double w = 0.0;
   for (size_t i = 0; i < n; ++i) {
-    w += t->entries[static_cast<uint8_t>(text[i])].width * charWidth / t->widthUnits + spacing;
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (VFIsLeadByte(script, b) && i + 1 < n && VFIsTrailByte(script, static_cast<uint8_t>(text[i + 1]))) {
+      w += VFDoubleByteAdvance(hasMetrics ? &m : nullptr, size);
+      ++i;
+      continue;
+    }
+    w += VFCharWidth(b, t, proportional, charWidth) + (i + 1 < n ? spacing : 0.0);
   }
   return w;
 }
 
-// One run of single-byte text from the origin (x, y); the origin is not moved.
-void VFDrawRun(const char* text, const VFGlyphTable& t, bool proportional, double x, double y, double size,
-               double charWidth, double spacing, double angle, double slant) {
-  const double ys = size / t.heightUnits, xs = charWidth / t.widthUnits;
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double sinSlant = std::sin(slant);
-  const double k = std::fabs(sinSlant) > 1e-9 ? std::cos(slant) / sinSlant : 0.0;
-  double ox = x, oy = y;
-  const size_t end = t.bytes.size();
-  for (const char* p = text; *p != 0 && !DrawingStopped(); ++p) {
-    const VFGlyphTable::Entry& e = t.entries[static_cast<uint8_t>(*p)];
-    const double offset = proportional ? 0.0 : (charWidth - e.width * xs) / 2.0;
-    auto place = [&](double fx, double fy, double* px, double* py) {
-      const double v = fy * ys, u = fx * xs + offset + v * k;
-      *px = ox + u * c - v * s;
-      *py = oy + u * s + v * c;
-    };
-    double lastX = ox, lastY = oy;
-    bool down = false;
-    for (size_t at = static_cast<size_t>(e.offset); at < end;) {
-      const uint8_t b = t.bytes[at];
-      if (b == 255) {
-        const double adv = proportional ? e.width * xs + spacing : charWidth + spacing;
-        ox += adv * c;
-        oy += adv * s;
-        break;
-      }
-      if (b == 254) break;
-      if (b == 253 || b == 252) {
-        down = b == 253;
-        ++at;
-        continue;
-      }
-      if (b == 251) {
-        PlotDot(lastX, lastY, kVFDotRadius * size);
-        ++at;
-        continue;
-      }
-      if (at + 1 >= end) break;  // a coordinate without its y ends the record
-      const uint8_t yb = t.bytes[at + 1];
-      const double fx = b <= 185 ? b : 185.0 - b, fy = yb <= 185 ? yb : 185.0 - yb;
-      double px = 0.0, py = 0.0;
-      place(fx, fy, &px, &py);
-      if (down) PlotLine(lastX, lastY, px, py);
-      lastX = px;
-      lastY = py;
-      at += 2;
-    }
-  }
+// The state of one measuring or drawing call through the script bottlenecks.
+struct VectTextState {
+  double x = 0.0, y = 0.0;
+  int16_t font = 0;
+  bool proportional = true;
+  double size = 0.0, charWidth = 0.0, spacing = 0.0, angle = 0.0, slant = kVFHalfPi;
+  double width = 0.0;
+};
+VectTextState gVFState;
+
+// The font of a run the script drawing hands over: the vector font while the port's font is its
+// record id, else the number the platform switched to for the other script.
+int16_t VFRunFont(int16_t portFont) {
+  const int16_t recordId = static_cast<int16_t>(-gVFState.font);
+  if (portFont == recordId) return gVFState.font;
+  const int16_t script = std::max<int16_t>(GetVectFontScript(gVFState.font), 0);
+  return static_cast<int16_t>(gVFState.font + (script + 30) * 512);
+}
+
+void VFRunDebugLine(const char* what, int16_t font, const char* run, size_t n, intptr_t port) {
+  char line[400];
+  std::snprintf(line, sizeof line, " %s font:%d  '%.*s'  thePort=%ld", what, font, static_cast<int>(std::min<size_t>(n, 255)),
+                run, static_cast<long>(port));
+  WriteDebugMsg(line);
 }
 
 bool VFSameName(const std::string& a, const char* b) {
@@ -458,23 +765,98 @@ double GetVectWidthFactor(int16_t font, int16_t vectFont) {
 
 bool HasVectGlyphs(int16_t font) { return VFGlyphs(font) != nullptr; }
 
+const VectGlyphTable* GetVectFont(int16_t recordId, tb::Handle* cvfj, tb::Handle* bxf1, tb::Handle* bxf2,
+                                  tb::Handle* htbl) {
+  for (tb::Handle* out : {cvfj, bxf1, bxf2, htbl}) {
+    if (out != nullptr) *out = nullptr;
+  }
+  VectFontRec* f = VFFindOrDefault(static_cast<int16_t>(-recordId));
+  if (f == nullptr) return nullptr;
+  const VectGlyphTable* t = VFGlyphs(f->fontId);
+  if (cvfj == nullptr && bxf1 == nullptr && bxf2 == nullptr && htbl == nullptr) return t;
+  tb::Handle image = VFSourceImage(f->source);
+  if (image == nullptr) return t;
+  const auto id = static_cast<int16_t>(-f->fontId);
+  if (cvfj != nullptr) *cvfj = ReadRecInHdl(image, kVFKanji, id);
+  if (bxf1 != nullptr) *bxf1 = ReadRecInHdl(image, kVFPart1, id);
+  if (bxf2 != nullptr) *bxf2 = ReadRecInHdl(image, kVFPart2, id);
+  if (htbl != nullptr) *htbl = ReadRecInHdl(image, kVFHangulTable, kVFHangulTableId);
+  VFReleaseImage(f->source, image);
+  return t;
+}
+
 double VectTextWidth(const char* text, int16_t font, bool proportional, double size, double charWidth,
                      double spacing) {
-  (void)size;
+  gVFState = {0.0, 0.0, font, proportional, size, charWidth, spacing, 0.0, kVFHalfPi, 0.0};
   if (text == nullptr || text[0] == 0) return 0.0;
-  return VFWidth1Byte(text, VFGlyphs(font), proportional, charWidth, spacing) - spacing;
+  const size_t n = std::strlen(text);
+  const VectFontRec* f = VFFindOrDefault(font);
+  const int16_t script = f != nullptr ? f->script : 0;
+  const VectGlyphTable* t = VFGlyphs(font);
+  if (f != nullptr && (script == kVFScriptJapanese || script == kVFScriptKorean)) {
+    return VectTextWidth2Byte(text, n, script, static_cast<int16_t>(-f->fontId), t, proportional, size, charWidth,
+                              spacing);
+  }
+  return VFWidth1Byte(text, n, t, proportional, charWidth, spacing) - spacing;
 }
 
 void VectDrawText(const char* text, int16_t font, bool proportional, double* x, double* y, double size,
                   double charWidth, double spacing, double angle, double slant) {
   if (text == nullptr || x == nullptr || y == nullptr || !std::isfinite(size) || !std::isfinite(charWidth)) return;
   if (!std::isfinite(slant) || slant == 0.0) slant = kVFHalfPi;
-  const VFGlyphTable* t = VFGlyphs(font);
-  if (t != nullptr) VFDrawRun(text, *t, proportional, *x, *y, size, charWidth, spacing, angle, slant);
-  const double w = VFWidth1Byte(text, t, proportional, charWidth, spacing);
+  const size_t n = std::strlen(text);
+  const VectFontRec* f = VFFindOrDefault(font);
+  const int16_t script = f != nullptr ? f->script : 0;
+  const VectGlyphTable* t = VFGlyphs(font);
+  double w = 0.0;
+  if (f != nullptr && (script == kVFScriptJapanese || script == kVFScriptKorean)) {
+    const auto recordId = static_cast<int16_t>(-f->fontId);
+    if (script == kVFScriptJapanese) {
+      VectDrawKanji(text, n, recordId, t, proportional, *x, *y, size, charWidth, spacing, angle, slant);
+    } else {
+      VectDrawHangul(text, n, recordId, t, proportional, *x, *y, size, charWidth, spacing, angle, slant);
+    }
+    // The pen moves on by the text's width and one spacing, as after one-byte text.
+    if (n > 0) w = VectTextWidth2Byte(text, n, script, recordId, t, proportional, size, charWidth, spacing) + spacing;
+  } else {
+    if (t != nullptr) VFDrawRun(text, n, *t, proportional, *x, *y, size, charWidth, spacing, angle, slant);
+    w = VFWidth1Byte(text, n, t, proportional, charWidth, spacing);
+  }
   *x += w * std::cos(angle);
   *y += w * std::sin(angle);
+  gVFState = {*x, *y, font, proportional, size, charWidth, spacing, angle, slant, 0.0};
 }
+
+void VectTextMeasProc(const char* run, int16_t length, int16_t portFont, int16_t runScript) {
+  if (run == nullptr || length <= 0) return;
+  const int16_t font = VFRunFont(portFont);
+  const bool plain = runScript == kVFScriptRunProportional;
+  gVFState.width += VFWidth1Byte(run, static_cast<size_t>(length), VFGlyphs(font), plain || gVFState.proportional,
+                                 gVFState.charWidth, plain ? 0.0 : gVFState.spacing);
+  VFRunDebugLine("VectTextMeasProc", font, run, static_cast<size_t>(length), 0);
+}
+
+void VectTextProc(const char* run, int16_t length, int16_t portFont, int16_t runScript) {
+  if (run == nullptr || length <= 0) return;
+  const int16_t font = VFRunFont(portFont);
+  const bool plain = runScript == kVFScriptRunProportional;
+  const bool proportional = plain || gVFState.proportional;
+  const double spacing = plain ? 0.0 : gVFState.spacing;
+  const VectGlyphTable* t = VFGlyphs(font);
+  if (t != nullptr) {
+    VFDrawRun(run, static_cast<size_t>(length), *t, proportional, gVFState.x, gVFState.y, gVFState.size,
+              gVFState.charWidth, spacing, gVFState.angle, gVFState.slant);
+  }
+  const double w = VFWidth1Byte(run, static_cast<size_t>(length), t, proportional, gVFState.charWidth, spacing);
+  gVFState.x += w * std::cos(gVFState.angle);
+  gVFState.y += w * std::sin(gVFState.angle);
+  gVFState.width += w;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  VFRunDebugLine("VectTextProc", font, run, static_cast<size_t>(length), reinterpret_cast<intptr_t>(port));
+}
+
+double VectTextRunsWidth() { return gVFState.width; }
 
 void PurgeVectFonts() {
   for (VectFontRec& f : gVFFonts) {

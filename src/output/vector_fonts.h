@@ -8,6 +8,10 @@
 // table's record id, the font name); 'BXFN' is its glyph table, 'CVFW' its width table (script,
 // region, default flag, then width percent and system font name entries).
 //
+// A font of script 1 (Japanese) draws double-byte Shift-JIS characters from the two stroke files its
+// 'CVFJ' record names in the vector font folder; a font of script 3 (Korean) composes each
+// double-byte syllable from the parts of its 'BXF1'/'BXF2' tables as its 'HTBL' record says.
+//
 // Vector font ids are the negated record ids. Everything read from a font is checked against its
 // record: a glyph index outside the table or an offset outside the record makes an empty glyph, a
 // glyph without its end code stops at the record's end, a table with zero units is no table.
@@ -15,6 +19,11 @@
 
 #include <cstdint>
 #include <string>
+
+#include "platform/toolbox/types.h"
+
+// The glyph table of a font in character order (read on first use, kept until the fonts are purged).
+struct VectGlyphTable;
 
 // Start-up (through the font registry's InitFonts): lists the fonts of the vector font folder and
 // of the 'GVEC' resources, highest font id first. Returns the number of files and resources that
@@ -50,6 +59,23 @@ double VectTextWidth(const char* text, int16_t font, bool proportional, double s
 // Angle is the direction, slant the glyphs' lean (pi/2 upright), both in radians.
 void VectDrawText(const char* text, int16_t font, bool proportional, double* x, double* y, double size,
                   double charWidth, double spacing, double angle, double slant);
+
+// The glyph table of the font with that record id (an unknown id gives the default font -512),
+// loaded when needed. Each output that is not null gets a new handle holding that record of the font,
+// or null when the font has none; the caller disposes them. Null when the font has no glyph table.
+const VectGlyphTable* GetVectFont(int16_t recordId, tb::Handle* cvfj, tb::Handle* bxf1, tb::Handle* bxf2,
+                                  tb::Handle* htbl);
+
+// The measuring and drawing steps of script-aware text drawing, called once per run of one script
+// with the run's bytes, the port's font at that moment and the run's script. They continue the
+// last VectTextWidth or VectDrawText call: measuring adds the run's one-byte width to the runs'
+// width, drawing draws the run at the pen and moves the pen past it. A run whose port font is not
+// the vector font's record id takes the font number of its script; runs of script 4 are
+// proportional without spacing.
+void VectTextMeasProc(const char* run, int16_t length, int16_t portFont, int16_t runScript);
+void VectTextProc(const char* run, int16_t length, int16_t portFont, int16_t runScript);
+// The width the runs added since the last VectTextWidth or VectDrawText call.
+double VectTextRunsWidth();
 
 // Drops the cached glyph tables (they are read again on their next use).
 void PurgeVectFonts();

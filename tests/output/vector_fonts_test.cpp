@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "support/test_output.h"
 
@@ -394,6 +396,181 @@ TEST_F(VectorFonts, DamagedGlyphTablesDrawWithinTheirRecords) {
       EXPECT_DOUBLE_EQ(VectTextWidth("AA", -512, true, 80, 30, 2), 2 * (30.0 + 2.0) - 2.0) << c.what;
     }
   }
+}
+
+// Double-byte fonts: a Japanese font (script 1) whose 'CVFJ' record names its stroke files, and a
+// Korean font (script 3) composing syllables from its part tables.
+Bytes ScriptWidths(int script) {
+  Bytes b = Widths(0, 90, "");
+  b[0] = static_cast<uint8_t>(script >> 8);
+  b[1] = static_cast<uint8_t>(script & 0xFF);
+  return b;
+}
+
+Bytes KanjiMetrics(const std::string& dataFile, const std::string& indexFile) {
+  Bytes b = {100, 100, 10, 0};  // advance, unit, baseline
+  for (const std::string& n : {dataFile, indexFile}) {
+    b.push_back(static_cast<uint8_t>(n.size()));
+    b.insert(b.end(), n.begin(), n.end());
+  }
+  return b;
+}
+
+// The index holds cells up to the one of Shift-JIS 88 9F (row 0x30, cell 0x21: 15 x 94); that cell
+// points at two strokes, the cell of 88 A0 at nothing, the cell of 88 A1 past the data's end.
+void WriteKanjiStrokes(const std::string& folder) {
+  Bytes index(4 * (15 * 94 + 3), 0);
+  auto setCell = [&](size_t cell, uint32_t v) {
+    for (int i = 0; i < 4; ++i) index[cell * 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  setCell(15 * 94, 1 + 3);       // strokes at offset 3 of the data file
+  setCell(15 * 94 + 2, 1 + 900);  // beyond the data file
+  const Bytes data = {9, 9, 9, 2, 0, 10, 100, 10, 50, 110, 50, 10};
+  std::ofstream(folder + "/jp.idx", std::ios::binary)
+      .write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
+  std::ofstream(folder + "/jp.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// Part tables of 100 units: part 1 a bar to (50, 0) overlaid (254), part 2 a post to (0, 50) that
+// ends at (90, 0) and moves the origin there (255).
+Bytes PartTable() {
+  const uint32_t start = 3 + 256 * 5;
+  const Bytes bar = {252, 0, 0, 253, 50, 0, 254};
+  const Bytes post = {252, 0, 0, 253, 0, 50, 252, 90, 0, 255};
+  const Bytes empty = {254};
+  Bytes b = {0, 100, 100};
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t off = c == 1 ? start : c == 2 ? start + 7 : start + 17;
+    Put32(b, off);
+    b.push_back(50);
+  }
+  b.insert(b.end(), bar.begin(), bar.end());
+  b.insert(b.end(), post.begin(), post.end());
+  b.insert(b.end(), empty.begin(), empty.end());
+  return b;
+}
+
+// Entry 53 (lead B0, trail A1): parts 1 and 2 of table 1; entry 2 (lead A1, trail A2): part 1 of
+// table 2 with part 0; entry 3 (lead A1, trail A3): a table that does not exist.
+Bytes HangulTable() {
+  Bytes b(4 * 54, 0);
+  const uint8_t e53[4] = {1, 1, 2, 0}, e2[4] = {2, 1, 0, 0}, e3[4] = {7, 1, 2, 0};
+  std::memcpy(&b[4 * 53], e53, 4);
+  std::memcpy(&b[4 * 2], e2, 4);
+  std::memcpy(&b[4 * 3], e3, 4);
+  return b;
+}
+
+TEST_F(VectorFonts, JapaneseDoubleByteCharactersComeFromTheStrokeFilesTheFontNames) {
+  struct Case {
+    const char* what;
+    std::string dataFile;
+    size_t strokes;  // of the double-byte character
+  } cases[] = {{"stroke files of the folder", "jp.dat", 2},
+               {"a name leaving the folder is not opened", "../jp.dat", 0},
+               {"a missing stroke file", "gone.dat", 0}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    WriteKanjiStrokes(folder_);
+    WriteKanjiStrokes(folder_ + "/..");
+    Write("jp", RecordFile({{"WICT", 600, Wict(600, "Test Mincho")},
+                            {"BXFN", 600, GlyphTable()},
+                            {"CVFW", 600, ScriptWidths(1)},
+                            {"CVFJ", 600, KanjiMetrics(c.dataFile, "jp.idx")}}));
+    ScanVectFonts();
+    ASSERT_EQ(GetVectFontScript(-600), 1) << c.what;
+    gDrawn = Drawn{};
+    double x = 0.0, y = 0.0;
+    // 'A', the character 88 9F, 'A': size 80 against the unit 100 scales the strokes by 0.8; the
+    // baseline 10 lowers them to the text's base line.
+    VectDrawText("A\x88\x9F" "A", -600, true, &x, &y, 80.0, 80.0, 5.0, 0.0, std::acos(0.0));
+    ASSERT_EQ(gDrawn.lines.size(), 6 + c.strokes) << c.what;
+    if (c.strokes == 2) {
+      ExpectLine(gDrawn.lines[3], {55.0, 0.0, 135.0, 0.0}, "first stroke after A and its spacing");
+      ExpectLine(gDrawn.lines[4], {95.0, 80.0, 95.0, 0.0}, "second stroke");
+    }
+    // The character advances by 100 / 100 x 80 either way: the last A starts at 55 + 80.
+    ExpectLine(gDrawn.lines[3 + c.strokes], {135.0, 0.0, 160.0, 80.0}, c.what);
+    EXPECT_DOUBLE_EQ(VectTextWidth("A\x88\x9F" "A", -600, true, 80.0, 80.0, 5.0), 50.0 + 5.0 + 80.0 + 50.0) << c.what;
+    EXPECT_NEAR(x, 190.0, 1e-9) << c.what;
+  }
+  std::filesystem::remove(folder_ + "/../jp.idx");
+  std::filesystem::remove(folder_ + "/../jp.dat");
+
+  // A cell without a glyph and one pointing past the data draw nothing but advance; a lead byte
+  // with no trail byte sounds the beep and is skipped.
+  gDrawn = Drawn{};
+  tb::ResetSysBeepCount();
+  double x = 0.0, y = 0.0;
+  VectDrawText("\x88\xA0\x88\xA1" "A\x88", -600, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.lines.size(), 3u);
+  ExpectLine(gDrawn.lines[0], {160.0, 0.0, 185.0, 80.0}, "A after two empty characters");
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+}
+
+TEST_F(VectorFonts, KoreanSyllablesAreComposedFromTheirPartsAtOneOrigin) {
+  const Bytes common[] = {Wict(700, "Test Batang"), GlyphTable(), ScriptWidths(3)};
+  Write("kr", RecordFile({{"WICT", 700, common[0]},
+                          {"BXFN", 700, common[1]},
+                          {"CVFW", 700, common[2]},
+                          {"BXF1", 700, PartTable()},
+                          {"BXF2", 700, PartTable()},
+                          {"HTBL", 1, HangulTable()}}));
+  ScanVectFonts();
+  ASSERT_EQ(GetVectFontScript(-700), 3);
+  tb::ResetSysBeepCount();
+  double x = 0.0, y = 0.0;
+  // Syllable B0 A1: the bar and the post from one origin (scale 80 / 100), then the post's 255 puts
+  // the origin at its last point (72, 0), where 'A' starts.
+  VectDrawText("\xB0\xA1" "A", -700, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.lines.size(), 5u);
+  ExpectLine(gDrawn.lines[0], {0.0, 0.0, 40.0, 0.0}, "bar");
+  ExpectLine(gDrawn.lines[1], {0.0, 0.0, 0.0, 40.0}, "post from the same origin");
+  ExpectLine(gDrawn.lines[2], {72.0, 0.0, 97.0, 80.0}, "A where the post ended");
+  // Syllable A1 A2 takes the second table; A1 A3 names a table that does not exist: beep, skipped.
+  gDrawn = Drawn{};
+  x = y = 0.0;
+  VectDrawText("\xA1\xA2\xA1\xA3", -700, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.lines.size(), 1u);
+  ExpectLine(gDrawn.lines[0], {0.0, 0.0, 40.0, 0.0}, "the bar of table 2");
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+
+  // Without its part tables a syllable only advances by the text size.
+  std::filesystem::remove(folder_ + "/kr");
+  Write("kr", RecordFile({{"WICT", 700, common[0]}, {"BXFN", 700, common[1]}, {"CVFW", 700, common[2]}}));
+  ScanVectFonts();
+  gDrawn = Drawn{};
+  x = y = 0.0;
+  VectDrawText("\xB0\xA1" "A", -700, true, &x, &y, 80.0, 80.0, 0.0, 0.0, std::acos(0.0));
+  ASSERT_EQ(gDrawn.lines.size(), 3u);
+  ExpectLine(gDrawn.lines[0], {80.0, 0.0, 105.0, 80.0}, "A one size further");
+  EXPECT_DOUBLE_EQ(VectTextWidth("\xB0\xA1" "A", -700, true, 80.0, 80.0, 0.0), 80.0 + 50.0);
+}
+
+// The script drawing's runs continue the last call: each run is measured or drawn at the pen with
+// the run's font; a run in another script's font number falls back to the default font, and runs of
+// script 4 are proportional without spacing.
+TEST_F(VectorFonts, ScriptRunsAreMeasuredAndDrawnFromThePenOn) {
+  WriteGood();
+  ScanVectFonts();
+  double x = 10.0, y = 20.0;
+  VectDrawText("", -800, false, &x, &y, 80.0, 80.0, 5.0, 0.0, std::acos(0.0));
+  VectTextProc("AB", 2, 800, 0);  // fixed pitch of font 800: A centred in its 80 cell
+  ASSERT_EQ(gDrawn.lines.size(), 3u);
+  ExpectLine(gDrawn.lines[0], {25.0, 20.0, 50.0, 100.0}, "A of the first run");
+  EXPECT_DOUBLE_EQ(VectTextRunsWidth(), 2 * 85.0);
+  VectTextProc("A", 1, 77, 4);  // another font: the default font, proportional, no spacing
+  ASSERT_EQ(gDrawn.lines.size(), 6u);
+  ExpectLine(gDrawn.lines[3], {180.0, 20.0, 205.0, 100.0}, "A of the second run");
+  EXPECT_DOUBLE_EQ(VectTextRunsWidth(), 170.0 + 50.0);
+
+  EXPECT_EQ(VectTextWidth("", -800, false, 80.0, 80.0, 5.0), 0.0);
+  VectTextMeasProc("AB", 2, 800, 0);
+  VectTextMeasProc("A", 1, 77, 4);
+  EXPECT_DOUBLE_EQ(VectTextRunsWidth(), 170.0 + 50.0);
+  EXPECT_EQ(gDrawn.lines.size(), 6u) << "measuring draws nothing";
 }
 
 }  // namespace

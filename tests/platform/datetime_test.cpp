@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -89,6 +90,14 @@ TEST(Intl, CaseAndDiacriticsFollowTheFixedTable) {
     CopyCStringToPascal(c.b, b);
     EXPECT_EQ(EqualString(a, b, c.caseSens, c.diacSens) != 0, c.equal) << c.a << " / " << c.b;
     EXPECT_EQ(equalstring(c.a, c.b, c.caseSens, c.diacSens) != 0, c.equal) << c.a << " / " << c.b;
+    // The international compare ignores both case and diacritics, over bytes of given lengths.
+    if (!c.caseSens && !c.diacSens) {
+      EXPECT_EQ(IUMagIDPString(c.a, c.b, static_cast<int16_t>(std::strlen(c.a)), static_cast<int16_t>(std::strlen(c.b)),
+                               nullptr) == 0,
+                c.equal)
+          << c.a << " / " << c.b;
+      EXPECT_EQ(IUEqualString(a, b) == 0, c.equal) << c.a << " / " << c.b;
+    }
   }
   char text[] = "abc \xE0\xF7\xFF\x9C z";
   UppercaseText(text, static_cast<int16_t>(sizeof text - 1), smSystemScript);

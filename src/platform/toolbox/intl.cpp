@@ -113,8 +113,21 @@ void upperstring(char* theString, Boolean diacSens) {
   for (auto* p = reinterpret_cast<unsigned char*>(theString); *p; ++p) *p = FoldByte(*p, false, diacSens);
 }
 
+int16_t IUMagIDPString(const void* aPtr, const void* bPtr, int16_t aLen, int16_t bLen, Handle) {
+  if (aLen != bLen) return 1;
+  if (aLen <= 0) return 0;
+  if (aPtr == nullptr || bPtr == nullptr) return 1;
+  const auto* a = static_cast<const unsigned char*>(aPtr);
+  const auto* b = static_cast<const unsigned char*>(bPtr);
+  for (int16_t i = 0; i < aLen; ++i) {
+    if (FoldByte(a[i], false, false) != FoldByte(b[i], false, false)) return 1;
+  }
+  return 0;
+}
+
 int16_t IUEqualString(ConstStringPtr aStr, ConstStringPtr bStr) {
-  return EqualString(aStr, bStr, kFalse, kFalse) ? 0 : 1;
+  if (aStr == nullptr || bStr == nullptr) return aStr == bStr ? 0 : 1;
+  return IUMagIDPString(aStr + 1, bStr + 1, aStr[0], bStr[0], nullptr);
 }
 
 int16_t IUCompPString(ConstStringPtr aStr, ConstStringPtr bStr, Handle) {

@@ -34,7 +34,10 @@ Boolean equalstring(const char* str1, const char* str2, Boolean caseSens, Boolea
 void UppercaseText(Ptr textPtr, int16_t length, ScriptCode script);
 void UpperString(StringPtr theString, Boolean diacSens);
 void upperstring(char* theString, Boolean diacSens);
-// 0 when the two strings are equal ignoring case and diacritics, 1 otherwise.
+// 0 when the two byte runs are equal ignoring case and diacritics, 1 otherwise. The sorting
+// resource is not read: the fixed tables of the system's code page give the rules.
+int16_t IUMagIDPString(const void* aPtr, const void* bPtr, int16_t aLen, int16_t bLen, Handle itl2Handle);
+// IUMagIDPString over two length-prefixed strings.
 int16_t IUEqualString(ConstStringPtr aStr, ConstStringPtr bStr);
 // -1, 0 or 1 comparing the folded strings byte by byte, the shorter first on a common prefix.
 int16_t IUCompPString(ConstStringPtr aStr, ConstStringPtr bStr, Handle itl2Handle);
