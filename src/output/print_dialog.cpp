@@ -78,6 +78,16 @@ int32_t TypedScale() {
   return static_cast<int32_t>(v);
 }
 
+// The whole number typed into a page field; 0 for anything else (an empty field too).
+int32_t TypedPage(int16_t item) {
+  char text[256] = "";
+  GetDItemText(item, text);
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > 65535) return 0;
+  return static_cast<int32_t>(v);
+}
+
 void ShowScale(int32_t scale) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", static_cast<int>(scale));
@@ -375,6 +385,15 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       } else {
         printdlg::RestoreField(printdlg::kScale, o.printScale);
       }
+      continue;
+    }
+    if (hit == printdlg::kFromPage || hit == printdlg::kToPage) {
+      // The page range is checked as it is typed: a positive whole number not above the page count
+      // (the layout's, or the job's pages); anything else (an emptied field too) beeps and puts 1
+      // into From or the count into To.
+      const int32_t count = std::max<int32_t>(1, printdlg::PageCountOf(drawing));
+      const int32_t typed = printdlg::TypedPage(hit);
+      if (typed < 1 || typed > count) printdlg::RestoreField(hit, hit == printdlg::kFromPage ? 1 : std::min<int32_t>(count, 9999));
       continue;
     }
     if (drawing && hit == printdlg::kScaleList) {

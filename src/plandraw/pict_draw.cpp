@@ -14,10 +14,13 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/export_sinks.h"
+#include "plandraw/line_markers.h"
 #include "plandraw/pixmap_rotate.h"
+#include "plandraw/plot_sinks.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/print_state.h"
 #include "platform/emulation/qd_forwards.h"
+#include "platform/toolbox/color.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -101,6 +104,16 @@ void ReplaySymbPict(const DispReplayArgs& args) {
   tb::GetPort(&port);
   DrwPictElem(port, pict, rec);
   RestoreWinImageState(reinterpret_cast<tb::Handle>(pict));
+}
+
+// The depth of the port's pixel map (GetPixDepth); 0 for no port. A printing port's map is the
+// device's, so a print onto a colour device renders turned pictures in direct colour.
+int16_t PortDepth(tb::GrafPtr port) {
+  if (port == nullptr) return 0;
+  int16_t depth = 0;
+  int32_t second = 0;
+  GetPixDepth(port->portPixMap, &depth, &second);
+  return depth;
 }
 
 }  // namespace
@@ -204,17 +217,62 @@ tb::OSErr PictToGWorld(tb::PicHandle pict, const tb::Rect& dest, bool direct, tb
   return tb::noErr;
 }
 
+void GetPixDepth(tb::PixMapHandle pm, int16_t* depth, int32_t* second) {
+  if (depth != nullptr) *depth = 0;
+  if (second != nullptr) *second = 0;
+  if (pm == nullptr || *pm == nullptr || depth == nullptr) return;
+  const tb::PixMap& map = **pm;
+  bool fromDevice = false;
+  for (tb::GDHandle gd = tb::GetDeviceList(); gd != nullptr && !fromDevice; gd = tb::GetNextDevice(gd)) {
+    tb::PixMapHandle devMap = (*gd)->gdPMap;
+    if (devMap == nullptr || *devMap == nullptr) continue;
+    fromDevice = devMap == pm || (map.baseAddr != nullptr && map.baseAddr == (*devMap)->baseAddr);
+  }
+  tb::GDHandle current = tb::GetGDevice();
+  if (fromDevice && current != nullptr && (*current)->gdPMap != nullptr && *(*current)->gdPMap != nullptr) {
+    *depth = (*(*current)->gdPMap)->pixelSize;
+    return;
+  }
+  const int32_t bits = int32_t{map.cmpCount} * map.cmpSize;
+  *depth = static_cast<int16_t>(std::clamp(bits, 0, 32767));
+}
+
+void DrawPictMarked(tb::PicHandle pict, const tb::Rect* rect) {
+  auto h = reinterpret_cast<tb::Handle>(pict);
+  if (h == nullptr || *h == nullptr || rect == nullptr || tb::GetHandleSize(h) < emu::kPictHeaderSize) return;
+  const uint8_t flags = (*pict)->flags;
+  (*pict)->flags = static_cast<uint8_t>(flags | tb::kPictMarkedFlag);
+  tb::DrawPicture(pict, rect);
+  // Drawing may move an unlocked handle: the header is reached through the handle again.
+  if (*h != nullptr) (*pict)->flags = flags;
+}
+
+void PlotPictFrame(const PictObj& rec) {
+  if (!GetPlotSinks().activePen(rec.head.state, 0.0)) return;
+  Coord corners[4];
+  GetPictElemCorners(rec, corners);
+  for (int i = 0; i < 4; ++i) {
+    const Coord a = ModelToPlotUnits(corners[kRing[i]]), b = ModelToPlotUnits(corners[kRing[(i + 1) % 4]]);
+    if (GetPlotSinks().plotLine(a.x, a.y, b.x, b.y) != 0) {
+      gOpAborted() = 1;
+      return;
+    }
+  }
+}
+
 bool DrawPixMapAsPict(tb::PixMapHandle pm, const tb::Rect* dst) {
   if (pm == nullptr || *pm == nullptr || dst == nullptr) return false;
+  // Only a direct map of three 8-bit components (32-bit pixels) becomes a bitmap picture.
+  int16_t depth = 0;
+  int32_t second = 0;
+  GetPixDepth(pm, &depth, &second);
+  if (depth != 24 || (*pm)->pixelSize != 32) return false;
   const tb::Rect bounds = (*pm)->bounds;
   tb::Handle pict = emu::PixMapToDIBPict(pm, &bounds, emu::kDIBPictValue, 0);
   if (pict == nullptr) return false;
-  const uint8_t saved = emu::usePrinterRes;
-  emu::usePrinterRes = 1;
-  const bool drawn = tb::DrawPictureChecked(reinterpret_cast<tb::PicHandle>(pict), dst);
-  emu::usePrinterRes = saved;
+  DrawPictMarked(reinterpret_cast<tb::PicHandle>(pict), dst);
   tb::DisposeHandle(pict);
-  return drawn;
+  return true;
 }
 
 void DrwPictFrameMarks(const tb::Point corners[4]) {
@@ -244,6 +302,11 @@ void DrwPictFrameMarks(const tb::Point corners[4]) {
 
 void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
   const uint8_t target = gDrawTarget();
+  // 0. A pen plotter takes the picture's frame.
+  if (gPlotPass() != 0) {
+    if (!DrawingStopped()) PlotPictFrame(rec);
+    return;
+  }
   // 1. The QZL writer takes the picture as it is.
   if (target == kTargetQzl && gDrawToPicture() == 0) {
     Coord corners[4];
@@ -295,14 +358,11 @@ void DrwPictElem(tb::GrafPtr port, tb::PicHandle pict, const PictObj& rec) {
   const bool mirror = rec.mirror != 0;
   if (!turned && !mirror) {
     if (printing) {
-      const uint8_t savedRes = emu::usePrinterRes;
-      emu::usePrinterRes = 1;
-      tb::DrawPicture(pict, &pixRect);
-      emu::usePrinterRes = savedRes;
+      DrawPictMarked(pict, &pixRect);
     } else {
       tb::DrawPicture(pict, &pixRect);
     }
-  } else if (tb::GWorldPtr world = TurnedWorld(pict, dest, turned ? angle : 0.0, mirror, printing)) {
+  } else if (tb::GWorldPtr world = TurnedWorld(pict, dest, turned ? angle : 0.0, mirror, printing && PortDepth(cur) > 1)) {
     if (cur != nullptr) tb::SetPort(cur);
     tb::ForeColor(tb::blackColor);
     tb::BackColor(tb::whiteColor);

@@ -1,7 +1,9 @@
 // Placed pictures (PictObj elements) drawn into their turned and possibly mirrored rectangle, on the
 // screen and on the printer: straight pictures are drawn scaled into the outline's pixel rectangle;
 // turned or mirrored ones are rendered offscreen at no more than their pixel size, turned with the
-// pixel-map rotation and copied into the outline.
+// pixel-map rotation and copied into the outline. A printed picture is drawn marked (DrawPictMarked),
+// so the page takes the bitmap at its own resolution. A pen plotter draws no pixels: a plotted
+// picture is its frame, the four sides of its turned outline in the element's pen.
 //
 // Only bitmap pictures are drawn (metafile pictures are not played yet). The picture's frame comes from
 // the record heap and is untrusted: sizes are worked out in doubles and 64-bit integers and clamped
@@ -35,6 +37,18 @@ bool IsPictTurned(double normAngle, const tb::Rect& dest);
 tb::OSErr PictToGWorld(tb::PicHandle pict, const tb::Rect& dest, bool direct, tb::GWorldPtr* world);
 // The 32-bit pixels of a map drawn as a bitmap picture at printer resolution into dst.
 bool DrawPixMapAsPict(tb::PixMapHandle pm, const tb::Rect* dst);
+// The depth of a pixel map: both results cleared, then, when the map takes its depth from a device
+// (it is a device's pixel map or a port's copy of one, drawing into the device's pixels), the pixel
+// size of the current device; else the map's component count times its component size (24 for a
+// 32-bit direct map, 8 for an 8-bit indexed one). second stays 0. A nil map leaves both 0.
+void GetPixDepth(tb::PixMapHandle pm, int16_t* depth, int32_t* second);
+// Sets the marker bit of the picture header's flag byte (tb::kPictMarkedFlag) and draws the picture
+// into rect with DrawPicture: a bitmap goes to the port whole. The flag byte is put back afterwards,
+// so a picture shared with the screen draws there as before. Nothing for a nil or short handle.
+void DrawPictMarked(tb::PicHandle pict, const tb::Rect* rect);
+// The picture's frame on the plotter: the four sides of the turned outline through the plot sinks in
+// the element's pen, when the running pen pass plots that pen. A failed output stops the drawing.
+void PlotPictFrame(const PictObj& rec);
 // Short marks along the sides of the outline (pixel corners in the order of GetPictElemCorners).
 void DrwPictFrameMarks(const tb::Point corners[4]);
 // Draws one placed picture into the port; pict nil reads the picture from the record heap.

@@ -97,8 +97,11 @@ void DrwPictObj(tb::GrafPtr port, int32_t index) {
     gDrawInterrupted() = 1;
     return;
   }
-  // Pictures are never plotted, and only the screen targets and the QZL writer take them.
-  if (gPlotPass() != 0) return;
+  // A plot takes the picture's frame; otherwise only the screen targets and the QZL writer take it.
+  if (gPlotPass() != 0) {
+    DrwPictElem(port, nullptr, rec);
+    return;
+  }
   if (!IsScreenTarget() && target != kTargetQzl) return;
   Coord corners[4];
   GetPictObjCorners(&rec, corners);

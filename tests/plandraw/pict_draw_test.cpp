@@ -1,7 +1,9 @@
 // Placed pictures: corners, angles, the destination rectangle, straight and turned drawing into a
-// port, mirroring, damaged pictures and the display-list replay of picture elements.
+// port, mirroring, damaged pictures and the display-list replay of picture elements; the depth of
+// pixel maps, marked pictures handed to the port whole, and the frame a plotter draws.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "plandraw/draw_procs.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pict_draw.h"
+#include "plandraw/plot_sinks.h"
 #include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/color.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/memory.h"
 #include "support/database_fixture.h"
@@ -248,6 +253,167 @@ TEST_F(PictDrawTest, ReplayOfAPictureElementReadsItsRecordAndPicture) {
   EXPECT_EQ(BlackIn(R(0, 0, 64, 40)), 0);
   DisposeDispLists();
   ResetDispListModule();
+}
+
+// A pixel map's depth: its components' bits, or the current device's pixel size for a map that
+// draws into a device's pixels (the device's own map, or the copy a port opened on it holds).
+TEST_F(PictDrawTest, APixelMapsDepthIsItsComponentsOrItsDevices) {
+  int16_t depth = 7;
+  int32_t second = 7;
+  GetPixDepth(nullptr, &depth, &second);
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(second, 0);
+  const tb::Rect b = R(0, 0, 8, 8);
+  struct Case {
+    int16_t worldDepth, want;
+  } cases[] = {{1, 1}, {8, 8}, {32, 24}};
+  for (const Case& c : cases) {
+    tb::GWorldPtr g = nullptr;
+    ASSERT_EQ(tb::NewGWorld(&g, c.worldDepth, &b, nullptr, nullptr, 0), tb::noErr);
+    depth = -1;
+    second = -1;
+    GetPixDepth(tb::GetGWorldPixMap(g), &depth, &second);
+    EXPECT_EQ(depth, c.want) << c.worldDepth;
+    EXPECT_EQ(second, 0) << c.worldDepth;
+    tb::DisposeGWorld(g);
+  }
+  tb::GDHandle main = tb::GetMainDevice();
+  ASSERT_NE(main, nullptr);
+  tb::GDHandle current = tb::GetGDevice();
+  ASSERT_NE(current, nullptr);
+  const int16_t devDepth = (*(*current)->gdPMap)->pixelSize;
+  GetPixDepth((*main)->gdPMap, &depth, &second);
+  EXPECT_EQ(depth, devDepth);
+  // A port opened on the device (as the printing port is) shares the device's pixels.
+  tb::SetGDevice(main);
+  tb::CGrafPort port{};
+  tb::OpenCPort(&port);
+  GetPixDepth(port.portPixMap, &depth, &second);
+  EXPECT_EQ(depth, (*(*main)->gdPMap)->pixelSize);
+  tb::CloseCPort(&port);
+  tb::SetGDevice(current);
+  tb::SetGWorld(world_, nullptr);
+}
+
+// The bits calls a port receives: source and destination rectangles.
+std::vector<std::pair<tb::Rect, tb::Rect>> gBitsCalls;
+void RecordBits(const tb::BitMap*, const tb::Rect* src, const tb::Rect* dst, int16_t, tb::RgnHandle) {
+  gBitsCalls.emplace_back(*src, *dst);
+}
+
+// A marked bitmap goes to the port's bits procedure in one copy from all of its pixels; unmarked it
+// reaches the port resampled to the destination's pixels. On a plain port both give the same pixels,
+// and the picture's flag byte is as it was afterwards.
+TEST_F(PictDrawTest, AMarkedBitmapReachesThePortWholeAndDrawsTheSamePixels) {
+  tb::PicHandle p = HalfBlack(20, 10);
+  const tb::Rect dst = R(2, 4, 62, 34);  // three times the picture's size
+  Clear();
+  tb::DrawPicture(p, &dst);
+  const auto plain = Snapshot();
+  EXPECT_EQ(BlackIn(R(0, 0, 64, 48)), 30 * 30);
+  Clear();
+  DrawPictMarked(p, &dst);
+  EXPECT_EQ(Snapshot(), plain);
+  EXPECT_EQ((*p)->flags, 0);
+
+  tb::CQDProcs procs{};
+  tb::SetStdCProcs(&procs);
+  procs.bitsProc = RecordBits;
+  tb::GrafPtr port = Port();
+  port->grafProcs = &procs;
+  gBitsCalls.clear();
+  DrawPictMarked(p, &dst);
+  ASSERT_EQ(gBitsCalls.size(), 1u);
+  EXPECT_EQ(gBitsCalls[0].first.right - gBitsCalls[0].first.left, 20);
+  EXPECT_EQ(gBitsCalls[0].first.bottom - gBitsCalls[0].first.top, 10);
+  EXPECT_EQ(gBitsCalls[0].second.left, dst.left);
+  EXPECT_EQ(gBitsCalls[0].second.bottom, dst.bottom);
+  gBitsCalls.clear();
+  tb::DrawPicture(p, &dst);
+  ASSERT_FALSE(gBitsCalls.empty());
+  int32_t area = 0;
+  for (const auto& [src, to] : gBitsCalls) {
+    EXPECT_EQ(src.right - src.left, to.right - to.left) << "resampled to the destination's pixels";
+    area += (to.right - to.left) * (to.bottom - to.top);
+  }
+  EXPECT_EQ(area, 60 * 30);
+  port->grafProcs = nullptr;
+  // A short handle or none draws nothing and is left alone.
+  tb::Handle shortOne = tb::NewHandleClear(10);
+  DrawPictMarked(reinterpret_cast<tb::PicHandle>(shortOne), &dst);
+  DrawPictMarked(nullptr, &dst);
+  EXPECT_EQ(tb::GetHandleSize(shortOne), 10);
+  tb::DisposeHandle(shortOne);
+}
+
+// What a plotter is sent for a picture: the pens asked for and each line in plotter units.
+struct FramePlot {
+  std::vector<int16_t> pensAsked;
+  std::vector<std::array<double, 4>> lines;
+  int16_t acceptPen = 3;
+  int16_t failAfter = -1;  // lines taken before the output fails; -1 never
+};
+FramePlot gFrame;
+bool FrameActivePen(int16_t pen, double) {
+  gFrame.pensAsked.push_back(pen);
+  return pen == gFrame.acceptPen;
+}
+int16_t FramePlotLine(double x1, double y1, double x2, double y2) {
+  if (gFrame.failAfter >= 0 && static_cast<int>(gFrame.lines.size()) >= gFrame.failAfter) return 1;
+  gFrame.lines.push_back({x1, y1, x2, y2});
+  return 0;
+}
+
+// A plotted picture is its frame: the four sides of its turned outline in its pen, in plotter units
+// from the view's lower-left corner; nothing in a pass without its pen, and no pixels at all; a
+// failed output stops at the failing side.
+TEST_F(PictDrawTest, APlottedPictureIsItsFrameInItsPen) {
+  PlotSinks sinks{};
+  sinks.activePen = FrameActivePen;
+  sinks.plotLine = FramePlotLine;
+  SetPlotSinks(sinks);
+  Clear();
+  const auto blank = Snapshot();
+  gPlotPass() = 1;
+  struct Case {
+    double angle;
+    Coord corners[4];  // the outline in model units, in drawing order
+  } cases[] = {
+      {0.0, {{10, 18}, {30, 18}, {30, 8}, {10, 8}}},
+      {kPi / 2, {{0, 8}, {0, 28}, {10, 28}, {10, 8}}},
+  };
+  for (const Case& c : cases) {
+    gFrame = FramePlot{};
+    PictObj rec = Pict({10, 8}, {30, 18}, c.angle);
+    rec.head.state = 3;
+    DrwPictElem(Port(), HalfBlack(20, 10), rec);
+    ASSERT_EQ(gFrame.lines.size(), 4u) << c.angle;
+    EXPECT_EQ(gFrame.pensAsked, std::vector<int16_t>{3});
+    for (int i = 0; i < 4; ++i) {
+      const Coord a = c.corners[i], b = c.corners[(i + 1) % 4];
+      EXPECT_NEAR(gFrame.lines[i][0], a.x * 1000.0, 1e-6) << c.angle << " side " << i;
+      EXPECT_NEAR(gFrame.lines[i][1], a.y * 1000.0, 1e-6) << c.angle << " side " << i;
+      EXPECT_NEAR(gFrame.lines[i][2], b.x * 1000.0, 1e-6) << c.angle << " side " << i;
+      EXPECT_NEAR(gFrame.lines[i][3], b.y * 1000.0, 1e-6) << c.angle << " side " << i;
+    }
+  }
+  EXPECT_EQ(Snapshot(), blank) << "a plot draws no pixels";
+  // Another pen's pass plots nothing; a failing output stops the drawing at the second side.
+  gFrame = FramePlot{};
+  gFrame.acceptPen = 2;
+  PictObj rec = Pict({10, 8}, {30, 18});
+  rec.head.state = 3;
+  DrwPictElem(Port(), nullptr, rec);
+  EXPECT_TRUE(gFrame.lines.empty());
+  gFrame = FramePlot{};
+  gFrame.failAfter = 1;
+  gOpAborted() = 0;
+  DrwPictElem(Port(), nullptr, rec);
+  EXPECT_EQ(gFrame.lines.size(), 1u);
+  EXPECT_EQ(gOpAborted(), 1);
+  gOpAborted() = 0;
+  gPlotPass() = 0;
+  ResetPlotSinks();
 }
 
 }  // namespace

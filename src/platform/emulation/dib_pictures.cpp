@@ -247,6 +247,8 @@ int32_t SourceOf(int64_t i, int64_t n, int64_t m) { return static_cast<int32_t>(
 
 constexpr int32_t kTileRows = 32;
 constexpr int32_t kTileCols = 2048;  // rows of a 32-bit pixel map hold at most 16383 bytes
+constexpr int32_t kWholeMaxCols = 4095;
+constexpr int64_t kWholeMaxPixels = int64_t{1} << 24;
 
 // The colour of a screen pixel as the converter makes it.
 tb::RGBColor ScreenToRGB(uint32_t v) {
@@ -370,6 +372,49 @@ bool DrawPackedDIBMode(const void* dib, int64_t available, const tb::Rect* dst, 
   const bool drawn = DrawDIBPixels(conv, l, *dst, mode);
   if (recording) tb::qdraw::PausePictRecording(port, false);
   return drawn;
+}
+
+bool DrawPackedDIBWhole(const void* dib, int64_t available, const tb::Rect* dst) {
+  Layout l;
+  Converter conv;
+  tb::GrafPtr port = tb::qd.thePort;
+  if (dst == nullptr || port == nullptr || !ReadSound(dib, available, &l) ||
+      !conv.Init(static_cast<const uint8_t*>(dib), l)) {
+    return false;
+  }
+  const bool recording = port->picSave != nullptr && tb::qdraw::IsRecordingPict(port);
+  const int64_t pixels = int64_t{l.width} * l.height;
+  if (recording || l.width > kWholeMaxCols || l.height > 32767 || pixels > kWholeMaxPixels) {
+    return DrawPackedDIBMode(dib, available, dst, tb::srcCopy);
+  }
+  const int64_t dw = int64_t{dst->right} - dst->left, dh = int64_t{dst->bottom} - dst->top;
+  if (dw <= 0 || dh <= 0 || l.width <= 0 || l.height <= 0) return true;
+  std::vector<uint32_t> all(static_cast<size_t>(pixels));
+  for (int32_t y = 0; y < l.height; ++y) conv.Run(conv.Row(y), 0, l.width, all.data() + static_cast<size_t>(y) * l.width);
+  tb::PixMap pm{};
+  pm.baseAddr = reinterpret_cast<tb::Ptr>(all.data());
+  pm.rowBytes = static_cast<int16_t>((l.width * 4) | tb::kPixMapFlag);
+  pm.bounds = tb::Rect{0, 0, static_cast<int16_t>(l.height), static_cast<int16_t>(l.width)};
+  pm.pixelType = 16;
+  pm.pixelSize = 32;
+  pm.cmpCount = 3;
+  pm.cmpSize = 8;
+  pm.hRes = pm.vRes = 72 << 16;
+  tb::RGBColor fore, back;
+  tb::GetForeColor(&fore);
+  tb::GetBackColor(&back);
+  tb::RGBColor ink{0, 0, 0}, paper{0xFFFF, 0xFFFF, 0xFFFF};
+  if (conv.form == Converter::Form::indexed && l.info.biBitCount == 1) {
+    ink = ScreenToRGB(conv.palette[1]);
+    paper = ScreenToRGB(conv.palette[0]);
+  }
+  tb::RGBForeColor(&ink);
+  tb::RGBBackColor(&paper);
+  const tb::BitMap* dstBits = tb::GetPortBitMapForCopyBits(reinterpret_cast<tb::CGrafPtr>(port));
+  tb::CopyBits(reinterpret_cast<const tb::BitMap*>(&pm), dstBits, &pm.bounds, dst, tb::srcCopy, nullptr);
+  tb::RGBForeColor(&fore);
+  tb::RGBBackColor(&back);
+  return true;
 }
 
 namespace {

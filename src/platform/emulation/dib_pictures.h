@@ -67,5 +67,10 @@ bool DrawPackedDIB(const void* dib, int64_t available, const tb::Rect* dst);
 // procedure with it. A one-bit bitmap draws with its second colour as the foreground colour and its
 // first as the background colour (what the boolean modes paint with).
 bool DrawPackedDIBMode(const void* dib, int64_t available, const tb::Rect* dst, int16_t mode);
+// DrawPackedDIB with the bitmap handed to the port's bits procedure whole: one copy from all of its
+// own pixels to dst (the procedure scales), what a printer's page takes at its own resolution. A
+// bitmap wider than 4095 pixels, taller than 32767 or of more than 16M pixels is drawn as by
+// DrawPackedDIB (a pixel map's row holds at most 16383 bytes).
+bool DrawPackedDIBWhole(const void* dib, int64_t available, const tb::Rect* dst);
 
 }  // namespace emu

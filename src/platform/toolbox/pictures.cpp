@@ -29,7 +29,10 @@ bool DrawPictureChecked(PicHandle myPicture, const Rect* dstRect) {
   if (!emu::IsDIBPictValid(h)) return false;
   const SignedByte state = HGetState(h);
   HLock(h);
-  const bool drawn = emu::DrawPackedDIB(*h + emu::kPictHeaderSize, GetHandleSize(h) - emu::kPictHeaderSize, dstRect);
+  const bool whole = ((*myPicture)->flags & kPictMarkedFlag) != 0;
+  const void* dib = *h + emu::kPictHeaderSize;
+  const int64_t available = GetHandleSize(h) - emu::kPictHeaderSize;
+  const bool drawn = whole ? emu::DrawPackedDIBWhole(dib, available, dstRect) : emu::DrawPackedDIB(dib, available, dstRect);
   HSetState(h, state);
   return drawn;
 }

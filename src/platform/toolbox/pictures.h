@@ -2,7 +2,8 @@
 // (kind 0) or an enhanced metafile (kind 1), never Macintosh picture opcodes.
 //
 // Header: bytes 0-3 the byte size of a bitmap picture (0 for a metafile), 4-11 the frame (top,
-// left, bottom, right), 12-15 the index of a cached metafile (0: none), 16-17 zero, 18-19 the kind,
+// left, bottom, right), 12-15 the index of a cached metafile (0: none), 16 the flag byte (below), 17
+// zero, 18-19 the kind,
 // 20-23 the value the header was made with (the data offset of a metafile: 24). A bitmap starts at
 // byte 24 (see platform/emulation/dib_pictures.h).
 //
@@ -11,7 +12,10 @@
 // metafile picture is played record by record through the port's bottleneck procedures (lines,
 // rectangles, ovals, rounded rectangles, arcs, polygons, regions, bitmaps, texts and comments), its
 // frame mapped onto the rectangle and the port's drawing state set by its state records and put back
-// afterwards. A picture that fails the checks draws nothing.
+// afterwards. A picture that fails the checks draws nothing. A bitmap picture whose flag byte holds
+// kPictMarkedFlag is handed to the port's bits bottleneck whole instead: one copy from all of its own
+// pixels to the rectangle, so a printer's page takes the picture at its own resolution and scales it
+// there (when the bitmap is too large for one pixel map it is drawn the usual way).
 #pragma once
 
 #include "platform/toolbox/quickdraw_types.h"
@@ -23,17 +27,20 @@ struct Picture {
   int32_t picSize;
   Rect picFrame;
   int32_t metaIndex;
-  int16_t reserved;
+  uint8_t flags;
+  uint8_t reserved;
   int16_t kind;
   int32_t dataOffset;
 };
 static_assert(sizeof(Picture) == 24 && offsetof(Picture, picFrame) == 4 && offsetof(Picture, metaIndex) == 12 &&
-              offsetof(Picture, kind) == 18 && offsetof(Picture, dataOffset) == 20);
+              offsetof(Picture, flags) == 16 && offsetof(Picture, kind) == 18 && offsetof(Picture, dataOffset) == 20);
 using PicPtr = Picture*;
 using PicHandle = Picture**;
 
 constexpr int16_t kDIBPictKind = 0;
 constexpr int16_t kMetaPictKind = 1;
+// Flag byte: the picture is drawn as an element of a printed or plotted drawing (DrawPictMarked).
+constexpr uint8_t kPictMarkedFlag = 0x40;
 
 // The 'PICT' resource of that id (a resource handle: ReleaseResource or KillPicture frees it).
 PicHandle GetPicture(int16_t picID);
