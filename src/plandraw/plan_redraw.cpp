@@ -294,6 +294,7 @@ void DrwMarkedElems() {
 }
 
 void DrwPlotPassElems() {
+  DrawRun(kPictObjType, 0, kRunSpin);
   const uint8_t order = gRoomFillOrder();
   if (order == 3) DrawRun(kRoomType, kRoomFillPass, kRunSpin);
   DrawRun(kHatchType, kHatchNoAreaText, kRunSpin);

@@ -28,8 +28,9 @@ void DrwPlanElems(tb::GrafPtr window);
 void DrwMarkedElems();
 // The text pass: free-standing labels, then the area texts of fills.
 void DrwLabelsAndAreaTexts();
-// The elements of one plot pen pass, in the redraw's order without picture objects, hotspots,
-// cameras and the user origin; circles and texts only in a pen ActivePen accepts.
+// The elements of one plot pen pass, in the redraw's order without hotspots, cameras and the user
+// origin (picture objects plot their frames first, beneath the rest); circles and texts only in a
+// pen ActivePen accepts.
 void DrwPlotPassElems();
 
 // Hides the feedback of the front window and fills the window's drawing rectangle white; the lock

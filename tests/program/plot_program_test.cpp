@@ -3,10 +3,12 @@
 // with File > Plotter Setup, then File > Plot at 1:100 to a file chosen in the Save dialog and
 // again to serial port 1 (here a plain file). The HP-GL is read
 // back by hp2xx (the drawing's extent and the pens it uses) and by a parse of its commands (the
-// segments drawn, with which pen).
+// segments drawn, with which pen). A picture pasted into the plan plots as its frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +18,13 @@
 #include <vector>
 
 #include "database/element_tables.h"
+#include "database/record_layouts.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/dib_pictures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/scrap.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
@@ -185,7 +193,90 @@ void LineThenPlotWithTheProgrammablePlotter() {
   });
 }
 
+// A black bitmap of 40 x 30 pixels put on the clipboard as another program would, pasted into the plan
+// (Edit > Paste, both clicks at the origin: the picture at its own size); then the fixed-pen plotter
+// and File > Plot at 1:100 to a file chosen at plot time.
+constexpr int16_t kEditMenu = 130, kPasteItem = 7;
+void PastePictureThenPlot() {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, 30, 40};
+  tb::Handle pict = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    tb::PaintRect(&bounds);
+    tb::SetGWorld(port, device);
+    pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, emu::kDIBPictValue, 0);
+    tb::DisposeGWorld(world);
+  }
+  tb::ZeroScrap();
+  if (pict == nullptr) return e2e::QuitByMenu();
+  tb::HLock(pict);
+  tb::PutScrap(tb::GetHandleSize(pict), tb::FourCC("PICT"), *pict);
+  tb::DisposeHandle(pict);
+  if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+      e2e::Pause(30);
+      Then([] {
+        Finding("pictures", e2e::CountLiveElems(kPictObjType));
+        if (e2e::CountLiveElems(kPictObjType) == 1) {
+          PictObj p{};
+          std::memcpy(&p, GetPictObjRec(1), sizeof p);
+          e2e::FindingReal("width", std::fabs(p.corner.x - p.anchor.x));
+          e2e::FindingReal("height", std::fabs(p.corner.y - p.anchor.y));
+        }
+        tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+        e2e::AfterModal(kSetupDlg, 0, [] {
+          tb::AnswerModal(kPlotDlg, {tb::ClickItem(kToChosenFile), tb::TypeIntoItem(kPlotScale, "100"), tb::ClickItem(1)});
+          tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "picture.plt"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPlotItem)) Finding("no plot item", "");
+          e2e::AfterModal(kSaveDlg, 0, [] {
+            Finding("file", e2e::HomeFile("picture.plt"));
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 class PlotProgram : public e2e::ProgramTest {};
+
+// A pen plotter draws no pixels: the pasted picture plots as its frame, four pen-down sides closing
+// round a rectangle of the picture's size at 1:100 (40 plotter units to the millimetre), and hp2xx
+// reads the plot.
+TEST_F(PlotProgram, APastedPicturePlotsAsItsFrame) {
+  const e2e::RunResult r = Run(PastePictureThenPlot);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("pictures"), 1) << r.Describe();
+  const double w = std::stod(r.Get("width")) * 400.0, h = std::stod(r.Get("height")) * 400.0;
+  ASSERT_GT(w, 40.0) << r.Describe();
+  ASSERT_GT(h, 40.0) << r.Describe();
+  const std::string file = r.Get("file");
+  const std::vector<Segment> segs = PenDownSegments(ReadFile(file));
+  ASSERT_EQ(segs.size(), 4u) << ReadFile(file) << r.Describe();
+  int across = 0, upright = 0;
+  for (size_t i = 0; i < segs.size(); ++i) {
+    const Segment& s = segs[i];
+    const Segment& next = segs[(i + 1) % segs.size()];
+    EXPECT_EQ(s.x2, next.x1) << "the sides join, side " << i;
+    EXPECT_EQ(s.y2, next.y1) << "the sides join, side " << i;
+    const int dx = std::abs(s.x2 - s.x1), dy = std::abs(s.y2 - s.y1);
+    if (dy <= 1 && std::abs(dx - w) <= 2.0) ++across;
+    if (dx <= 1 && std::abs(dy - h) <= 2.0) ++upright;
+  }
+  EXPECT_EQ(across, 2) << ReadFile(file);
+  EXPECT_EQ(upright, 2) << ReadFile(file);
+  const std::string report = TestOutputPath("plot_program_picture_hp2xx.txt");
+  const std::string svg = TestOutputPath("plot_program_picture.svg");
+  EXPECT_EQ(RunTool({"hp2xx", "-m", "svg", "-f", svg, file}, report), 0) << ReadFile(report);
+}
 
 // The programmable-pen plotter's driver chooses film as its media: the plot says so once, after its
 // opening and before anything is drawn, and hp2xx still reads it.
