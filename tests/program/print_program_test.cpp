@@ -3,7 +3,10 @@
 // dialog proposes and once at 1:40. The PDF files are read by poppler's pdfinfo (pages and their
 // size) and pdftoppm (the page's pixels: ink along the wall, the corner marks of a page of several).
 // The element listing's window, whose columns are parted by tabs, prints its lines with blanks for
-// the tabs (pdftotext reads them back).
+// the tabs (pdftotext reads them back). A pasted picture reaches the page as one image of its own
+// pixels (pdfimages lists it); the print quality chosen in the dialog is the page's resolution; "All
+// colours black" prints a coloured line black; a layout of more than 200 x 200 pages shows To 1 and a
+// filled preview; the page range is checked as it is typed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,12 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "base/pen_colours.h"
 #include "database/element_tables.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "output/print_jobs.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/memory.h"
+#include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/scrap.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
@@ -213,7 +222,8 @@ void DrawWallAndPrintListing() {
 }
 
 // The print dialog's checks while it is up, on a plan of one 10 m wall.
-constexpr int16_t kToItem = 10, kPagesItem = 15, kColourItem = 21, kDitherItem = 22, kQualityItem = 24;
+constexpr int16_t kFromItem = 8;
+constexpr int16_t kToItem = 10, kPagesItem = 15, kPreviewItem = 20, kColourItem = 21, kDitherItem = 22, kQualityItem = 24;
 
 std::string ItemText(int16_t item) {
   char text[256] = {};
@@ -287,14 +297,22 @@ void CheckPrintDialog() {
               Finding("pages at 1000", ItemText(kPagesItem));
             },
             1, [] {
-              // A last page beyond the one page there is, at Print.
+              // A last page beyond the one page there is, and a first page of 0, as they are typed.
               PrintDialogWith(
-                  {tb::TypeIntoItem(kToItem, "3"), tb::ClickItem(1)}, 1,
+                  {tb::TypeIntoItem(kToItem, "3")}, 2,
                   [](int32_t beeps) {
                     Finding("beeps after to 3", beeps);
                     Finding("to after 3", ItemText(kToItem));
                   },
-                  2, [] { e2e::QuitByMenu(); });
+                  2, [] {
+                    PrintDialogWith(
+                        {tb::TypeIntoItem(kFromItem, "0")}, 2,
+                        [](int32_t beeps) {
+                          Finding("beeps after from 0", beeps);
+                          Finding("from after 0", ItemText(kFromItem));
+                        },
+                        3, [] { e2e::QuitByMenu(); });
+                  });
             });
       });
 }
@@ -310,6 +328,152 @@ void DrawWallAndCheckPrintDialog() {
         if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
         e2e::AfterModal(kPageSetupDlg, 0, CheckPrintDialog);
       });
+    });
+  });
+}
+
+// A4 portrait at 300 dpi in the page setup, then next.
+void PageSetupA4At300(std::function<void()> next) {
+  tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+  e2e::AfterModal(kPageSetupDlg, 0, next);
+}
+
+// File > Print answered by the steps, to the file name (the Save dialog's nth showing), noted under
+// key; then next.
+void PrintTo(const std::vector<tb::ModalStep>& steps, const std::string& name, const std::string& key, int nth,
+             std::function<void()> next) {
+  std::vector<tb::ModalStep> all = steps;
+  all.push_back(tb::ClickItem(1));
+  tb::AnswerModal(kPrintDlg, all);
+  tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, name), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
+  e2e::AfterModal(kSaveDlg, nth, [name, key, next] {
+    Finding(key, e2e::HomeFile(name));
+    next();
+  });
+}
+
+// A line drawn with the line tool from a to b, then next.
+void DrawLine(Coord a, Coord b, std::function<void()> next) {
+  if (!ClickTool(kLineTool)) return e2e::QuitByMenu();
+  Then([a, b, next] {
+    if (!e2e::ClickInfoBoxChoice(kLineMethodRef, 1)) return e2e::QuitByMenu();
+    Then([a, b, next] {
+      if (!ClickPlan(a) || !ClickPlan(b)) return e2e::QuitByMenu();
+      Then(next);
+    });
+  });
+}
+
+// A black bitmap of 40 x 30 pixels put on the clipboard as another program would and pasted at its
+// own size (Edit > Paste, both clicks at the origin); then A4 at 300 dpi and File > Print to a file.
+constexpr int16_t kEditMenu = 130, kPasteItem = 7;
+void PastePictureAndPrint() {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, 30, 40};
+  tb::Handle pict = nullptr;
+  if (tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0) == 0 && world != nullptr) {
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    tb::PaintRect(&bounds);
+    tb::SetGWorld(port, device);
+    pict = emu::PixMapToDIBPict(tb::GetGWorldPixMap(world), &bounds, emu::kDIBPictValue, 0);
+    tb::DisposeGWorld(world);
+  }
+  tb::ZeroScrap();
+  if (pict == nullptr) return e2e::QuitByMenu();
+  tb::HLock(pict);
+  tb::PutScrap(tb::GetHandleSize(pict), tb::FourCC("PICT"), *pict);
+  tb::DisposeHandle(pict);
+  if (!e2e::ScriptMenuChoice(kEditMenu, kPasteItem)) return e2e::QuitByMenu();
+  Then([] {
+    if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0})) return e2e::QuitByMenu();
+      e2e::Pause(30);
+      Then([] {
+        Finding("pictures", e2e::CountLiveElems(kPictObjType));
+        PageSetupA4At300([] { PrintTo({}, "picture.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+      });
+    });
+  });
+}
+
+// A 10 m line printed at the page setup's 300 dpi, then again with 600 dpi chosen from the print
+// quality list.
+void LineAtTwoQualities() {
+  DrawLine({0, 0}, {10, 0}, [] {
+    PageSetupA4At300([] {
+      PrintTo({}, "q300.pdf", "q300", 0, [] {
+        PrintTo({tb::PickPopupEntry(kQualityItem, 2)}, "q600.pdf", "q600", 1, [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
+// A 10 m line in a coloured pen (the first pen of 2..99 whose colour is neither dark nor pale, set with
+// Options > Pen & Layer), printed as it is and then with "All colours black" checked.
+constexpr int16_t kArrowTool = 1, kOptionsMenu = 131, kPenLayerItem = 21, kPenLayerDlg = 2003;
+void ColouredLinePrintedTwice() {
+  int16_t chosen = 0;
+  for (int16_t pen = 2; pen <= 99 && chosen == 0; ++pen) {
+    tb::RGBColor c{};
+    GetPenColor(pen, &c);
+    const int hi = std::max({c.red, c.green, c.blue}) >> 8, lo = std::min({c.red, c.green, c.blue}) >> 8;
+    const double grey = (0.299 * (c.red >> 8) + 0.587 * (c.green >> 8) + 0.114 * (c.blue >> 8));
+    if (hi - lo > 150 && grey > 60 && grey < 200) chosen = pen;
+  }
+  Finding("pen", chosen);
+  if (chosen == 0) return e2e::QuitByMenu();
+  DrawLine({0, 0}, {10, 0}, [chosen] {
+    if (!ClickTool(kArrowTool)) return e2e::QuitByMenu();
+    Then([chosen] {
+      if (!ClickPlan({5, 0})) return e2e::QuitByMenu();
+      Then([chosen] {
+        tb::AnswerModal(kPenLayerDlg, {tb::TypeIntoItem(7, std::to_string(chosen)), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kOptionsMenu, kPenLayerItem)) return e2e::QuitByMenu();
+        e2e::AfterModal(kPenLayerDlg, 0, [] {
+          if (!e2e::ClickPlan({5, 20})) return e2e::QuitByMenu();  // nothing selected: no marks printed
+          Then([] {
+            PageSetupA4At300([] {
+              PrintTo({}, "colour.pdf", "colour", 0, [] {
+                PrintTo({tb::ClickItem(kColourItem)}, "black.pdf", "black", 1, [] { e2e::QuitByMenu(); });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// A line 41 m across and 59 m up, the print scale typed as 1: more than 200 x 200 A4 pages.
+void HugeLayoutInTheDialog() {
+  DrawLine({0, 0}, {41, 59}, [] {
+    PageSetupA4At300([] {
+      PrintDialogWith(
+          {tb::TypeIntoItem(kScaleItem, "1")}, 1,
+          [](int32_t) {
+            Finding("pages", ItemText(kPagesItem));
+            Finding("to", ItemText(kToItem));
+            tb::DialogPtr d = tb::FrontWindow();
+            int16_t type = 0;
+            tb::Handle h = nullptr;
+            tb::Rect box{};
+            tb::GetDialogItem(d, kPreviewItem, &type, &h, &box);
+            const int32_t w = box.right - box.left, ht = box.bottom - box.top;
+            Finding("preview area", w * ht);
+            Finding("preview ink", e2e::InkInWindow(d, box));
+            const int16_t cx = static_cast<int16_t>((box.left + box.right) / 2);
+            const int16_t cy = static_cast<int16_t>((box.top + box.bottom) / 2);
+            const tb::Rect centre{static_cast<int16_t>(cy - 4), static_cast<int16_t>(cx - 4),
+                                  static_cast<int16_t>(cy + 4), static_cast<int16_t>(cx + 4)};
+            Finding("preview centre ink", e2e::InkInWindow(d, centre));
+          },
+          0, [] { e2e::QuitByMenu(); });
     });
   });
 }
@@ -489,8 +653,121 @@ TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   EXPECT_EQ(r.Get("after 10001"), "1000") << r.Describe();
   EXPECT_EQ(r.Int("beeps after 10001"), 2) << r.Describe();
   EXPECT_EQ(r.Get("pages at 1000"), "1 x 1 pages") << r.Describe();
-  EXPECT_EQ(r.Int("beeps after to 3"), 1) << r.Describe();
+  // Typing over "1": the emptied field beeps and gets its value back, then 3 (above the one page) and 0
+  // beep: To shows the page count, From 1.
+  EXPECT_EQ(r.Int("beeps after to 3"), 2) << r.Describe();
   EXPECT_EQ(r.Get("to after 3"), "1") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after from 0"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("from after 0"), "1") << r.Describe();
+}
+
+// A placed picture reaches the page whole: one image of the picture's own 40 x 30 pixels, which the
+// page scales, instead of pixels resampled to the printer's resolution.
+TEST_F(PrintProgram, APastedPictureIsPrintedAsOneImageOfItsOwnPixels) {
+  const e2e::RunResult r = Run(PastePictureAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("pictures"), 1) << r.Describe();
+  const std::string pdf = r.Get("file");
+  ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
+  const std::string list = TestOutputPath("print_program_images.txt");
+  ASSERT_EQ(RunTool({"pdfimages", "-list", pdf}, list), 0) << ReadFile(list);
+  std::istringstream in(ReadFile(list));
+  std::vector<std::pair<int, int>> images;
+  for (std::string line; std::getline(in, line);) {
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[32] = {};
+    if (std::sscanf(line.c_str(), " %d %d %31s %d %d", &page, &num, type, &w, &h) == 5) images.emplace_back(w, h);
+  }
+  ASSERT_EQ(images.size(), 1u) << ReadFile(list);
+  EXPECT_EQ(images[0], std::make_pair(40, 30)) << ReadFile(list);
+  // The picture shows on the page: black ink in a block.
+  const Grey g = RenderPage(pdf, 1, 72, "print_program_picture");
+  EXPECT_GT(g.Ink(0, 0, g.w, g.h, 64), 100);
+}
+
+// The print quality chosen in the dialog is the page's resolution: the line's one-pixel outline is
+// half as thick at 600 dpi as at 300 (the page stays A4).
+TEST_F(PrintProgram, APrintAtTheChosenQualityDrawsAtThatResolution) {
+  const e2e::RunResult r = Run(LineAtTwoQualities);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  int64_t ink[2] = {0, 0};
+  int i = 0;
+  for (const char* key : {"q300", "q600"}) {
+    const std::string pdf = r.Get(key);
+    const std::string info = PdfInfo(pdf);
+    ASSERT_EQ(Pages(info), 1) << key << "\n" << info << r.Describe();
+    double w = 0, h = 0;
+    const size_t at = info.find("Page size:");
+    ASSERT_NE(at, std::string::npos) << info;
+    ASSERT_EQ(std::sscanf(info.c_str() + at, "Page size: %lf x %lf", &w, &h), 2) << info;
+    EXPECT_NEAR(w, 595, 1) << key;
+    EXPECT_NEAR(h, 842, 1) << key;
+    const Grey g = RenderPage(pdf, 1, 600, std::string("print_program_") + key);
+    ASSERT_GT(g.w, 0) << key;
+    // The darkness summed over the page: the line's area.
+    for (int y = 0; y < g.h; ++y) {
+      for (int x = 0; x < g.w; ++x) ink[i] += 255 - g.At(x, y);
+    }
+    ++i;
+  }
+  ASSERT_GT(ink[1], 0) << r.Describe();
+  const double ratio = static_cast<double>(ink[0]) / static_cast<double>(ink[1]);
+  EXPECT_NEAR(ratio, 2.0, 0.4) << ink[0] << " " << ink[1];
+}
+
+// The pixels of a colour rendering (pdftoppm's PPM) whose channels differ by more than 60: ink in
+// colour; and those darker than 100 in every channel.
+struct ColourCount {
+  int64_t coloured = -1, dark = -1;
+};
+ColourCount CountColours(const std::string& pdf, const std::string& stem) {
+  const std::string out = TestOutputPath(stem);
+  if (RunTool({"pdftoppm", "-r", "150", "-singlefile", pdf, out}, out + ".log") != 0) return {};
+  std::ifstream in(out + ".ppm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  in >> magic >> w >> h >> max;
+  in.get();
+  if (magic != "P6" || w <= 0 || h <= 0 || w > 10000 || h > 10000 || max != 255) return {};
+  std::vector<unsigned char> px(static_cast<size_t>(w) * h * 3);
+  if (!in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()))) return {};
+  ColourCount c{0, 0};
+  for (size_t i = 0; i < px.size(); i += 3) {
+    const int hi = std::max({px[i], px[i + 1], px[i + 2]}), lo = std::min({px[i], px[i + 1], px[i + 2]});
+    c.coloured += hi - lo > 60 ? 1 : 0;
+    c.dark += hi < 100 ? 1 : 0;
+  }
+  return c;
+}
+
+// "All colours black" prints the coloured line black: the print as it is holds coloured ink and no
+// black, the black print black ink and no colour.
+TEST_F(PrintProgram, AllColoursBlackPrintsAColouredLineBlack) {
+  const e2e::RunResult r = Run(ColouredLinePrintedTwice);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("pen"), 0) << "no coloured pen" << r.Describe();
+  const ColourCount colour = CountColours(r.Get("colour"), "print_program_colour");
+  const ColourCount black = CountColours(r.Get("black"), "print_program_black");
+  ASSERT_GE(colour.coloured, 0) << r.Describe();
+  ASSERT_GE(black.coloured, 0) << r.Describe();
+  EXPECT_GT(colour.coloured, 100) << "the line in its colour";
+  EXPECT_EQ(colour.dark, 0);
+  EXPECT_EQ(black.coloured, 0) << "nothing in colour";
+  EXPECT_GT(black.dark, 100) << "the line in black";
+}
+
+// More than 200 x 200 pages: To shows 1 (the pages cannot be numbered) and the preview, whose page
+// cells would be under two pixels, is a filled rectangle.
+TEST_F(PrintProgram, AHugeLayoutShowsToOneAndAFilledPreview) {
+  const e2e::RunResult r = Run(HugeLayoutInTheDialog);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  int across = 0, down = 0;
+  ASSERT_EQ(std::sscanf(r.Get("pages").c_str(), "%d x %d", &across, &down), 2) << r.Describe();
+  EXPECT_GE(across, 200) << r.Describe();
+  EXPECT_GE(down, 200) << r.Describe();
+  EXPECT_EQ(r.Get("to"), "1") << r.Describe();
+  EXPECT_EQ(r.Int("preview centre ink"), 64) << r.Describe();
+  EXPECT_GT(r.Int("preview ink"), r.Int("preview area") / 3) << r.Describe();
 }
 
 }  // namespace
