@@ -431,6 +431,9 @@ bool PrintDrawing() {
     return false;
   }
   StorePrintOptions(rec);
+  // The page as the dialog left it: a print quality chosen there gives the page other pixels, and the
+  // drawing is mapped onto the page by them.
+  printjobs::TakePageFromRecord();
   if (printjobs::gOpts.printScale <= 0 || printjobs::gOpts.printScale > 10000) {
     tb::SysBeep(1);
     printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
@@ -485,6 +488,8 @@ bool PrintPicture(tb::Handle picture) {
     tb::PrValidate(rec);
     printjobs::TakePageFromRecord();
     if (RunPrintDialog(kPrintPictureDlg, nullptr)) {
+      // The page as the dialog left it (a print quality chosen there changes its pixels).
+      printjobs::TakePageFromRecord();
       const int16_t copies = (*rec)->prJob.bJDocLoop == tb::bSpoolLoop ? 1 : (*rec)->prJob.iCopies;
       tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
       if (port != nullptr) {
@@ -541,23 +546,32 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '\r' && i + 1 < bytes.size()) starts.push_back(static_cast<int32_t>(i + 1));
     }
-    const int16_t printSize = static_cast<int16_t>(
-        std::clamp<int32_t>((screenSize > 0 ? screenSize : 12) * printjobs::gHRes / 72, 1, 32767));
-    tb::CGrafPort probe{};
-    tb::OpenCPort(&probe);
-    tb::TextFont(font);
-    tb::TextSize(printSize);
-    tb::FontInfo fi{};
-    tb::GetFontInfo(&fi);
-    tb::CloseCPort(&probe);
-    tb::SetPort(savedPort);
-    const int32_t lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
-    // At least one line a page, so that a page is never empty of progress.
-    const int32_t perPage = std::max<int32_t>(1, (printjobs::gPage.bottom - printjobs::gPage.top - 20) / lineHeight);
     const auto lines = static_cast<int32_t>(starts.size());
-    const int32_t pages = std::max<int32_t>(1, (lines + perPage - 1) / perPage);
+    int16_t printSize = 1;
+    tb::FontInfo fi{};
+    int32_t lineHeight = 1, perPage = 1, pages = 1;
+    // The text laid out on the record's page at its resolution: before the dialog for its page
+    // count, and again after it, since a print quality chosen there changes both.
+    auto layOut = [&] {
+      printSize = static_cast<int16_t>(
+          std::clamp<int32_t>((screenSize > 0 ? screenSize : 12) * printjobs::gHRes / 72, 1, 32767));
+      tb::CGrafPort probe{};
+      tb::OpenCPort(&probe);
+      tb::TextFont(font);
+      tb::TextSize(printSize);
+      tb::GetFontInfo(&fi);
+      tb::CloseCPort(&probe);
+      tb::SetPort(savedPort);
+      lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
+      // At least one line a page, so that a page is never empty of progress.
+      perPage = std::max<int32_t>(1, (printjobs::gPage.bottom - printjobs::gPage.top - 20) / lineHeight);
+      pages = std::max<int32_t>(1, (lines + perPage - 1) / perPage);
+    };
+    layOut();
     SetPrintDialogPageCount(pages);
     if (RunPrintDialog(kPrintTextDlg, window)) {
+      printjobs::TakePageFromRecord();
+      layOut();
       const tb::TPrint& r = **rec;
       const int16_t copies = r.prJob.bJDocLoop == tb::bSpoolLoop ? 1 : r.prJob.iCopies;
       const int32_t first = std::max<int32_t>(1, r.prJob.iFstPage), last = std::min<int32_t>(pages, r.prJob.iLstPage);

@@ -37,6 +37,7 @@
 #include "program/program_rig.h"
 #include "base/number_texts.h"
 #include "windows/text_win_doc.h"
+#include "windows/window_records.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
 #include "support/test_output.h"
@@ -436,12 +437,9 @@ void ColouredLinePrintedTwice() {
         tb::AnswerModal(kPenLayerDlg, {tb::TypeIntoItem(7, std::to_string(chosen)), tb::ClickItem(1)});
         if (!e2e::ScriptMenuChoice(kOptionsMenu, kPenLayerItem)) return e2e::QuitByMenu();
         e2e::AfterModal(kPenLayerDlg, 0, [] {
-          if (!e2e::ClickPlan({5, 20})) return e2e::QuitByMenu();  // nothing selected: no marks printed
-          Then([] {
-            PageSetupA4At300([] {
-              PrintTo({}, "colour.pdf", "colour", 0, [] {
-                PrintTo({tb::ClickItem(kColourItem)}, "black.pdf", "black", 1, [] { e2e::QuitByMenu(); });
-              });
+          PageSetupA4At300([] {
+            PrintTo({}, "colour.pdf", "colour", 0, [] {
+              PrintTo({tb::ClickItem(kColourItem)}, "black.pdf", "black", 1, [] { e2e::QuitByMenu(); });
             });
           });
         });
@@ -450,9 +448,38 @@ void ColouredLinePrintedTwice() {
   });
 }
 
-// A line 41 m across and 59 m up, the print scale typed as 1: more than 200 x 200 A4 pages.
+// View > Zoom Out until the plan window shows the point (at most eight times), then next.
+constexpr int16_t kZoomOutItem = 7;
+// Each zoom out is a box of a third of the window's drawing area around its middle, dragged as a user
+// does: the view grows about three times.
+void ZoomOutUntilShown(Coord p, std::function<void()> next, int tries = 0) {
+  tb::Point at{};
+  if (e2e::PlanPoint(p, &at) || tries >= 8) return next();
+  tb::WindowPtr w = reinterpret_cast<tb::WindowPtr>(CurWin());
+  if (w == nullptr) return e2e::QuitByMenu();
+  const tb::Rect r = GetWinDrawRect(w, kWinKindPlan);
+  const int16_t ch = static_cast<int16_t>((r.left + r.right) / 2), cv = static_cast<int16_t>((r.top + r.bottom) / 2);
+  const int16_t dh = static_cast<int16_t>((r.right - r.left) / 6), dv = static_cast<int16_t>((r.bottom - r.top) / 6);
+  const tb::Point a = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv - dv), static_cast<int16_t>(ch - dh)});
+  const tb::Point b = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv + dv), static_cast<int16_t>(ch + dh)});
+  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomOutItem)) return e2e::QuitByMenu();
+  Then([a, b, p, next, tries] {
+    e2e::ClickAt(a);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(b);
+    e2e::Pause(2);
+    Then([b, p, next, tries] {
+      e2e::ClickAt(b);
+      e2e::Pause(tb::GetDblTime() + 2);
+      Then([p, next, tries] { e2e::AfterUpdates([p, next, tries] { ZoomOutUntilShown(p, next, tries + 1); }); });
+    });
+  });
+}
+
+// A line 41 m across and 59 m down (clear of the palettes at the window's top), the print scale
+// typed as 1: more than 200 x 200 A4 pages.
 void HugeLayoutInTheDialog() {
-  DrawLine({0, 0}, {41, 59}, [] {
+  ZoomOutUntilShown({41, -59}, [] { DrawLine({0, 0}, {41, -59}, [] {
     PageSetupA4At300([] {
       PrintDialogWith(
           {tb::TypeIntoItem(kScaleItem, "1")}, 1,
@@ -475,7 +502,7 @@ void HugeLayoutInTheDialog() {
           },
           0, [] { e2e::QuitByMenu(); });
     });
-  });
+  }); });
 }
 
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
@@ -686,7 +713,8 @@ TEST_F(PrintProgram, APastedPictureIsPrintedAsOneImageOfItsOwnPixels) {
 }
 
 // The print quality chosen in the dialog is the page's resolution: the line's one-pixel outline is
-// half as thick at 600 dpi as at 300 (the page stays A4).
+// half as thick at 600 dpi as at 300, over the same length: the page stays A4 and the drawing keeps
+// its size on it.
 TEST_F(PrintProgram, APrintAtTheChosenQualityDrawsAtThatResolution) {
   const e2e::RunResult r = Run(LineAtTwoQualities);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -704,6 +732,10 @@ TEST_F(PrintProgram, APrintAtTheChosenQualityDrawsAtThatResolution) {
     EXPECT_NEAR(h, 842, 1) << key;
     const Grey g = RenderPage(pdf, 1, 600, std::string("print_program_") + key);
     ASSERT_GT(g.w, 0) << key;
+    // The line crosses the page's middle at either quality.
+    EXPECT_GT(g.Ink(g.w / 2 - 2, g.h / 2 - 20, g.w / 2 + 2, g.h / 2 + 20, 200), 0) << key;
+    EXPECT_GT(g.Ink(g.w / 8 - 2, g.h / 2 - 20, g.w / 8 + 2, g.h / 2 + 20, 200), 0) << key;
+    EXPECT_GT(g.Ink(g.w * 7 / 8 - 2, g.h / 2 - 20, g.w * 7 / 8 + 2, g.h / 2 + 20, 200), 0) << key;
     // The darkness summed over the page: the line's area.
     for (int y = 0; y < g.h; ++y) {
       for (int x = 0; x < g.w; ++x) ink[i] += 255 - g.At(x, y);
