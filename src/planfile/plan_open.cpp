@@ -67,7 +67,7 @@ void RekeyPlanStories() {
 
 // Item of the alert texts: an archive's file made beside a different library file of its name.
 constexpr int16_t kAlertTextList = 708;
-constexpr int16_t kArchiveRenameItem = 30;
+constexpr int16_t kArchiveRenameItem = 31;
 
 // The library files of the user that an archive's files of the same name did not replace: one report
 // message each, naming both files.

@@ -22,9 +22,16 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/dialog_utils.h"
+#include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "library/lib_copy.h"
+#include "library/lib_reload.h"
+#include "base/folder_lists.h"
 #include "plandraw/reservation_draw.h"
 #include "planfile/plan_new.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/lists.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -112,6 +119,11 @@ struct CpState {
   int16_t laidRows[5][2] = {};
   int16_t minRows[4] = {};
   int16_t minLines = 0;
+  // The local library folder option: whether it is on and the folder the user chose for it (the
+  // library copy's folder is made inside it at the finish; 0 when none is remembered).
+  bool libOn = false;
+  int16_t libVolume = 0;
+  int32_t libParent = 0;
 };
 CpState gCp;
 SignInNameHooks gSignInName;
@@ -539,6 +551,145 @@ void CpRestoreArea(int32_t offset) {
   CpShowArea();
 }
 
+// ---- The local library folder option (page 4: item 60 the switch, 65 the choice, 66 the path) ----
+//
+// The option is the program's library copy: a folder of the copy's name inside the folder the user
+// chooses, which the library folders are copied into and from which the library is then loaded. The
+// palette works on its own copy of the choice; only the finish changes the program's setting.
+
+constexpr int16_t kCpLibPrompt = 17;                     // list 554: the folder choice's prompt
+constexpr int16_t kCpAlertTexts = 708, kCpNetworkFolder = 30;  // a network folder is refused
+
+// The full path (the emulation's form) of the copy folder inside the remembered folder; false when no
+// folder is remembered, it is gone or the path would not fit the setting.
+bool CpLibCopyPath(std::string* path) {
+  char parent[emu::kMaxPathText] = "";
+  if (gCp.libParent == 0 || !emu::GetDirectory(gCp.libVolume, gCp.libParent, parent)) return false;
+  std::string p = parent;
+  if (p.empty() || p.back() != '\\') p += '\\';
+  p += kLibCopyFolderName;
+  if (p.size() >= sizeof(LibExtraFolderRec{}.path)) return false;
+  *path = p;
+  return true;
+}
+
+// Items 60 and 66 as the option stands.
+void CpShowLibOption() {
+  std::string path;
+  if (gCp.libOn && !CpLibCopyPath(&path)) gCp.libOn = false;
+  SetDItemValue(kCpLocalLibs, false, gCp.libOn ? 1 : 0);
+  SetDItemText(kCpLibPath, gCp.libOn ? emu::PathForDisplay(path).c_str() : "");
+}
+
+// The option as the program has it when the palette opens: in use, the remembered folder is the one
+// that holds the copy's folder.
+void CpLoadLibOption() {
+  gCp.libOn = false;
+  gCp.libVolume = 0;
+  gCp.libParent = 0;
+  const LibExtraFolderRec& extra = LibExtraFolder();
+  const size_t n = strnlen(extra.path, sizeof extra.path);
+  if (extra.use && n > 0 && n < sizeof extra.path) {
+    std::string parent(extra.path, n);
+    const size_t cut = parent.find_last_of('\\');
+    if (cut != std::string::npos && cut > 0) {
+      parent.resize(cut);
+      int16_t volume = 0;
+      int32_t dir = 0;
+      if (emu::InsertDirectory(parent.c_str(), &volume, nullptr, &dir) && dir != 0) {
+        gCp.libVolume = volume;
+        gCp.libParent = dir;
+        gCp.libOn = true;
+      }
+    }
+  }
+  CpShowLibOption();
+}
+
+// Item 65: the user chooses the folder. Cancel, a folder on a network volume (note 708/30) or one
+// whose path cannot be had turns the option off.
+void CpChooseLibFolder(tb::WindowPtr palette) {
+  char prompt[256] = "";
+  GetIndStr(prompt, kCpSignInTexts, kCpLibPrompt);
+  int16_t volume = 0;
+  int32_t dir = 0;
+  uint8_t cancelled = 1;
+  ChooseFolderDlg(prompt, &volume, &dir, &cancelled);
+  SelectDlgOfWin(palette);
+  gCp.libOn = false;
+  if (cancelled == 0 && IsNetworkFolder(volume, dir)) {
+    NoteAlertInd(kCpAlertTexts, kCpNetworkFolder, nullptr, true);
+    SelectDlgOfWin(palette);
+  } else if (cancelled == 0) {
+    gCp.libVolume = volume;
+    gCp.libParent = dir;
+    std::string path;
+    gCp.libOn = CpLibCopyPath(&path);
+    if (!gCp.libOn) tb::SysBeep(1);
+  }
+  CpShowLibOption();
+}
+
+// Item 60 clicked (the box has its new value): off empties the path; on takes the remembered folder
+// when it is still there, else asks for one.
+void CpLibSwitch(tb::WindowPtr palette) {
+  std::string path;
+  if (GetDItemValue(kCpLocalLibs) == 0) {
+    gCp.libOn = false;
+    CpShowLibOption();
+  } else if (CpLibCopyPath(&path)) {
+    gCp.libOn = true;
+    CpShowLibOption();
+  } else {
+    CpChooseLibFolder(palette);
+  }
+}
+
+// At the finish: with the option on, the copy's folder is made in the chosen folder when missing;
+// a setting that differs from the program's replaces it, the library folders are copied into the
+// folder and the library is loaded from the copy. With the option off while the program's copy is
+// in use, the copy is switched off and the library loaded from its folders again. A folder that
+// cannot be made (stop alert) or lies inside a library folder (note 708/27) leaves the program's
+// setting as it was.
+void CpApplyLibOption() {
+  LibExtraFolderRec& extra = LibExtraFolder();
+  if (!gCp.libOn) {
+    if (!extra.use) return;
+    extra.use = false;
+    ReloadLibrary(ActiveLibList(), true, false);
+    return;
+  }
+  std::string path;
+  if (!CpLibCopyPath(&path)) return;
+  int16_t volume = 0;
+  int32_t dir = 0;
+  if (!emu::InsertDirectory(path.c_str(), &volume, nullptr, &dir)) {
+    unsigned char name[64] = {};
+    const size_t n = std::strlen(kLibCopyFolderName);
+    name[0] = static_cast<unsigned char>(n);
+    std::memcpy(name + 1, kLibCopyFolderName, n);
+    int32_t made = 0;
+    const int16_t err = tb::DirCreate(gCp.libVolume, gCp.libParent, name, &made);
+    if (err != tb::noErr || !emu::InsertDirectory(path.c_str(), &volume, nullptr, &dir)) {
+      StopAlertInd(kCpAlertTexts, 5, nullptr, err != tb::noErr ? err : int16_t{tb::dirNFErr}, true);
+      return;
+    }
+  }
+  if (dir == 0 || !CheckExtraFolder(volume, dir, ActiveLibList(), true)) return;
+  LibExtraFolderRec next{};
+  next.folderId = dir;
+  next.volume = volume;
+  next.use = true;
+  std::memcpy(next.path, path.c_str(), path.size() + 1);
+  if (extra.folderId == next.folderId && extra.volume == next.volume && extra.use == next.use &&
+      std::strncmp(extra.path, next.path, sizeof next.path) == 0) {
+    return;
+  }
+  extra = next;
+  UpdateLibCopy();
+  ReloadLibrary(ActiveLibList(), true, false);
+}
+
 void CpClose(bool finished) {
   tb::WindowPtr w = gCp.win;
   if (finished) SharedPalette().listCount = 0;
@@ -560,6 +711,9 @@ void CpFinish() {
   s.chosenIndex = mode <= 2 ? gCp.chosenIndex : (mode == 3 ? 0 : -1);
   if (mode <= 2) LoadMemberSettings();
   CpClose(true);
+  if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
+  // The library is loaded from (or no longer from) the local copy before the sign-in.
+  CpApplyLibOption();
   if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
   FinishSharedPalette(1, mode, full, partial);
 }
@@ -1087,6 +1241,8 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
       SetDItemValue(kCpArea, false, gCp.areaOn ? 1 : 0);
       UpdPaletteButtons(true);
       break;
+    case kCpLocalLibs: CpLibSwitch(palette); break;
+    case kCpChooseLibs: CpChooseLibFolder(palette); break;
     case kCpAllStories: CpSelectAll(gCp.lists[0], GetDItemValue(item) != 0); break;
     case kCpAllLayers: CpSelectAll(gCp.lists[1], GetDItemValue(item) != 0); break;
     case kCpAllSections: CpSelectAll(gCp.lists[2], GetDItemValue(item) != 0); break;
@@ -1173,8 +1329,9 @@ tb::WindowPtr OpenCohortixPalette(const char* text, bool anySignedIn, int32_t le
   }
   GrayDItem(anySignedIn ? kCpFullLabelFree : kCpFullLabelBusy, true);
   if (anySignedIn) GrayDItem(kCpFullAccess, true);
-  // The local library folder is not offered by this palette yet; the area waits for a marquee.
-  for (int16_t item : {kCpArea, kCpAreaLabel, kCpLocalLibs, kCpChooseLibs}) GrayDItem(item, true);
+  // The area waits for a marquee.
+  for (int16_t item : {kCpArea, kCpAreaLabel}) GrayDItem(item, true);
+  CpLoadLibOption();
   SetDItemValue(kCpNoArea, false, 1);
   CpCopyMarquee();
   CpShowArea();

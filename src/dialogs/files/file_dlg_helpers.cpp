@@ -441,7 +441,7 @@ bool GetHelpFilePath(char* buffer, size_t size) {
 bool IsNetworkFolder(int16_t volume, int32_t folderId) {
   char path[kPathRoom] = "";
   if (!emu::GetDirectory(volume, folderId, path)) return false;
-  return path[0] == '\\' && path[1] == '\\';
+  return emu::IsOnNetworkVolume(path);
 }
 
 bool BuildSavePath(char* folder, char* name, const char* ext, char* base) {

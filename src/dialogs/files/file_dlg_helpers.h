@@ -81,7 +81,7 @@ bool GetDefaultSaveName(int16_t previousKind, int16_t kind, char* path, char* na
 // The program's help file: its file path with the extension ".hlp" (in place of its own), into
 // buffer (size bytes). True when that file exists.
 bool GetHelpFilePath(char* buffer, size_t size);
-// The folder's path is a network one (it begins with "\\").
+// The folder lies on a network volume (a share's path, or a network file system: emu::IsOnNetworkVolume).
 bool IsNetworkFolder(int16_t volume, int32_t folderId);
 // folder gets "\" when missing, then the name; the name loses trailing copies of ext (ignoring case)
 // and gets ext; base takes the name without it. Nothing when an argument is missing or the result

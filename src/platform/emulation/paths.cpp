@@ -1,5 +1,7 @@
 #include "platform/emulation/paths.h"
 
+#include <sys/vfs.h>
+
 #include <cstring>
 
 #include "platform/toolbox/files.h"
@@ -112,6 +114,34 @@ tb::Boolean GetFilePath(int16_t vRefNum, int32_t dirID, tb::ConstStringPtr name,
     return 0;
   }
   return CopyOut(HostPathToWin(host), path) ? 1 : 0;
+}
+
+bool IsNetworkFsType(long type) {
+  switch (static_cast<unsigned long>(type) & 0xFFFFFFFFul) {
+    case 0x6969ul:      // NFS
+    case 0x517Bul:      // SMB
+    case 0xFF534D42ul:  // CIFS
+    case 0xFE534D42ul:  // SMB2
+    case 0x5346414Ful:  // AFS (OpenAFS)
+    case 0x6B414653ul:  // AFS (kernel)
+    case 0x73757245ul:  // Coda
+    case 0x01021997ul:  // 9P
+    case 0x00C36400ul:  // Ceph
+    case 0x564Cul:      // NCP
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsOnNetworkVolume(const char* path) {
+  if (path == nullptr) return false;
+  if (path[0] == '\\' && path[1] == '\\') return true;
+  std::string host;
+  if (!WinPathToHost(path, &host)) return false;
+  struct statfs fs {};
+  if (statfs(host.c_str(), &fs) != 0) return false;
+  return IsNetworkFsType(static_cast<long>(fs.f_type));
 }
 
 }  // namespace emu

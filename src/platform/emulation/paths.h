@@ -35,4 +35,11 @@ std::string HostPathToWin(const std::string& host);
 // shows it through here; what is stored keeps its own form.
 std::string PathForDisplay(const std::string& path);
 
+// Whether a folder lies on a network volume: a share's path ("\\" in front) or a folder whose file
+// system is one that reaches another machine (NFS, SMB/CIFS, AFS, Coda, 9P, Ceph, NCP). A folder that
+// cannot be looked up counts as local; FUSE mounts count as local (they are as often local ones).
+bool IsOnNetworkVolume(const char* path);
+// The file-system kinds (statfs f_type) counted as network ones.
+bool IsNetworkFsType(long type);
+
 }  // namespace emu
