@@ -8,6 +8,7 @@
 
 #include "attributes/attr_store.h"
 #include "base/memory_blocks.h"
+#include "base/string_lists.h"
 #include "shared/cohortix_info.h"
 #include "support/attr_store_reset.h"
 
@@ -58,9 +59,28 @@ TEST(MemberLists, OnlyTheAdministratorMeansNoWorkingMember) {
   char name[256];
   EXPECT_EQ(GetMemberName(list, 1, name), 0);
   EXPECT_STREQ(name, "Admin") << "the name search starts at record 0";
-  EXPECT_EQ(GetMemberName(list, 42, name), -1);
-  EXPECT_NE(std::string(name).find("42"), std::string::npos) << name;
-  EXPECT_LE(std::strlen(name), 31u);
+  DisposeHdl(list);
+}
+
+// An id the list does not hold is named by text 13 of the shared project texts ("Member %d") with
+// the id put in; a negative id (a signed-out owner) and one of record 0's kind alike.
+TEST(MemberLists, AnUnknownIdIsNamedByTheMemberTextWithTheId) {
+  tb::Handle list = MakeMembers({{1, "Admin"}, {5, "Anna"}});
+  char form[256] = "";
+  ASSERT_TRUE(GetIndStr(form, 553, 13));
+  const std::string text = form;
+  const size_t at = text.find("%d");
+  ASSERT_NE(at, std::string::npos) << text;
+  for (int16_t id : {int16_t{42}, int16_t{-5}, int16_t{32000}}) {
+    char name[256] = "left over";
+    EXPECT_EQ(GetMemberName(list, id, name), -1) << id;
+    std::string want = text;
+    want.replace(at, 2, std::to_string(id));
+    EXPECT_EQ(std::string(name), want.substr(0, 31)) << id;
+  }
+  char name[256] = "";
+  EXPECT_EQ(GetMemberName(list, 5, name), 1);
+  EXPECT_STREQ(name, "Anna");
   DisposeHdl(list);
 }
 
