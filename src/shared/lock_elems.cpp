@@ -167,9 +167,9 @@ void WidenSelection() {
 }
 
 // The unlock of the database in use: every live element whose lock is in the set, and which the
-// edit check lets change, loses its lock. The count.
-int32_t UnlockTables() {
-  const bool viewing = ShareMode() == kShareViewing && Cohortix().curMemberIndex == 0;
+// edit check lets change (not asked with administering), loses its lock. The count.
+int32_t UnlockTables(bool administering) {
+  const bool viewing = administering || (ShareMode() == kShareViewing && Cohortix().curMemberIndex == 0);
   int32_t count = 0;
   for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
     if (GetElemTableInfo(type) == nullptr) continue;
@@ -255,7 +255,7 @@ void LockSelection(int16_t value) {
   RedrawWindow(6, DbWinRef());
 }
 
-int32_t UnlockInCurrentDb() { return UnlockTables(); }
+int32_t UnlockInCurrentDb() { return UnlockTables(true); }
 
 int32_t UnlockMembers(int16_t set, const std::vector<int16_t>& members) {
   if (set == kLockSetNone) return 0;
@@ -265,7 +265,7 @@ int32_t UnlockMembers(int16_t set, const std::vector<int16_t>& members) {
     return -1;
   }
   ClearUndoLog();
-  const int32_t count = UnlockTables();
+  const int32_t count = UnlockTables(false);
   SetLockMemberSet(kLockSetNone);
   RedrawWindow(6, DbWinRef());
   return count;

@@ -42,6 +42,8 @@ int32_t UnlockMembers(int16_t set, const std::vector<int16_t>& members = {});
 using ChooseMembersDlgProc = bool (*)(std::vector<int16_t>* members);
 void SetChooseMembersDlg(ChooseMembersDlgProc dlg);
 int32_t UnlockChosenMembers();
-// The same without asking, in the database in use only (the member administration removes a
-// removed member's locks through it). The count of elements unlocked.
+// The same without asking, in the database in use only: the member administration removes a removed
+// member's locks from the project plan through it, so no member's edit rights apply (the project
+// plan is open for administration, where every element would count as another member's). The count
+// of elements unlocked.
 int32_t UnlockInCurrentDb();

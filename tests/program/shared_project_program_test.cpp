@@ -43,6 +43,7 @@
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/folder_dialogs.h"
+#include "library/lib_copy.h"
 #include "library/loaded_lib.h"
 #include "platform/emulation/paths.h"
 #include "platform/win32/file_dialogs.h"
@@ -3615,6 +3616,421 @@ TEST_F(SharedProjectProgram, ThePalettesAreaFollowsTheMarqueeAndMarksOnlyRowsWho
   EXPECT_EQ(c.Int("ink beside"), 0) << c.Describe();
   EXPECT_EQ(c.Int("area button"), 1) << c.Describe();
   EXPECT_EQ(c.Int("palette after"), 0) << c.Describe();
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
+namespace {
+
+// ---- The palette's local library folder ----
+//
+// Ann makes the project and, on the palette's last page, chooses a folder of her home for a local
+// copy of the libraries (a first choice cancelled leaves the option off): the path of the copy's
+// folder inside it is shown, and her sign-in makes that folder, copies the library into it and
+// loads the library from it. The next run's palette shows the option on with the same path; she
+// switches it off there and her sign-in loads the library from its own folder again.
+
+constexpr int16_t kPalLocalLibs = 60, kPalChooseLibs = 65, kPalLibPath = 66;
+constexpr int16_t kFolderChoice = 177;
+std::string gLibParts;  // the test library the project's plan uses
+
+int PaletteItemValue(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return -1;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(reinterpret_cast<tb::DialogPtr>(w), item, &type, &h, &box);
+  return h != nullptr ? tb::GetControlValue(reinterpret_cast<tb::ControlHandle>(h)) : -1;
+}
+
+// The library as the member has it: the copy's switch, the folder the door's part was loaded from
+// and whether the copy's folder holds the library's files.
+void NoteLocalLibrary(const std::string& key) {
+  Finding(key + " copy in use", LibCopyInUse() ? 1 : 0);
+  const int32_t door = FindLibPartByName("Test Door", kLibKindDoor, false);
+  LoadedLibPartInfo info{};
+  char path[emu::kMaxPathText] = "";
+  std::string folder;
+  if (door > 0 && GetLoadedLibPart(door, &info) && emu::GetDirectory(info.vRefNum, info.dirID, path)) {
+    emu::WinPathToHost(path, &folder);
+  }
+  Finding(key + " door folder", folder);
+  const std::string copy = std::string(std::getenv("HOME")) + "/Local/" + kLibCopyFolderName + "/" +
+                           std::filesystem::path(gLibParts).filename().string();
+  Finding(key + " copied door", std::filesystem::exists(copy + "/Test Door.mpd") ? 1 : 0);
+}
+
+// Page 4's option as shown: the box and the path.
+void NoteLibOption(const std::string& key) {
+  Finding(key + " box", PaletteItemValue(kPalLocalLibs));
+  Finding(key + " path", PaletteItemText(kPalLibPath));
+}
+
+void SignOutOnlyAndQuit() {
+  auto after = std::make_shared<std::vector<Step>>();
+  after->push_back(Menu(kSharingMenu, kSignOutItem));
+  after->push_back([] {
+    e2e::WhenModalInFront(kSignOutQuestion, [] {
+      e2e::ClickModalItem(kSignOutOnly);
+      e2e::AfterDialogs([] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+  RunSteps(after);
+}
+
+void AnnChoosesALocalLibraryFolderRun() {
+  std::filesystem::create_directory(std::string(std::getenv("HOME")) + "/Local");
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the summary", CohortixPageDlgId());
+      NoteLibOption("opened");
+      // The folder choice cancelled: the option stays off.
+      tb::AnswerModal(kFolderChoice, {tb::ClickItem(2)});
+      ClickPaletteItem(kPalChooseLibs);
+    });
+    palette->push_back([] {
+      NoteLibOption("cancelled");
+      const std::string local = emu::HostPathToWin(std::string(std::getenv("HOME")) + "/Local");
+      tb::AnswerModal(kFolderChoice, {tb::TypeIntoItem(w32::kBrowseAddress, local), tb::ClickItem(1)});
+      ClickPaletteItem(kPalChooseLibs);
+    });
+    palette->push_back([] {
+      NoteLibOption("chosen");
+      Finding("folder before the sign-in",
+              std::filesystem::exists(std::string(std::getenv("HOME")) + "/Local/" + kLibCopyFolderName) ? 1 : 0);
+      ClickPaletteItem(kPalNext);
+    });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      Finding("palette after", CohortixPageDlgId());
+      NoteLocalLibrary("signed in");
+      SignOutOnlyAndQuit();
+    });
+  });
+  RunSteps(steps);
+}
+
+// The project opened again in the same home: the option comes up on with its path; switched off,
+// the sign-in loads the library from its own folder.
+void AnnSwitchesTheLocalLibraryOffRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      NoteLocalLibrary("opened");
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      NoteLibOption("reopened");
+      ClickPaletteItem(kPalLocalLibs);
+    });
+    palette->push_back([] {
+      NoteLibOption("switched off");
+      ClickPaletteItem(kPalNext);
+    });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      NoteLocalLibrary("signed in");
+      SignOutOnlyAndQuit();
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, ALocalLibraryFolderChosenOnThePaletteHoldsTheLibrariesTheSignInLoads) {
+  gFolder = e2e::NewHome("shared-local-libs");
+  ASSERT_FALSE(gFolder.empty());
+  gLibParts = e2e::CopyTestLibrary("mxsharedlibs");
+  ASSERT_FALSE(gLibParts.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  quick.libraryFolders = {gLibParts};
+  const std::string copy = gFolder + "/Local/" + kLibCopyFolderName;
+  const std::string copied = copy + "/" + std::filesystem::path(gLibParts).filename().string();
+
+  const e2e::RunResult a = Run(AnnChoosesALocalLibraryFolderRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
+  ASSERT_EQ(a.Int("page of the summary"), 1333) << a.Describe();
+  EXPECT_EQ(a.Int("opened box"), 0) << a.Describe();
+  EXPECT_EQ(a.Get("opened path"), "") << a.Describe();
+  EXPECT_EQ(a.Int("cancelled box"), 0) << "a cancelled choice leaves the option off" << a.Describe();
+  EXPECT_EQ(a.Get("cancelled path"), "") << a.Describe();
+  EXPECT_EQ(a.Int("chosen box"), 1) << a.Describe();
+  EXPECT_EQ(a.Get("chosen path"), copy) << "the copy's folder inside the chosen one" << a.Describe();
+  EXPECT_EQ(a.Int("folder before the sign-in"), 0) << "only the finish makes the folder" << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  EXPECT_EQ(a.Int("palette after"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("signed in copy in use"), 1) << a.Describe();
+  EXPECT_EQ(a.Int("signed in copied door"), 1) << a.Describe();
+  EXPECT_EQ(a.Get("signed in door folder"), copied) << "the library is loaded from the copy" << a.Describe();
+
+  quick.libraryFolders.clear();
+  const e2e::RunResult b = Run(AnnSwitchesTheLocalLibraryOffRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+  EXPECT_FALSE(b.Has("no open dialog")) << b.Describe();
+  EXPECT_EQ(b.Int("opened copy in use"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("reopened box"), 1) << b.Describe();
+  EXPECT_EQ(b.Get("reopened path"), copy) << b.Describe();
+  EXPECT_EQ(b.Int("switched off box"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("switched off path"), "") << b.Describe();
+  EXPECT_EQ(b.Int("member"), kAnn) << b.Describe();
+  EXPECT_EQ(b.Int("signed in copy in use"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("signed in door folder"), gLibParts) << "loaded from the library's own folder" << b.Describe();
+  if (!HasFailure()) {
+    std::filesystem::remove_all(gFolder);
+    std::filesystem::remove_all(gLibParts);
+  }
+}
+
+namespace {
+
+// ---- The send counts and the sign-in serial ----
+//
+// Ann signs in and sends twice without taking or freeing anything: each send raises her send
+// count and her slot's and keeps her serial. A wall drawn outside her area is freed at the third
+// send: that send draws a new serial and both counts start again at 0; the copy takes the new
+// serial, so that her fourth send goes through as the first of it.
+
+// Ann's record and her slot in the administration file as it stands: "serial/member sends/slot
+// sends".
+std::string AnnsCounts() {
+  tb::Handle slots = NewHdl(0), members = NewHdl(0), reserves = NewHdl(0), log = NewHdl(0);
+  AdminFileHeader header{};
+  AdminHold holder;
+  std::string out = "unread";
+  if (ReadAdminFileIn(gFolder, kPlanName, &header, AdminLists{slots, nullptr, members, reserves, log}, 0, 0, "test",
+                      &holder) == kAdmOk) {
+    const int32_t n = GetHdlSize(members) / static_cast<int32_t>(sizeof(MemberRec));
+    for (int32_t i = 1; i < n; ++i) {
+      MemberRec m;
+      std::memcpy(&m, *members + i * sizeof m, sizeof m);
+      if (m.memberId != kAnn) continue;
+      int32_t slotSends = -1;
+      for (int32_t k = 1; k < kSlotCount && k < GetHdlSize(slots) / static_cast<int32_t>(sizeof(UserSlotRec)); ++k) {
+        UserSlotRec r;
+        std::memcpy(&r, *slots + k * sizeof r, sizeof r);
+        if (r.slot != 0 && r.memberId == kAnn) slotSends = r.sendCount;
+      }
+      out = std::to_string(m.signInSerial) + "/" + std::to_string(m.sendCount) + "/" + std::to_string(slotSends);
+    }
+  }
+  for (tb::Handle h : {slots, members, reserves, log}) DisposeHdl(h);
+  return out;
+}
+
+Step NoteCounts(const std::string& key) {
+  return [key] {
+    Finding(key + " counts", AnnsCounts());
+    Finding(key + " copy serial", Cohortix().signInSerial);
+  };
+}
+
+void SendCountsRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetAreaReserves({{kAnn, Box{-1, 1, 6, 2}}});
+    Finding("signed in", SignInSharedProject(kAnn, 1, false, false));
+  });
+  steps->push_back(NoteCounts("signed in"));
+  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+  steps->push_back(SendChanges());
+  steps->push_back(NoteCounts("first"));
+  steps->push_back(SendChanges());
+  steps->push_back(NoteCounts("second"));
+  DrawWall(steps.get(), {0, -2}, {5, -2});
+  steps->push_back([] {
+    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
+    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+    e2e::Pause(30);
+  });
+  steps->push_back(NoteCounts("freed"));
+  steps->push_back([] { Finding("walls after freeing", Walls()); });
+  steps->push_back(SendChanges());
+  steps->push_back(NoteCounts("fourth"));
+  steps->push_back([] {
+    e2e::NoteModals();
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+    e2e::QuitByMenu();
+  });
+  RunStepsAfterDialogs(steps);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, ASendThatTakesOrFreesNothingCountsOnAndOneThatFreesDrawsANewSerial) {
+  gFolder = TestOutputPath("shared-counts-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  const e2e::RunResult a = Run(SendCountsRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no menu item")) << a.Describe();
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  const int64_t serial = a.Int("signed in copy serial");
+  ASSERT_GT(serial, 0) << a.Describe();
+  const std::string s = std::to_string(serial);
+  EXPECT_EQ(a.Get("signed in counts"), s + "/0/0") << a.Describe();
+  EXPECT_EQ(a.Get("first counts"), s + "/1/1") << a.Describe();
+  EXPECT_EQ(a.Get("second counts"), s + "/2/2") << a.Describe();
+  EXPECT_EQ(a.Int("second copy serial"), serial) << a.Describe();
+  // The wall outside her area was freed: a new serial, above the old, and the counts from 0.
+  EXPECT_EQ(Sorted(a.Get("walls after freeing")), "(0.0 -2.0)-(5.0 -2.0)/0 (0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(5.0 1.5)/2 ")
+      << a.Describe();
+  const int64_t renewed = a.Int("freed copy serial");
+  EXPECT_GT(renewed, serial) << a.Describe();
+  EXPECT_EQ(a.Get("freed counts"), std::to_string(renewed) + "/0/0") << a.Describe();
+  EXPECT_EQ(a.Get("fourth counts"), std::to_string(renewed) + "/1/1") << a.Describe();
+  // No send was told that the project had taken sends the copy did not know of.
+  for (const std::string& m : a.All("modal")) EXPECT_EQ(m.find(" 1505 item"), std::string::npos) << m;
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
+namespace {
+
+// ---- Removing a member who is not signed in ----
+//
+// Ann (the leader) and Ben each lock a wall of their own and sign out. The project opened under its
+// own name, the administrator deletes Ben in the administration form: he is not signed in, so no
+// question comes; his lock goes from the project plan, his reservation from the administration file,
+// and the log tells of his removal only (no broken sign-in). Ann's lock stays.
+void AdministratorRemovesBenRun() {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([] {
+    e2e::Then([] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        TypeNameIntoPalette("Tower");
+        ClickPaletteItem(kPalModeProject);
+      });
+      palette->push_back([] { ClickPaletteItem(kPalNext); });
+      RunChain(palette, 0, [] {
+        Finding("member index", Cohortix().curMemberIndex);
+        Finding("locks before", WallLocks());
+        tb::SetModalWaits(true);
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+        e2e::WhenModalInFront(kSetupDlg, [] {
+          ClickSetupRow(1);
+          e2e::Then([] {
+            Finding("label of the row", SetupItemText(kSetupInfoLabel));
+            e2e::ClickModalItem(8);
+            e2e::Then([] {
+              // The project was made without passwords: the form's OK wants both, typed into the
+              // project data dialog first.
+              tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(7, kProjectPassword), tb::TypeIntoItem(9, kLeaderPassword),
+                                                tb::ClickItem(1)});
+              e2e::ClickModalItem(6);
+              e2e::AfterModal(kProjectDataDlg, 0, [] {
+                tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+                e2e::ClickModalItem(1);
+              e2e::AfterDialogs([] {
+                tb::SetModalWaits(false);
+                e2e::AfterUpdates([] {
+                  Finding("locks after", WallLocks());
+                  Finding("reserved by Ben", FindReserve(Cohortix().reserves, kBen) >= 0 ||
+                                                     FindReserve(Cohortix().reserves, -kBen) >= 0 ? 1 : 0);
+                  e2e::NoteModals();
+                  e2e::QuitByMenu();
+                });
+              });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+void ProjectLocksRun() {
+  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  Finding("project locks", WallLocks());
+  e2e::QuitByMenu();
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, RemovingAMemberWhoIsNotSignedInTakesHisLocksAndReservationAndLogsTheRemovalOnly) {
+  gFolder = e2e::NewHome("shared-remove-out");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(LockerRun<kAnn>, quick);
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  const e2e::RunResult b = Run(LockerRun<kBen>, quick);
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  ASSERT_NE(b.Get("locked").find("-2.0:3/3 "), std::string::npos) << b.Describe();
+  {
+    const AdminSnapshot before = ReadAdminInChild(true);
+    ASSERT_EQ(before.read, kAdmOk);
+    ASSERT_EQ(before.used, 0) << "both signed out";
+    bool reserved = false;
+    for (int16_t owner : before.reserveOwners) reserved = reserved || owner == -kBen;
+    ASSERT_TRUE(reserved) << "his reservation is kept, marked as his who is not signed in";
+  }
+
+  const e2e::RunResult c = Run(AdministratorRemovesBenRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  EXPECT_FALSE(c.Has("no palette item")) << c.Describe();
+  EXPECT_FALSE(c.Has("modal never shown")) << c.Describe();
+  EXPECT_EQ(c.Int("member index"), 0) << c.Describe();
+  EXPECT_EQ(c.Get("label of the row"), "Member: Ben") << c.Describe();
+  EXPECT_NE(c.Get("locks before").find("-2.0:3/"), std::string::npos) << c.Describe();
+  EXPECT_NE(c.Get("locks after").find("-2.0:0/"), std::string::npos) << "his lock is gone" << c.Describe();
+  EXPECT_NE(c.Get("locks after").find("1.5:2/"), std::string::npos) << "hers stays" << c.Describe();
+  EXPECT_EQ(c.Int("reserved by Ben"), 0) << c.Describe();
+  for (const std::string& m : c.All("modal")) EXPECT_EQ(m.find("C 1506"), std::string::npos) << "not signed in: no question";
+
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_FALSE(snap.lockExists);
+  ASSERT_EQ(snap.memberBytes, 2 * static_cast<int32_t>(sizeof(MemberRec))) << "Tower and Ann are left";
+  EXPECT_STREQ(snap.recs[1].name, "Ann");
+  for (int16_t owner : snap.reserveOwners) EXPECT_NE(owner < 0 ? -owner : owner, kBen) << "his reservation is gone";
+  const std::string log = snap.log;
+  EXPECT_NE(log.find("Ben: (REMOVED)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Ben: (BROKEN)"), std::string::npos) << log;
+
+  const e2e::RunResult d = Run(ProjectLocksRun, quick);
+  EXPECT_NE(d.Get("project locks").find("-2.0:0/"), std::string::npos) << "the project plan was rewritten" << d.Describe();
+  EXPECT_NE(d.Get("project locks").find("1.5:2/"), std::string::npos) << d.Describe();
   if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
