@@ -158,7 +158,68 @@ void LockALabel() {
   });
 }
 
+constexpr int16_t kWindowTool = 5;
+constexpr int16_t kCameraTool = 26;
+
+// A window placed in a wall and a camera beside it. With the arrow, Edit > Select All and Arrange >
+// Lock lock the wall and its window; the camera, clicked with the arrow and locked, carries the lock
+// and there is still one camera (a camera is given its lock in place, not copied). Undo gives the
+// camera back unlocked, a second Undo the wall and the window.
+void LockAWindowAndACamera() {
+  e2e::PlaceOpeningInWall(kWindowTool, [] {
+    auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+        [] {
+          if (!e2e::ClickTool(kCameraTool)) e2e::QuitByMenu();
+        },
+        Click({1, 2}),
+        Click({1.5, 3}),
+        [] {
+          Finding("placed windows", Locks(kWindType));
+          Finding("placed cameras", Locks(kCameraType));
+          if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+        },
+        Menu(kEditMenu, kSelectAllItem),
+        Menu(kArrangeMenu, kLockItem),
+        [] {
+          Finding("locked walls", Locks(kWallType));
+          Finding("locked windows", Locks(kWindType));
+        },
+        Click({1, 2}),
+        [] { Finding("selected camera", SelListCount()); },
+        Menu(kArrangeMenu, kLockItem),
+        [] {
+          Finding("locked cameras", Locks(kCameraType));
+        },
+        Menu(kEditMenu, kUndoItem),
+        [] { Finding("undone cameras", Locks(kCameraType)); },
+        Menu(kEditMenu, kUndoItem),
+        [] {
+          Finding("undone walls", Locks(kWallType));
+          Finding("undone windows", Locks(kWindType));
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        },
+    });
+    RunSteps(steps);
+  });
+}
+
 class LockElemsProgram : public e2e::ProgramTest {};
+
+TEST_F(LockElemsProgram, AWindowIsLockedWithItsWallAndALockedCameraIsNotLeftTwice) {
+  const e2e::RunResult r = Run(LockAWindowAndACamera);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no menu item")) << r.Describe();
+  ASSERT_EQ(r.Get("placed windows"), "0 ") << r.Describe();
+  ASSERT_EQ(r.Get("placed cameras"), "0 ") << r.Describe();
+  EXPECT_EQ(r.Get("locked walls"), "1 ") << r.Describe();
+  EXPECT_EQ(r.Get("locked windows"), "1 ") << r.Describe();
+  EXPECT_EQ(r.Int("selected camera"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("locked cameras"), "1 ") << "one camera, locked" << r.Describe();
+  EXPECT_EQ(r.Get("undone walls"), "0 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone windows"), "0 ") << r.Describe();
+  EXPECT_EQ(r.Get("undone cameras"), "0 ") << r.Describe();
+}
 
 TEST_F(LockElemsProgram, ALockedWallAndItsDoorRefuseTheMoveUntilUnlocked) {
   const e2e::RunResult r = Run(LockMoveUnlock);
