@@ -61,6 +61,7 @@ constexpr int16_t kPlainPlanKind = 7;
 
 constexpr int16_t kSessionSignInTexts = 554;
 constexpr int16_t kNoFreeSlotItem = 10;
+constexpr int16_t kNotProjectPlanItem = 18;
 constexpr int16_t kShareNotes = 556;
 constexpr int16_t kFullAccessNote = 9;
 constexpr int16_t kAdminTexts = 557;
@@ -285,7 +286,9 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   // The plan reader makes the mode 'P' only for a file that carries the project's record.
   const bool read = ReadProjectPlan(kShareOpening);
   if (!read || info.shareMode != kShareProjectPlan) {
-    ReleaseAdminFile();
+    // The reader may have forgotten the project's folder and name with the state: the hold is ended
+    // where it was taken.
+    ReleaseAdminFileIn(folder, planName);
     AdoptAdminLists(AdminLists{});
     ResetCohortixInfo(1);
     ResetMemberSettings();
@@ -372,6 +375,11 @@ int16_t OpenSharedProject(const unsigned char* name) {
     }
     RedrawPlan();
     return kOpenProjectAsPlan;
+  }
+  // A plan the user chose that is no project plan: he is told so (the open command then starts a new
+  // empty plan in its place).
+  if (result == kOpenProjectNotProject && name == nullptr) {
+    NoteAlertSubst(kSessionSignInTexts, kNotProjectPlanItem, plan, true);
   }
   if (result != kOpenProjectOk) return result;
   const CohortixInfo& info = Cohortix();

@@ -4034,4 +4034,71 @@ TEST_F(SharedProjectProgram, RemovingAMemberWhoIsNotSignedInTakesHisLocksAndRese
   if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
+namespace {
+
+// ---- A plan without the project's record ----
+//
+// The project plan has been replaced by an ordinary plan of the same name (a copy put there by
+// hand). Sharing > Open Shared Project on it: the user is told that it is no project plan, no
+// palette comes, the administration file is not left held, and a new empty plan takes its place.
+
+void SavePlainPlanRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 2}, {4, 2});
+  steps->push_back([] {
+    e2e::SavePlanAs("Plain", [] {
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+void OpenThePlainPlanAsProjectRun() {
+  tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  OpenProjectByMenu([] {
+    e2e::AfterUpdates([] {
+      Finding("palette", CohortixPageDlgId());
+      Finding("mode", ShareMode());
+      Finding("walls", Walls());
+      Finding("held", AdminLockExists() ? 1 : 0);
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, APlanWithoutTheProjectRecordIsRefusedWithANoteAndLeavesNoHold) {
+  gFolder = e2e::NewHome("shared-no-record");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(MakeProjectRun, quick);
+  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
+  const e2e::RunResult b = Run(SavePlainPlanRun, quick);
+  ASSERT_TRUE(b.exited) << b.Describe();
+  ASSERT_TRUE(std::filesystem::exists(gFolder + "/Plain.mvp")) << b.Describe();
+  std::filesystem::rename(gFolder + "/Plain.mvp", gFolder + "/" + kPlanName);
+
+  const e2e::RunResult c = Run(OpenThePlainPlanAsProjectRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  EXPECT_FALSE(c.Has("no open dialog")) << c.Describe();
+  EXPECT_EQ(c.Int("palette"), 0) << c.Describe();
+  EXPECT_EQ(c.Int("mode"), 0) << c.Describe();
+  EXPECT_EQ(c.Get("walls"), "") << "a new empty plan" << c.Describe();
+  EXPECT_EQ(c.Int("held"), 0) << c.Describe();
+  bool told = false;
+  for (const std::string& m : c.All("modal")) {
+    told = told || m.find(std::string(kPlanName) + " is not the plan of a shared project") != std::string::npos;
+  }
+  EXPECT_TRUE(told) << c.Describe();
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  EXPECT_EQ(snap.read, kAdmOk) << "the administration file is whole and free";
+  EXPECT_FALSE(snap.lockExists);
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
 }  // namespace shared_project_program_test
