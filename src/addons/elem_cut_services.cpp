@@ -18,7 +18,7 @@ constexpr size_t kIdTextMax = 31;
 
 }  // namespace
 
-int16_t GetModelOptionBits() { return static_cast<int16_t>(ParamSettings().modelOptionBits & 0x3); }
+int16_t GetModelOptionBits() { return static_cast<int16_t>(ModelOptionBits() & 0x3); }
 
 void FormatElemIdText(int32_t elemInd, int16_t category, int32_t a, int32_t b, char* text) {
   text[0] = 0;

@@ -19,17 +19,23 @@ constexpr ParamSettingsRec kDefaultSettings = {
     0,
     0,
     0.0f,   // every opening is deducted from room wall surfaces
-    0,      // no 3D model options
 };
 ParamSettingsRec gSettings = kDefaultSettings;
 TempFolderRec gTempFolder = {0, 0};
+int16_t gModelOptionBits = 0;  // no 3D model options
 
 }  // namespace
 
 bool TestUserBreak() { return GetCoreHooks().pollUserBreak(); }
 
 ParamSettingsRec& ParamSettings() { return gSettings; }
-void ResetParamSettings() { gSettings = kDefaultSettings; }
+void ResetParamSettings() {
+  gSettings = kDefaultSettings;
+  gModelOptionBits = 0;
+}
+
+int16_t ModelOptionBits() { return gModelOptionBits; }
+void SetModelOptionBits(int16_t bits) { gModelOptionBits = bits; }
 
 const TempFolderRec& TempFolder() { return gTempFolder; }
 void SetTempFolder(const TempFolderRec& folder) { gTempFolder = folder; }

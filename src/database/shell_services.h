@@ -26,13 +26,17 @@ struct ParamSettingsRec {
   uint8_t camSetByte97;         // the byte at 97,
   int16_t camSetValue98;        // and the 16-bit value at 98
   float minDeductArea;          // openings of a smaller surface are not deducted from room walls
-  int16_t modelOptionBits;      // the 3D model's option word: bit 0 gives a wall's end faces its first
-                                // material, bit 1 marks wall bodies with their body option (value 2)
 };
 
 // The current preference values (a reference that tests and the preference reader fill).
 ParamSettingsRec& ParamSettings();
-void ResetParamSettings();  // the built-in defaults
+void ResetParamSettings();  // the built-in defaults (the 3D model option word too)
+
+// The 3D model's option word, the settings text's "3D model options" (kept in the preferences): bit 0
+// gives a wall's end faces its first material, bit 1 marks wall bodies with their body option
+// (value 2). The conversion and the add-on services read it; only the settings text sets it.
+int16_t ModelOptionBits();
+void SetModelOptionBits(int16_t bits);
 
 // The temporary folder chosen at start-up.
 struct TempFolderRec {

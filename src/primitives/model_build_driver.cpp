@@ -283,7 +283,7 @@ void BuildWall(int16_t matA, int16_t matB, int16_t mat3D, int16_t matEdge, doubl
   if (r != 0) return BuildFailed();
   ++gCounts.walls;
   // The settings' 3D model option word (the first settings text, kept in the preferences).
-  if ((ParamSettings().modelOptionBits & kWallOptionBit) != 0) st->bodyExtra |= kWallOptionBit;
+  if ((ModelOptionBits() & kWallOptionBit) != 0) st->bodyExtra |= kWallOptionBit;
 }
 
 void SlotWall(int16_t matA, int16_t matB, int16_t mat3D, int16_t matEdge, double height, double x1, double x2,

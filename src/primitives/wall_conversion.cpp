@@ -490,7 +490,7 @@ bool ConvWall(int32_t index) {
   const int16_t matEdge = wall.material3;
   // The end faces take the edge material, or the wall's first material when the settings' 3D model
   // option word asks for it.
-  const int16_t mat3D = (ParamSettings().modelOptionBits & kEndFacesFirstMaterial) != 0 ? wall.material1 : matEdge;
+  const int16_t mat3D = (ModelOptionBits() & kEndFacesFirstMaterial) != 0 ? wall.material1 : matEdge;
   Coord outline[5] = {};
   if (!CalcWallCorners4(index, outline)) return true;
   const bool curved = std::fabs(wall.arcAngle) >= kWallArcEps;

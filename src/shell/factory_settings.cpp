@@ -221,7 +221,7 @@ void LoadText0(ParamText0* r) {
   r->camSetValue80 = p.camSetValue80;
   r->camSetByte97 = p.camSetByte97;
   r->camSetValue98 = p.camSetValue98;
-  r->modelOptionBits = p.modelOptionBits;
+  r->modelOptionBits = ModelOptionBits();
   r->windowLayer = LibDefaultLayer(kLibDefaultWindow);
   r->doorLayer = LibDefaultLayer(kLibDefaultDoor);
   r->work = WorkPrefs();
@@ -258,7 +258,7 @@ void StoreText0(const ParamText0& r) {
   p.camSetValue80 = r.camSetValue80;
   p.camSetByte97 = r.camSetByte97;
   p.camSetValue98 = r.camSetValue98;
-  p.modelOptionBits = r.modelOptionBits;
+  SetModelOptionBits(r.modelOptionBits);
   SetLibDefaultLayer(kLibDefaultWindow, r.windowLayer);
   SetLibDefaultLayer(kLibDefaultDoor, r.doorLayer);
   WorkPrefs() = r.work;

@@ -277,13 +277,13 @@ TEST_F(FactorySettings, PolygonEditingAndDisplayOptionsComeBackFromTheText) {
 // The 3D model option word is a value of the first text: written as a number and read back.
 TEST_F(FactorySettings, TheModelOptionWordComesBackFromTheText) {
   ResetParamSettings();
-  ParamSettings().modelOptionBits = 3;
+  SetModelOptionBits(3);
   const std::vector<std::string> text = RenderedText0();
   EXPECT_EQ(text[static_cast<size_t>(RosterIndex("3D model options"))], "3");
   ResetParamSettings();
-  ASSERT_EQ(ParamSettings().modelOptionBits, 0);
+  ASSERT_EQ(ModelOptionBits(), 0);
   ParseText0(text);
-  EXPECT_EQ(ParamSettings().modelOptionBits, 3);
+  EXPECT_EQ(ModelOptionBits(), 3);
   ResetParamSettings();
 }
 

@@ -295,7 +295,7 @@ TEST_F(ConversionTest, TheModelOptionWordGivesAWallsEndFacesItsFirstMaterial) {
     int16_t bits, mat3D;
   };
   for (const Case c : {Case{0, 13}, Case{2, 13}, Case{1, 11}, Case{3, 11}}) {
-    ParamSettings().modelOptionBits = c.bits;
+    SetModelOptionBits(c.bits);
     gWallMats.clear();
     Convert();
     ASSERT_EQ(gWallMats.size(), 4u) << c.bits;
@@ -304,7 +304,7 @@ TEST_F(ConversionTest, TheModelOptionWordGivesAWallsEndFacesItsFirstMaterial) {
     EXPECT_EQ(std::min(gWallMats[0], gWallMats[1]), 11) << c.bits;
     EXPECT_EQ(std::max(gWallMats[0], gWallMats[1]), 12) << c.bits;
   }
-  ParamSettings().modelOptionBits = 0;
+  SetModelOptionBits(0);
 }
 
 // A wall on a hidden layer sends nothing at all, not even the transformation drop.
