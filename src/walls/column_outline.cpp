@@ -80,27 +80,46 @@ double JuncDot(Coord a, Coord b) { return a.x * b.x + a.y * b.y; }
 // of a face of the wall its veneer takes up the gap to that face. The offset of a face is that gap
 // (0 where the column reaches the face or does not cross the core's face on that side), and the
 // face points of that kind move to the end of their side towards the face: the outline walk then
-// lays the column's veneer on the wall's face, with the face's material. Only straight walls the
-// column stands square to; the core's faces are the record's face edges (moved in by the outer
-// skins and the 0.0002 margin of the core cut).
+// lays the column's veneer on the wall's face, with the face's material. Only walls the column
+// stands square to (a curved wall: to its direction at the column); the core's faces are the
+// record's face edges, or face circles on a curved wall (moved in by the outer skins and the 0.0002
+// margin of the core cut). On a curved wall the depth is radial and the junction keeps the wall's
+// face circles, so that the finished outline can be laid on the arcs (FitOffsetsToArcs).
 void SetCoreCutSkinOffsets(const Colu& colu, const ColuConn& c, const Coord corners[4], ColumnJunction* j) {
-  if ((c.flags & kConnCoreCut) == 0 || (c.flags & kConnCurved) != 0 || colu.bytes126[0] == 0) return;
+  if ((c.flags & kConnCoreCut) == 0 || colu.bytes126[0] == 0) return;
+  const bool curved = (c.flags & kConnCurved) != 0;
   const double cross = colu.rotCos * c.dirY - colu.rotSin * c.dirX;
   const double along = colu.rotCos * c.dirX + colu.rotSin * c.dirY;
   if (std::fabs(cross) > 1e-6 && std::fabs(along) > 1e-6) return;
-  const LineSeg& coreA = c.wallEdges[1];
-  const LineSeg& coreB = c.wallEdges[3];
-  const double len = std::hypot(coreA.end.x - coreA.beg.x, coreA.end.y - coreA.beg.y);
-  if (!(len > kTol)) return;
-  // n: unit normal from face A towards face B.
-  Coord n{-(coreA.end.y - coreA.beg.y) / len, (coreA.end.x - coreA.beg.x) / len};
-  const Coord midB{(coreB.beg.x + coreB.end.x) / 2.0 - coreA.beg.x, (coreB.beg.y + coreB.end.y) / 2.0 - coreA.beg.y};
-  if (JuncDot(n, midB) < 0.0) n = Coord{-n.x, -n.y};
   constexpr double kCoreMargin = 0.0002;
   const double skinA = c.coreStart + kCoreMargin, skinB = c.coreFromB + kCoreMargin;
+  const LineSeg& coreA = c.wallEdges[1];
+  const LineSeg& coreB = c.wallEdges[3];
+  // n: unit normal from face A towards face B (straight walls).
+  Coord n{0.0, 0.0};
+  // inward: +1 when face B lies further from the centre than face A (curved walls).
+  double inward = 1.0;
+  if (!curved) {
+    const double len = std::hypot(coreA.end.x - coreA.beg.x, coreA.end.y - coreA.beg.y);
+    if (!(len > kTol)) return;
+    n = Coord{-(coreA.end.y - coreA.beg.y) / len, (coreA.end.x - coreA.beg.x) / len};
+    const Coord midB{(coreB.beg.x + coreB.end.x) / 2.0 - coreA.beg.x, (coreB.beg.y + coreB.end.y) / 2.0 - coreA.beg.y};
+    if (JuncDot(n, midB) < 0.0) n = Coord{-n.x, -n.y};
+  } else {
+    if (!(c.arcA.radius > kTol) || !(c.arcB.radius > kTol)) return;
+    inward = c.arcB.radius >= c.arcA.radius ? 1.0 : -1.0;
+  }
+  const Coord centre = c.arcA.centre;
+  auto radius = [&](Coord p) { return std::hypot(p.x - centre.x, p.y - centre.y); };
   // Depth of a point inside the wall from face A and from face B.
-  auto fromA = [&](Coord p) { return JuncDot(n, Coord{p.x - coreA.beg.x, p.y - coreA.beg.y}) + skinA; };
-  auto fromB = [&](Coord p) { return -JuncDot(n, Coord{p.x - coreB.beg.x, p.y - coreB.beg.y}) + skinB; };
+  auto fromA = [&](Coord p) {
+    if (curved) return inward * (radius(p) - c.arcA.radius) + skinA;
+    return JuncDot(n, Coord{p.x - coreA.beg.x, p.y - coreA.beg.y}) + skinA;
+  };
+  auto fromB = [&](Coord p) {
+    if (curved) return inward * (c.arcB.radius - radius(p)) + skinB;
+    return -JuncDot(n, Coord{p.x - coreB.beg.x, p.y - coreB.beg.y}) + skinB;
+  };
   double gapA = fromA(corners[0]), gapB = fromB(corners[0]);
   for (int k = 1; k < 4; ++k) {
     gapA = std::min(gapA, fromA(corners[k]));
@@ -112,6 +131,14 @@ void SetCoreCutSkinOffsets(const Colu& colu, const ColuConn& c, const Coord corn
   j->skinThick[1] = useB ? gapB : 0.0;
   if (!useA && !useB) return;
   j->flags |= kJuncSkinOffsets;
+  if (curved) {
+    j->arcCentre = centre;
+    // The wall's faces: the core's circles moved out again by the outer skins and the margin.
+    j->faceRadius[0] = useA ? c.arcA.radius - inward * skinA : 0.0;
+    j->faceRadius[1] = useB ? c.arcB.radius + inward * skinB : 0.0;
+    j->faceInward[0] = inward;
+    j->faceInward[1] = -inward;
+  }
   for (int k = 0; k < 4; ++k) {
     const Coord from = corners[k], to = corners[(k + 1) % 4];
     for (ColumnJunction::Face& f : j->faces[k]) {
@@ -269,6 +296,13 @@ bool JunctionPointsOf(const Colu& colu, std::vector<ColumnJunction> js, std::vec
           p.d = veneerMode && m < 2 ? j.skinThick[m] : 0.0;
           p.dx = dx;
           p.dy = dy;
+          if (p.d > 0.0 && m < 2 && j.faceRadius[m] > kTol) {
+            const double ox = j.arcCentre.x - colu.centre.x, oy = j.arcCentre.y - colu.centre.y;
+            p.arcX = ox * ca - oy * sa;
+            p.arcY = ox * sa + oy * ca;
+            p.arcRadius = j.faceRadius[m];
+            p.arcInward = j.faceInward[m];
+          }
           points->push_back(p);
         }
       }
@@ -495,6 +529,42 @@ class OutlineWalk {
 
 }  // namespace
 
+namespace {
+
+// Lays the points of a curved wall's skin offsets on the face circles they reach.
+void FitOffsetsToArcs(ColumnOutline* outline, const std::vector<JunctionPoint>& points) {
+  // One entry per face circle: the walk moved the column's side out by the smallest gap, a straight
+  // line that meets the curved face at one place only (the chord's ends or its middle).
+  struct Arc {
+    double x, y, r, inward, gap;
+  };
+  std::vector<Arc> arcs;
+  for (const JunctionPoint& p : points) {
+    if (!(p.arcRadius > kTol) || !(p.d > kTol)) continue;
+    bool known = false;
+    for (const Arc& a : arcs) known = known || (std::fabs(a.r - p.arcRadius) < kTol && std::fabs(a.x - p.arcX) < kTol &&
+                                                std::fabs(a.y - p.arcY) < kTol);
+    if (!known) arcs.push_back(Arc{p.arcX, p.arcY, p.arcRadius, p.arcInward, p.d});
+  }
+  const int32_t n = outline->Count();
+  for (const Arc& a : arcs) {
+    for (int32_t i = 0; i < n; ++i) {
+      const size_t k = static_cast<size_t>(i);
+      const double vx = outline->x[k] - a.x, vy = outline->y[k] - a.y;
+      const double r = std::hypot(vx, vy);
+      if (!(r > kTol)) continue;
+      // The points the offset moved lie within half the gap of the face (on either side of it);
+      // the column's own points lie at least the whole gap inside the wall.
+      const double depth = a.inward * (r - a.r);
+      if (!(std::fabs(depth) < a.gap / 2.0)) continue;
+      outline->x[k] = a.x + vx * a.r / r;
+      outline->y[k] = a.y + vy * a.r / r;
+    }
+  }
+}
+
+}  // namespace
+
 void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, int32_t capacity,
                   const std::vector<uint8_t>& openWalls, bool wantMaterials, bool wantPlan, ColumnOutline* out) {
   *out = ColumnOutline{};
@@ -510,6 +580,7 @@ void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, in
   for (int32_t c : walk.cornerAt_) cornersAll = cornersAll && c >= 0;
   if (VeneerFlag(colu) && cornersAll && walk.source_.size() == static_cast<size_t>(out->Count()))
     AdjustVeneerPoints(out, walk.cornerAt_, &walk.source_, points);
+  if (VeneerFlag(colu)) FitOffsetsToArcs(out, points);
   DropDuplicatePoints(out);
 }
 

@@ -35,6 +35,12 @@ struct ColumnJunction {
   Coord dir;             // the wall's unit direction, plan coordinates
   double skinThick[2];   // skin offsets for the faces of kind 2 and kind 4
   int16_t materials[3];  // for points of kind 2, of kind 4 and of the other kinds
+  // Curved walls with skin offsets: the arc's centre (plan coordinates), the radius of face A and of
+  // face B (0 for a face without an offset) and the sign that makes (distance - radius) a depth into
+  // the wall from that face.
+  Coord arcCentre;
+  double faceRadius[2];
+  double faceInward[2];
 };
 
 // A junction point of the sorted list.
@@ -46,6 +52,9 @@ struct JunctionPoint {
   double t;          // fraction along the side
   double d;          // skin offset, 0 when none
   double dx, dy;     // the wall's direction in the column frame
+  // A skin offset on a curved wall: the face circle the offset reaches (centre in the column frame,
+  // radius 0 for none) and the sign of the depth into the wall from it.
+  double arcX, arcY, arcRadius, arcInward;
 };
 
 // What an outline point is in the plan.

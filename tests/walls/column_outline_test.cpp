@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "geom/angles_arcs.h"
 #include "walls/column_outline.h"
 #include "walls/wall_fixture.h"
 
@@ -178,6 +179,88 @@ TEST_F(ColumnOutlineTest, AVeneerSkinInACompositesCoreReachesTheWallsFaces) {
       }
     }
     EXPECT_EQ(faces, c.faces) << c.what;
+  }
+}
+
+// The same on a curved composite wall (skins 0.05, core 0.2, 0.05 on a reference arc of radius 5): a
+// column of 0.4 along the wall and 0.26 across, square to the wall at its middle, stops 0.02 short
+// of each face. In the model its veneer reaches both curved faces: its outline's points lie on the
+// faces' circles (not on a straight line moved out by the gap, which misses the arc by the corners'
+// turn), none outside them, and the body fills the wall's thickness over the column's length. The
+// plan's outline and a column turned to the wall keep their own size.
+TEST_F(ColumnOutlineTest, AVeneerSkinInACurvedCompositesCoreReachesTheCurvedFaces) {
+  struct Case {
+    const char* what;
+    bool plan;
+    double turn;       // the column's angle to the wall's direction at its centre
+    bool reachesFaces;
+  };
+  const Case cases[] = {
+      {"square to the wall", false, 0.0, true},
+      {"the plan's outline", true, 0.0, false},
+      {"turned to the wall", false, 0.05, false},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const int16_t comp = Composite({{1, 0.05f}, {2, 0.2f, kSkinCoreFlag}, {1, 0.05f}});
+    const double a1 = M_PI / 3, a2 = 2 * M_PI / 3;
+    const Coord beg{5 * std::cos(a1), 5 * std::sin(a1)}, end{5 * std::cos(a2), 5 * std::sin(a2)};
+    const int32_t w = WallAt(beg, end, 0.0, 0.3, a2 - a1, static_cast<int16_t>(-comp));
+    Wall* wall = Rec<Wall>(kWallType, w);
+    wall->skinOrder = 1;
+    wall->material1 = 21;
+    wall->material2 = 22;
+    wall->material3 = 23;
+    const std::vector<Coord> body = Outline(w);
+    Coord centre{};
+    ASSERT_TRUE(CalcArcCenter(&beg, &end, a2 - a1, &centre));
+    // The wall's faces: the smallest and largest distance of its corners from the arc's centre.
+    double rIn = 1e9, rOut = -1e9;
+    for (const Coord& p : body) {
+      rIn = std::min(rIn, std::hypot(p.x - centre.x, p.y - centre.y));
+      rOut = std::max(rOut, std::hypot(p.x - centre.x, p.y - centre.y));
+    }
+    ASSERT_NEAR(rOut - rIn, 0.3, 1e-6);
+    // The column at the wall's middle, halfway between the faces, x along the wall.
+    const double mid = std::atan2((beg.y + end.y) / 2 - centre.y, (beg.x + end.x) / 2 - centre.x);
+    const double rc = (rIn + rOut) / 2;
+    const Coord at{centre.x + rc * std::cos(mid), centre.y + rc * std::sin(mid)};
+    const int32_t col = Column(at, 0.4, 0.26, mid + M_PI / 2 + c.turn);
+    Rec<Colu>(kColuType, col)->bytes126[0] = 1;
+    Rec<Colu>(kColuType, col)->material = 5;
+    const Colu colu = *Rec<Colu>(kColuType, col);
+    const ColumnOutline o = ColOutline(col, c.plan);
+    ASSERT_GE(o.Count(), 5) << c.what;
+    double lo = 1e9, hi = -1e9, area = 0.0;
+    int onIn = 0, onOut = 0;
+    for (int32_t i = 0; i < o.Count(); ++i) {
+      const size_t k = static_cast<size_t>(i);
+      // The outline point in the plan.
+      const double px = colu.centre.x + o.x[k] * colu.rotCos - o.y[k] * colu.rotSin;
+      const double py = colu.centre.y + o.x[k] * colu.rotSin + o.y[k] * colu.rotCos;
+      const double r = std::hypot(px - centre.x, py - centre.y);
+      lo = std::min(lo, r);
+      hi = std::max(hi, r);
+      if (i + 1 < o.Count()) {
+        onIn += std::fabs(r - rIn) < 1e-9 ? 1 : 0;
+        onOut += std::fabs(r - rOut) < 1e-9 ? 1 : 0;
+        area += o.x[k] * o.y[k + 1] - o.x[k + 1] * o.y[k];
+      }
+    }
+    area = std::fabs(area) / 2;
+    if (c.reachesFaces) {
+      EXPECT_NEAR(lo, rIn, 1e-9) << c.what;
+      EXPECT_NEAR(hi, rOut, 1e-9) << c.what;
+      EXPECT_GE(onIn, 2) << c.what << ": the inner face's points lie on its circle";
+      EXPECT_GE(onOut, 2) << c.what << ": the outer face's points lie on its circle";
+      // The wall's thickness over the column's length (the faces' chords within 1%).
+      EXPECT_NEAR(area, 0.3 * 0.4, 0.0012) << c.what;
+    } else {
+      EXPECT_GT(lo, rIn + 0.005) << c.what;
+      EXPECT_LT(hi, rOut - 0.005) << c.what;
+      EXPECT_NEAR(area, 0.26 * 0.4, 1e-6) << c.what;
+    }
   }
 }
 
