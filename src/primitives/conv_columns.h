@@ -15,14 +15,6 @@
 // cyclic chain ends the list.
 std::vector<Plane3D> ColumnCutPlanes(const Colu& colu);
 
-struct ColumnOutline;
-// The column's outline (in its own frame) kept to the holes the straight walls it stands in cut for
-// it: a point inside such a wall beyond the column's extent along the wall moves back along the
-// wall to the hole's end. The outline walk lays a veneer that reaches a wall's faces round the
-// column's ends as well; without this the body would fill part of the wall's own skins there (faces
-// hidden, volume counted twice in quantities).
-void KeepColumnToWallHoles(int32_t index, const Colu& colu, ColumnOutline* outline);
-
 // Converts the column (a copy of the record at index). False only when memory fails (the pass stops).
 bool ConvColumn(int32_t index, const Colu& colu);
 // The column converter of the pass.

@@ -84,7 +84,7 @@ double JuncDot(Coord a, Coord b) { return a.x * b.x + a.y * b.y; }
 // stands square to (a curved wall: to its direction at the column); the core's faces are the
 // record's face edges, or face circles on a curved wall (moved in by the outer skins and the 0.0002
 // margin of the core cut). On a curved wall the depth is radial and the junction keeps the wall's
-// face circles, so that the finished outline can be laid on the arcs (FitOffsetsToArcs).
+// face circles, so that the finished outline can be laid on the arcs (LayVeneerOnFaces).
 void SetCoreCutSkinOffsets(const Colu& colu, const ColuConn& c, const Coord corners[4], ColumnJunction* j) {
   if ((c.flags & kConnCoreCut) == 0 || colu.bytes126[0] == 0) return;
   const bool curved = (c.flags & kConnCurved) != 0;
@@ -531,35 +531,58 @@ class OutlineWalk {
 
 namespace {
 
-// Lays the points of a curved wall's skin offsets on the face circles they reach.
-void FitOffsetsToArcs(ColumnOutline* outline, const std::vector<JunctionPoint>& points) {
-  // One entry per face circle: the walk moved the column's side out by the smallest gap, a straight
-  // line that meets the curved face at one place only (the chord's ends or its middle).
-  struct Arc {
-    double x, y, r, inward, gap;
-  };
-  std::vector<Arc> arcs;
-  for (const JunctionPoint& p : points) {
-    if (!(p.arcRadius > kTol) || !(p.d > kTol)) continue;
-    bool known = false;
-    for (const Arc& a : arcs) known = known || (std::fabs(a.r - p.arcRadius) < kTol && std::fabs(a.x - p.arcX) < kTol &&
-                                                std::fabs(a.y - p.arcY) < kTol);
-    if (!known) arcs.push_back(Arc{p.arcX, p.arcY, p.arcRadius, p.arcInward, p.d});
-  }
-  const int32_t n = outline->Count();
-  for (const Arc& a : arcs) {
-    for (int32_t i = 0; i < n; ++i) {
-      const size_t k = static_cast<size_t>(i);
-      const double vx = outline->x[k] - a.x, vy = outline->y[k] - a.y;
-      const double r = std::hypot(vx, vy);
-      if (!(r > kTol)) continue;
-      // The points the offset moved lie within half the gap of the face (on either side of it);
-      // the column's own points lie at least the whole gap inside the wall.
-      const double depth = a.inward * (r - a.r);
-      if (!(std::fabs(depth) < a.gap / 2.0)) continue;
-      outline->x[k] = a.x + vx * a.r / r;
-      outline->y[k] = a.y + vy * a.r / r;
+// The column's veneer laid on the faces of a wall whose core the column cuts (the skin offsets of
+// SetCoreCutSkinOffsets): the side of the column that runs along a face of the wall moves across the
+// wall, square to it, until it reaches that face (by the gap on a straight wall, onto the face's
+// circle on a curved one), and the edge along it takes the face's material. The column's length
+// along the wall stays its own: only the points of that side move, and only across the wall.
+void LayVeneerOnFaces(const Colu& colu, const std::vector<JunctionPoint>& points, ColumnOutline* o) {
+  const double v = colu.veneerThick >= kTol ? colu.veneerThick : 0.0;
+  const double a = colu.coreSizeX / 2.0 + v, b = colu.coreSizeY / 2.0 + v;
+  const Coord corner[4] = {{-a, -b}, {a, -b}, {a, b}, {-a, b}};
+  const Coord step[4] = {{2 * a, 0.0}, {0.0, 2 * b}, {-2 * a, 0.0}, {0.0, -2 * b}};
+  const size_t n = o->x.size();
+  std::vector<int32_t> face(n);
+  for (size_t f = 0; f < points.size(); ++f) {
+    const JunctionPoint& p = points[f];
+    if (!(p.d > kTol) || p.side > 3 || (p.kind != kFaceA && p.kind != kFaceB)) continue;
+    // One move per face of a junction (its two points name the same face).
+    bool seen = false;
+    for (size_t g = 0; g < f; ++g)
+      seen = seen || (points[g].d > kTol && points[g].junction == p.junction && points[g].kind == p.kind);
+    if (seen) continue;
+    const double len = std::hypot(p.dx, p.dy);
+    if (!(len > kTol)) continue;
+    // The face point on the bare rectangle and the unit direction across the wall towards the face.
+    const Coord at{corner[p.side].x + p.t * step[p.side].x, corner[p.side].y + p.t * step[p.side].y};
+    Coord across{-p.dy / len, p.dx / len};
+    double level = across.x * at.x + across.y * at.y;
+    if (level < 0.0) {
+      across = Coord{-across.x, -across.y};
+      level = -level;
     }
+    std::fill(face.begin(), face.end(), 0);
+    for (size_t i = 0; i < n; ++i) {
+      const double qx = o->x[i], qy = o->y[i];
+      if (std::fabs(across.x * qx + across.y * qy - level) > 1e-7) continue;
+      double u = p.d;
+      if (p.arcRadius > kTol) {
+        // |q + u across - centre| = radius: the root nearest the straight move.
+        const double wx = qx - p.arcX, wy = qy - p.arcY;
+        const double bh = wx * across.x + wy * across.y;
+        const double disc = bh * bh - (wx * wx + wy * wy - p.arcRadius * p.arcRadius);
+        if (disc >= 0.0) {
+          const double r1 = -bh + std::sqrt(disc), r2 = -bh - std::sqrt(disc);
+          u = std::fabs(r1 - p.d) <= std::fabs(r2 - p.d) ? r1 : r2;
+        }
+      }
+      o->x[i] = qx + u * across.x;
+      o->y[i] = qy + u * across.y;
+      face[i] = 1;
+    }
+    if (o->materials.size() != n) continue;
+    for (size_t i = 0; i + 1 < n; ++i)
+      if (face[i] != 0 && face[i + 1] != 0) o->materials[i] = p.material;
   }
 }
 
@@ -573,14 +596,25 @@ void Conv_Columns(const Colu& colu, const std::vector<JunctionPoint>& points, in
     walk.Rectangle();
     return;
   }
-  walk.Walk(points, openWalls);
+  // Skin offsets of a core the column cuts are laid on the wall's faces after the walk (which then
+  // sees none): the walk's own offsets would also move the column's sides that cross the wall and
+  // make it longer along the wall by the gaps.
+  bool faceOffsets = false;
+  for (const JunctionPoint& p : points) faceOffsets = faceOffsets || (VeneerFlag(colu) && p.d > kTol);
+  std::vector<JunctionPoint> bare;
+  if (faceOffsets) {
+    bare = points;
+    for (JunctionPoint& p : bare) p.d = 0.0;
+  }
+  const std::vector<JunctionPoint>& walked = faceOffsets ? bare : points;
+  walk.Walk(walked, openWalls);
   walk.Close();
   if (wantPlan) return;
   bool cornersAll = true;
   for (int32_t c : walk.cornerAt_) cornersAll = cornersAll && c >= 0;
   if (VeneerFlag(colu) && cornersAll && walk.source_.size() == static_cast<size_t>(out->Count()))
-    AdjustVeneerPoints(out, walk.cornerAt_, &walk.source_, points);
-  if (VeneerFlag(colu)) FitOffsetsToArcs(out, points);
+    AdjustVeneerPoints(out, walk.cornerAt_, &walk.source_, walked);
+  if (faceOffsets) LayVeneerOnFaces(colu, points, out);
   DropDuplicatePoints(out);
 }
 

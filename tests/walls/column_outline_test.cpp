@@ -147,14 +147,17 @@ TEST_F(ColumnOutlineTest, AVeneerSkinInACompositesCoreReachesTheWallsFaces) {
     Rec<Colu>(kColuType, col)->material = 5;
     const ColumnOutline o = ColOutline(col, c.plan);
     ASSERT_GE(o.Count(), 5) << c.what;
-    double lo = 1e9, hi = -1e9;
+    double lo = 1e9, hi = -1e9, alongMax = 0.0;
     for (int32_t i = 0; i < o.Count(); ++i) {
       lo = std::min(lo, o.y[static_cast<size_t>(i)]);
       hi = std::max(hi, o.y[static_cast<size_t>(i)]);
+      alongMax = std::max(alongMax, std::fabs(o.x[static_cast<size_t>(i)]));
     }
     if (c.angle == 0.0) {
       EXPECT_NEAR(lo, c.yLo, 1e-6) << c.what;
       EXPECT_NEAR(hi, c.yHi, 1e-6) << c.what;
+      // Along the wall the outline keeps the column's own length: the veneer only fills across.
+      EXPECT_NEAR(alongMax, 0.2, 1e-9) << c.what;
     } else {
       // Turned, the rectangle keeps its own extent along its axes.
       EXPECT_NEAR(hi - lo, 0.26, 1e-6) << c.what;
@@ -234,10 +237,11 @@ TEST_F(ColumnOutlineTest, AVeneerSkinInACurvedCompositesCoreReachesTheCurvedFace
     const Colu colu = *Rec<Colu>(kColuType, col);
     const ColumnOutline o = ColOutline(col, c.plan);
     ASSERT_GE(o.Count(), 5) << c.what;
-    double lo = 1e9, hi = -1e9, area = 0.0;
+    double lo = 1e9, hi = -1e9, area = 0.0, alongMax = 0.0;
     int onIn = 0, onOut = 0;
     for (int32_t i = 0; i < o.Count(); ++i) {
       const size_t k = static_cast<size_t>(i);
+      alongMax = std::max(alongMax, std::fabs(o.x[k]));
       // The outline point in the plan.
       const double px = colu.centre.x + o.x[k] * colu.rotCos - o.y[k] * colu.rotSin;
       const double py = colu.centre.y + o.x[k] * colu.rotSin + o.y[k] * colu.rotCos;
@@ -256,8 +260,12 @@ TEST_F(ColumnOutlineTest, AVeneerSkinInACurvedCompositesCoreReachesTheCurvedFace
       EXPECT_NEAR(hi, rOut, 1e-9) << c.what;
       EXPECT_GE(onIn, 2) << c.what << ": the inner face's points lie on its circle";
       EXPECT_GE(onOut, 2) << c.what << ": the outer face's points lie on its circle";
-      // More than the column's own area: the veneer fills the gaps to both faces.
+      // More than the column's own area: the veneer fills the gaps to both faces, and no more
+      // than the column's length along the wall by the gaps (the face points lie radially out from
+      // the column's corners, a few tenths of a millimetre further along on the outer circle).
       EXPECT_GT(area, 0.26 * 0.4 + 0.01) << c.what;
+      EXPECT_LT(area, 0.4 * 0.3 + 1e-3) << c.what;
+      EXPECT_NEAR(alongMax, 0.2, 0.002) << c.what << ": the outline keeps the column's length along the wall";
     } else {
       EXPECT_GT(lo, rIn + 0.005) << c.what;
       EXPECT_LT(hi, rOut - 0.005) << c.what;
