@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -17,6 +18,7 @@
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "addons/elem_cut_services.h"
+#include "addons/path_services.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
@@ -197,6 +199,9 @@ struct Writer {
   FileAddOnCall* call;
   FileAddOnFuncs f;
   int32_t options = 0;
+  // The views of a camera path (operation 2) and their columns and rows.
+  std::vector<ApiView> views;
+  int16_t columns = 1, rows = 1;
 };
 
 // A null function of the add-on counts as done.
@@ -266,15 +271,48 @@ std::string Trimmed(const char* name, size_t room) {
   return s;
 }
 
+// A view as add-ons receive it: the projection's kind and its two blocks of nine values, and the sun.
+void FillApiView(const ViewProj& proj, const float sunDir[3], ApiView* view) {
+  std::memset(view, 0, sizeof *view);
+  view->kind = proj.kind;
+  std::memcpy(view->frame, &proj.b1, sizeof view->frame);
+  std::memcpy(view->lens, &proj.b2, sizeof view->lens);
+  for (int i = 0; i < 3; ++i) view->sunDir[i] = sunDir[i];
+}
+
+// Saving pictures along a camera path: one view per frame of the path the last run followed (the
+// sun study's, the scripted path's or the camera set's; only its cameras when the run took the
+// keyframes alone), in the columns and rows the path gives (a sun study its first and last frame,
+// other paths one row of the frames). -1111 without a path or when its views cannot be had.
+int16_t CollectPathViews(Writer& w) {
+  const bool allCameras = GetPathOptions().pathKind != 0;
+  const int32_t count = GetPathFrameCount(allCameras);
+  if (count < 1 || count > INT16_MAX) return kNotServed;
+  tb::Handle cams = tb::NewHandle(0);
+  if (cams == nullptr) return kNoMemory;
+  int32_t columns = count, rows = 1;
+  int16_t err = MakePathViews(count, cams, &columns, &rows);
+  if (err == 0 && tb::GetHandleSize(cams) < count * static_cast<int32_t>(sizeof(CameraViewRec))) err = kNotServed;
+  if (err == 0) {
+    w.views.resize(static_cast<size_t>(count));
+    const CameraViewRec* recs = reinterpret_cast<const CameraViewRec*>(*cams);
+    for (int32_t i = 0; i < count; ++i) FillApiView(recs[i].proj, recs[i].sunDir, &w.views[static_cast<size_t>(i)]);
+    w.columns = static_cast<int16_t>(std::clamp<int32_t>(columns, INT16_MIN, INT16_MAX));
+    w.rows = static_cast<int16_t>(std::clamp<int32_t>(rows, INT16_MIN, INT16_MAX));
+  }
+  tb::DisposeHandle(cams);
+  return err == -1 ? kNotServed : err;
+}
+
+// The path's views when pictures are saved along a camera path, else the current view, one by one.
 int16_t PutViews(Writer& w) {
+  if (w.call->operation == 2) {
+    return Call(w.f.AddOnPutViews, static_cast<int32_t>(w.views.size()), static_cast<const ApiView*>(w.views.data()),
+                w.columns, w.rows);
+  }
   ApiView view;
   std::memset(&view, 0, sizeof view);
-  if (const View3DState* s = CurView3DState(); s != nullptr) {
-    view.kind = s->proj.kind;
-    std::memcpy(view.frame, &s->proj.b1, sizeof view.frame);
-    std::memcpy(view.lens, &s->proj.b2, sizeof view.lens);
-    for (int i = 0; i < 3; ++i) view.sunDir[i] = s->lightDir[i];
-  }
+  if (const View3DState* s = CurView3DState(); s != nullptr) FillApiView(s->proj, s->lightDir, &view);
   return Call(w.f.AddOnPutViews, int32_t{1}, static_cast<const ApiView*>(&view), int16_t{1}, int16_t{1});
 }
 
@@ -657,6 +695,11 @@ int16_t WriteModel(Writer& w) {
   }
   GetFileRefName(w.call->document, name);
   name[63] = '\0';
+  // Pictures along a path need the path's views before the add-on is opened: without them nothing
+  // is written.
+  if (w.call->operation == 2) {
+    if (const int16_t viewErr = CollectPathViews(w); viewErr != 0) return viewErr;
+  }
   int16_t err = Call(w.f.AddOnOpen, static_cast<const char*>(path), static_cast<const char*>(name),
                      static_cast<int16_t>(w.call->operation == 2 ? 2 : 1));
   if (err != 0) return Call(w.f.AddOnClose, err);
@@ -753,6 +796,11 @@ int16_t ReadDocument(Writer& w) {
   }
   GetFileRefName(w.call->document, name);
   name[63] = '\0';
+  // Pictures along a path need the path's views before the add-on is opened: without them nothing
+  // is written.
+  if (w.call->operation == 2) {
+    if (const int16_t viewErr = CollectPathViews(w); viewErr != 0) return viewErr;
+  }
   int16_t err = Call(w.f.AddOnOpen, static_cast<const char*>(path), static_cast<const char*>(name), int16_t{3});
   if (err != 0) return Call(w.f.AddOnClose, err);
   int16_t item = 1;
@@ -768,13 +816,13 @@ int16_t ReadDocument(Writer& w) {
 
 int16_t RunFileAddOn(FileAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kNotServed;
-  // Pictures along a camera path are not served yet.
-  if (call->operation != 1 && call->operation != 3) return kNotServed;
+  // 1 the front window's model, 2 pictures along a camera path, 3 reading.
+  if (call->operation < 1 || call->operation > 3) return kNotServed;
   Writer w{call, {}};
   int16_t err = call->getExported(&w.f);
   if (err != 0) return err;
   AddOnModelTable table;
-  FillAddOnModelTable(&table, call->operation == 1);
+  FillAddOnModelTable(&table, call->operation != 3);
   err = call->setImported(&table);
   if (err != 0) return err;
   if (call->operation == 3) {

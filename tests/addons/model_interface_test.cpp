@@ -29,6 +29,13 @@
 #include "addons/addon_log_file.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
+#include "addons/path_services.h"
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "database/stories.h"
+#include "geom/elem_record_fields.h"
+#include "geom/elem_ref_points.h"
+#include "views3d/cam_path.h"
 #include "murvidax_addon.h"
 #include "base/file_layer.h"
 #include "platform/toolbox/files.h"
@@ -78,8 +85,10 @@ int16_t ROptions(const FileAddOnCall*, int32_t* o, int16_t* item, const void*) {
   return 0;
 }
 int16_t RBeginWrite() { Note("begin write"); return 0; }
-int16_t RViews(int32_t n, const ApiView*, int16_t c, int16_t r) {
+std::vector<ApiView> gViews;
+int16_t RViews(int32_t n, const ApiView* views, int16_t c, int16_t r) {
   Note("views " + std::to_string(n) + " " + std::to_string(c) + "x" + std::to_string(r));
+  gViews.assign(views, views + std::max(n, 0));
   return 0;
 }
 int16_t RLights(const ApiLight*, int32_t n) { Note("lights " + std::to_string(n)); return 0; }
@@ -185,10 +194,14 @@ class ModelInterface : public DatabaseFixture {
     ASSERT_EQ(InitFileRefs(), 0);
     ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
     gCalls.clear();
+    gViews.clear();
     gAnswerOptions = MX_OPT_BODIES;
     gBodyResult = 0;
   }
   void TearDown() override {
+    FreeCamPathFrames();
+    ResetCamAnim();
+    ResetPathOptions();
     SetApiCurrentBody(0);
     ReleaseModelStore();
     DisposeAddOns();
@@ -209,6 +222,28 @@ class ModelInterface : public DatabaseFixture {
     for (const std::string& c : gCalls) s += c + "|";
     return s;
   }
+  // A camera set of three cameras 8 m apart with four frames a segment, each camera looking 10 m along
+  // y: a path of nine frames, three of them cameras.
+  static void CameraPathOfThree() {
+    const int32_t s = AddRecord(kCamSetType, 1);
+    char* set = reinterpret_cast<char*>(GetElemRec(kCamSetType, s));
+    const int16_t frames = 4;
+    std::memcpy(set + 80, &frames, 2);
+    SetCurCamSet(s);
+    int32_t prev = 0;
+    for (const Coord3D p : {Coord3D{0, 0, 1.5}, Coord3D{8, 0, 1.5}, Coord3D{8, 8, 1.5}}) {
+      const int32_t c = AddRecord(kCameraType, 1);
+      Camera* cam = reinterpret_cast<Camera*>(GetElemRec(kCameraType, c));
+      cam->camSet = static_cast<int16_t>(s);
+      cam->pos = p;
+      cam->target = Coord3D{p.x, p.y + 10, p.z};
+      elemfields::Write<double>(cam, elemfields::kCameraViewAngle, 60.0);
+      cam->prevCam = prev;
+      if (prev != 0) reinterpret_cast<Camera*>(GetElemRec(kCameraType, prev))->nextCam = c;
+      else reinterpret_cast<CamSet*>(GetElemRec(kCamSetType, s))->firstCam = c;
+      prev = c;
+    }
+  }
   std::unique_ptr<FreshHome> home_;
 };
 
@@ -224,6 +259,51 @@ TEST_F(ModelInterface, TheModelIsPushedInItsOrderAndBodyByBody) {
             "table writing|open 1|options|begin write|views 1 1x1|lights 0|materials 0|pens 99|box 0 0 0 1 1 1|"
             "bodies 1 13|body 1: 6 24 12 8 6|end pass|end write|close 0|");
   EXPECT_EQ(gPedgsSeen, 24) << "every polygon edge of the body is there, 1-based";
+}
+
+// Saving pictures along a camera path (operation 2): the add-on is opened in mode 2 and receives one
+// view per frame of the path in one row (only the cameras when the run took the keyframes alone),
+// each the path's own camera of that frame; without a path the run fails before the add-on is opened
+// (it writes nothing).
+TEST_F(ModelInterface, PicturesAlongACameraPathReceiveThePathsViews) {
+  const struct {
+    const char* what;
+    bool path;
+    uint8_t keyframesOnly;
+    int32_t views;
+  } cases[] = {{"every frame", true, 0, 9}, {"the cameras alone", true, 1, 3}, {"no path", false, 0, 0}};
+  for (const auto& c : cases) {
+    TearDown();
+    SetUp();
+    StoreCube();
+    gAnswerOptions = 0;
+    if (c.path) CameraPathOfThree();
+    SetPathOptions(c.keyframesOnly, 0, 0, 1, 0, 0, 0);
+    const int16_t err = Run(2);
+    if (c.views == 0) {
+      EXPECT_EQ(err, -1111) << c.what;
+      EXPECT_EQ(Calls(), "table writing|") << c.what << ": the add-on is not even opened";
+      continue;
+    }
+    ASSERT_EQ(err, 0) << c.what;
+    const std::string row = "views " + std::to_string(c.views) + " " + std::to_string(c.views) + "x1";
+    EXPECT_EQ(Calls(), "table writing|open 2|options|begin write|" + row + "|lights 0|materials 0|pens 99|end write|close 0|")
+        << c.what;
+    // Each view is the path's camera of its frame.
+    tb::Handle cams = tb::NewHandle(0);
+    ASSERT_EQ(MakePathCameras(c.keyframesOnly != 0, c.views, cams), 0) << c.what;
+    ASSERT_EQ(gViews.size(), static_cast<size_t>(c.views)) << c.what;
+    const CameraViewRec* recs = reinterpret_cast<const CameraViewRec*>(*cams);
+    for (int32_t i = 0; i < c.views; ++i) {
+      const ApiView& v = gViews[static_cast<size_t>(i)];
+      EXPECT_EQ(v.kind, recs[i].proj.kind) << c.what << " " << i;
+      EXPECT_EQ(std::memcmp(v.frame, &recs[i].proj.b1, sizeof v.frame), 0) << c.what << " " << i;
+      EXPECT_EQ(std::memcmp(v.lens, &recs[i].proj.b2, sizeof v.lens), 0) << c.what << " " << i;
+    }
+    // The frames move along the path: the first and the last view differ.
+    EXPECT_NE(std::memcmp(gViews.front().frame, gViews.back().frame, sizeof gViews[0].frame), 0) << c.what;
+    tb::DisposeHandle(cams);
+  }
 }
 
 TEST_F(ModelInterface, WithoutOptionsOnlyViewsLightsMaterialsAndPensAreSent) {
@@ -322,8 +402,9 @@ TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   EXPECT_EQ(gCalls[gCalls.size() - 2], "read -1111");
   EXPECT_EQ(gCalls.back(), "close -1111");
   gCalls.clear();
-  EXPECT_EQ(Run(2), -1111) << "pictures along a camera path are not served";
-  EXPECT_TRUE(gCalls.empty());
+  // Pictures along a camera path without a path: refused before the add-on is opened.
+  EXPECT_EQ(Run(2), -1111);
+  EXPECT_EQ(Calls(), "table writing|");
 }
 
 TEST_F(ModelInterface, TheOptionsWordIsNormalised) {
