@@ -48,10 +48,23 @@ struct MergeList {
   }
 };
 
+// The engine's vertex access to the load buffer (ctx: the buffer's vertices, 1-based).
 const PolyVertex* MergeVertexAt(void* ctx, int32_t index) {
   auto* v = static_cast<std::vector<PolyVertex>*>(ctx);
   if (index < 1 || static_cast<size_t>(index) >= v->size()) return nullptr;
   return &(*v)[static_cast<size_t>(index)];
+}
+
+// The vertex access to the part of a farther polygon that the nearest one is taken from (ctx: its
+// merge list).
+const PolyVertex* SourceVertexAt(void* ctx, int32_t index) {
+  return MergeVertexAt(&static_cast<MergeList*>(ctx)->verts, index);
+}
+
+// The vertex access to the current polygon, the nearest one left, which stays loaded in the engine
+// while it is taken from every farther one (ctx: its merge list).
+const PolyVertex* CurrentVertexAt(void* ctx, int32_t index) {
+  return MergeVertexAt(&static_cast<MergeList*>(ctx)->verts, index);
 }
 
 // The engine's output into a list, each result completed from the polygon it was made from.
@@ -320,9 +333,8 @@ int16_t SubtractMergePart(const MergeList& sPart, const MergeList& cPart, double
   int16_t relation = kPolyRelApart, rc = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     out->Clear();
-    rc = PolyDifference(PolySource{&sCopy, MergeVertexAt, const_cast<std::vector<PolyVertex>*>(&sPart.verts)},
-                        PolySource{&cCopy, MergeVertexAt, const_cast<std::vector<PolyVertex>*>(&cPart.verts)}, sink,
-                        &relation);
+    rc = PolyDifference(PolySource{&sCopy, SourceVertexAt, const_cast<MergeList*>(&sPart)},
+                        PolySource{&cCopy, CurrentVertexAt, const_cast<MergeList*>(&cPart)}, sink, &relation);
     if (rc != 1) break;
     SetPolyTolerances(PolyEps() / 10, PolyMinLen(), PolyFineEps(), PolyShortInv());
     SetPolyRetainFirst(true);

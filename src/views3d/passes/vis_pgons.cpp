@@ -184,8 +184,8 @@ void CarryShadows(int32_t first, const double plane[4], int32_t below, int32_t a
 
 // Cuts record index by the plane into its pieces (appended); *below and *above the new records (0
 // none). false when the plane does not cut it (or the split failed).
-bool CutVisPgon(int32_t index, const double plane[4], std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts,
-                int32_t* below, int32_t* above) {
+bool SplitPgonByPlane(int32_t index, const double plane[4], std::vector<VisPgonRec>* recs,
+                      std::vector<PolyVertex>* verts, int32_t* below, int32_t* above) {
   *below = *above = 0;
   DynArr lo{}, hi{};
   InitDynArr(&lo, 50, sizeof(PolyVertex));
@@ -350,36 +350,70 @@ struct VisList {
   std::vector<VisPgonRec>* recs;
   int32_t head = -1;
   VisPgonRec& R(int32_t i) const { return (*recs)[static_cast<size_t>(i)]; }
-  void Unlink(int32_t i) {
-    VisPgonRec& r = R(i);
-    if (r.prev != -1) R(r.prev).next = r.next;
-    else head = r.next;
-    if (r.next != -1) R(r.next).prev = r.prev;
-    r.prev = r.next = -1;
-  }
-  void InsertBefore(int32_t i, int32_t at) {
-    VisPgonRec& r = R(i);
-    r.next = at;
-    r.prev = at != -1 ? R(at).prev : -1;
-    if (at != -1) R(at).prev = i;
-    if (r.prev != -1) R(r.prev).next = i;
-    else head = i;
-  }
-  // In front of the first polygon whose zMin is larger.
-  void InsertByDepth(int32_t i) {
-    int32_t at = head, last = -1;
-    while (at != -1 && R(at).zMin <= R(i).zMin) last = at, at = R(at).next;
-    if (at != -1) {
-      InsertBefore(i, at);
-      return;
-    }
-    VisPgonRec& r = R(i);
-    r.prev = last;
-    r.next = -1;
-    if (last != -1) R(last).next = i;
-    else head = i;
-  }
 };
+
+// Takes record i out of the depth list.
+void UnlinkPgon(VisList* list, int32_t i) {
+  VisPgonRec& r = list->R(i);
+  if (r.prev != -1) list->R(r.prev).next = r.next;
+  else list->head = r.next;
+  if (r.next != -1) list->R(r.next).prev = r.prev;
+  r.prev = r.next = -1;
+}
+
+// Links record i in front of record at (-1: at the end).
+void LinkPgonBefore(VisList* list, int32_t i, int32_t at) {
+  VisPgonRec& r = list->R(i);
+  r.next = at;
+  r.prev = at != -1 ? list->R(at).prev : -1;
+  if (at != -1) list->R(at).prev = i;
+  if (r.prev != -1) list->R(r.prev).next = i;
+  else list->head = i;
+}
+
+// Puts record i in front of the first polygon whose zMin is larger (after those of equal zMin).
+void InsertPgonByDepth(VisList* list, int32_t i) {
+  int32_t at = list->head, last = -1;
+  while (at != -1 && list->R(at).zMin <= list->R(i).zMin) last = at, at = list->R(at).next;
+  if (at != -1) {
+    LinkPgonBefore(list, i, at);
+    return;
+  }
+  VisPgonRec& r = list->R(i);
+  r.prev = last;
+  r.next = -1;
+  if (last != -1) list->R(last).next = i;
+  else list->head = i;
+}
+
+// Links the records not yet written into the depth list, ascending by zMin (the farthest first; equal
+// zMin keep their record order). False when there is none.
+bool SortDepthList(VisList* list) {
+  std::vector<int32_t> order;
+  for (int32_t i = 1; i < static_cast<int32_t>(list->recs->size()); ++i) {
+    if (!list->R(i).written) order.push_back(i);
+  }
+  list->head = -1;
+  if (order.empty()) return false;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return list->R(a).zMin < list->R(b).zMin; });
+  for (size_t k = 0; k < order.size(); ++k) {
+    VisPgonRec& r = list->R(order[k]);
+    r.prev = k > 0 ? order[k - 1] : -1;
+    r.next = k + 1 < order.size() ? order[k + 1] : -1;
+  }
+  list->head = order.front();
+  return true;
+}
+
+// The pieces of a cut record take its place: the record leaves the list for good, each piece goes
+// in by its own zMin.
+void RelinkSplit(VisList* list, int32_t cut, int32_t below, int32_t above) {
+  UnlinkPgon(list, cut);
+  list->R(cut).written = true;
+  InsertPgonByDepth(list, below);
+  InsertPgonByDepth(list, above);
+}
 
 // ---- Output ----
 
@@ -612,7 +646,7 @@ int16_t SplitLargePgon(int32_t index, std::vector<VisPgonRec>* recs, std::vector
     bool cut = false;
     for (const auto& plane : planes) {
       int32_t lo = 0, hi = 0;
-      if (!CutVisPgon(i, plane, recs, verts, &lo, &hi)) continue;
+      if (!SplitPgonByPlane(i, plane, recs, verts, &lo, &hi)) continue;
       (*recs)[static_cast<size_t>(i)].written = true;
       todo.push_back(lo);
       todo.push_back(hi);
@@ -784,18 +818,7 @@ int16_t CollectVisPgons(bool withShadows, std::vector<VisPgonRec>* recs, std::ve
 
 int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* verts) {
   VisList list{recs};
-  std::vector<int32_t> order;
-  for (int32_t i = 1; i < static_cast<int32_t>(recs->size()); ++i) {
-    if (!(*recs)[static_cast<size_t>(i)].written) order.push_back(i);
-  }
-  if (order.empty()) return 0;
-  std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return list.R(a).zMin < list.R(b).zMin; });
-  for (size_t k = 0; k < order.size(); ++k) {
-    VisPgonRec& r = list.R(order[k]);
-    r.prev = k > 0 ? order[k - 1] : -1;
-    r.next = k + 1 < order.size() ? order[k + 1] : -1;
-  }
-  list.head = order.front();
+  if (!SortDepthList(&list)) return 0;
   std::vector<int32_t> cuts(recs->size(), 0);
   const double eps = PolyEps();
   int32_t outCount = 0, polled = 0;
@@ -837,8 +860,8 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
         // this output count already (a cycle), which a cut resolves or, failing that, P is left out.
         if (Q.movedAt != outCount) {
           Q.movedAt = outCount;
-          list.Unlink(q);
-          list.InsertBefore(q, p);
+          UnlinkPgon(&list, q);
+          LinkPgonBefore(&list, q, p);
           restart = true;
           break;
         }
@@ -849,13 +872,10 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
         if (cutIndex != 0) std::memcpy(planeCopy, plane, sizeof planeCopy);
         const int32_t src = cutIndex != 0 ? list.R(cutIndex).source : 0;
         if (cutIndex != 0 && cuts[static_cast<size_t>(src)] < kMaxVisCuts &&
-            CutVisPgon(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
+            SplitPgonByPlane(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
           ++cuts[static_cast<size_t>(src)];
           cuts.resize(recs->size(), 0);
-          list.Unlink(cutIndex);
-          list.R(cutIndex).written = true;
-          list.InsertByDepth(lo);
-          list.InsertByDepth(hi);
+          RelinkSplit(&list, cutIndex, lo, hi);
           restart = true;
           break;
         }
@@ -876,20 +896,17 @@ int16_t OrderVisPgons(std::vector<VisPgonRec>* recs, std::vector<PolyVertex>* ve
         q = nextQ;
         continue;
       }
-      if (CutVisPgon(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
+      if (SplitPgonByPlane(cutIndex, planeCopy, recs, verts, &lo, &hi)) {
         ++cuts[static_cast<size_t>(src)];
         cuts.resize(recs->size(), 0);
-        list.Unlink(cutIndex);
-        list.R(cutIndex).written = true;
-        list.InsertByDepth(lo);
-        list.InsertByDepth(hi);
+        RelinkSplit(&list, cutIndex, lo, hi);
         restart = true;
         break;
       }
       q = nextQ;
     }
     if (restart) continue;
-    list.Unlink(p);
+    UnlinkPgon(&list, p);
     VisPgonRec& P = list.R(p);
     P.written = true;
     if (!drop && WriteVisPgon(p, recs, verts) != 0) return kVisFail;
