@@ -104,7 +104,7 @@ void InstallView3DPasses() {
   hooks.fillHPgonsWindow = FillHPgonsWindow;
   hooks.hPgonsToProcs = HPgonsToProcs;
   SetView3DPassHooks(&hooks);
-  const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, hline::RunMergePgonPass, hline::CanMergeInArea};
+  const hline::PgonPassProcs pgonPasses{hline::RunVisiblePgonPass, hline::RunMergePgonPass, hline::MergedListStands};
   hline::SetPgonPassProcs(&pgonPasses);
   const hline::BandShadeSink painter{BeginBandShade3D, FillBandRect3D, EndBandShade3D, ShowBandImage3D};
   hline::SetBandShadeSink(&painter);

@@ -8,9 +8,13 @@
 // user clicks into the 3D window behind it: again the one wall is converted, and the picture is the
 // first build's, pixel for pixel. File > Reload Libraries then stops the change log, and View >
 // Rebuild builds the whole model anew: the window's picture is the same again. Going to the plan
-// and back to the 3D window without an edit then builds nothing.
+// and back to the 3D window without an edit then builds nothing. The shaded window updates its
+// painter's list in the area the moved wall left and took; saved as a layout drawing after each
+// update, its merged pieces are merged again in that area alone and cover what a full rebuild's do.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -24,15 +28,18 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/folder_dialogs.h"
 #include "platform/backend/framebuffer.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/regions.h"
+#include "platform/win32/file_dialogs.h"
 #include "primitives/model_prims.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "views3d/passes/merge_pgons.h"
 #include "views3d/passes/vis_pgons.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
@@ -145,7 +152,54 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
 // Whether the run shows the model shaded (3D > Shading) or in hidden lines instead of as wires.
 bool gShaded = false;
 bool gHidden = false;
+// Whether the shaded run also saves the view as a layout drawing of merged pieces after each update.
+bool gMerged = false;
 constexpr int16_t k3DMenu = 132, kHiddenLinesItem = 10, kShadedItem = 11;
+constexpr int16_t kSaveAsItem = 7, kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
+constexpr int16_t kDrawingKind = 32;
+// The vector output dialog and its fills pop-up.
+constexpr int16_t kVectOutDlg = 760, kFillsPopup = 3, kFillsByMaterial = 3;
+
+std::string DrawingTypeRow() {
+  int16_t kind = kDrawingKind;
+  char name[32] = "";
+  GetFileKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
+  char filter[512] = "";
+  if (!AddFilterEntry(&kind, 1, name, filter, sizeof filter)) return "";
+  const std::string f = filter;
+  return f.substr(0, f.find('|'));
+}
+
+// With the merged run: File > Save As of the 3D window (brought to the front again when a report came
+// forward) in the layout drawing kind under name, fills by material (a drawing file always takes the
+// merged pieces); once the drawing is written, what the merge pass did is noted under step; then next
+// (at once without the merged run).
+void SaveMergedDrawing(const std::string& step, std::function<void()> next) {
+  if (!gMerged) return next();
+  static std::function<void()> gNext;
+  gNext = std::move(next);
+  const auto save = [step] {
+    tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, DrawingTypeRow()), tb::TypeIntoItem(kNameItem, step),
+                               tb::ClickItem(1)});
+    tb::AnswerModal(kVectOutDlg, {tb::PickPopupEntry(kFillsPopup, kFillsByMaterial), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) {
+      Finding("no save as item", step);
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kVectOutDlg, 0, [step] {
+      e2e::AfterUpdates([step] {
+        Finding(step + " merged in a box", hline::GetLastMergeRun().inBox ? 1 : 0);
+        Finding(step + " merged loaded", hline::GetLastMergeRun().loaded);
+        gNext();
+      });
+    });
+  };
+  if (CurWin() == FindWin(k3DKind)) return save();
+  if (!e2e::Open3DWindowInFront([save] { e2e::AfterUpdates(save); })) {
+    Finding("no 3D window item", step);
+    e2e::QuitByMenu();
+  }
+}
 
 std::vector<WallTop> gBefore;
 std::string gKeysBefore;
@@ -247,7 +301,7 @@ void FullRebuildCompared() {
     Finding("full polygon update", hline::GetLastVisPgonUpdate().kind);
     Finding("full polygons collected", hline::GetLastVisPgonUpdate().collected);
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
-    SwitchBackWithoutAnEdit();
+    SaveMergedDrawing("full", SwitchBackWithoutAnEdit);
   });
 }
 
@@ -354,7 +408,7 @@ void ShownAgainSeen() {
       Finding("moved polygons collected", hline::GetLastVisPgonUpdate().collected);
       gBackPixels = WindowPixels(w);
       Finding("moved pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
-      return ReloadAndRebuild();
+      return SaveMergedDrawing("moved", ReloadAndRebuild);
     }
     GoToThePlan(DragBackAndClickThe3DWindow);
   });
@@ -373,12 +427,14 @@ void FirstModelSeen() {
     Finding("moved id", gBefore[0].unId);
     // The first wall dragged 2 m along y, then the 3D window brought to the front through the Window
     // menu (no View > Rebuild).
-    GoToThePlan([] {
-      DragWall({10, 1}, {8, 1}, {8, 3}, "moved", [] {
-        if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { Then(ShownAgainSeen); }); })) {
-          Finding("no 3D window item", "");
-          e2e::QuitByMenu();
-        }
+    SaveMergedDrawing("first", [] {
+      GoToThePlan([] {
+        DragWall({10, 1}, {8, 1}, {8, 3}, "moved", [] {
+          if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { Then(ShownAgainSeen); }); })) {
+            Finding("no 3D window item", "");
+            e2e::QuitByMenu();
+          }
+        });
       });
     });
   });
@@ -449,6 +505,41 @@ bool KeptOthersAndMovedLast(const std::string& before, const std::string& after,
     if (i + 1 < now.size() && (i >= was.size() || now[i] != was[i] || now[i] == moved)) return false;
   }
   return live == 11;
+}
+
+std::string FindFile(const std::string& home, const std::string& name) {
+  for (const auto& e : std::filesystem::recursive_directory_iterator(home)) {
+    if (e.path().filename() == name) return e.path().string();
+  }
+  return "";
+}
+
+// What the outside oracle (shapely, tests/oracles/fill_overlap.py) finds of a saved drawing's fills:
+// their union's area, the area covered twice, and the area covered by one drawing's fills and not by
+// the other's.
+struct FillFacts {
+  double unionArea = -1, overlap = -1, difference = -1;
+  std::string text;
+};
+
+FillFacts ReadFills(const std::string& path, const std::string& other) {
+  const char* data = std::getenv("MX_TEST_DATA");
+  const std::string oracle = std::string(data != nullptr ? data : "") + "/../oracles/fill_overlap.py";
+  const std::string cmd = "/usr/bin/python3 '" + oracle + "' '" + path + "' '" + other + "' 2>&1";
+  FillFacts facts;
+  if (FILE* p = popen(cmd.c_str(), "r"); p != nullptr) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) facts.text += buf;
+    if (pclose(p) != 0) facts.text += "error: the oracle failed\n";
+  }
+  std::istringstream in(facts.text);
+  for (std::string tag; in >> tag;) {
+    if (tag == "union") in >> facts.unionArea;
+    else if (tag == "overlap") in >> facts.overlap;
+    else if (tag == "difference") in >> facts.difference;
+    else std::getline(in, tag);
+  }
+  return facts;
 }
 
 class IncrementalModelProgram : public e2e::ProgramTest {
@@ -549,6 +640,54 @@ TEST_F(IncrementalModelProgram, AMovedWallInTheHiddenLineWindowShowsWhatAFullBui
   EXPECT_GT(r.Int("moved pixels unlike the first build"), 0) << "the wall moved" << r.Describe();
   EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
   EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
+}
+
+// The same shaded window saved as a layout drawing (File > Save As; a drawing file takes the merged,
+// non-overlapping pieces) after each update: the first save merges the whole painter's list; after the wall
+// was moved the merge runs again only in the area the painter's list was updated in (the pieces
+// outside it kept); after a full rebuild it merges the whole list again. The moved drawing's pieces
+// do not overlap, and they cover what the full rebuild's pieces cover.
+TEST_F(IncrementalModelProgram, AMovedWallIsMergedInItsAreaInTheSavedDrawing) {
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  options.home = e2e::NewHome("incremental-merged");
+  ASSERT_FALSE(options.home.empty());
+  const std::string home = std::filesystem::canonical(options.home).string();
+  gShaded = gMerged = true;
+  const e2e::RunResult r = Run(Scenario, options);
+  gShaded = gMerged = false;
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 11) << r.Describe();
+  ASSERT_FALSE(r.Has("no save as item")) << r.Describe();
+  EXPECT_EQ(r.Int("moved walls converted"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("moved polygon update"), hline::kVisAreaUpdate) << r.Describe();
+  // Where each save's merge ran, and that it had polygons to merge.
+  struct Save {
+    const char* step;
+    int64_t inBox;
+  };
+  for (const Save& save : {Save{"first", 0}, Save{"moved", 1}, Save{"full", 0}}) {
+    const std::string s = save.step;
+    SCOPED_TRACE(s);
+    EXPECT_EQ(r.Int(s + " merged in a box"), save.inBox) << r.Describe();
+    EXPECT_GT(r.Int(s + " merged loaded"), 0) << r.Describe();
+  }
+  const std::string first = FindFile(home, "first.mpg"), moved = FindFile(home, "moved.mpg"),
+                    full = FindFile(home, "full.mpg");
+  ASSERT_FALSE(first.empty() || moved.empty() || full.empty()) << r.Describe();
+  const FillFacts m = ReadFills(moved, full), f = ReadFills(first, full), w = ReadFills(full, first);
+  ASSERT_GT(m.unionArea, 0) << m.text;
+  // Neither merge leaves two pieces over each other.
+  EXPECT_GE(f.overlap, 0) << f.text;
+  EXPECT_LT(f.overlap, 1e-4 * f.unionArea) << f.text;
+  EXPECT_GE(w.overlap, 0) << w.text;
+  EXPECT_LT(w.overlap, 1e-4 * w.unionArea) << w.text;
+  EXPECT_GE(m.overlap, 0) << m.text;
+  EXPECT_LT(m.overlap, 1e-4 * m.unionArea) << m.text;
+  EXPECT_GE(m.difference, 0) << m.text;
+  EXPECT_LT(m.difference, 1e-3 * m.unionArea) << m.text;
+  // The first drawing shows the wall at its old place: the area check can tell them apart.
+  EXPECT_GT(f.difference, 1e-2 * m.unionArea) << f.text;
 }
 
 }  // namespace

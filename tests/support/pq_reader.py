@@ -10,7 +10,7 @@ match their formula, and every offset table entry points at its item in its heap
 Output: "header ok", "name N", "clock T", "fixed a b c ...", then "section ID LENGTH" per section in
 file order, and per record: "line pen layer inner outer linetype arrow x1 y1 x2 y2", "arrow kind",
 "text flags anchor font lines x y text", "fill pen contour_pen fill_pen fill points contours heap3",
-"fillrgb r g b" (a fill in its own colour), "fillpts x y ...", "group own outer enclosing name", "hot x y", "circle x y r", "arc cx cy",
+"fillrgb r g b" (a fill in its own colour), "fillpts x y ...", "fillends 0 end1 ... npts" (where each contour ends), "group own outer enclosing name", "hot x y", "circle x y r", "arc cx cy",
 "font NUMBER NAME", "viewinfo flag zoom", "winrect t l b r", "drawinfo k=v ...", and "end".
 """
 import struct
@@ -204,6 +204,7 @@ def read(data):
                         out.append("fillrgb %d %d %d" % struct.unpack_from("<HHH", rec, 24))
                     coords = struct.unpack_from("<%dd" % (2 * npts), pts, 16)
                     out.append("fillpts " + " ".join("%.3f" % c for c in coords))
+                    out.append("fillends " + " ".join("%d" % k for k in e))
                 elif sid == 164:
                     own, outer = struct.unpack_from("<ii", rec, 4)
                     name = rec[16:48]

@@ -456,6 +456,13 @@ bool CanMergeInArea() {
   return MergeUpdateBox(box) != nullptr;
 }
 
+bool MergedListStands() {
+  // Made from the painter's list as it stands (the visible pass's last run changed nothing), or from
+  // the list its last area update started from.
+  const bool fromThisList = gMergedSerial != 0 && gMergedSerial == GetLastVisPgonUpdate().serial;
+  return (fromThisList && m3d::GetCHPgonNum() > 0) || CanMergeInArea();
+}
+
 static int16_t RunMerge(int16_t text, bool withShadows, const double* box, bool whole);
 
 int16_t RunMergePgonPass(int16_t text, bool withShadows) {

@@ -21,6 +21,10 @@ int16_t RunMergePgonPass(int16_t text, bool withShadows, const double* box);
 // Whether the clipped list was merged from the list the visible pass's last area update started
 // from, so that the merge can update that area alone.
 bool CanMergeInArea();
+// Whether the clipped list is to be kept after a run of the visible pass: it was merged from the
+// painter's list as that run left it (a run that found nothing changed keeps the list), or the merge
+// can update the area that run updated.
+bool MergedListStands();
 // What the last run that ended well did: whether it merged only the polygons meeting an update box
 // and how many polygon descriptions it loaded for merging (a frame included).
 struct MergeRunReport {

@@ -32,7 +32,8 @@ void ReportViewTime(int32_t start, int16_t item);
 struct PgonPassProcs {
   int16_t (*visible)(int16_t text, bool withShadows);
   int16_t (*merge)(int16_t text, bool withShadows);
-  // Whether the merge can update the area the visible pass last updated (the merged pieces kept).
+  // Whether the merged pieces are kept after a run of the visible pass: still its list's, or the
+  // merge can update the area that run updated.
   bool (*mergeKept)();
 };
 void SetPgonPassProcs(const PgonPassProcs* procs);
