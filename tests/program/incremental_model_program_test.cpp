@@ -152,9 +152,14 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
 // Whether the run shows the model shaded (3D > Shading) or in hidden lines instead of as wires.
 bool gShaded = false;
 bool gHidden = false;
+// The hatched hidden-line run: brick walls, 3D Window Settings with contour lines and this background
+// radio (the second one takes the merged pieces for the materials' hatches); 0 for the other runs.
+int16_t gHatchedRadio = 0;
 // Whether the shaded run also saves the view as a layout drawing of merged pieces after each update.
 bool gMerged = false;
-constexpr int16_t k3DMenu = 132, kHiddenLinesItem = 10, kShadedItem = 11;
+constexpr int16_t k3DMenu = 132, kSettingsItem = 3, kHiddenLinesItem = 10, kShadedItem = 11;
+constexpr int16_t kMergeSlot = 11;
+constexpr int16_t kSettingsDlg = 232, kOwnRadio = 13, kMergedRadio = 14, kContoursPopup = 29, kContourLines = 1;
 constexpr int16_t kSaveAsItem = 7, kSaveDlg = 175, kTypeList = 1136, kNameItem = 2003;
 constexpr int16_t kDrawingKind = 32;
 // The vector output dialog and its fills pop-up.
@@ -300,6 +305,8 @@ void FullRebuildCompared() {
     Finding("full keys", BodyKeys());
     Finding("full polygon update", hline::GetLastVisPgonUpdate().kind);
     Finding("full polygons collected", hline::GetLastVisPgonUpdate().collected);
+    Finding("full window merged in a box", hline::GetLastMergeRun().inBox ? 1 : 0);
+    Finding("full window merged loaded", hline::GetLastMergeRun().loaded);
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
     SaveMergedDrawing("full", SwitchBackWithoutAnEdit);
   });
@@ -406,6 +413,8 @@ void ShownAgainSeen() {
       Finding("moved method", GetView3DMethod());
       Finding("moved polygon update", hline::GetLastVisPgonUpdate().kind);
       Finding("moved polygons collected", hline::GetLastVisPgonUpdate().collected);
+      Finding("moved window merged in a box", hline::GetLastMergeRun().inBox ? 1 : 0);
+      Finding("moved window merged loaded", hline::GetLastMergeRun().loaded);
       gBackPixels = WindowPixels(w);
       Finding("moved pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
       return SaveMergedDrawing("moved", ReloadAndRebuild);
@@ -465,6 +474,44 @@ void HiddenThenFirstModelSeen() {
   });
 }
 
+// The pixels of the window's picture that are not its background (the colour of its top left corner).
+int64_t InkPixels(const std::vector<uint32_t>& px) {
+  int64_t n = 0;
+  for (const uint32_t p : px) n += !px.empty() && p != px.front() ? 1 : 0;
+  return n;
+}
+
+// What the hatched run's window shows once drawn: the settings, the merge pass's state, the ink.
+void NoteHatchedWindow() {
+  WithThe3DWindow([](tb::WindowPtr w) {
+    Finding("view flags", GetView3DFlags());
+    Finding("merged pieces chosen", GetViewAuxFlag() ? 1 : 0);
+    Finding("method", GetView3DMethod());
+    Finding("merge state", m3d::GetModelSlot(kMergeSlot));
+    Finding("ink", InkPixels(WindowPixels(w)));
+    e2e::QuitByMenu();
+  });
+}
+
+// 3D > Hidden Lines, then (with a radio given) 3D > 3D Window Settings with contour lines and the run's
+// background radio, then what the window shows noted once it is drawn again.
+void HatchedHiddenThenNoted() {
+  if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) {
+    Finding("no hidden lines item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterUpdates([] {
+    if (gHatchedRadio < 0) return NoteHatchedWindow();
+    tb::AnswerModal(kSettingsDlg, {tb::PickPopupEntry(kContoursPopup, kContourLines), tb::ClickItem(gHatchedRadio),
+                                   tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(k3DMenu, kSettingsItem)) {
+      Finding("no settings item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kSettingsDlg, 0, [] { e2e::AfterUpdates(NoteHatchedWindow); });
+  });
+}
+
 // The wall that is moved later, then ten short walls in two columns of five, 1 m apart (an incremental
 // build is taken only while fewer than a tenth of the elements changed), drawn one after another.
 std::vector<std::pair<Coord, Coord>> gToDraw;
@@ -474,14 +521,42 @@ void DrawNext(size_t k, std::function<void()> next) {
   DrawWall(gToDraw[k].first, gToDraw[k].second, [k, next] { DrawNext(k + 1, next); });
 }
 
+void DrawTheWalls();
+
+// With the hatched run the wall tool's three materials are first set to the brick, whose fill is a
+// hatch: a double click on the tool's button opens its settings, the material is picked by name.
+constexpr int16_t kWallDlg = 1231, kWallMat1Item = 8, kWallMat2Item = 9, kWallMat3Item = 10;
+
+void HatchedWallMaterialFirst(std::function<void()> next) {
+  if (gHatchedRadio == 0) return next();
+  static std::function<void()> gNext;
+  gNext = std::move(next);
+  tb::AnswerModal(kWallDlg, {tb::PickPopupEntryNamed(kWallMat1Item, "Brick"), tb::PickPopupEntryNamed(kWallMat2Item, "Brick"),
+                             tb::PickPopupEntryNamed(kWallMat3Item, "Brick"), tb::ClickItem(1)});
+  tb::Point p{};
+  if (!e2e::ToolButtonPoint(kWallTool, &p)) {
+    Finding("missing tool button", kWallTool);
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(p);
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  e2e::AfterModal(kWallDlg, 0, [] { Then([] { gNext(); }); });
+}
+
 void Scenario() {
+  HatchedWallMaterialFirst(DrawTheWalls);
+}
+
+void DrawTheWalls() {
   gToDraw = {{{10, 0}, {10, 2}}};
   for (int row = 0; row < 5; ++row) {
     gToDraw.push_back({{0, static_cast<double>(row)}, {2.5, static_cast<double>(row)}});
     gToDraw.push_back({{3.5, static_cast<double>(row)}, {6, static_cast<double>(row)}});
   }
   DrawNext(0, [] {
-    if (!e2e::Open3DWindowInFront(gHidden ? HiddenThenFirstModelSeen
+    if (!e2e::Open3DWindowInFront(gHatchedRadio != 0 ? HatchedHiddenThenNoted
+                                  : gHidden          ? HiddenThenFirstModelSeen
                                   : gShaded    ? ShadeThenFirstModelSeen
                                                : FirstModelSeen)) {
       Finding("no 3D window item", "");
@@ -688,6 +763,39 @@ TEST_F(IncrementalModelProgram, AMovedWallIsMergedInItsAreaInTheSavedDrawing) {
   EXPECT_LT(m.difference, 1e-3 * m.unionArea) << m.text;
   // The first drawing shows the wall at its old place: the area check can tell them apart.
   EXPECT_GT(f.difference, 1e-2 * m.unionArea) << f.text;
+}
+
+// The hidden-line window of brick walls (the brick's fill is a hatch): the hidden lines alone at
+// first; with contour lines chosen in the 3D Window Settings the brick's hatch is laid over the faces,
+// with the first background choice from the painter's list (no merge), with the second from the
+// merged pieces (the merge pass runs and completes).
+TEST_F(IncrementalModelProgram, TheHiddenLineWindowLaysTheBricksHatchFromTheMergedPieces) {
+  struct Case {
+    int16_t radio;  // -1: no settings changed
+    int64_t contours, merged;
+  };
+  int64_t plainInk = -1;
+  for (const Case& c : {Case{-1, 0, 0}, Case{kOwnRadio, 1, 0}, Case{kMergedRadio, 1, 1}}) {
+    SCOPED_TRACE(c.radio);
+    e2e::RunOptions options;
+    options.libraryFolders = {gLibrary};
+    gHatchedRadio = c.radio;
+    const e2e::RunResult r = Run(Scenario, options);
+    gHatchedRadio = 0;
+    ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    EXPECT_FALSE(r.Has("missing tool button")) << r.Describe();
+    EXPECT_EQ((r.Int("view flags") & kViewMethodOpt) != 0 ? 1 : 0, c.contours) << r.Describe();
+    EXPECT_EQ(r.Int("method"), 14) << r.Describe();
+    EXPECT_EQ(r.Int("merged pieces chosen"), c.merged) << r.Describe();
+    EXPECT_EQ(r.Int("merge state"), c.merged != 0 ? 8 : 0) << r.Describe();
+    const int64_t ink = r.Int("ink");
+    if (c.radio < 0) {
+      plainInk = ink;
+      EXPECT_GT(ink, 0) << r.Describe();
+    } else {
+      EXPECT_GT(ink, 2 * plainInk) << "the hatch lines over the brick faces" << r.Describe();
+    }
+  }
 }
 
 }  // namespace
