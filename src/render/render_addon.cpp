@@ -41,8 +41,8 @@ MXShadowHookProc gShadowHook = nullptr;
 tb::PixMapHandle SlotNewPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
 void SlotDisposePixBuf(tb::PixMapHandle map);
 
-// The shadow code's hook: the add-on's step with no values of its own.
-int16_t ShadowHookStep() { return CallShadowHook(0, 0, 0); }
+// The shadow code's hook: the add-on's visibility step from the light over its view's image size.
+int16_t ShadowHookStep(int32_t light, int32_t width, int32_t height) { return CallShadowHook(light, width, height); }
 
 int16_t SlotShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook) {
   return CalcShadowsWithHook(lights, selectModel, hook);

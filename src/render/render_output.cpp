@@ -11,6 +11,7 @@
 #include "geom/sky_view.h"
 #include "geom/view_projections.h"
 #include "plandraw/pixmap32.h"
+#include "plandraw/pixmap_rotate.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
@@ -22,6 +23,7 @@
 #include "M/store/model_textures.h"
 #include "render/engine/render_grid.h"
 #include "render/engine/shadows.h"
+#include "render/picture_files.h"
 #include "render/render_image.h"
 #include "render/render_pixels.h"
 #include "windows/color_palettes.h"
@@ -40,6 +42,8 @@ constexpr int32_t kBandBytesSmall = 131072;
 constexpr int16_t kImageFileFailedMsg = 53;
 constexpr int16_t kBkgPictFailedMsg = 60;
 constexpr int16_t kPictWindowClass = 4;
+// A quarter turn: a lying panorama strip's background turned from upright.
+constexpr double kQuarterTurn = 1.5707963267948966;
 
 const RenderSettings& Settings() { return CurEnv3D()->render; }
 
@@ -352,7 +356,30 @@ int16_t ReadPictureSpec(const tb::FSSpec* spec, tb::PicHandle* picture) {
   return 0;
 }
 
-int16_t DrawBackgroundPicture(const tb::Rect* rect) {
+namespace {
+
+// The map's pixels under the rectangle dst (dst's width x height, 4 bytes a pixel; the parts outside
+// the map left 0); nothing for a rectangle without area or too large to hold.
+void CopyUnderPicture(tb::PixMapHandle target, const tb::Rect& dst, std::vector<uint8_t>* under) {
+  under->clear();
+  const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+  if (w < 1 || h < 1 || int64_t{4} * w * h > kMaxPictPixelBytes) return;
+  under->assign(static_cast<size_t>(w) * h * 4, 0);
+  const tb::Rect b = (*target)->bounds;
+  const int32_t rowBytes = (**target).rowBytes & tb::kRowBytesMask;
+  const int32_t x0 = std::max<int32_t>(dst.left, b.left), x1 = std::min<int32_t>(dst.right, b.right);
+  const int32_t y0 = std::max<int32_t>(dst.top, b.top), y1 = std::min<int32_t>(dst.bottom, b.bottom);
+  if (x0 >= x1) return;
+  for (int32_t y = y0; y < y1; ++y) {
+    const auto* row = reinterpret_cast<const uint8_t*>((*target)->baseAddr) + int64_t{y - b.top} * rowBytes;
+    std::memcpy(under->data() + (static_cast<size_t>(y - dst.top) * w + (x0 - dst.left)) * 4,
+                row + int64_t{x0 - b.left} * 4, static_cast<size_t>(x1 - x0) * 4);
+  }
+}
+
+}  // namespace
+
+int16_t DrawBackgroundPicture(const tb::Rect* rect, tb::PixMapHandle target) {
   const EnvFileRef& f = Settings().bkgPictRef;
   if (rect == nullptr || f.name[0] == 0 || f.name[0] > 31) return -1111;
   tb::FSSpec spec{};
@@ -367,9 +394,44 @@ int16_t DrawBackgroundPicture(const tb::Rect* rect) {
   const double model[4] = {double(frame.left), double(frame.top), double(frame.right), double(frame.bottom)};
   tb::Rect dst = *rect;
   GrowRectToAspect(model, &dst);
+  // What lies under the picture's rectangle, for the clear pixels of a picture with an alpha channel.
+  std::vector<uint8_t> under;
+  const bool mixing = target != nullptr && (*target)->baseAddr != nullptr && (**target).pixelSize == 32;
+  if (mixing) CopyUnderPicture(target, dst, &under);
   const bool drawn = tb::DrawPictureChecked(picture, &dst);
+  if (drawn && mixing && !under.empty()) {
+    std::vector<uint8_t> alpha;
+    if (PictAlphaPlane(picture, dst.right - dst.left, dst.bottom - dst.top, &alpha)) {
+      MixPictureOverUnder(target, dst, under, alpha);
+    }
+  }
   tb::KillPicture(picture);
   return drawn ? 0 : -1111;
+}
+
+void MixPictureOverUnder(tb::PixMapHandle target, const tb::Rect& dst, const std::vector<uint8_t>& under,
+                         const std::vector<uint8_t>& alpha) {
+  const int32_t w = dst.right - dst.left, h = dst.bottom - dst.top;
+  if (target == nullptr || (*target)->baseAddr == nullptr || w < 1 || h < 1 ||
+      alpha.size() != static_cast<size_t>(w) * h || under.size() != alpha.size() * 4) {
+    return;
+  }
+  const tb::Rect b = (*target)->bounds;
+  const int32_t rowBytes = (**target).rowBytes & tb::kRowBytesMask;
+  const int32_t x0 = std::max<int32_t>(dst.left, b.left), x1 = std::min<int32_t>(dst.right, b.right);
+  const int32_t y0 = std::max<int32_t>(dst.top, b.top), y1 = std::min<int32_t>(dst.bottom, b.bottom);
+  for (int32_t y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<uint8_t*>((*target)->baseAddr) + int64_t{y - b.top} * rowBytes;
+    const size_t from = static_cast<size_t>(y - dst.top) * w;
+    for (int32_t x = x0; x < x1; ++x) {
+      const size_t at = from + static_cast<size_t>(x - dst.left);
+      const int32_t a = alpha[at];
+      if (a == 255) continue;
+      uint8_t* p = row + int64_t{x - b.left} * 4;
+      const uint8_t* u = under.data() + at * 4;
+      for (int c = 1; c < 4; ++c) p[c] = static_cast<uint8_t>((a * p[c] + (255 - a) * u[c] + 127) / 255);
+    }
+  }
 }
 
 int16_t CopyBackgroundTexture(tb::PixMapHandle map) {
@@ -404,12 +466,61 @@ void SetRenderRegion(const double modelRect[4]) {
 
 namespace {
 
-// The background picture drawn over the ground colour at its placement rectangle, written to the
-// image file and shown; the band loaded with the first rows. The band's byte size, or 0 with the
-// failure flag set for the plain or sky-and-ground background instead: whatever keeps the picture
-// out (its offscreen world, its drawing, the image file or the band) is reported, never passed over
-// as if the picture were there.
-int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, bool* bkgFailed) {
+// The background picture drawn into the 32-bit map at the settings' placement rectangle (the map's
+// rectangle rect when that is empty), over what the map holds. 0 or -1111.
+int16_t DrawPlacedBackground(tb::PixMapHandle image, const tb::Rect& rect) {
+  const RenderSettings& r = Settings();
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  SetScratchWorld();
+  tb::Rect place{r.bkgPictRect[0], r.bkgPictRect[1], r.bkgPictRect[2], r.bkgPictRect[3]};
+  if (place.bottom <= place.top || place.right <= place.left) place = rect;
+  const int16_t drawn = DrawBackgroundPicture(&place, image);
+  tb::SetGWorld(port, device);
+  return drawn;
+}
+
+// The background picture of a lying panorama strip (width columns along the height, height rows
+// along the turn): drawn upright around the whole turn (a turn long and the strip's height high,
+// over the plain colour, in a world of its own: the image's is the one scratch world) and turned on
+// its side into the strip as the output turns it back.
+bool DrawLyingBackground(tb::PixMapHandle image, int16_t width, int16_t height, const tb::RGBColor& plainRGB) {
+  const tb::Rect upright{0, 0, width, height};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &upright, nullptr, nullptr, 0) != tb::noErr || world == nullptr) return false;
+  tb::PixMapHandle up = tb::GetGWorldPixMap(world);
+  bool drawn = up != nullptr && tb::LockPixels(up);
+  if (drawn) {
+    FillPixMap32(up, width, &plainRGB);
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    drawn = DrawBackgroundPicture(&upright, up) == 0;
+    tb::SetGWorld(port, device);
+  }
+  if (drawn) {
+    int32_t w = height, h = width;
+    tb::Fixed hOff = 0, vOff = 0;
+    RotatedPixSize(&w, &h, kQuarterTurn, &hOff, &vOff);
+    drawn = w == width && h == height;
+    if (drawn) RotatePixMap(up, image, kQuarterTurn, false, &upright, hOff, vOff);
+  }
+  if (up != nullptr) tb::UnlockPixels(up);
+  tb::DisposeGWorld(world);
+  return drawn;
+}
+
+// The background picture drawn at its placement rectangle over the background the picture would
+// have without it (the plain colour, or the sky and the ground split at the horizon), so that the
+// clear pixels of a picture with an alpha channel show that background; written to the image file
+// and shown; the band loaded with the first rows. The band's byte size, or 0 with the failure flag
+// set for the plain or sky-and-ground background instead: whatever keeps the picture out (its
+// offscreen world, its drawing, the image file or the band) is reported, never passed over as if
+// the picture were there.
+int32_t OpenPictureBackground(int16_t exposure, bool plain, const tb::RGBColor& plainRGB, double a, double b,
+                              double c, int16_t width, int16_t height, bool* bkgFailed) {
   const RenderSettings& r = Settings();
   const tb::Rect rect{0, 0, height, width};
   tb::PixMapHandle image = NewLockedGWorld(&rect, 32, nullptr);
@@ -418,16 +529,11 @@ int32_t OpenPictureBackground(int16_t exposure, int16_t width, int16_t height, b
     return 0;
   }
   if (r.picResolution > 0) SetPixMapRes(image, r.picResolution);
-  const tb::RGBColor ground = ToRGB(r.groundColour);
-  FillPixMap32(image, height, &ground);
-  tb::CGrafPtr port = nullptr;
-  tb::GDHandle device = nullptr;
-  tb::GetGWorld(&port, &device);
-  SetScratchWorld();
-  tb::Rect place{r.bkgPictRect[0], r.bkgPictRect[1], r.bkgPictRect[2], r.bkgPictRect[3]};
-  if (place.bottom <= place.top || place.right <= place.left) place = rect;
-  const bool drawn = DrawBackgroundPicture(&place) == 0;
-  tb::SetGWorld(port, device);
+  const tb::RGBColor sky = ToRGB(r.skyColour), ground = ToRGB(r.groundColour);
+  if (plain) FillPixMap32(image, height, &plainRGB);
+  else FillPixMapSplit(image, &sky, a, b, c, &ground, r.oversample);
+  const bool drawn = gOut.lyingStrip ? DrawLyingBackground(image, width, height, plainRGB)
+                                     : DrawPlacedBackground(image, rect) == 0;
   if (!drawn) *bkgFailed = true;
   bool filed = false;
   if (drawn) {
@@ -511,7 +617,7 @@ int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour
     return gOut.bandRows * int32_t{width} * 4;
   }
   if (r.bkgPict > 0) {
-    const int32_t bytes = OpenPictureBackground(exposure, width, height, bkgFailed);
+    const int32_t bytes = OpenPictureBackground(exposure, plain, plainRGB, a, b, c, width, height, bkgFailed);
     if (bytes != 0) return bytes;
   }
   // The background goes into the image file band by band, so that a picture larger than the free

@@ -12,6 +12,8 @@
 // can be shown again.
 #pragma once
 
+#include <vector>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +34,9 @@ struct RenderOutState {
   int16_t imageRef = 0;     // the image file's reference; 0 none
   int16_t width = 0;        // the picture being rendered
   int16_t height = 0;
+  // The picture is a panorama strip lying on its side (its rows the directions of the turn, its
+  // columns the height top first): the background picture is laid upright around the whole turn.
+  bool lyingStrip = false;
 };
 RenderOutState& RenderOut();
 
@@ -116,8 +121,15 @@ void ShowRenderWindow();
 // A picture file of any known kind (recognised from its first bytes); -1111 when it cannot be read.
 int16_t ReadPictureSpec(const tb::FSSpec* spec, tb::PicHandle* picture);
 // The render settings' background picture drawn into the current port, fitted into the rectangle with
-// its own proportions; -1111 when it cannot be read or drawn.
-int16_t DrawBackgroundPicture(const tb::Rect* rect);
+// its own proportions; -1111 when it cannot be read or drawn. With target (the 32-bit map the port
+// draws into) a picture whose file has an alpha channel is laid over what the map held by its
+// alpha: its clear pixels keep the colours under them.
+int16_t DrawBackgroundPicture(const tb::Rect* rect, tb::PixMapHandle target = nullptr);
+// The picture drawn into the map's rectangle dst laid over the map's earlier pixels under (the
+// rectangle's rows inside the map, 4 bytes a pixel, dst's width a row) by the alpha plane (dst's
+// width x height, 255 opaque): each colour byte becomes (a x picture + (255 - a) x under) / 255.
+void MixPictureOverUnder(tb::PixMapHandle target, const tb::Rect& dst, const std::vector<uint8_t>& under,
+                         const std::vector<uint8_t>& alpha);
 // The model's background texture (texture 1) into a map of exactly its size; -1111 otherwise.
 int16_t CopyBackgroundTexture(tb::PixMapHandle map);
 // The rendered rows and columns from a rectangle of the image plane (xMin, yMin, xMax, yMax).

@@ -1212,9 +1212,11 @@ constexpr int16_t kSizePage = 2, kPictureButton = 54, kAlphaItem = 47;
 // The picture's quarters, top left, top right, bottom left, bottom right (red, green, blue).
 constexpr uint8_t kQuarters[4][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {220, 220, 60}};
 
-// A 24-bit bitmap of w x h pixels in four coloured quarters.
-bool WriteQuartersBitmap(const std::string& path, int32_t w, int32_t h) {
-  const int32_t row = (3 * w + 3) / 4 * 4, data = row * h;
+// A bitmap of w x h pixels in four coloured quarters: 24 bits, or with alphas (one a quarter) 32 bits
+// whose fourth byte is the quarter's alpha.
+bool WriteQuartersBitmap(const std::string& path, int32_t w, int32_t h, const uint8_t* alphas = nullptr) {
+  const int32_t bytes = alphas != nullptr ? 4 : 3;
+  const int32_t row = (bytes * w + 3) / 4 * 4, data = row * h;
   std::vector<uint8_t> b(54 + static_cast<size_t>(data), 0);
   auto put = [&](size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
@@ -1227,14 +1229,16 @@ bool WriteQuartersBitmap(const std::string& path, int32_t w, int32_t h) {
   put(18, static_cast<uint32_t>(w), 4);
   put(22, static_cast<uint32_t>(h), 4);
   put(26, 1, 2);
-  put(28, 24, 2);
+  put(28, static_cast<uint32_t>(8 * bytes), 2);
   put(34, static_cast<uint32_t>(data), 4);
   for (int32_t y = 0; y < h; ++y) {
     const int32_t top = h - 1 - y;  // rows are stored bottom first
     for (int32_t x = 0; x < w; ++x) {
-      const uint8_t* c = kQuarters[(top < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
-      uint8_t* p = b.data() + 54 + static_cast<size_t>(y) * row + 3 * static_cast<size_t>(x);
+      const int32_t q = (top < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1);
+      const uint8_t* c = kQuarters[q];
+      uint8_t* p = b.data() + 54 + static_cast<size_t>(y) * row + static_cast<size_t>(bytes) * x;
       p[0] = c[2], p[1] = c[1], p[2] = c[0];
+      if (alphas != nullptr) p[3] = alphas[q];
     }
   }
   std::ofstream out(path, std::ios::binary);
@@ -1277,6 +1281,12 @@ void NoteBackgroundPicture() {
     return e2e::QuitByMenu();
   }
   const uint32_t slab = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
+  // The background colours the picture lies over, as the window shows 8-bit colours.
+  auto colourOf = [](const uint16_t c[3]) {
+    return (uint32_t{c[0] >> 8u} << 24) | (uint32_t{c[1] >> 8u} << 16) | (uint32_t{c[2] >> 8u} << 8);
+  };
+  Finding("sky", colourOf(s.skyColour));
+  Finding("ground", colourOf(s.groundColour));
   bool slabIsPicture = false;
   for (const auto& c : kQuarters) slabIsPicture = slabIsPicture || slab == PixelOfBytes(c);
   Finding("slab shows the picture", slabIsPicture ? 1 : 0);
@@ -1332,6 +1342,55 @@ TEST_F(RenderRunProgram, TheBackgroundPictureChosenInTheSettingsShowsBehindTheMo
   EXPECT_EQ(r.Int("slab shows the picture"), 0) << r.Describe();
 }
 
+
+// The channels of a window pixel (red, green, blue).
+void PixelChannels(uint32_t pixel, int32_t out[3]) {
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<int32_t>((pixel >> (24 - 8 * k)) & 0xFF);
+}
+
+// A background picture with an alpha channel: its clear quarters show the sky or the ground colour
+// exactly, the opaque quarter its own colour, and the half-clear one the picture's colour laid over
+// the background by half.
+TEST_F(RenderRunProgram, TheBackgroundPicturesClearPixelsShowTheBackgroundColour) {
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("render-background-alpha");
+  ASSERT_FALSE(options.home.empty());
+  const uint8_t alphas[4] = {0, 255, 128, 0};
+  ASSERT_TRUE(WriteQuartersBitmap(options.home + "/" + kBackgroundName, 300, 200, alphas));
+  const e2e::RunResult r = Run(ChooseBackgroundThenRender, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture or slab")) << r.Describe();
+  ASSERT_TRUE(r.Has("sky") && r.Has("corner 3")) << r.Describe();
+  const uint32_t sky = static_cast<uint32_t>(std::stoll(r.Get("sky")));
+  const uint32_t ground = static_cast<uint32_t>(std::stoll(r.Get("ground")));
+  ASSERT_NE(sky, ground) << r.Describe();
+  for (int q = 0; q < 4; ++q) {
+    const uint32_t got = static_cast<uint32_t>(std::stoll(r.Get("corner " + std::to_string(q))));
+    SCOPED_TRACE("quarter " + std::to_string(q));
+    if (alphas[q] == 0) {
+      EXPECT_TRUE(got == sky || got == ground) << got << "\n" << r.Describe();
+    } else if (alphas[q] == 255) {
+      EXPECT_EQ(got, PixelOfBytes(kQuarters[q])) << r.Describe();
+    } else {
+      // Half of the picture's colour over the sky or the ground, within two levels a channel.
+      int32_t g[3], over[2][3];
+      PixelChannels(got, g);
+      PixelChannels(sky, over[0]);
+      PixelChannels(ground, over[1]);
+      bool near = false;
+      for (const auto& u : over) {
+        bool all = true;
+        for (int k = 0; k < 3; ++k) {
+          const int32_t want = (alphas[q] * kQuarters[q][k] + (255 - alphas[q]) * u[k] + 127) / 255;
+          all = all && std::abs(g[k] - want) <= 2;
+        }
+        near = near || all;
+      }
+      EXPECT_TRUE(near) << got << "\n" << r.Describe();
+    }
+  }
+  EXPECT_EQ(r.Int("slab shows the picture"), 0) << r.Describe();
+}
 
 // ---- The background picture through see-through surfaces ----
 

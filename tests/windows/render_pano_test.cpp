@@ -7,7 +7,9 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
+#include "M/store/vertex_normals.h"
 #include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
@@ -30,6 +33,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "render/engine/render_pano.h"
+#include "render/engine/render_scene.h"
 #include "render/pano_output.h"
 #include "render/picture_files.h"
 #include "render/render_output.h"
@@ -349,6 +353,182 @@ TEST_F(RenderPano, ATexturedBoxShowsItsTexelsInTheTurn) {
   EXPECT_GT(counts[1][0], 5) << "red texels";
   EXPECT_GT(counts[1][1], 5) << "green texels";
   EXPECT_GT(counts[1][2], 5) << "blue texels";
+  SetPictFileProcs(PictFileProcs{});
+}
+
+// A see-through blue box in front of an opaque red one, both north: with transparency on the red box
+// shows through the blue one straight ahead (and the sky through the blue box's free side), with it
+// off only the blue box is seen.
+TEST_F(RenderPano, ASeeThroughBoxLetsWhatLiesBehindItShowThrough) {
+  m3d::UmatRec glass{};
+  std::strcpy(glass.name, "glass");
+  glass.blue = 65535;
+  glass.ka = 50;
+  glass.kd = 80;
+  glass.kt = 60;
+  const int16_t blue = m3d::AddUMAT(&glass), red = AddMaterial(65535, 0, 0);
+  AddBox(-1, 3, 0, 1, 3.5, 3, blue);  // north, near
+  AddBox(-0.5, 6, 0, 0.5, 7, 3, red);  // north, behind it, narrower
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.hazeOn = 0;
+  uint8_t ahead[2][4] = {}, beside[2][4] = {};
+  for (int on = 0; on < 2; ++on) {
+    SCOPED_TRACE(on ? "transparency on" : "transparency off");
+    s.transpOn = static_cast<uint8_t>(on);
+    int16_t width = 0, height = 60;
+    ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+    ASSERT_EQ(height, 192);
+    // Straight ahead row 96 (the red box behind); row 90 lies beside the red box, in the blue one.
+    ASSERT_TRUE(Pixel(width / 2, 96, ahead[on]));
+    ASSERT_TRUE(Pixel(width / 2, 90, beside[on]));
+    EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+    DisposeRenderBand();
+  }
+  EXPECT_EQ(Leading(ahead[0]), 2) << "the blue box hides the red one";
+  EXPECT_LT(ahead[0][1], 5);
+  EXPECT_GT(ahead[1][1], ahead[0][1] + 15) << "red shows through";
+  EXPECT_GT(ahead[1][3], 5) << "the blue box is still there";
+  EXPECT_LT(ahead[1][3], ahead[0][3]) << "it passes on part of what lies behind";
+  // Beside the red box the sky (black) shows through: the blue box is darker than when opaque.
+  EXPECT_LT(beside[1][3], beside[0][3]);
+  EXPECT_LT(beside[1][1], 5);
+}
+
+// A tent standing upright north of the camera (a vertical ridge towards the camera between two
+// slopes, marked smooth), lit by the sun from behind the camera: flat, each slope keeps one colour
+// across the turn; smooth, the colour grows from the base edges to the ridge and falls again.
+TEST_F(RenderPano, ASmoothBodyShadesSmoothlyAcrossTheTurn) {
+  Mesh m;
+  m.status = 0x0001 | m3d::kBodySmooth;
+  m.verts = {{-1.5, 5, 0}, {-1.5, 5, 3}, {1.5, 5, 0}, {1.5, 5, 3}, {0, 3.5, 0}, {0, 3.5, 3}};
+  const double h = std::sqrt(0.5);
+  AddFace(&m, {{0, 4, 5, 1}}, Coord3D{-h, -h, 0}, m3d::kPgonSmooth);
+  AddFace(&m, {{4, 2, 3, 5}}, Coord3D{h, -h, 0}, m3d::kPgonSmooth);
+  AddFace(&m, {{2, 0, 1, 3}}, Coord3D{0, 1, 0});
+  AddFace(&m, {{0, 2, 4}}, Coord3D{0, 0, -1});
+  AddFace(&m, {{1, 5, 3}}, Coord3D{0, 0, 1});
+  const int16_t grey = AddMaterial(40000, 40000, 40000);
+  for (Face& f : m.faces) f.material = grey;
+  AddMesh(m);
+  m3d::RecalcModelBox();
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  CurView3DState()->lightDir[0] = 0;
+  CurView3DState()->lightDir[1] = -1;
+  CurView3DState()->lightDir[2] = 0;
+  RenderSettings& s = CurEnv3D()->render;
+  s.hazeOn = 0;
+  s.colourCacheRun = 1;
+  // The tent's levels (red) along the turn at mid height, row by row.
+  const auto levels = [&](uint8_t smooth) {
+    s.smoothOn = smooth;
+    std::vector<int> out;
+    int16_t width = 0, height = 120;
+    EXPECT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+    for (int32_t row = 0; row < height; ++row) {
+      uint8_t p[4] = {};
+      EXPECT_TRUE(Pixel(width / 2, row, p));
+      if (p[1] > 5) out.push_back(p[1]);
+    }
+    EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+    DisposeRenderBand();
+    return out;
+  };
+  const std::vector<int> flat = levels(0), smooth = levels(1);
+  ASSERT_GT(flat.size(), 20u);
+  ASSERT_EQ(smooth.size(), flat.size()) << "the same rows covered";
+  for (int v : flat) EXPECT_NEAR(v, flat[0], 1) << "one colour (both slopes face the sun alike)";
+  const size_t top = static_cast<size_t>(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
+  EXPECT_NEAR(static_cast<double>(top), smooth.size() / 2.0, smooth.size() / 8.0) << "brightest at the ridge";
+  EXPECT_GT(smooth[top], smooth.front() + 15);
+  EXPECT_GT(smooth[top], smooth.back() + 15);
+  EXPECT_NEAR(smooth.front(), flat.front(), 4) << "the slope's own normal at the base edge";
+  for (size_t i = 1; i <= top; ++i) EXPECT_GE(smooth[i] + 1, smooth[i - 1]) << i;
+  for (size_t i = top + 1; i < smooth.size(); ++i) EXPECT_LE(smooth[i], smooth[i - 1] + 1) << i;
+  EXPECT_FALSE(Engine().normalsMade) << "released after the turn";
+}
+
+// A 32-bit bitmap of w x h pixels in four quarters (top left red, top right green, bottom left blue,
+// bottom right yellow), each with its alpha.
+bool WriteQuarters32(const std::string& path, int32_t w, int32_t h, const uint8_t alphas[4]) {
+  const uint8_t colours[4][3] = {{220, 30, 30}, {30, 220, 30}, {30, 30, 220}, {220, 220, 30}};
+  std::vector<uint8_t> b(54 + static_cast<size_t>(w) * h * 4, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(w), 4);
+  put(22, static_cast<uint32_t>(h), 4);
+  put(26, 1, 2);
+  put(28, 32, 2);
+  put(34, static_cast<uint32_t>(w * h * 4), 4);
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t top = h - 1 - y;  // rows bottom first
+    for (int32_t x = 0; x < w; ++x) {
+      const int q = (top < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1);
+      uint8_t* p = b.data() + 54 + (static_cast<size_t>(y) * w + x) * 4;
+      p[0] = colours[q][2], p[1] = colours[q][1], p[2] = colours[q][0], p[3] = alphas[q];
+    }
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// The background picture of a panorama goes upright around the whole turn: the strip turned upright
+// shows the picture's quarters at its corners, its clear quarter the sky colour; a model in front of
+// it is drawn over it.
+TEST_F(RenderPano, TheBackgroundPictureGoesUprightAroundTheTurn) {
+  InstallPictFileWriters();
+  const uint8_t alphas[4] = {255, 0, 255, 255};
+  ASSERT_TRUE(WriteQuarters32(dir_ + "/around.bmp", 96, 32, alphas));
+  RenderSettings& s = CurEnv3D()->render;
+  s.bkgPict = 1;
+  s.hazeOn = 0;
+  const uint16_t sky[3] = {0, 0, 30000};
+  std::memcpy(s.skyColour, sky, sizeof sky);
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  s.bkgPictRef.volume = vol;
+  s.bkgPictRef.folderId = dir;
+  const char name[] = "around.bmp";
+  s.bkgPictRef.name[0] = static_cast<uint8_t>(std::strlen(name));
+  std::memcpy(s.bkgPictRef.name + 1, name, std::strlen(name));
+  const int16_t grey = AddMaterial(50000, 50000, 50000);
+  AddBox(-1, 4, 0, 1, 6, 3, grey);  // north
+  Look(Coord3D{0, 0, 1.5}, Coord3D{0, 1, 1.5});
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  int16_t width = 0, height = 30;
+  ASSERT_EQ(RenderPanorama(&width, &height, 1, 24, 1, 1), 0);
+  ASSERT_EQ(height, 96);
+  ASSERT_EQ(width, 32);
+  int16_t w = width, h = height;
+  tb::PixMapHandle upright = nullptr;
+  ASSERT_EQ(NewRotatedPixMap(&w, &h, RenderOut().renderBand, &upright), 0);
+  const auto at = [&](int32_t x, int32_t y) {
+    const uint8_t* base = reinterpret_cast<const uint8_t*>((*upright)->baseAddr);
+    return base + static_cast<size_t>(y) * ((*upright)->rowBytes & 0x3fff) + 4 * static_cast<size_t>(x);
+  };
+  EXPECT_EQ(Leading(at(2, 2)), 0) << "top left red";
+  EXPECT_EQ(at(w - 3, 2)[1], 0) << "top right clear: the sky";
+  EXPECT_EQ(at(w - 3, 2)[2], 0);
+  EXPECT_EQ(at(w - 3, 2)[3], 30000 >> 8);
+  EXPECT_EQ(Leading(at(2, h - 3)), 2) << "bottom left blue";
+  EXPECT_GT(at(w - 3, h - 3)[1], 150) << "bottom right yellow";
+  EXPECT_GT(at(w - 3, h - 3)[2], 150);
+  EXPECT_LT(at(w - 3, h - 3)[3], 60);
+  EXPECT_EQ(Leading(at(w / 2 - 1, h / 2)), -1) << "the grey box over the picture";
+  EXPECT_GT(at(w / 2 - 1, h / 2)[1], 20);
+  DisposePixMap32(upright);
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
   SetPictFileProcs(PictFileProcs{});
 }
 

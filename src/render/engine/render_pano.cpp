@@ -1,6 +1,7 @@
 #include "render/engine/render_pano.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
+#include "M/store/vertex_normals.h"
 #include "base/date_texts.h"
 #include "base/report_lines.h"
 #include "base/user_break.h"
@@ -39,6 +41,8 @@ constexpr int16_t kPanoScanPhase = 13;
 // The error of a texture picture that cannot be read.
 constexpr int16_t kPanoTextureErrList = 7, kPanoTextureErrCode = 110;
 constexpr int16_t kPanoCountPhase = 38;
+// The status message of vertex normals that cannot be made.
+constexpr int16_t kPanoNormalsFailedMsg = 68;
 constexpr int16_t kPanoSteps = 7;
 constexpr int32_t kPanoProgressDelay = 60;
 constexpr uint16_t kPanoBodyHidden = 0x0800;
@@ -50,16 +54,32 @@ constexpr double kPanoNear = 0.001;
 constexpr double kPanoFirstTurn = -2.356194490192345;
 constexpr double kPanoQuarterTurn = 1.5707963267948966;
 
-// An edge of a quarter's polygon in the quarter camera's axes: forward, right, up from the eye.
+// An edge of a quarter's polygon in the quarter camera's axes: forward, right, up from the eye; for a
+// smooth polygon also its ends' vertex normals (model space).
 struct PanoEdge {
   double a[3], b[3];
+  float na[3] = {}, nb[3] = {};
 };
 struct PanoPgon {
   ScanPgon scan;  // material, normals and the flat colour cache
   int32_t firstEdge = 0, edgeCount = 0;
 };
+// A crossing of the row's plane with an edge: its distance along the row's direction and its height
+// from the eye, and (smooth polygons) the vertex normal interpolated there.
 struct PanoCrossing {
   double d, u, key;
+  double n[3];
+};
+// A see-through surface over a sample: its depth (1 / distance), its polygon and its normal.
+struct PanoHit {
+  double depth;
+  int32_t index;
+  double n[3];
+};
+// A shadow volume's face in front of a seen surface of a sample.
+struct PanoShadowHit {
+  double depth;
+  int32_t index;
 };
 
 struct PanoState {
@@ -76,7 +96,10 @@ struct PanoState {
   std::vector<PanoCrossing> crossings;
   std::vector<double> depth;  // 1 / distance: greater is nearer
   std::vector<int32_t> owner;
-  std::vector<std::vector<VolumeRef>> volumes;
+  std::vector<std::array<double, 3>> normal;  // the nearest opaque surface's normal (smooth ones)
+  std::vector<std::vector<PanoHit>> seeThrough;
+  std::vector<std::vector<PanoShadowHit>> shadowHits;
+  std::vector<VolumeRef> volumes;
   // Grid units per radian of the turn (the cylinder's radius in samples) and the height's middle.
   double radius = 1, middle = 0;
 };
@@ -133,7 +156,18 @@ double PanoRowOfAngle(double angle) {
 
 // The polygon's edges into the quarter's edge list and its row range from its vertices' angles;
 // false when it lies wholly behind the quarter camera (no direction of the quarter sees it).
-bool PanoEnterPgon(const ModelBody& b, const ModelPgon& pg, PanoPgon* out) {
+// The vertex normal of the body's vertex vert (relative) from its record of normals; zero without.
+void PanoVertexNormal(const m3d::RBodyRec& normals, int32_t vert, float n[3]) {
+  n[0] = n[1] = n[2] = 0;
+  if (normals.first < 1 || normals.first + vert > normals.last || normals.last > m3d::GetRVectNum()) return;
+  ModelVect* np = nullptr;
+  const ModelVect m = *m3d::GetRVect(&np, normals.first + vert);
+  n[0] = static_cast<float>(m.x);
+  n[1] = static_cast<float>(m.y);
+  n[2] = static_cast<float>(m.z);
+}
+
+bool PanoEnterPgon(const ModelBody& b, const ModelPgon& pg, const m3d::RBodyRec* normals, PanoPgon* out) {
   const int32_t pedgCount = b.pedgLast - b.pedgFirst + 1, edgeCount = b.edgeLast - b.edgeFirst + 1,
                 vertCount = b.vertLast - b.vertFirst + 1;
   out->firstEdge = static_cast<int32_t>(gPano.edges.size());
@@ -152,6 +186,10 @@ bool PanoEnterPgon(const ModelBody& b, const ModelPgon& pg, PanoPgon* out) {
     PanoEdge pe2{};
     PanoLocal(*GetVert(&vp, b.vertFirst + edge.v1), pe2.a);
     PanoLocal(*GetVert(&vp, b.vertFirst + edge.v2), pe2.b);
+    if (normals != nullptr) {
+      PanoVertexNormal(*normals, edge.v1, pe2.na);
+      PanoVertexNormal(*normals, edge.v2, pe2.nb);
+    }
     for (const double* p : {pe2.a, pe2.b}) {
       if (p[0] > 1e-9) {
         anyAhead = true;
@@ -194,7 +232,7 @@ const ShadeRec& PanoShadeRec(const ScanPgon& pgon) {
 
 // The lamps' light at a sample (the point in model space, the surface's unit normal) on a surface
 // of the record (its material's, or one a texel coloured).
-void PanoLampLight(const ScanPgon& pgon, const ShadeRec& rec, const double p[3], float colour[3]) {
+void PanoLampLight(const ShadeRec& rec, const double p[3], const double normal[3], float colour[3]) {
   const RenderEngine& e = Engine();
   if (!e.lampsOn || e.lamps.empty()) return;
   const double eye[3] = {gPano.eye.x, gPano.eye.y, gPano.eye.z};
@@ -205,18 +243,22 @@ void PanoLampLight(const ScanPgon& pgon, const ShadeRec& rec, const double p[3],
     if (!LampAt(lamp, p, eye, e.viewDir, false, e.spotFalloffOn, lampColour, dir, true)) continue;
     float term[3];
     const double zero[3] = {0, 0, 0};
-    LightTerms(rec, pgon.modelNormal, dir, zero, lampColour, 1, false, false, term);
+    LightTerms(rec, normal, dir, zero, lampColour, 1, false, false, term);
     for (int k = 0; k < 3; ++k) colour[k] += term[k];
   }
 }
 
-// The spans of one polygon on the current row: visit(column, depth) for every sample it covers.
+// The spans of one polygon on the current row: visit(column, depth, normal) for every sample it
+// covers, the normal (unit, turned to the eye) interpolated from the vertex normals for a smooth
+// polygon: at each crossing along its edge, across the span along the 3D line between the two
+// crossings where the sample's ray meets it; nil for a flat polygon.
 template <typename Visit>
 void PanoSpans(const PanoPgon& p, Visit visit) {
   const RenderEngine& e = Engine();
   std::vector<PanoCrossing>& x = gPano.crossings;
   x.clear();
   const double c = gPano.rowCos, s = gPano.rowSin;
+  const bool smooth = p.scan.smooth;
   for (int32_t i = p.firstEdge; i < p.firstEdge + p.edgeCount; ++i) {
     const PanoEdge& g = gPano.edges[static_cast<size_t>(i)];
     // Signed distances from the row's plane (its normal (-sin, cos, 0) in forward, right, up).
@@ -225,10 +267,15 @@ void PanoSpans(const PanoPgon& p, Visit visit) {
     const double t = sa / (sa - sb);
     const double f = g.a[0] + t * (g.b[0] - g.a[0]), r = g.a[1] + t * (g.b[1] - g.a[1]);
     const double u = g.a[2] + t * (g.b[2] - g.a[2]);
-    x.push_back(PanoCrossing{f * c + r * s, u, 0});
+    PanoCrossing k{f * c + r * s, u, 0, {0, 0, 0}};
+    if (smooth) {
+      for (int j = 0; j < 3; ++j) k.n[j] = g.na[j] + t * (g.nb[j] - g.na[j]);
+    }
+    x.push_back(k);
   }
   if (x.size() < 2) return;
   ReassignPolyEdges();
+  const double sign = p.scan.away ? -1 : 1;
   for (size_t k = 0; k + 1 < x.size(); k += 2) {
     PanoCrossing a = x[k], b = x[k + 1];
     if (a.d < kPanoNear && b.d < kPanoNear) continue;
@@ -238,6 +285,7 @@ void PanoSpans(const PanoPgon& p, Visit visit) {
       const PanoCrossing& o = a.d < kPanoNear ? b : a;
       const double t = (kPanoNear - n.d) / (o.d - n.d);
       n.u += t * (o.u - n.u);
+      for (int j = 0; j < 3; ++j) n.n[j] += t * (o.n[j] - n.n[j]);
       n.d = kPanoNear;
     }
     double ca = gPano.middle - gPano.radius * a.u / a.d, cb = gPano.middle - gPano.radius * b.u / b.d;
@@ -245,13 +293,31 @@ void PanoSpans(const PanoPgon& p, Visit visit) {
     if (ca > cb) {
       std::swap(ca, cb);
       std::swap(wa, wb);
+      std::swap(a, b);
     }
     const int32_t c0 = std::max(static_cast<int32_t>(std::ceil(std::max(ca, -1e9) - 0.5)), e.firstColumn);
     const int32_t c1 = std::min(static_cast<int32_t>(std::ceil(std::min(cb, 1e9) - 0.5)), e.endColumn);
     const double span = cb - ca;
+    const double dd = b.d - a.d, du = b.u - a.u;
     for (int32_t col = c0; col < c1; ++col) {
       const double t = span > 0 ? (col + 0.5 - ca) / span : 0;
-      visit(col, wa + t * (wb - wa));
+      if (!smooth) {
+        visit(col, wa + t * (wb - wa), static_cast<const double*>(nullptr));
+        continue;
+      }
+      // The sample's ray (height over distance k) meets the line from a to b at the fraction f.
+      const double slope = (gPano.middle - (col + 0.5)) / gPano.radius, den = du - slope * dd;
+      double f = std::fabs(den) > 1e-12 ? (slope * a.d - a.u) / den : t;
+      f = std::isfinite(f) ? std::clamp(f, 0.0, 1.0) : t;
+      double n[3];
+      for (int j = 0; j < 3; ++j) n[j] = a.n[j] + f * (b.n[j] - a.n[j]);
+      const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      if (len > 1e-12 && std::isfinite(len)) {
+        for (double& v : n) v = sign * v / len;
+        visit(col, wa + t * (wb - wa), static_cast<const double*>(n));
+      } else {
+        visit(col, wa + t * (wb - wa), static_cast<const double*>(p.scan.modelNormal));
+      }
     }
   }
 }
@@ -370,7 +436,16 @@ int16_t CountPanoEdges(int32_t* starts, int32_t* ends, int32_t* polyStarts, int3
       q.scan.light = shadowBody ? b.iumat : 0;
       double nx = 0, ny = 0, nz = 1;
       m3d::GetPgonNormal(b.vectFirst, pg.ivect, &nx, &ny, &nz);
-      if (!PanoEnterPgon(b, pg, &q)) continue;
+      // Smooth shading for a smoothing polygon of a smooth body whose vertex normals were made, when
+      // the colour is not kept for the whole polygon (a cache run of 0).
+      m3d::RBodyRec normals{0, -1};
+      if (e.normalsMade && e.smoothOn && e.cacheRun != 0 && !shadowBody && (b.status & m3d::kBodySmooth) != 0 &&
+          (pg.status & m3d::kPgonSmooth) != 0) {
+        m3d::RBodyRec* rp = nullptr;
+        normals = *m3d::GetRBody(&rp, body);
+      }
+      q.scan.smooth = normals.first >= 1 && normals.last - normals.first + 1 >= b.vertLast - b.vertFirst + 1;
+      if (!PanoEnterPgon(b, pg, q.scan.smooth ? &normals : nullptr, &q)) continue;
       // Facing the eye or away: a vertex of the polygon seen from the eye.
       const PanoEdge& first = gPano.edges[static_cast<size_t>(q.firstEdge)];
       const Coord3D n{nx, ny, nz};
@@ -378,6 +453,7 @@ int16_t CountPanoEdges(int32_t* starts, int32_t* ends, int32_t* polyStarts, int3
                              first.a[0] * gPano.forward.y + first.a[1] * gPano.right.y + first.a[2] * gPano.up.y,
                              first.a[0] * gPano.forward.z + first.a[1] * gPano.right.z + first.a[2] * gPano.up.z};
       const bool away = PanoDot(toVertex, n) > 0;
+      q.scan.away = away;
       const bool cull = (b.status & kPanoBodyCull) != 0 && !shadowBody && !PanoSeeThrough(q.scan.material);
       if (cull && away) {
         gPano.edges.resize(static_cast<size_t>(q.firstEdge));
@@ -461,16 +537,21 @@ void ReassignPolyEdges() {
 
 namespace {
 
-// A sample at the model point of a surface shaded as the picture's samples are: the texel of its
-// material's texture (when textures are on), the ambient term with the emission over the haze
-// distance (the distance from the camera in the model's farthest distance), the sun unless the
-// point lies in its shadow, the lamps, and thick haze's colour. False when a texel covers the
-// surface wholly (the sample keeps the background).
-bool PanoShadePoint(const ScanPgon& pgon, const double point[3], bool sunShadowed, float colour[3]) {
+// A sample at the model point of a surface with its shading normal (unit, turned to the eye: the
+// plane's, or the vertex normals' interpolated across a smooth polygon) shaded as the picture's
+// samples are: the texel of its material's texture (when textures are on), the ambient term with
+// the emission over the haze distance (the distance from the camera in the model's farthest
+// distance), the sun unless the point lies in its shadow, the lamps, and thick haze's colour; its
+// transparency (with transparency on and a see-through material Kt x |N . toEye| ^ Tratt, Kt alone
+// for Tratt 0, else 0). False when a texel covers the surface wholly (the sample keeps what lies
+// behind it).
+bool PanoShadePoint(const ScanPgon& pgon, const double point[3], const double normal[3], bool sunShadowed,
+                    float colour[3], double* transp) {
   const RenderEngine& e = Engine();
+  *transp = 0;
   ShadeRec rec = PanoShadeRec(pgon);
-  // The shading normal: the plane's, tilted by a bump texture.
-  double n[3] = {pgon.modelNormal[0], pgon.modelNormal[1], pgon.modelNormal[2]};
+  // The shading normal, tilted by a bump texture.
+  double n[3] = {normal[0], normal[1], normal[2]};
   const double v[3] = {gPano.eye.x - point[0], gPano.eye.y - point[1], gPano.eye.z - point[2]};
   const double dist = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   const double toEye[3] = {dist > 1e-12 ? v[0] / dist : 0, dist > 1e-12 ? v[1] / dist : 0,
@@ -486,17 +567,40 @@ bool PanoShadePoint(const ScanPgon& pgon, const double point[3], bool sunShadowe
   const double hazeDist = d > 0 ? d : 0;
   const double nv = n[0] * toEye[0] + n[1] * toEye[1] + n[2] * toEye[2];
   const double h = nv < 0 ? 0 : nv * rec.kd * 0.25;
+  if (e.transpOn && (rec.flags & kShadeTransparent) != 0 && std::fabs(nv) > 0.00001) {
+    *transp = rec.tratt == 0 ? rec.kt : rec.kt * std::pow(std::fabs(nv), static_cast<double>(rec.tratt));
+  }
   const double a = 1 / (e.hazeDensity * hazeDist + 1);
   const bool hazed = e.hazeLevel > 0;
   float sun[3] = {0, 0, 0};
   if (e.sunOn && !sunShadowed) LightTerms(rec, n, e.sunModelDir, toEye, e.sunCol, a, hazed, e.specularOn, sun);
   AmbientTerm(rec, h, hazeDist, colour);
-  PanoLampLight(pgon, rec, point, colour);
+  PanoLampLight(rec, point, n, colour);
   if (e.hazeLevel > 1 && 1 - a > 0.00001) {
     for (int k = 0; k < 3; ++k) colour[k] += static_cast<float>((1 - a) * e.hazeCol[k]);
   }
   for (int k = 0; k < 3; ++k) colour[k] += sun[k];
   return true;
+}
+
+// The shadow volumes a surface of the sample at depth lies in, from the volume faces in front of the
+// sample's seen surfaces: the sun's (true when it is one) and each lamp's count of them.
+bool PanoShadowsAt(const std::vector<PanoShadowHit>& hits, double depth) {
+  RenderEngine& e = Engine();
+  std::vector<VolumeRef>& volumes = gPano.volumes;
+  volumes.clear();
+  for (const PanoShadowHit& h : hits) {
+    if (h.depth > depth) PanoToggleVolume(&volumes, gPano.pgons[static_cast<size_t>(h.index)].scan);
+  }
+  bool sunShadowed = false;
+  for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+  for (const VolumeRef& v : volumes) {
+    if (v.light == 0) sunShadowed = true;
+    for (RenderLamp& lamp : e.lamps) {
+      if (lamp.light == v.light) ++lamp.shadowCount;
+    }
+  }
+  return sunShadowed;
 }
 
 }  // namespace
@@ -522,40 +626,58 @@ int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
     if (static_cast<int32_t>(w.depth.size()) < width) {
       w.depth.resize(static_cast<size_t>(width));
       w.owner.resize(static_cast<size_t>(width));
+      w.normal.resize(static_cast<size_t>(width));
+      w.seeThrough.resize(static_cast<size_t>(width));
+      w.shadowHits.resize(static_cast<size_t>(width));
     }
   } catch (const std::bad_alloc&) {
     return kPanoFail;
   }
   std::fill(w.depth.begin(), w.depth.begin() + width, -std::numeric_limits<double>::infinity());
   std::fill(w.owner.begin(), w.owner.begin() + width, -1);
-  bool any = false, anyShadow = false;
+  bool any = false, anyShadow = false, anySeeThrough = false;
+  // Opaque surfaces: the nearest per sample. See-through ones (transparency on and a transparent
+  // material) are kept per sample as layers; those behind the nearest opaque surface are dropped.
   for (const int32_t index : w.active) {
     const PanoPgon& p = w.pgons[static_cast<size_t>(index)];
     if (p.scan.shadow) {
       anyShadow = true;
       continue;
     }
-    PanoSpans(p, [&](int32_t c, double z) {
-      if (z > w.depth[static_cast<size_t>(c)]) {
-        w.depth[static_cast<size_t>(c)] = z;
-        w.owner[static_cast<size_t>(c)] = index;
+    const bool see = PanoSeeThrough(p.scan.material);
+    PanoSpans(p, [&](int32_t c, double z, const double* n) {
+      const size_t at = static_cast<size_t>(c);
+      if (see) {
+        if (!anySeeThrough) {
+          for (int32_t k = 0; k < width; ++k) w.seeThrough[static_cast<size_t>(k)].clear();
+        }
+        anySeeThrough = true;
+        PanoHit hit{z, index, {p.scan.modelNormal[0], p.scan.modelNormal[1], p.scan.modelNormal[2]}};
+        if (n != nullptr) std::copy(n, n + 3, hit.n);
+        w.seeThrough[at].push_back(hit);
+        any = true;
+      } else if (z > w.depth[at]) {
+        w.depth[at] = z;
+        w.owner[at] = index;
+        if (n != nullptr) std::copy(n, n + 3, w.normal[at].begin());
+        else std::copy(p.scan.modelNormal, p.scan.modelNormal + 3, w.normal[at].begin());
         any = true;
       }
     });
   }
   if (!any) return 0;
   e.peakLayers = std::max(e.peakLayers, 1);
+  // The shadow volumes' faces in front of the farthest seen surface of each sample.
   const bool counting = e.shadows && anyShadow;
   if (counting) {
-    if (static_cast<int32_t>(w.volumes.size()) < width) w.volumes.resize(static_cast<size_t>(width));
-    for (int32_t c = 0; c < width; ++c) w.volumes[static_cast<size_t>(c)].clear();
+    for (int32_t c = 0; c < width; ++c) w.shadowHits[static_cast<size_t>(c)].clear();
     for (const int32_t index : w.active) {
       const PanoPgon& p = w.pgons[static_cast<size_t>(index)];
       if (!p.scan.shadow) continue;
-      PanoSpans(p, [&](int32_t c, double z) {
-        if (w.owner[static_cast<size_t>(c)] >= 0 && z > w.depth[static_cast<size_t>(c)]) {
-          PanoToggleVolume(&w.volumes[static_cast<size_t>(c)], p.scan);
-        }
+      PanoSpans(p, [&](int32_t c, double z, const double*) {
+        const size_t at = static_cast<size_t>(c);
+        const bool seen = w.owner[at] >= 0 || (anySeeThrough && !w.seeThrough[at].empty());
+        if (seen && z > w.depth[at]) w.shadowHits[at].push_back(PanoShadowHit{z, index});
       });
     }
   }
@@ -564,41 +686,75 @@ int16_t RenderPanoRow(int32_t row, double rowAsDouble) {
                     w.rowCos * w.forward.z + w.rowSin * w.right.z};
   const int32_t outRow = row + w.rowOffset;
   const bool textures = e.textureOn, hazed = e.hazeLevel > 0;
+  static const std::vector<PanoShadowHit> kNoHits;
+  // The model point of column c at depth z (1 / distance).
+  auto pointAt = [&](int32_t c, double z, double point[3]) {
+    const double d = 1 / z, t = (w.middle - (c + 0.5)) / w.radius;
+    point[0] = w.eye.x + d * dir.x + d * t * w.up.x;
+    point[1] = w.eye.y + d * dir.y + d * t * w.up.y;
+    point[2] = w.eye.z + d * dir.z + d * t * w.up.z;
+  };
+  std::vector<PanoHit> layers;
   float colour[3];
   for (int32_t c = 0; c < width; ++c) {
-    const int32_t owner = w.owner[static_cast<size_t>(c)];
-    if (owner < 0) continue;
-    PanoPgon& p = w.pgons[static_cast<size_t>(owner)];
-    FlatPgonColour(&p.scan, colour);
-    bool sunShadowed = false;
-    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
-    if (counting) {
-      for (const VolumeRef& v : w.volumes[static_cast<size_t>(c)]) {
-        if (v.light == 0) sunShadowed = true;
-        for (RenderLamp& lamp : e.lamps) {
-          if (lamp.light == v.light) ++lamp.shadowCount;
-        }
+    const size_t at = static_cast<size_t>(c);
+    const int32_t owner = w.owner[at];
+    const std::vector<PanoShadowHit>& hits = counting ? w.shadowHits[at] : kNoHits;
+    // The layers front first: the see-through surfaces in front of the nearest opaque one, then it.
+    layers.clear();
+    if (anySeeThrough) {
+      for (const PanoHit& h : w.seeThrough[at]) {
+        if (h.depth > w.depth[at]) layers.push_back(h);
       }
+      std::stable_sort(layers.begin(), layers.end(),
+                       [](const PanoHit& a, const PanoHit& b) { return a.depth > b.depth; });
     }
-    if (textures || hazed) {
-      // Textures or haze: the sample shaded at its own point.
-      const double d = 1 / w.depth[static_cast<size_t>(c)], t = (w.middle - (c + 0.5)) / w.radius;
-      const double point[3] = {w.eye.x + d * dir.x + d * t * w.up.x, w.eye.y + d * dir.y + d * t * w.up.y,
-                               w.eye.z + d * dir.z + d * t * w.up.z};
-      if (!PanoShadePoint(p.scan, point, sunShadowed, colour)) continue;
+    if (owner >= 0) layers.push_back(PanoHit{w.depth[at], owner, {w.normal[at][0], w.normal[at][1], w.normal[at][2]}});
+    if (layers.empty()) continue;
+    e.peakLayers = std::max(e.peakLayers, static_cast<int32_t>(layers.size()));
+    PanoPgon& front = w.pgons[static_cast<size_t>(layers[0].index)];
+    if (layers.size() == 1 && !textures && !hazed && !front.scan.smooth && !PanoSeeThrough(front.scan.material)) {
+      // One flat opaque surface: its colour kept for the polygon, the lamps' light at the point.
+      FlatPgonColour(&front.scan, colour);
+      if (PanoShadowsAt(hits, layers[0].depth)) {
+        for (int k = 0; k < 3; ++k) colour[k] = front.scan.shadowed[k];
+      }
+      if (e.lampsOn) {
+        double point[3];
+        pointAt(c, layers[0].depth, point);
+        PanoLampLight(PanoShadeRec(front.scan), point, layers[0].n, colour);
+      }
       PutRenderSample(c, 0, outRow, colour);
       continue;
     }
-    if (sunShadowed) {
-      for (int k = 0; k < 3; ++k) colour[k] = p.scan.shadowed[k];
+    // Each layer shaded at its own point, front to back, passing on what its transparency lets
+    // through; the background adds what passes the last of them.
+    float sum[3] = {0, 0, 0};
+    double weight = 1;
+    bool drawn = false, stopped = false;
+    for (const PanoHit& l : layers) {
+      double point[3], t = 0;
+      pointAt(c, l.depth, point);
+      const bool sunShadowed = PanoShadowsAt(hits, l.depth);
+      if (!PanoShadePoint(w.pgons[static_cast<size_t>(l.index)].scan, point, l.n, sunShadowed, colour, &t)) continue;
+      drawn = true;
+      const double q = t > 0.00001 ? 1 - t : 1;
+      for (int k = 0; k < 3; ++k) sum[k] += static_cast<float>(colour[k] * weight * q);
+      weight *= 1 - q;
+      if (weight <= 0.00001) {
+        stopped = true;
+        break;
+      }
     }
-    if (e.lampsOn) {
-      const double d = 1 / w.depth[static_cast<size_t>(c)], t = (w.middle - (c + 0.5)) / w.radius;
-      const double point[3] = {w.eye.x + d * dir.x + d * t * w.up.x, w.eye.y + d * dir.y + d * t * w.up.y,
-                               w.eye.z + d * dir.z + d * t * w.up.z};
-      PanoLampLight(p.scan, PanoShadeRec(p.scan), point, colour);
+    for (RenderLamp& lamp : e.lamps) lamp.shadowCount = 0;
+    if (!drawn) continue;
+    if (!stopped) {
+      float back[3] = {0, 0, 0};
+      if (GetBackgroundSample(c, 0, outRow, back)) {
+        for (int k = 0; k < 3; ++k) sum[k] += static_cast<float>(back[k] * weight);
+      }
     }
-    PutRenderSample(c, 0, outRow, colour);
+    PutRenderSample(c, 0, outRow, sum);
   }
   return 0;
 }
@@ -698,8 +854,11 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
     if (q == 0) ResetRowRect(static_cast<int16_t>(height));
     if (q == 0 && result == 0) {
       const uint16_t* sky = s.skyColour;
+      // A background picture goes upright around the whole turn of the lying strip.
+      RenderOut().lyingStrip = true;
       OpenRenderPicture(true, sky, -1, 0, height * 0.5, static_cast<int16_t>(height), static_cast<int16_t>(length),
                         &opened);
+      RenderOut().lyingStrip = false;
       if (opened < 0) result = kPanoFail;
     }
     result = PrepareCamera(result);
@@ -718,6 +877,11 @@ int16_t RenderPanorama(int16_t* gridWidth, int16_t* gridHeight, int16_t unused, 
     e.depthScale = far < 0.00001 ? 1.0 : far;
     e.depthOffset = 0;
     SetPanoramaGrid(height, length, firstRow, lastRow, s.colourCacheRun, o);
+    // The smooth bodies' vertex normals (model space) before the quarter's polygons take theirs.
+    if (e.smoothOn && e.cacheRun != 0 && result == 0 && render_scene::CalcVertexNormals(false, false) < 0) {
+      ReportMsgInd(kPanoNormalsFailedMsg);
+      result = kPanoFail;
+    }
     result = PreparePanoScene(result);
     LongOpSkip(1);
     estimated = EstimateRenderMemory(height, o, e.smoothOn, e.textureOn);

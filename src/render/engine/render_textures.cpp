@@ -181,10 +181,11 @@ bool ResetBackgroundTexture(bool* withPicture) {
                         r.picHeight, &spec, flags) == 1;
 }
 
-// The background picture drawn as the picture output draws it: over the ground colour, fitted into
-// its placement rectangle (the whole picture when that is empty), in a picture-sized buffer of 4
-// bytes a pixel (cover, red, green, blue). The picture readers give no alpha channel, so every cover
-// is 0: no part of the picture lies in front of the model. Nil when it cannot be drawn.
+// The background picture drawn over the ground colour, fitted into its placement rectangle (the
+// whole picture when that is empty), a picture with an alpha channel laid over the ground colour by
+// it, in a picture-sized buffer of 4 bytes a pixel (cover, red, green, blue). Every cover is 0: the
+// background picture lies behind the model everywhere (its alpha says how much of it covers the
+// background colour, not the model). Nil when it cannot be drawn.
 tb::Handle DrawBackgroundPixels(int32_t w, int32_t h) {
   const RenderSettings& r = CurEnv3D()->render;
   const tb::Rect rect{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
@@ -199,7 +200,7 @@ tb::Handle DrawBackgroundPixels(int32_t w, int32_t h) {
   SetScratchWorld();
   tb::Rect place{r.bkgPictRect[0], r.bkgPictRect[1], r.bkgPictRect[2], r.bkgPictRect[3]};
   if (place.bottom <= place.top || place.right <= place.left) place = rect;
-  const bool drawn = DrawBackgroundPicture(&place) == 0;
+  const bool drawn = DrawBackgroundPicture(&place, image) == 0;
   tb::SetGWorld(port, device);
   tb::Handle pixels = drawn ? tb::NewHandle(static_cast<int32_t>(int64_t{4} * w * h)) : nullptr;
   if (pixels != nullptr) {

@@ -325,7 +325,8 @@ void MapLightViewGrid(int16_t w, int16_t h) {
 // view's projection and the engine's scan switches are put back; the view arrays stay the light's
 // until the model is projected for the view again (gLightViewProjected). 1 when the light sees no
 // image (nothing flagged), 0, -1111 or -2222.
-int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3], int16_t kind, double tangent) {
+int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3], int16_t kind, double tangent,
+                        ShadowAddOnHook addOnHook) {
   if (CurView3DState() == nullptr) return kShadowFail;
   SaveViewState(true);
   const Coord3D eye{pos[0], pos[1], pos[2]}, target{pos[0] + dir[0], pos[1] + dir[1], pos[2] + dir[2]};
@@ -343,6 +344,17 @@ int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3],
     if (rc == 0) LongOpSkip(3);
     SaveViewState(false);
     return rc != 0 ? rc : 1;
+  }
+  if (addOnHook != nullptr) {
+    // The add-on's visibility step over the light's view; the host keeps no maps of it, so every
+    // body casts from this light.
+    BeginInterruptible(true);
+    rc = addOnHook(light, w, h);
+    if (rc == 0 && IsInterrupted()) rc = -2222;
+    if (rc == 0) SetCasterFlags(false);
+    EndInterruptible(false);
+    SaveViewState(false);
+    return rc < 0 ? rc : 0;
   }
   RenderEngine& e = Engine();
   const bool direct = e.directScan, region = e.regionStart;
@@ -433,7 +445,6 @@ int16_t BuildShadowBodies(int32_t light, const double position[3], const double 
 }
 
 int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHook addOnHook) {
-  (void)addOnHook;  // no rendering add-on takes the visibility step from a light
   if (m3d::CurModel() == nullptr) return kShadowFail;
   const RenderSettings& s = ShadowSettings();
   gSwitches = ShadowPassSwitches{};
@@ -484,7 +495,7 @@ int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHoo
     if (m3d::GetLastBody() == 1) {
       SetBodyCasterFlag(1, true, false);
     } else if (!quick) {
-      const int16_t rc = RenderLightView(a, pos, dir, type, tangent);
+      const int16_t rc = RenderLightView(a, pos, dir, type, tangent, addOnHook);
       if (rc < 0) {
         status = rc == -2222 ? rc : kShadowFail;
         break;
@@ -539,6 +550,9 @@ int16_t CalcShadows(int16_t lights, bool selectModel, ShadowAddOnHook addOnHook)
     }
   }
   if (selectModel) {
+    // The model's fit to the view renewed first: projected for the view once more with the view
+    // fitted to its image, the new volumes with it.
+    if (result == 0 && ProjectModel3D(true, 0, false) != 0) result = kShadowFail;
     // The slots of the shadow sets keep what the work made of them.
     const int16_t sun = m3d::GetModelSlot(kSunShadowSlot), lamp = m3d::GetModelSlot(kLampShadowSlot);
     const int16_t sunRun = m3d::GetSlotRun(kSunShadowSlot), lampRun = m3d::GetSlotRun(kLampShadowSlot);

@@ -16,8 +16,10 @@ constexpr uint16_t kAlwaysCasterBit = 0x0020;
 constexpr uint16_t kNeverCasterBit = 0x0040;
 constexpr int16_t kReceiverFlag = 0x0001;
 
-// A rendering add-on's visibility step from a light, over the current view rectangle; 0 or -1111.
-using ShadowAddOnHook = int16_t (*)();
+// A rendering add-on's visibility step from a light (0 the sun), over the light view's image of
+// width x height pixels (the current view rectangle, the model projected for the light); 0, or a
+// negative result that ends the pass (-2222 a user break).
+using ShadowAddOnHook = int16_t (*)(int32_t light, int32_t width, int32_t height);
 
 // The shadow-pass switches the shadow driver renders from the lights with: transparency from the
 // render settings, the sun on, every other option off.
@@ -28,15 +30,19 @@ struct ShadowPassSwitches {
 const ShadowPassSwitches& CurShadowPassSwitches();
 
 // The shadow volumes of the lights 0 (the sun) to lights. With selectModel the model's build mode and
-// selection slots are kept and put back, and after the work the model's fit to the view is renewed.
-// 0 or -1111.
+// selection slots are kept and put back, and after a successful work the model is projected for the
+// view again with the view fitted to its image (a failure fails the call). With addOnHook the light
+// views' visibility step is the add-on's (see ShadowLights). 0 or -1111.
 int16_t CalcShadows(int16_t lights, bool selectModel, ShadowAddOnHook addOnHook);
 // The progress steps the shadow pass of lights from..to will take.
 int16_t CountShadowPasses(bool flagsOnly, int32_t from, int32_t to);
 // False when sun shadows are asked and slot 12 is not done, or lamp shadows and slot 15 is not.
 bool ShadowsDone(bool sun, bool lamps);
 // The caster flags and, unless flagsOnly, the shadow volumes of lights first..last. With flagsOnly
-// the sun is processed even when its volumes are done, and no volume is built. 0 or -1111.
+// the sun is processed even when its volumes are done, and no volume is built. With addOnHook a
+// light's view (when the box tests are off) is handed to the add-on instead of the light-view render:
+// the host learns nothing of what it saw, so every body counts as a caster of that light (more
+// volumes than needed, never a shadow missing). 0 or -1111 (-2222 passes as -1111 like a break).
 int16_t ShadowLights(int32_t first, int32_t last, bool flagsOnly, ShadowAddOnHook addOnHook);
 
 // The covering layers of one sample of a light-view pass, nearest first, as the scanline pass hands
