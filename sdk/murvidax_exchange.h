@@ -305,6 +305,11 @@ typedef struct DXFReadTable {
   int16_t (*ReadView)(const char* name, double x1, double y1, double x2, double y2);
   /* After the entities of a resolved insert (ReadInsert of the same depth came before them). */
   int16_t (*ReadInsertEnd)(const char* block, int16_t depth);
+  /* An insert of an external reference (a block of flag 4, which holds nothing of its own): the
+   * block's name, the path of the drawing it references, where it is placed in drawing units, its
+   * scales (negative: mirrored) and rotation. Without this receiver such an insert places nothing. */
+  int16_t (*ReadXRefInsert)(const char* layer, int16_t colour, const char* block, const char* path,
+                            const double ins[3], double scaleX, double scaleY, double rotation);
 } DXFReadTable;
 
 /* ReadLayer's flags: bit 0 the layer is off or frozen, bit 1 locked. */

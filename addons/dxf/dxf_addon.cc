@@ -800,6 +800,11 @@ class TableSink : public dxf::Sink {
   int InsertEnd(const std::string& block, int depth) override {
     return MX_TABLE_HAS(t_, ReadInsertEnd) ? t_.ReadInsertEnd(block.c_str(), static_cast<int16_t>(depth)) : 0;
   }
+  int XRef(const dxf::Entity& e, const dxf::Block& b, dxf::Pt at, double sx, double sy, double rotation) override {
+    if (!MX_TABLE_HAS(t_, ReadXRefInsert)) return 0;
+    const double ins[3] = {at.x, at.y, at.z};
+    return t_.ReadXRefInsert(e.layer.c_str(), Colour(e), b.name.c_str(), b.xrefPath.c_str(), ins, sx, sy, rotation);
+  }
   int AttDef(const dxf::Entity& e, dxf::Pt p, double h, double rot) override {
     if (!MX_TABLE_HAS(t_, ReadAttribDef)) return 0;
     const double ins[3] = {p.x, p.y, p.z};
@@ -863,6 +868,8 @@ class TableSink : public dxf::Sink {
 std::vector<std::string> InsertedBlocks(const dxf::Drawing& d) {
   std::vector<std::string> names;
   for (const dxf::Block& b : d.blocks) {
+    // An external reference has nothing of its own to make a part of.
+    if (b.IsXRef()) continue;
     for (const dxf::Entity& e : d.entities) {
       if (e.kind == dxf::Kind::kInsert && e.text == b.name) {
         names.push_back(b.name);

@@ -475,6 +475,8 @@ bool ReadBlocks(Reader& r, Drawing* d) {
     Block b;
     b.name = raw.name2;
     b.base = P(raw.v10, raw.v20, raw.v30);
+    b.flags = raw.flags70;
+    if (b.IsXRef()) b.xrefPath = raw.text1;
     if (!ReadEntities(r, &b.entities, "ENDBLK", "ENDBLK")) return false;
     if (!r.Next(&g)) return r.Fail("a block without its end");
     RawEntity end;
@@ -656,6 +658,12 @@ class Walker {
     if (depth > kMaxDepth) return Fail("inserts nested more than 16 deep");
     for (const Block* open : stack_) {
       if (open == b) return Fail("a block that inserts itself");
+    }
+    if (b->IsXRef()) {
+      // The reference is handed over as placed; the drawing it names is not read.
+      double sx = e.sx * outer.Scale(), sy = e.sy * outer.Scale();
+      if (outer.Mirrored()) sx = -sx;
+      return s_.XRef(e, *b, outer.Map(e.a), sx, sy, e.rotationDeg * kPi / 180.0 + outer.Rotation());
     }
     const int r = s_.Insert(b->name, depth);
     if (r != 0) return r;

@@ -70,7 +70,10 @@ struct View {
 struct Block {
   std::string name;
   Pt base;
+  int flags = 0;          // 4: an external reference, drawn from the file its path names
+  std::string xrefPath;   // external references: the referenced drawing
   std::vector<Entity> entities;
+  bool IsXRef() const { return (flags & 4) != 0; }
 };
 
 struct Drawing {
@@ -105,6 +108,9 @@ class Sink {
   virtual int Place(const Entity&) { return 0; }
   // After the entities of a resolved insert.
   virtual int InsertEnd(const std::string&, int) { return 0; }
+  // An insert of an external reference (its block holds nothing of its own): where it is placed in
+  // model space, its scales (negative: mirrored) and rotation in radians.
+  virtual int XRef(const Entity&, const Block&, Pt, double, double, double) { return 0; }
 };
 
 // Walks the drawing's entities. -1 with a message when an insert names no block, inserts nest too

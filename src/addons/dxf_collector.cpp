@@ -158,6 +158,23 @@ void SetDXFElemBlock(const char* name, Coord base) {
 
 int32_t LastDXFBlockNumber() { return gBlockNumber; }
 
+int32_t PutDXFExtRefBlock(const char* name, const char* path) {
+  if (!CollectorRunning() || !gDefining || gDepth != 0) return 0;
+  DXFEntity rec = gBlockRec;
+  DXFBlockData& b = rec.u.block;
+  std::memset(b.name, 0, sizeof b.name);
+  std::snprintf(b.name, sizeof b.name, "%s", name != nullptr ? name : "");
+  std::memset(b.path, 0, sizeof b.path);
+  std::snprintf(b.path, sizeof b.path, "%s", path != nullptr ? path : "");
+  b.base[0] = b.base[1] = b.base[2] = 0.0;
+  b.flags = 4;
+  int32_t number = 0;
+  KeepCollected(gCollectorRun.funcs->ExchBeginBlock(&rec, &number));
+  if (!CollectorRunning()) return 0;
+  KeepCollected(gCollectorRun.funcs->ExchEndBlock(&gBlockEnd));
+  return CollectorRunning() ? number : 0;
+}
+
 void BegExpElem(bool attributes, bool insertPending) {
   if (!CollectorRunning() || !gDefining) return;
   if (gDepth > 0) {

@@ -77,6 +77,9 @@ void PutDXFSeqEnd();
 // An insert (kind 50) of a block by the number the add-on gave it, at a point (model metres), scale
 // 1 and no rotation; in the block pass it goes into the block open, like every primitive.
 void PutDXFInsert(int32_t block, int16_t layer, Coord at, int16_t lineType, int16_t colour);
+// An external-reference block of the block pass (flag 4, base point at 0, 0, nothing of its own)
+// naming the drawing at path: its number, 0 when the run has a result.
+int32_t PutDXFExtRefBlock(const char* name, const char* path);
 
 // The mark that an attribute definition went into the block being defined; cleared by the block
 // makers before they draw.

@@ -23,6 +23,8 @@
 #include "base/pen_colours.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
+#include "database/groups.h"
+#include "dialogs/alerts.h"
 #include "database/heap_blocks.h"
 #include "database/plan_db.h"
 #include "database/record_heap.h"
@@ -65,6 +67,16 @@ constexpr double kExchPi = 3.14159265358979323846;
 constexpr double kUnixJulianDay = 2440587.5;  // the Julian day of 1970-01-01 00:00 UTC
 
 const DXFExchFuncs* gExportFuncs = nullptr;
+// Set for a save that goes on without its template drawing after the add-on could not use it.
+bool gWithoutTemplate = false;
+
+// Whether the save's options ask for the template drawing (it serves only a save with the plan's
+// layers), and whether the save uses it: asked, and the user did not choose to go on without it.
+bool TemplateAsked() {
+  const DXFExportOptions& o = ExchExportOptions();
+  return o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1;
+}
+bool TemplateInUse() { return !gWithoutTemplate && TemplateAsked(); }
 int16_t gExportDocument = 0;
 bool gExportDwg = false;
 DXFImportCounts gImportCounts;
@@ -115,12 +127,35 @@ void ViewOfExtent(double* cx, double* cy, double* width, double* height) {
   *height = ToDrawingUnits(2.0 * hh);
 }
 
+// The groups of the save by id: bit 1 the group holds an exported element of a groupable type, bit 2
+// it is written as an external reference. Ids come from the plan file and may be as large as 2^31 - 1,
+// so they are looked up, not indexed. The layer of each group's first such element places its insert.
+constexpr uint8_t kGroupHasMember = 1, kGroupIsRef = 2;
+std::unordered_map<int32_t, uint8_t> gGroupFlags;
+std::unordered_map<int32_t, int16_t> gGroupLayers;
+
+// The element types a group written as an external reference stands for: they are left out of the
+// save. Library-part elements keep their blocks (a reference only shows what its drawing holds).
+bool LeftOutInRefGroup(ElemTypeCode type) {
+  switch (type) {
+    case kWallType: case kColuType: case kDimType: case kLevDimType: case kRadDimType: case kAngDimType:
+    case kElDimType: case kHatchType: case kLineType: case kArcType: case kCircType: case kSplineType:
+    case kWordType: case kHotType:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool InRefGroup(const ElemHead* h) { return IsInExtSymbolGroup(h->group) || IsInExtSymbolGroup(h->topGroup); }
+
 // The element is exported: live, on a shown layer and on the current story; a window or door only
-// with its wall.
+// with its wall; none that a group written as an external reference stands for.
 const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
   const ElemHead* h = GetElemRec(type, index);
   if (h == nullptr || h->state <= 0) return nullptr;
   if (IsLayerHiddenFor(h->layer, type)) return nullptr;
+  if (LeftOutInRefGroup(type) && InRefGroup(h)) return nullptr;
   if (type == kWindType || type == kDoorType) {
     const int32_t wall = type == kWindType ? GetWindWall(index) : GetDoorWall(index);
     return wall > 0 && Exportable(kWallType, wall) != nullptr ? h : nullptr;
@@ -325,7 +360,152 @@ bool BlockName(int16_t item, int32_t index, char* out) {
   return true;
 }
 
+// The group's reference: its information block read whole and checked.
+bool GroupRefOf(const Group* g, DXFGroupRef* ref, char path[256]) {
+  if (g == nullptr || g->grInfo <= 0) return false;
+  tb::Handle info = nullptr;
+  if (!GetGrInMemo(g->grInfo, &info) || info == nullptr) return false;
+  const bool ok = ReadDXFGroupRef(*info, tb::GetHandleSize(info), ref, path);
+  tb::DisposeHandle(info);
+  return ok;
+}
+
+// The group flags of the save (MakeDXFGroupFlags): the groups of every live element of a groupable
+// type on a shown layer of the current story, then those of them whose information names a reference.
+void MakeDXFGroupFlags() {
+  gGroupFlags.clear();
+  gGroupLayers.clear();
+  const int16_t story = UndoCurStory();
+  for (ElemTypeCode type = 10; type <= 45; ++type) {
+    if (type == kGroupType || !IsGroupableType(type)) continue;
+    const int32_t n = GetElemCount(type, nullptr, true);
+    for (int32_t i = 1; i <= n; ++i) {
+      const ElemHead* h = GetElemRec(type, i);
+      if (h == nullptr || h->state <= 0 || h->story != story || IsLayerHiddenFor(h->layer, type)) continue;
+      for (const int32_t id : {h->group, h->topGroup}) {
+        if (id <= 0) continue;
+        gGroupFlags[id] |= kGroupHasMember;
+        gGroupLayers.emplace(id, h->layer);
+      }
+    }
+  }
+  const int32_t groups = GetElemCount(kGroupType, nullptr, true);
+  for (int32_t i = 1; i <= groups; ++i) {
+    const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
+    if (g == nullptr || g->head.state <= 0) continue;
+    const auto it = gGroupFlags.find(g->head.group);
+    DXFGroupRef ref;
+    char path[256];
+    if (it != gGroupFlags.end() && GroupRefOf(g, &ref, path)) it->second |= kGroupIsRef;
+  }
+}
+
+// The external-reference blocks of the save by Group record index (0: none), made in the block pass.
+std::vector<int32_t> gGroupBlocks;
+
+// The live Group record index of each reference group id, the first of each id.
+std::vector<int32_t> RefGroupRecords() {
+  std::vector<int32_t> records;
+  std::unordered_map<int32_t, bool> seen;
+  const int32_t groups = GetElemCount(kGroupType, nullptr, true);
+  for (int32_t i = 1; i <= groups; ++i) {
+    const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
+    if (g == nullptr || g->head.state <= 0 || !IsInExtSymbolGroup(g->head.group)) continue;
+    if (seen.emplace(g->head.group, true).second) records.push_back(i);
+  }
+  return records;
+}
+
+// The group's block name: its own name, else "GROUP_" and its id.
+void GroupBlockName(const Group* g, char out[32]) {
+  char name[64];
+  if (g->name[0] != '\0') std::snprintf(name, sizeof name, "%.*s", static_cast<int>(strnlen(g->name, sizeof g->name)), g->name);
+  else std::snprintf(name, sizeof name, "GROUP_%d", static_cast<int>(g->head.group));
+  MakeDXFSymbolName(name, out);
+}
+
+bool TemplateUsed();
+
+// Block pass: one external-reference block per group name (a template block of the name, or the
+// block of an earlier group of that name, serves again), its record naming the referenced drawing.
+void PutDXFGroupBlocks() {
+  gGroupBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kGroupType, nullptr, true), 0)) + 1, 0);
+  std::unordered_map<std::string, int32_t> byName;
+  for (const int32_t i : RefGroupRecords()) {
+    if (!ExportGoesOn()) return;
+    const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
+    DXFGroupRef ref;
+    char path[256];
+    if (!GroupRefOf(g, &ref, path)) continue;
+    char name[32];
+    GroupBlockName(g, name);
+    int32_t& block = byName[name];
+    if (block == 0 && TemplateUsed()) block = std::max<int32_t>(gExportFuncs->ExchFindTemplateBlock(name), 0);
+    if (block == 0) block = PutDXFExtRefBlock(name, path);
+    gGroupBlocks[static_cast<size_t>(i)] = block;
+  }
+}
+
+// Entity pass: each reference group inserted once, placed by its information.
+void PutDXFGroupInserts() {
+  for (const int32_t i : RefGroupRecords()) {
+    if (!ExportGoesOn()) return;
+    if (static_cast<size_t>(i) >= gGroupBlocks.size() || gGroupBlocks[static_cast<size_t>(i)] <= 0) continue;
+    const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
+    DXFGroupRef ref;
+    char path[256];
+    if (!GroupRefOf(g, &ref, path)) continue;
+    const auto layerIt = gGroupLayers.find(g->head.group);
+    const int16_t layer = ExchExportOptions().layerMode == 1 && layerIt != gGroupLayers.end() ? DXFLayerOf(layerIt->second) : 0;
+    DXFEntity ins;
+    gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
+    ins.kind = MX_DXF_INSERT;
+    ins.layer = layer;
+    ins.lineType = -4;
+    ins.colour = 256;
+    ins.u.insert.block = gGroupBlocks[static_cast<size_t>(i)];
+    ins.u.insert.pt[0] = ToDrawingUnits(ref.x);
+    ins.u.insert.pt[1] = ToDrawingUnits(ref.y);
+    ins.u.insert.pt[2] = ToDrawingUnits(ref.elevation);
+    ins.u.insert.scale[0] = ref.mirror < 0.0 ? -ref.scaleX : ref.scaleX;
+    ins.u.insert.scale[1] = ref.scaleY;
+    ins.u.insert.scale[2] = 1.0;
+    ins.u.insert.rotation = ref.rotation;
+    if (gExportFuncs->ExchPrepareEntity != nullptr) gExportFuncs->ExchPrepareEntity(&ins.u);
+    KeepExported(gExportFuncs->ExchAddEntity(&ins));
+  }
+}
+
 }  // namespace
+
+bool IsInExtSymbolGroup(int32_t groupId) {
+  if (groupId <= 0) return false;
+  const auto it = gGroupFlags.find(groupId);
+  return it != gGroupFlags.end() && (it->second & kGroupIsRef) != 0;
+}
+
+bool ReadDXFGroupRef(const char* block, int32_t size, DXFGroupRef* ref, char path[256]) {
+  if (block == nullptr || ref == nullptr || path == nullptr || size <= kDXFGroupRefBytes) return false;
+  double v[7];
+  std::memcpy(v, block, sizeof v);
+  for (const double d : v) {
+    if (!std::isfinite(d)) return false;
+  }
+  const int32_t room = std::min<int32_t>(size - kDXFGroupRefBytes, 256);
+  const char* text = block + kDXFGroupRefBytes;
+  const size_t n = strnlen(text, static_cast<size_t>(room));
+  if (n == 0 || n >= static_cast<size_t>(room)) return false;
+  std::memcpy(path, text, n);
+  path[n] = '\0';
+  ref->x = v[0];
+  ref->y = v[1];
+  ref->elevation = v[2];
+  ref->mirror = v[3] < 0.0 ? -1.0 : 1.0;
+  ref->rotation = v[4];
+  ref->scaleX = v[5] != 0.0 ? std::fabs(v[5]) : 1.0;
+  ref->scaleY = v[6] != 0.0 ? std::fabs(v[6]) : 1.0;
+  return true;
+}
 
 bool IsDXFFile(int32_t fileType, const char* fileName) {
   const char* dot = fileName != nullptr ? std::strrchr(fileName, '.') : nullptr;
@@ -394,6 +574,7 @@ double DXFJulianDay(uint32_t seconds) { return seconds / 86400.0 + kUnixJulianDa
 
 int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
   ForgetOwnBlocks();
+  MakeDXFGroupFlags();
   gExportFuncs = funcs;
   gExportDocument = document;
   gExportDwg = dwg;
@@ -407,8 +588,9 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
   const DXFExportOptions& o = ExchExportOptions();
   gSaveUnit = o.unit.unitSize > 0.0 && std::isfinite(o.unit.unitSize) ? o.unit.unitSize : 1.0;
   const int16_t format = dwg ? MX_DWG : o.binary != 0 ? MX_DXF_BINARY : MX_DXF_TEXT;
-  // The template drawing serves only a save with the plan's layers.
-  const bool withTemplate = o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1;
+  // The template drawing serves only a save with the plan's layers, and not once the user chose to
+  // go on without it.
+  const bool withTemplate = TemplateInUse();
   // The add-on reads the template whole in ExchBegin: it is open for reading only during that call.
   int16_t r = withTemplate ? OpenFileRef(o.templateRef, 1) : 0;
   if (r == 0) {
@@ -427,6 +609,9 @@ int16_t BeginDXFExport(const DXFExchFuncs* funcs, int16_t document, bool dwg) {
 
 int16_t EndDXFExport() {
   ForgetOwnBlocks();
+  gGroupFlags.clear();
+  gGroupLayers.clear();
+  gGroupBlocks.clear();
   if (gExportFuncs == nullptr) return 0;
   const int16_t r = gExportFuncs->ExchEnd();
   EndDXFCollector();
@@ -446,8 +631,7 @@ void PutDXFHeader() {
   h.created = DXFJulianDay(now);
   h.createdDay = std::floor(h.created);
   // With the template drawing its header gives the version, the unit factor and the header values.
-  const DXFExportOptions& o = ExchExportOptions();
-  if (o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1 && gExportFuncs->ExchGetTemplateHeader != nullptr) {
+  if (TemplateInUse() && gExportFuncs->ExchGetTemplateHeader != nullptr) {
     DXFHeaderRec t;
     std::memset(&t, 0, sizeof t);
     t.version = 12;
@@ -680,8 +864,7 @@ void PutDXFTextStyles() {
 namespace {
 
 bool TemplateUsed() {
-  const DXFExportOptions& o = ExchExportOptions();
-  return o.useTemplate != 0 && o.templateRef != 0 && o.layerMode == 1 && gExportFuncs->ExchFindTemplateBlock != nullptr;
+  return TemplateInUse() && gExportFuncs->ExchFindTemplateBlock != nullptr;
 }
 
 // Whether the template drawing has a block of the object's part (its name cut to 31 characters as a
@@ -737,7 +920,9 @@ void PutDXFBlocks() {
   const uint8_t savedBracket = bracket;
   bracket = 0;
   SetDXFBlockMode(true);
-  // Labels and window and door dimensions first: each becomes a block of its contents (drawn while
+  // Groups written as external references first.
+  PutDXFGroupBlocks();
+  // Labels and window and door dimensions next: each becomes a block of its contents (drawn while
   // their drawers' insert switch is off), which the elements drawn after them insert. With the
   // libraries-only option they are drawn where they stand instead.
   DxfExportOptsRec& opts = DxfExportOpts();
@@ -880,6 +1065,7 @@ void PutDXFWinDimInsert(int32_t winDimIndex) {
 void PutDXFEntities() {
   BeginSection(MX_DXF_ENTITIES);
   SetDXFBlockMode(false);
+  if (ExportGoesOn()) PutDXFGroupInserts();
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     const int32_t count = GetElemCount(et.type, nullptr, true);
@@ -928,6 +1114,12 @@ void PutDXFEntities() {
   EndSection();
 }
 
+namespace {
+
+constexpr int16_t kTemplateDamaged = -5059, kTemplateErrorsEnd = -5050;
+
+}  // namespace
+
 int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchFailed;
   const bool dwg = call->kind == 61;
@@ -945,7 +1137,19 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   uint8_t& target = gDrawTarget();
   const uint8_t savedTarget = target;
   target = kTargetExport;
+  gWithoutTemplate = false;
   r = BeginDXFExport(&funcs, call->document, dwg);
+  // A template the add-on could not use (-5059 damaged, -5050 ... -5058 not read): the user may save
+  // without it; the add-on's begun run is ended first and a new one begun.
+  if (r >= kTemplateDamaged && r <= kTemplateErrorsEnd && TemplateAsked()) {
+    if (AskCaution258(r == kTemplateDamaged)) {
+      EndDXFExport();
+      gWithoutTemplate = true;
+      r = BeginDXFExport(&funcs, call->document, dwg);
+    } else {
+      r = kExchCancelled;
+    }
+  }
   if (r == 0) {
     PutDXFHeader();
     PutDXFTables();
@@ -962,6 +1166,7 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   if (r == 0) r = end;
   target = savedTarget;
   gExportFuncs = nullptr;
+  gWithoutTemplate = false;
   if (funcs.ExchFinish != nullptr) r = funcs.ExchFinish(call->document, 0, r);
   return r;
 }
@@ -1114,6 +1319,33 @@ int16_t ReadInsert(const char* block, int16_t depth) {
   return r;
 }
 
+// An external reference becomes a group named after its block whose information holds where it is
+// placed and the drawing it references, with a hotspot at its insertion point as the group's member
+// the plan shows and moves (the moves keep the information in step). Saved again, the group is the
+// reference again. Inside a block being made a part, or with no path, it places nothing.
+int16_t ReadXRefInsert(const char* layer, int16_t colour, const char* block, const char* path, const double ins[3],
+                       double sx, double sy, double rotation) {
+  if (gReading->inBlock || path == nullptr || path[0] == '\0' || !AllFinite(ins, 3) || !std::isfinite(sx) ||
+      !std::isfinite(sy) || !std::isfinite(rotation)) {
+    return 0;
+  }
+  const Coord at = ModelPoint(ins);
+  double angle = std::fmod(rotation, 2.0 * kExchPi);
+  if (angle < 0.0) angle += 2.0 * kExchPi;
+  const double ref[7] = {at.x, at.y, ins[2] * gReadUnit, sx * sy < 0.0 ? -1.0 : 1.0, angle, std::fabs(sx), std::fabs(sy)};
+  int32_t info[14];
+  static_assert(sizeof info == sizeof ref && sizeof ref == kDXFGroupRefBytes);
+  std::memcpy(info, ref, sizeof info);
+  char text[256] = "";
+  std::memcpy(text, path, strnlen(path, sizeof text - 1));
+  int16_t r = BeginOut2DGroup(block, text, info);
+  if (r != 0) return r;
+  r = Out2DHotspot(PenOf(colour), LayerOf(layer), at.x, at.y);
+  EndOut2DGroup();
+  if (r == 0) ++gImportCounts.inserts;
+  return r;
+}
+
 int16_t ReadInsertEnd(const char*, int16_t) {
   if (gReading->inBlock || gReading->openGroups == 0) return 0;
   EndOut2DGroup();
@@ -1251,6 +1483,7 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
     table.ReadPlaceBlock = ReadPlaceBlock;
     table.ReadView = ReadView;
     table.ReadInsertEnd = ReadInsertEnd;
+    table.ReadXRefInsert = ReadXRefInsert;
     r = funcs.ExchReadSetTable(&table);
     if (r == 0) r = funcs.ExchReadConvert();
     // A block left open by a failed reading is dropped; the context is in element mode again.

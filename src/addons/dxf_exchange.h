@@ -45,6 +45,23 @@ int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr);
 void PutDXFLabelInsert(int32_t labelIndex);
 void PutDXFWinDimInsert(int32_t winDimIndex);
 
+// Groups written as external references: a group whose information block names the drawing it
+// references (the block's text after its placement values, which a reading of an external reference
+// gives it). IsInExtSymbolGroup answers for a group id of the save that runs: the group holds an
+// exported element and is such a reference (false outside a save and for ids it does not know).
+// Its members are left out of the save; the group is one insert of a block named after it.
+bool IsInExtSymbolGroup(int32_t groupId);
+// The placement of a group's external reference, at the start of its information block: position
+// x, y, elevation, mirror factor (negative: mirrored), rotation, x and y scale (doubles; a scale of
+// 0 counts as 1), then the reference path (zero-terminated).
+struct DXFGroupRef {
+  double x = 0.0, y = 0.0, elevation = 0.0, mirror = 1.0, rotation = 0.0, scaleX = 1.0, scaleY = 1.0;
+};
+constexpr int32_t kDXFGroupRefBytes = 7 * static_cast<int32_t>(sizeof(double));
+// The reference of an information block of size bytes: false when the block is too short for it,
+// a value is not finite or the path is empty or unterminated (such a group is no reference).
+bool ReadDXFGroupRef(const char* block, int32_t size, DXFGroupRef* ref, char path[256]);
+
 // A name for the file: a "|" becomes "$0$"; at most 31 characters (out: 32 bytes).
 void MakeDXFSymbolName(const char* name, char* out);
 // The line type entry's pattern from a line type record of size bytes: its dashes (at most 12,

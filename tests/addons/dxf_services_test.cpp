@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -238,6 +239,51 @@ TEST_F(DxfServices, AMissingTypeLayerNameStopsTheSaveWithMinus192) {
   emu::RemoveHostTree(root);
   gCalls.clear();
   EXPECT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchOK)}), 0);
+}
+
+// A group's information block is read from the plan file: only a whole, finite placement followed by
+// a terminated, non-empty path makes the group an external reference; scales of 0 count as 1 and the
+// mirror factor keeps only its sign.
+TEST(DxfGroupRef, OnlyAWholeBlockWithAPathIsAReference) {
+  auto block = [](std::vector<double> values, const std::string& text, size_t size) {
+    std::string b(size, '\0');
+    std::memcpy(b.data(), values.data(), std::min(values.size() * sizeof(double), size));
+    if (size > static_cast<size_t>(kDXFGroupRefBytes)) {
+      std::memcpy(b.data() + kDXFGroupRefBytes, text.data(), std::min(text.size(), size - kDXFGroupRefBytes));
+    }
+    return b;
+  };
+  const std::vector<double> good = {2.0, 3.0, 0.5, -2.0, 1.5, 0.0, 2.0};
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"whole, with a path", block(good, "floor.dxf", 312), true},
+      {"no path", block(good, "", 312), false},
+      {"too short for the placement", block(good, "", 40), false},
+      {"the placement only", block(good, "", static_cast<size_t>(kDXFGroupRefBytes)), false},
+      {"a path without its end", block(good, std::string(300, 'a'), 312), false},
+      {"a value not a number", block({2.0, nan, 0.0, 1.0, 0.0, 1.0, 1.0}, "floor.dxf", 312), false},
+      {"an infinite scale", block({2.0, 3.0, 0.0, 1.0, 0.0, HUGE_VAL, 1.0}, "floor.dxf", 312), false},
+  };
+  for (const Case& c : cases) {
+    DXFGroupRef ref;
+    char path[256] = "unchanged";
+    EXPECT_EQ(ReadDXFGroupRef(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), &ref, path), c.ok) << c.what;
+    if (!c.ok) continue;
+    EXPECT_STREQ(path, "floor.dxf");
+    EXPECT_EQ(ref.x, 2.0);
+    EXPECT_EQ(ref.y, 3.0);
+    EXPECT_EQ(ref.elevation, 0.5);
+    EXPECT_EQ(ref.mirror, -1.0) << "only the sign counts";
+    EXPECT_EQ(ref.rotation, 1.5);
+    EXPECT_EQ(ref.scaleX, 1.0) << "a scale of 0 is 1";
+    EXPECT_EQ(ref.scaleY, 2.0);
+  }
+  EXPECT_FALSE(IsInExtSymbolGroup(1)) << "no save runs";
 }
 
 }  // namespace

@@ -440,6 +440,19 @@ void OpenGoodThenDamaged() {
   });
 }
 
+// A drawing with two inserts of an external reference opened, then saved as DXF again.
+void OpenReferencesThenSave() {
+  OpenDxf("xrefs.dxf", [] {
+    e2e::AfterUpdates([] {
+      Finding("groups", e2e::CountLiveElems(kGroupType));
+      Finding("hotspots", e2e::CountLiveElems(kHotType));
+      Finding("lines", e2e::CountLiveElems(kLineType));
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(SaveAsDxf);
+    });
+  });
+}
+
 std::string Check(const std::string& path) {
   const char* data = std::getenv("MX_TEST_DATA");
   const std::string cmd = "/usr/bin/python3 '" + std::string(data != nullptr ? data : "") + "/dxf/dxf_check.py' '" +
@@ -855,6 +868,84 @@ TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplat
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
   }
   EXPECT_EQ(check.find("Test Table_1"), std::string::npos) << "no block of its own\n" << check;
+}
+
+// A damaged template drawing chosen in the save's options: the add-on tells what is wrong with it, then
+// the program asks whether to save without the template (alert 259). Save writes the drawing as it
+// would be without a template; Cancel writes nothing.
+TEST_F(DxfExchangeProgram, ADamagedTemplateIsToldAndTheSaveGoesOnWithoutItOrStops) {
+  const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  {
+    std::ofstream out(first.home + "/broken.dxf", std::ios::binary);
+    out << "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nLeg\n 10\nabc\n 20\n0\n  0\nENDBLK\n  0\nENDSEC\n  0\nEOF\n";
+  }
+  struct Case {
+    int16_t answer;
+    const char* name;
+    bool written;
+  };
+  for (const Case c : {Case{1, "without_template", true}, Case{2, "stopped", false}}) {
+    e2e::RunOptions again;
+    again.home = first.home;
+    gSaveName = c.name;
+    gOptionSteps = {tb::ClickItem(16), tb::ClickItem(1)};
+    static int16_t answer;
+    answer = c.answer;
+    const e2e::RunResult r = Run(
+        [] {
+          tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                                tb::TypeIntoItem(w32::kCtlNameField, "broken.dxf"), tb::ClickItem(1)});
+          tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+          tb::AnswerModal(259, {tb::ClickItem(answer)});
+          DrawRectangleAndSave();
+        },
+        again);
+    gOptionSteps = {tb::ClickItem(1)};
+    gSaveName = "rooms";
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << c.name << r.Describe();
+    EXPECT_TRUE(Shown(r, "The template drawing is not a DXF drawing")) << c.name << r.Describe();
+    EXPECT_TRUE(Shown(r, " 259 item " + std::to_string(c.answer))) << c.name << r.Describe();
+    ASSERT_TRUE(r.Has("saved")) << c.name << r.Describe();
+    EXPECT_EQ(std::filesystem::exists(r.Get("saved")), c.written) << c.name << r.Describe();
+    if (!c.written) continue;
+    const std::string check = Check(r.Get("saved"));
+    EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("count LINE 4\n"), std::string::npos) << check;
+    EXPECT_NE(check.find("insert WALL_1 0.000000 0.000000\n"), std::string::npos) << check;
+  }
+}
+
+// An external reference read from a file is a group of the plan (named after its block, holding
+// where it is placed and the drawing it names); saved again, each such group is an insert of one
+// shared external-reference block, placed, turned and mirrored as in the file read, and the group's
+// own member (its hotspot) is not written.
+TEST_F(DxfExchangeProgram, ExternalReferencesReadComeBackAsReferencesWhenSaved) {
+  const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  const char* data = std::getenv("MX_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::filesystem::copy_file(std::string(data) + "/dxf/xrefs.dxf", first.home + "/xrefs.dxf");
+  e2e::RunOptions again;
+  again.home = first.home;
+  gSaveName = "xrefs_again";
+  const e2e::RunResult r = Run(OpenReferencesThenSave, again);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("groups"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("hotspots"), 2) << r.Describe();
+  EXPECT_EQ(r.Int("lines"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("xref FLOOR floor_plan.dxf\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("block FLOOR 0\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("block FLOOR"), check.rfind("block FLOOR")) << "one block for both groups\n" << check;
+  EXPECT_NE(check.find("count INSERT 2\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("place FLOOR 2.000000 3.000000 0.000000 1.000000 1.000000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("place FLOOR 10.000000 3.000000 90.000000 -1.000000 1.000000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count LINE 1\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("count POINT"), std::string::npos) << "the groups' hotspots are not written\n" << check;
 }
 
 TEST_F(DxfExchangeProgram, AnOpenedDxfShowsItsLinesAndADamagedOneChangesNothing) {

@@ -9,6 +9,8 @@
 #   blockx NAME XMIN XMAX (the x range of the block's line and polyline points)
 #   blockinsert NAME INSERTED / blocktext NAME "CHARS" (the inserts and texts inside a block)
 #   blockinserton NAME INSERTED LAYER (the layer of each insert inside a block)
+#   place NAME X Y ROTATION XSCALE YSCALE (each model-space insert) / xref NAME PATH (external references)
+#   place NAME X Y ROTATION XSCALE YSCALE (each model-space insert) / xref NAME PATH (external references)
 #   style "NAME" "FONT FILE" (the text style table) / textstyle "CHARS" "STYLE" (each model-space text's style)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
@@ -66,6 +68,8 @@ def main():
         elif e.dxftype() == "INSERT":
             print("insert %s %.6f %.6f" % (e.dxf.name, e.dxf.insert.x, e.dxf.insert.y))
             print("inserton %s %s" % (e.dxf.name, e.dxf.layer))
+            print("place %s %.6f %.6f %.6f %.6f %.6f" % (e.dxf.name, e.dxf.insert.x, e.dxf.insert.y, e.dxf.rotation,
+                                                      e.dxf.xscale, e.dxf.yscale))
         elif e.dxftype() == "POLYLINE":
             print("polyline %d %d" % (len(e.vertices), 1 if e.is_closed else 0))
     for kind in sorted(counts):
@@ -73,6 +77,8 @@ def main():
     for b in doc.blocks:
         if not b.name.startswith("*") and not b.name.startswith("$"):
             print("block", b.name, len(b))
+            if b.block.dxf.flags & 4:
+                print("xref", b.name, b.block.dxf.get("xref_path", ""))
             xs = []
             for e in b:
                 if e.dxftype() == "INSERT":

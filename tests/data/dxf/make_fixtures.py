@@ -3,7 +3,8 @@
 # drawing as version 12 and as version 2000, and a small one of three lines for the program's test.
 #   make_fixtures.py FOLDER
 # The drawing: 4 lines, 2 arcs, a circle, a polyline (LWPOLYLINE in 2000, a 2D POLYLINE in 12), 2 texts
-# and a block "part_1" (two lines) inserted twice.
+# and a block "part_1" (two lines) inserted twice. A drawing of a line and two inserts of an external
+# reference "FLOOR" (to floor_plan.dxf), the second turned by 90 degrees and mirrored.
 import sys
 
 import ezdxf
@@ -41,8 +42,19 @@ def three_lines():
     return doc
 
 
+def xrefs():
+    doc = ezdxf.new("R12")
+    doc.add_xref_def("floor_plan.dxf", "FLOOR")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (4, 0))
+    msp.add_blockref("FLOOR", (2, 3))
+    msp.add_blockref("FLOOR", (10, 3), dxfattribs={"rotation": 90, "xscale": -1})
+    return doc
+
+
 def main():
     folder = sys.argv[1]
+    xrefs().saveas(folder + "/xrefs.dxf")
     drawing("R12").saveas(folder + "/drawing_r12.dxf")
     drawing("R2000").saveas(folder + "/drawing_r2000.dxf")
     three_lines().saveas(folder + "/three_lines.dxf")
