@@ -301,9 +301,70 @@ void PutTableEntry(const DXFTableEntry& t) {
   }
 }
 
+void ExchNewTableEntry(DXFTableEntry* e, int16_t kind);
+
+std::string Upper(const std::string& s) {
+  std::string u = s;
+  for (char& c : u) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return u;
+}
+
+bool HasName(const std::vector<std::string>& names, const std::string& name) {
+  const std::string u = Upper(name);
+  for (const std::string& n : names) {
+    if (Upper(n) == u) return true;
+  }
+  return false;
+}
+
+// The template drawing's line types and layers that the host did not give, after the host's: a
+// template brings the layers and line types its blocks and the user's later work name. Names are
+// compared as the format does, without regard to case; a line type of more dashes than an entry holds
+// is left out (its layers are then continuous).
+void AddTemplateTables() {
+  const dxf::Drawing& t = gExport->templ;
+  std::vector<DXFTableEntry>& ltypes = gExport->tables[MX_DXF_LTYPE - 30];
+  for (const dxf::LineType& lt : t.lineTypes) {
+    const std::string u = Upper(lt.name);
+    if (lt.name.empty() || lt.name.size() > 31 || u == "CONTINUOUS" || u == "BYLAYER" || u == "BYBLOCK") continue;
+    if (lt.dashes.empty() || lt.dashes.size() > 13 || HasName(gExport->lineTypes, lt.name) || ltypes.size() >= 32000) continue;
+    DXFTableEntry e;
+    ExchNewTableEntry(&e, MX_DXF_LTYPE);
+    memcpy(e.name, lt.name.data(), lt.name.size());
+    e.u.ltype.count = static_cast<int32_t>(lt.dashes.size());
+    double length = 0.0;
+    for (size_t i = 0; i < lt.dashes.size(); ++i) {
+      e.u.ltype.dashes[i] = lt.dashes[i];
+      length += fabs(lt.dashes[i]);
+    }
+    e.u.ltype.length = length;
+    ltypes.push_back(e);
+    gExport->lineTypes.push_back(lt.name);
+  }
+  std::vector<DXFTableEntry>& layers = gExport->tables[MX_DXF_LAYER - 30];
+  for (const dxf::Layer& l : t.layers) {
+    if (l.name.empty() || l.name.size() > 31 || HasName(gExport->layers, l.name) || layers.size() >= 32000) continue;
+    DXFTableEntry e;
+    ExchNewTableEntry(&e, MX_DXF_LAYER);
+    memcpy(e.name, l.name.data(), l.name.size());
+    // Off (a negative colour) and frozen layers stay off; locked ones locked.
+    const int colour = l.colour >= -255 && l.colour <= 255 && l.colour != 0 ? l.colour : 7;
+    e.u.layer.colour = static_cast<int16_t>((l.flags & 1) != 0 && colour > 0 ? -colour : colour);
+    e.flags = l.flags & 4;
+    // A line type the file's table does not hold: continuous.
+    e.u.layer.lineType = -1;
+    for (size_t i = 0; i < gExport->lineTypes.size(); ++i) {
+      if (Upper(gExport->lineTypes[i]) == Upper(l.lineType)) e.u.layer.lineType = static_cast<int16_t>(i);
+    }
+    layers.push_back(e);
+    gExport->layers.push_back(l.name);
+  }
+}
+
 int16_t ExchEndSection() {
   if (gExport == nullptr || gExport->section == 0) return kFailed;
   if (gExport->section == MX_DXF_TABLES) {
+    if (gExport->withTemplate) AddTemplateTables();
     // The tables in the order readers of version 12 expect them.
     for (int kind : {MX_DXF_VPORT, MX_DXF_LTYPE, MX_DXF_LAYER, MX_DXF_STYLE, MX_DXF_VIEW, MX_DXF_APPID}) {
       std::vector<DXFTableEntry>& entries = gExport->tables[kind - 30];

@@ -509,7 +509,19 @@ TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
   EXPECT_NE(gLog.back().find("The template drawing"), std::string::npos) << gLog.back();
   gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Loop", Insert("Loop")), "");
   EXPECT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 3, 1.0), -5059) << "a block that inserts itself";
-  gTemplate = Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Table", kLine), "");
+  // The template's tables: a dashed line type, layer "0" (which the plan gives too) and a layer of that
+  // line type; a second line type of more dashes than an entry holds.
+  std::string dashes14;
+  for (int i = 0; i < 14; ++i) dashes14 += i % 2 == 0 ? " 49\n0.1\n" : " 49\n-0.1\n";
+  const std::string tables =
+      "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n 70\n2\n"
+      "  0\nLTYPE\n  2\nTplDash\n 70\n0\n  3\n__ __\n 72\n65\n 73\n2\n 40\n0.75\n 49\n0.5\n 49\n-0.25\n"
+      "  0\nLTYPE\n  2\nTooLong\n 70\n0\n  3\n-\n 72\n65\n 73\n14\n 40\n1.4\n" + dashes14 +
+      "  0\nENDTAB\n  0\nTABLE\n  2\nLAYER\n 70\n2\n"
+      "  0\nLAYER\n  2\n0\n 70\n0\n 62\n5\n  6\nCONTINUOUS\n"
+      "  0\nLAYER\n  2\nTPL_WALLS\n 70\n0\n 62\n3\n  6\nTPLDASH\n"
+      "  0\nENDTAB\n  0\nENDSEC\n";
+  gTemplate = tables + Blocks(Block("Leg", kLine) + Block("Chair", std::string(kLine) + Insert("Leg")) + Block("Table", kLine), "");
   // Without the template mode the template is not read.
   ASSERT_EQ(f_.ExchBegin(1, kTemplateRef, MX_DXF_TEXT, 2, 1.0), 0);
   EXPECT_NE(f_.ExchGetTemplateHeader(&h), 0);
@@ -564,6 +576,14 @@ TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check;
   }
   EXPECT_EQ(check.find("block Table"), std::string::npos) << "a block not asked for stays out\n" << check;
+  // The template's line type and layer after the plan's, its layer "0" not twice, the line type of too
+  // many dashes left out.
+  EXPECT_NE(check.find("ltype TplDash 2 0.500000 -0.250000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("layer TPL_WALLS\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("layer 0\n"), check.rfind("layer 0\n")) << check;
+  EXPECT_EQ(check.find("TooLong"), std::string::npos) << check;
+  EXPECT_NE(gFile.find("TPL_WALLS\r\n 70\r\n     0\r\n 62\r\n     3\r\n  6\r\nTplDash\r\n"), std::string::npos)
+      << "the layer keeps its colour and line type\n" << gFile;
 }
 
 // Damaged files: the add-on refuses each with a report naming the fault, and hands the program

@@ -831,13 +831,16 @@ TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
 
 // A template drawing chosen in the save's options: the object, whose part has a block of its name in
 // the template, is inserted by the template's block (copied into the file with the block it inserts)
-// where the object stands; its own block is not made. The door still goes into its wall's block.
+// where the object stands; its own block is not made. The door still goes into its wall's block. The
+// template's layer is a layer of the file.
 TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplatesBlock) {
   const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
   ASSERT_TRUE(first.exited) << first.Describe();
   {
     std::ofstream out(first.home + "/template.dxf", std::ios::binary);
-    out << "  0\nSECTION\n  2\nBLOCKS\n"
+    out << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+           "  0\nLAYER\n  2\nFURNITURE\n 70\n0\n 62\n4\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+           "  0\nSECTION\n  2\nBLOCKS\n"
            "  0\nBLOCK\n  2\nLeg\n 10\n0\n 20\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.1\n 21\n0\n  0\nENDBLK\n"
            "  0\nBLOCK\n  2\nTest Table\n 10\n0\n 20\n0\n  0\nCIRCLE\n  8\n0\n 10\n0\n 20\n0\n 40\n0.3\n"
            "  0\nINSERT\n  2\nLeg\n 10\n0\n 20\n0\n  0\nENDBLK\n"
@@ -863,7 +866,7 @@ TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplat
   ASSERT_TRUE(r.Has("saved")) << r.Describe();
   const std::string check = Check(r.Get("saved"));
   EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
-  for (const char* line : {"block Test Table 2", "blockinsert Test Table Leg", "block Leg 1",
+  for (const char* line : {"layer FURNITURE", "block Test Table 2", "blockinsert Test Table Leg", "block Leg 1",
                            "insert Test Table 2.000000 3.000000", "count INSERT 2", "blockinsert WALL_1 Test Door_1"}) {
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
   }
