@@ -440,6 +440,26 @@ void OpenGoodThenDamaged() {
   });
 }
 
+// The saved drawing opened again with its blocks drawn as elements: the lines, arcs, circles and texts
+// of the new plan.
+void OpenRoundTrip() {
+  tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(10), tb::ClickItem(1)});
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                        tb::TypeIntoItem(w32::kCtlNameField, "roundtrip.dxf"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(172, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        Finding("read LINE", e2e::CountLiveElems(kLineType));
+        Finding("read ARC", e2e::CountLiveElems(kArcType));
+        Finding("read CIRCLE", e2e::CountLiveElems(kCircType));
+        Finding("read TEXT", e2e::CountLiveElems(kWordType));
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 // A drawing with two inserts of an external reference opened, then saved as DXF again.
 void OpenReferencesThenSave() {
   OpenDxf("xrefs.dxf", [] {
@@ -871,6 +891,34 @@ TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplat
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
   }
   EXPECT_EQ(check.find("Test Table_1"), std::string::npos) << "no block of its own\n" << check;
+}
+
+// The plan of every element type saved, then the file opened again with its blocks drawn as elements:
+// the new plan holds as many lines, arcs, circles and texts as ezdxf finds in the file with every
+// insert resolved (polylines counted by their segments, solids by their edges).
+TEST_F(DxfExchangeProgram, ThePlanSavedAndOpenedAgainHasTheFilesLinesArcsAndTexts) {
+  gSaveName = "round_trip";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult saved = Run(WholePlanThenSave, options);
+  gSaveName = "rooms";
+  ASSERT_TRUE(saved.exited && saved.exitStatus == 0) << saved.Describe();
+  ASSERT_TRUE(saved.Has("saved")) << saved.Describe();
+  const std::string check = Check(saved.Get("saved"));
+  std::filesystem::copy_file(saved.Get("saved"), saved.home + "/roundtrip.dxf");
+  e2e::RunOptions again;
+  again.home = saved.home;
+  again.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(OpenRoundTrip, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const char* kind : {"LINE", "ARC", "CIRCLE", "TEXT"}) {
+    const size_t at = check.find(std::string("resolved ") + kind + " ");
+    ASSERT_NE(at, std::string::npos) << check;
+    const int64_t inFile = std::atoll(check.c_str() + at + 10 + std::strlen(kind));
+    EXPECT_EQ(r.Int(std::string("read ") + kind), inFile) << kind << "\n" << check << r.Describe();
+  }
+  EXPECT_GE(r.Int("read TEXT"), 3) << "the text's three lines at least\n" << r.Describe();
+  EXPECT_GT(r.Int("read ARC"), 0) << "the door's swing\n" << r.Describe();
 }
 
 // A damaged template drawing chosen in the save's options: the add-on tells what is wrong with it, then

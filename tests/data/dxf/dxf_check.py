@@ -12,6 +12,8 @@
 #   place NAME X Y ROTATION XSCALE YSCALE (each model-space insert) / xref NAME PATH (external references)
 #   place NAME X Y ROTATION XSCALE YSCALE (each model-space insert) / xref NAME PATH (external references)
 #   style "NAME" "FONT FILE" (the text style table) / textstyle "CHARS" "STYLE" (each model-space text's style)
+#   resolved KIND N: the lines, arcs, circles and texts a reader that resolves every insert and splits
+#   polylines into their segments (bulged ones arcs) and solids into their edges finds
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -30,6 +32,32 @@ def raw_header_value(path, name):
         if lines[i] == "9" and lines[i + 1] == name:
             return float(lines[i + 3])
     return 0.0
+
+
+def resolved_counts(entities, counts, depth=0):
+    for e in entities:
+        t = e.dxftype()
+        if t == "INSERT" and depth < 16:
+            resolved_counts(list(e.virtual_entities()), counts, depth + 1)
+        elif t in ("LINE", "ARC", "CIRCLE", "TEXT"):
+            counts[t] += 1
+        elif t in ("POLYLINE", "LWPOLYLINE"):
+            if t == "POLYLINE":
+                pts = [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge) for v in e.vertices]
+            else:
+                pts = [(p[0], p[1], p[2]) for p in e.get_points("xyb")]
+            n = len(pts)
+            if n < 2:
+                continue
+            for i in range(n if e.is_closed else n - 1):
+                a, b = pts[i], pts[(i + 1) % n]
+                if abs(a[2]) < 1e-9:
+                    counts["LINE"] += 1
+                elif abs(a[0] - b[0]) + abs(a[1] - b[1]) > 0:
+                    counts["ARC"] += 1
+        elif t == "SOLID":
+            c = [e.dxf.vtx0, e.dxf.vtx1, e.dxf.vtx2, e.dxf.vtx3]
+            counts["LINE"] += 3 if (c[2].x == c[3].x and c[2].y == c[3].y) else 4
 
 
 def main():
@@ -74,6 +102,10 @@ def main():
             print("polyline %d %d" % (len(e.vertices), 1 if e.is_closed else 0))
     for kind in sorted(counts):
         print("count", kind, counts[kind])
+    rc = {"LINE": 0, "ARC": 0, "CIRCLE": 0, "TEXT": 0}
+    resolved_counts(list(doc.modelspace()), rc)
+    for kind in sorted(rc):
+        print("resolved", kind, rc[kind])
     for b in doc.blocks:
         if not b.name.startswith("*") and not b.name.startswith("$"):
             print("block", b.name, len(b))
