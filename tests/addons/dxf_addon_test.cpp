@@ -125,6 +125,16 @@ DXFReadTable FirstReceivers() {
 }
 const DXFReadTable kReadTable = FirstReceivers();
 
+// External references as a host that takes them receives them: "block path x y sx sy rotation".
+std::vector<std::string> gXRefs;
+int16_t RbXRef(const char*, int16_t, const char* block, const char* path, const double ins[3], double sx, double sy,
+               double rotation) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%s %s %.6f %.6f %.6f %.6f %.6f", block, path, ins[0], ins[1], sx, sy, rotation);
+  gXRefs.emplace_back(text);
+  return 0;
+}
+
 // The program's font names as the environment's font slot gives them (system fonts from 0, vector
 // fonts negative); any other id is unknown.
 bool FontName(bool vectorList, int16_t id, char* name) {
@@ -281,14 +291,14 @@ class DxfAddOn : public ::testing::Test {
     ASSERT_EQ(f_.ExchEnd(), 0);
   }
 
-  int16_t ReadWhole() {
+  int16_t ReadWhole(const DXFReadTable* table = &kReadTable) {
     gPos = 0;
     const int16_t begin = f_.ExchReadBegin(1, 0);
     if (begin != 0) {
       f_.ExchReadEnd();
       return begin;
     }
-    EXPECT_EQ(f_.ExchReadSetTable(&kReadTable), 0);
+    EXPECT_EQ(f_.ExchReadSetTable(table), 0);
     const int16_t r = f_.ExchReadConvert();
     f_.ExchReadEnd();
     return r;
@@ -454,6 +464,7 @@ std::string Wrap(const std::string& entities) {
   return "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
 }
 
+
 std::string Blocks(const std::string& blocks, const std::string& entities) {
   return "  0\nSECTION\n  2\nBLOCKS\n" + blocks + "  0\nENDSEC\n" + Wrap(entities);
 }
@@ -465,6 +476,38 @@ std::string Block(const std::string& name, const std::string& body) {
 std::string Insert(const std::string& name) { return "  0\nINSERT\n  2\n" + name + "\n 10\n0\n 20\n0\n"; }
 
 const char kLine[] = "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+
+// An external reference (a block of flag 4 naming a drawing) inserted directly, mirrored, and from
+// inside a block inserted turned a quarter at (10, 0): the host that takes references gets each
+// where it is placed in model space and the path; a host whose table ends before that receiver gets
+// the other entities only. The reference is never made a part.
+TEST_F(DxfAddOn, ExternalReferencesAreHandedOverWhereTheyArePlaced) {
+  const std::string blocks =
+      "  0\nSECTION\n  2\nBLOCKS\n"
+      "  0\nBLOCK\n  2\nFLOOR\n 70\n4\n 10\n0\n 20\n0\n  3\nFLOOR\n  1\nfloor.dxf\n  0\nENDBLK\n"
+      "  0\nBLOCK\n  2\nRoom\n 70\n0\n 10\n0\n 20\n0\n" + std::string(kLine) +
+      "  0\nINSERT\n  2\nFLOOR\n 10\n1\n 20\n0\n  0\nENDBLK\n  0\nENDSEC\n";
+  gFile = blocks + Wrap("  0\nINSERT\n  2\nFLOOR\n 10\n2\n 20\n3\n 41\n-1\n"
+                        "  0\nINSERT\n  2\nRoom\n 10\n10\n 20\n0\n 50\n90\n");
+  DXFReadTable full = FirstReceivers();
+  full.tableSize = static_cast<int32_t>(sizeof full);
+  full.ReadXRefInsert = RbXRef;
+  for (const bool takesRefs : {true, false}) {
+    SCOPED_TRACE(takesRefs ? "a host that takes references" : "a host without the receiver");
+    gBack = ReadBack{};
+    gXRefs.clear();
+    ASSERT_EQ(ReadWhole(takesRefs ? &full : &kReadTable), 0) << (gLog.empty() ? "" : gLog.back());
+    ASSERT_EQ(gBack.lines.size(), 1u) << "the room's line";
+    EXPECT_NEAR(gBack.lines[0][2], 9.0, 1e-9);
+    EXPECT_NEAR(gBack.lines[0][3], 1.0, 1e-9);
+    if (!takesRefs) {
+      EXPECT_TRUE(gXRefs.empty());
+      continue;
+    }
+    EXPECT_EQ(gXRefs, (std::vector<std::string>{"FLOOR floor.dxf 2.000000 3.000000 -1.000000 1.000000 0.000000",
+                                                "FLOOR floor.dxf 10.000000 1.000000 1.000000 1.000000 1.570796"}));
+  }
+}
 
 // An insert of the block followed by n attributes (tag Tk, value Vk) and their end.
 std::string Attributed(const std::string& name, int n, double x = 0.0) {
