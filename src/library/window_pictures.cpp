@@ -24,7 +24,7 @@ namespace {
 constexpr int16_t kFailed = -1111;
 constexpr int16_t kCancelled = -2222;
 constexpr int16_t kNoClipData = -102;
-constexpr int16_t kSectionWinKind = 22;
+constexpr int16_t kPictSectionWinKind = 22;  // a section window
 // The most pixel bytes (32 bits a pixel) of a picture made here, the picture files' own limit.
 constexpr int64_t kMaxPlanPictBytes = int64_t{256} << 20;
 
@@ -84,7 +84,7 @@ bool PlanPictFrame(double xMin, double yMin, double xMax, double yMax, tb::Rect*
 int16_t SaveWindowPicture(int16_t fileRef, char pictKind) {
   tb::WindowPtr front = reinterpret_cast<tb::WindowPtr>(CurWin());
   const int16_t kind = GetWinKind(front);
-  const bool plan = kind == kWinKindPlan || kind == kSectionWinKind;
+  const bool plan = kind == kWinKindPlan || kind == kPictSectionWinKind;
   if (!plan && kind != kWinKind3D && kind != kWinKind3DLinked) {
     tb::SysBeep(1);
     return kFailed;

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,7 +45,8 @@ using e2e::Then;
 constexpr int16_t kSpecialMenu = 144, kResaveItem = 26;
 constexpr int16_t kBatchDlg = 819, kSaveDlg = 174, kOpenDlg = 172;
 constexpr int16_t kFileNameItem = 2003, kFileListItem = 1120;
-constexpr int16_t kOpeningsBox = 6, kObjectsBox = 7, kKeepPictureBox = 8, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14;
+constexpr int16_t kOpeningsBox = 6, kObjectsBox = 7, kKeepPictureBox = 8, kDescListBox = 10, kDescReadRadio = 12, kScriptListBox = 14,
+                kPreview2DBox = 15;
 constexpr uint32_t kSpecialMenuValue = 32001;
 constexpr int16_t kReportWinKind = 42;
 constexpr int16_t kBatchListKind = 38;
@@ -135,6 +137,82 @@ std::string PreviewOf(const std::string& fileName) {
   return out;
 }
 
+// The first image of the part file's GIF preview: its width, height and colour indices, row by
+// row (empty when there is none).
+struct PreviewPixels {
+  int width = 0, height = 0;
+  std::vector<int> index;
+  int At(int x, int y) const { return index[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+PreviewPixels PixelsOf(const std::string& fileName) {
+  PreviewPixels out;
+  tb::FSSpec spec{};
+  if (tb::HostPathToFSSpec(gLibrary + "/" + fileName, &spec) != tb::noErr) return out;
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdPerm, &ref) != tb::noErr) return out;
+  tb::Handle data = nullptr;
+  const int16_t err = ReadLibSectData(ref, kSectGIFF, &data, 0);
+  tb::FSClose(ref);
+  if (err != 0 || data == nullptr) return out;
+  const std::string bytes(*data, static_cast<size_t>(tb::GetHandleSize(data)));
+  tb::DisposeHandle(data);
+  GifBytes src{&bytes, 0};
+  int gifErr = 0;
+  GifFileType* gif = DGifOpen(&src, ReadGifBytes, &gifErr);
+  if (gif == nullptr) return out;
+  if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
+    const SavedImage& image = gif->SavedImages[0];
+    out.width = image.ImageDesc.Width;
+    out.height = image.ImageDesc.Height;
+    const size_t n = static_cast<size_t>(out.width) * static_cast<size_t>(out.height);
+    out.index.assign(image.RasterBits, image.RasterBits + n);
+  }
+  DGifCloseFile(gif, &gifErr);
+  return out;
+}
+
+// How a preview shows a figure about its middle: whether the middle pixel has the background's
+// colour (the corner's), and the distances from the middle to the first other colour going left,
+// right, up and down ("-" where there is none): "open 40 41 40 41" for a ring about the middle.
+std::string MiddleOf(const PreviewPixels& p) {
+  if (p.width < 8 || p.height < 8) return "<no pixels>";
+  const int bg = p.At(0, 0), cx = p.width / 2, cy = p.height / 2;
+  std::string out = p.At(cx, cy) == bg ? "open" : "filled";
+  const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& d : steps) {
+    int x = cx, y = cy, n = 0;
+    // From the middle past its own colour, to the first pixel of another colour.
+    const int own = p.At(cx, cy);
+    while (x >= 0 && y >= 0 && x < p.width && y < p.height && p.At(x, y) == own) {
+      x += d[0];
+      y += d[1];
+      ++n;
+    }
+    out += x >= 0 && y >= 0 && x < p.width && y < p.height ? " " + std::to_string(n) : " -";
+  }
+  return out;
+}
+
+// Whether MiddleOf's description is a figure about the middle: open there, with another colour on
+// all four sides, left and right (and up and down) within a few pixels of the same distance.
+bool AboutTheMiddle(const std::string& middle) {
+  if (middle.rfind("open ", 0) != 0) return false;
+  std::vector<int> d;
+  size_t at = 5;
+  while (at < middle.size() && d.size() < 4) {
+    const size_t next = middle.find(' ', at);
+    const std::string part = middle.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    d.push_back(part == "-" ? -1 : std::stoi(part));
+    at = next == std::string::npos ? middle.size() : next + 1;
+  }
+  if (d.size() != 4) return false;
+  for (const int v : d) {
+    if (v <= 4) return false;
+  }
+  return std::abs(d[0] - d[1]) <= 4 && std::abs(d[2] - d[3]) <= 4;
+}
+
 void NoteSections(const std::string& key) {
   for (const char* f : kPartFiles) Finding(key + " " + f, SectionsOf(f));
 }
@@ -192,6 +270,24 @@ void ResaveObjectsAndLamps() {
     Resave({tb::ClickItem(kObjectsBox), tb::ClickItem(1)}, [] {
       NoteSections("after");
       for (const char* f : kPartFiles) Finding(std::string("preview ") + f, PreviewOf(f));
+      Ended();
+    });
+  });
+}
+
+// Objects and lamps resaved, with the box that takes the previews from the 2D drawings or without.
+bool gFrom2D = false;
+
+void ResaveObjectsWithPreviews() {
+  Then([] {
+    std::vector<tb::ModalStep> answers{tb::ClickItem(kObjectsBox)};
+    if (gFrom2D) answers.push_back(tb::ClickItem(kPreview2DBox));
+    answers.push_back(tb::ClickItem(1));
+    Resave(std::move(answers), [] {
+      for (const char* f : kPartFiles) {
+        Finding(std::string("preview ") + f, PreviewOf(f));
+        Finding(std::string("middle ") + f, MiddleOf(PixelsOf(f)));
+      }
       Ended();
     });
   });
@@ -341,6 +437,50 @@ TEST_F(LibBatchRunProgram, APartsOwnPictureStaysUnlessTheNewPreviewIsKept) {
     EXPECT_EQ(table.substr(0, table.find(',')), keep ? "128 x 128" : "2 x 1") << r.Describe();
     EXPECT_EQ(lamp.substr(0, lamp.find(',')), "128 x 128") << r.Describe();
   }
+}
+
+// Objects and lamps resaved: their previews come from their 3D models (seen from aside) or, with
+// "Previews from the 2D drawing", from their 2D scripts' drawings: the lamp's circle about its
+// origin and the table's rectangle, each centred in the preview with ink as far from the middle on
+// either side.
+TEST_F(LibBatchRunProgram, PreviewsComeFromThe3DModelOrWithTheBoxFromThe2DDrawing) {
+  std::string middles[2];
+  for (const bool from2D : {false, true}) {
+    SCOPED_TRACE(from2D ? "from the 2D drawing" : "from the 3D model");
+    gFrom2D = from2D;
+    gLibrary = e2e::CopyTestLibrary(from2D ? "mxbatch2d" : "mxbatch3d");
+    ASSERT_FALSE(gLibrary.empty());
+    const std::string doorBefore = ReadFile(gLibrary + "/" + kPartFiles[0]);
+    const e2e::RunResult r = Run(ResaveObjectsWithPreviews, Options());
+    const std::string doorAfter = ReadFile(gLibrary + "/" + kPartFiles[0]);
+    std::filesystem::remove_all(gLibrary);
+    ASSERT_TRUE(r.exited) << r.Describe();
+    EXPECT_EQ(ModalsOfRun(r), "819 item 1; ") << "no question or alert during the run\n" << r.Describe();
+    EXPECT_NE(r.Get("report").find(". Saved:  Test Lamp.mpl"), std::string::npos) << r.Describe();
+    EXPECT_EQ(r.Get("report").find("Test Door"), std::string::npos) << r.Describe();
+    EXPECT_EQ(doorAfter, doorBefore) << "the door is not in the run";
+    for (const char* f : {"Test Table.mpo", "Test Lamp.mpl"}) {
+      const std::string preview = r.Get(std::string("preview ") + f);
+      EXPECT_EQ(preview.substr(0, preview.find(',')), "128 x 128") << f << "\n" << r.Describe();
+    }
+    const std::string lamp = r.Get("middle Test Lamp.mpl");
+    const std::string table = r.Get("middle Test Table.mpo");
+    middles[from2D ? 1 : 0] = lamp;
+    // The lamp's model is drawn in the 3D preview (more than the background's colour), seen from aside:
+    // no figure about the middle. From the 2D drawing: its circle, and the table's rectangle (1 by
+    // 0.6), wider than high.
+    const std::string lampPreview = r.Get("preview Test Lamp.mpl");
+    const size_t used = lampPreview.find("used ");
+    EXPECT_GE(used != std::string::npos ? std::stoi(lampPreview.substr(used + 5)) : 0, 2) << r.Describe();
+    EXPECT_EQ(AboutTheMiddle(lamp), from2D) << lamp << "\n" << r.Describe();
+    EXPECT_EQ(AboutTheMiddle(table), from2D) << table << "\n" << r.Describe();
+    if (from2D && AboutTheMiddle(table)) {
+      const int across = std::stoi(table.substr(5));
+      const int down = std::stoi(table.substr(table.rfind(' ') + 1));
+      EXPECT_NEAR(static_cast<double>(down) / across, 0.6, 0.1) << table;
+    }
+  }
+  EXPECT_NE(middles[0], middles[1]);
 }
 
 TEST_F(LibBatchRunProgram, DoorsAndWindowsOnlyAreSavedAgainWithPreviewsOfTheirModels) {

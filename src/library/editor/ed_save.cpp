@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/draw_modes.h"
 #include "base/file_layer.h"
+#include "base/screen_mapping.h"
 #include "base/string_compare.h"
 #include "base/temp_names.h"
 #include "database/sym2d_layout.h"
@@ -22,9 +24,13 @@
 #include "library/lib_copy.h"
 #include "library/lib_load.h"
 #include "library/lib_lookup.h"
+#include "library/lib_preview.h"
 #include "library/loaded_lib.h"
 #include "library/par_lists.h"
 #include "library/room_stamp_part.h"
+#include "plandraw/symbol_data.h"
+#include "plandraw/symbol_draw.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/pictures.h"
 #include "platform/toolbox/quickdraw.h"
@@ -34,6 +40,7 @@
 #include "windows/put_files.h"
 #include "windows/save_contents.h"
 #include "windows/text_win_doc.h"
+#include "windows/view_contexts.h"
 #include "windows/window_images.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
@@ -229,6 +236,38 @@ void PreviewStartTransf(int16_t partKind, Transf* start) {
   else InitTransf(start);
 }
 
+namespace ed_save {
+namespace {
+
+// The picture of a view window drawn into the preview's square; with option 8 of a batch run it
+// becomes the picture window's image (which the picture section writes) and nil is returned.
+tb::Handle PreviewOfView(tb::WindowPtr view) {
+  if (view == nullptr || GetEditorHooks().winPicture == nullptr) return nullptr;
+  tb::PicHandle shot = GetEditorHooks().winPicture(view);
+  if (shot == nullptr) return nullptr;
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(view);
+  const tb::Rect frame{0, 0, kEdPreviewSize, kEdPreviewSize};
+  tb::PicHandle preview = tb::OpenPicture(&frame);
+  if (preview != nullptr) {
+    tb::DrawPicture(shot, &frame);
+    tb::ClosePicture();
+  }
+  tb::SetPort(saved);
+  tb::KillPicture(shot);
+  if (preview != nullptr && gBatch.active && (gBatch.options & kEdBatchKeepPicture) != 0) {
+    if (tb::WindowPtr pictureWin = Rec()->subWins[kEdSubPicture]) {
+      SaveWinImage(pictureWin, preview);
+      return nullptr;
+    }
+  }
+  return reinterpret_cast<tb::Handle>(preview);
+}
+
+}  // namespace
+}  // namespace ed_save
+
 tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows) {
   LibEditRec* r = ed_save::Rec();
   if (editor == nullptr || r == nullptr) return nullptr;
@@ -244,21 +283,83 @@ tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsW
   tb::WindowPtr view = RunPart3D(editor, -1, true, &start);
   SetMessagesOff(wereOff);
   SetCurrEditor(editor, false);
-  if (view == nullptr || GetEditorHooks().winPicture == nullptr) return nullptr;
-  tb::PicHandle shot = GetEditorHooks().winPicture(view);
-  if (shot == nullptr) return nullptr;
-  tb::GrafPtr saved = nullptr;
-  tb::GetPort(&saved);
-  tb::SetPort(view);
+  return ed_save::PreviewOfView(view);
+}
+
+namespace ed_save {
+namespace {
+
+// A 2D drawing (symbol data) as a picture of the preview's square: the drawing's box with a margin
+// fitted into it, its proportions kept, drawn in an offscreen world so that the screen shows none
+// of it. Nil for a drawing without a header or when no picture could be made.
+tb::PicHandle DrawingToPict(tb::Handle drawing, int16_t partKind) {
+  SymbolHeader header{};
+  if (drawing == nullptr || !GetSymbolHeader(drawing, &header)) return nullptr;
+  if (!(header.box.xMin <= header.box.xMax && header.box.yMin <= header.box.yMax)) return nullptr;
+  Transf tr{};
+  const Coord origin{0.0, 0.0};
+  BuildSymbolTransf(&origin, &tr, 0.0, 1.0, 1.0);
+  const Box box = PreviewBox(header.box, tr, true);
   const tb::Rect frame{0, 0, kEdPreviewSize, kEdPreviewSize};
-  tb::PicHandle preview = tb::OpenPicture(&frame);
-  if (preview != nullptr) {
-    tb::DrawPicture(shot, &frame);
+  tb::Rect view = frame;
+  tb::InsetRect(&view, 4, 4);
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) != 0 || world == nullptr) return nullptr;
+  tb::CGrafPtr savePort = nullptr;
+  tb::GDHandle saveDev = nullptr;
+  tb::GetGWorld(&savePort, &saveDev);
+  tb::SetGWorld(world, nullptr);
+  const ScreenMappingRec savedMapping = ScreenMapping();
+  const uint8_t savedTarget = gDrawTarget(), savedRecording = gRecording();
+  double scaleH = 1.0, scaleV = 1.0, originX = 0.0, originY = 0.0;
+  PreviewMapping(box, view, &scaleH, &scaleV, &originX, &originY);
+  SetScreenMapping(scaleH, scaleV, originX, originY);
+  gDrawTarget() = kTargetScreen;
+  gRecording() = 0;
+  // The drawers leave out what lies outside the drawing rectangle: it is the preview's square.
+  const tb::Rect savedDrawRect = gDrawRect();
+  gDrawRect() = frame;
+  // Arcs and lines are cut to the model rectangle shown: one that holds the whole square.
+  const Box savedShown = ShownRect();
+  const double side = std::max(box.xMax - box.xMin, box.yMax - box.yMin);
+  ShownRect() = Box{box.xMin - side, box.yMin - side, box.xMax + side, box.yMax + side};
+  tb::PicHandle picture = tb::OpenPicture(&frame);
+  if (picture != nullptr) {
+    tb::EraseRect(&frame);
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    const uint8_t savedToPicture = gDrawToPicture();
+    gDrawToPicture() = 1;
+    DrwSymbolRecs(port, drawing, &tr, SnapRef{0, 0, 0, 0}, 1, 1, true, false, partKind, 0);
+    gDrawToPicture() = savedToPicture;
     tb::ClosePicture();
   }
-  tb::SetPort(saved);
-  tb::KillPicture(shot);
-  // With option 8 the preview becomes the picture window's image, which the picture section writes.
+  ShownRect() = savedShown;
+  gDrawRect() = savedDrawRect;
+  gRecording() = savedRecording;
+  gDrawTarget() = savedTarget;
+  ScreenMapping() = savedMapping;
+  tb::SetGWorld(savePort, saveDev);
+  tb::DisposeGWorld(world);
+  return picture;
+}
+
+}  // namespace
+}  // namespace ed_save
+
+tb::Handle MakePreview2DPict(tb::WindowPtr editor, int16_t* runResultOut) {
+  if (runResultOut != nullptr) *runResultOut = 0;
+  LibEditRec* r = ed_save::Rec();
+  if (editor == nullptr || r == nullptr || r->partKind == 7) return nullptr;
+  const int16_t kind = r->partKind;
+  // The 2D script's drawing, run quietly (its view is not shown).
+  int16_t ran = 0;
+  tb::Handle drawing = RunPart2D(editor, -1, true, true, &ran);
+  SetCurrEditor(editor, false);
+  if (runResultOut != nullptr) *runResultOut = ran;
+  if (drawing == nullptr) return nullptr;
+  tb::PicHandle preview = ed_save::DrawingToPict(drawing, kind);
+  tb::DisposeHandle(drawing);
   if (preview != nullptr && ed_save::gBatch.active && (ed_save::gBatch.options & kEdBatchKeepPicture) != 0) {
     if (tb::WindowPtr pictureWin = ed_save::Rec()->subWins[kEdSubPicture]) {
       SaveWinImage(pictureWin, preview);
@@ -479,21 +580,34 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
   if (SaveAsBinary3D() && (r->runFlags & 0x1001cu) != 0 && CautionAlertId(kAlertConvertBinary) != 1) {
     return SaveAsBinary3D() = false;
   }
-  // 4. The 2D script is run; an error asks (a batch run goes on).
-  int16_t runResult = 0;
-  tb::Handle drawing = RunPart2D(window, -1, true, true, &runResult);
-  if (drawing != nullptr) tb::DisposeHandle(drawing);
-  SetCurrEditor(window, false);
-  if (runResult != 0 && !gBatch.active && CautionAlertId(kAlertScript2DError) == 2) return SaveAsBinary3D() = false;
-  // 5. A batch run plans a 3D preview of the kinds its options name. With option 8 clear a part whose
-  // picture window holds a picture keeps it (every part has a picture window, so the rule taken as
-  // "no preview with a picture window" would leave options 1 and 2 nothing to do).
-  bool want3DPreview = false;
+  // 5 (planned first, since the 2D run of step 4 gives the preview from the 2D drawing). A batch
+  // run makes a preview only when option 8 is set or the part has no picture of its own (every part
+  // has a picture window, so the rule taken as "no preview with a picture window" would leave the
+  // preview options nothing to do). Option 4 takes the 2D script's drawing (not for macros); else
+  // options 1 and 2 ask for a 3D preview of their kinds.
+  bool want3DPreview = false, want2DPreview = false;
   tb::WindowPtr pictureWin = r->subWins[kEdSubPicture];
   const bool hasPicture = pictureWin != nullptr && GetWinImage(pictureWin) != nullptr;
   if (pictureWin != nullptr) RestoreWinImageState(GetWinImage(pictureWin));
   if (gBatch.active && ((gBatch.options & kEdBatchKeepPicture) != 0 || !hasPicture)) {
-    want3DPreview = (gBatch.options & (kEdBatchObjects | kEdBatchOpenings)) != 0;
+    want2DPreview = (gBatch.options & kEdBatchPreview2D) != 0 && partKind != 7;
+    want3DPreview = !want2DPreview && (gBatch.options & (kEdBatchObjects | kEdBatchOpenings)) != 0;
+  }
+  // 4. The 2D script is run (shown in the 2D view for a preview of its drawing); an error asks (a
+  // batch run goes on).
+  int16_t runResult = 0;
+  tb::Handle preview = nullptr;
+  if (want2DPreview) {
+    preview = MakePreview2DPict(window, &runResult);
+  } else {
+    tb::Handle drawing = RunPart2D(window, -1, true, true, &runResult);
+    if (drawing != nullptr) tb::DisposeHandle(drawing);
+  }
+  SetCurrEditor(window, false);
+  r = *rec;
+  if (runResult != 0 && !gBatch.active && CautionAlertId(kAlertScript2DError) == 2) {
+    if (preview != nullptr) tb::DisposeHandle(preview);
+    return SaveAsBinary3D() = false;
   }
   // 6. The record stays put while the save writes from it.
   const int8_t lockState = tb::HGetState(reinterpret_cast<tb::Handle>(rec));
@@ -503,16 +617,15 @@ bool SaveEdPart(tb::WindowPtr window, const unsigned char* name) {
     r->symbolData = tb::NewHandle(0);
     if (r->symbolData == nullptr) {
       tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
-      return AbortEdSave(kLibPartNoMemory, kTextMemory, nullptr, false, nullptr);
+      return AbortEdSave(kLibPartNoMemory, kTextMemory, nullptr, false, preview);
     }
   }
   // The symbol is what the symbol window shows now (it took the loaded symbol's elements).
   if (const int16_t collected = Collect2DSymbol(r->symbolData); collected != 0) {
     tb::HSetState(reinterpret_cast<tb::Handle>(rec), lockState);
-    return AbortEdSave(collected, kTextMemory, nullptr, false, nullptr);
+    return AbortEdSave(collected, kTextMemory, nullptr, false, preview);
   }
-  // 7. The planned preview; a symbol without elements marks the part.
-  tb::Handle preview = nullptr;
+  // 7. The planned 3D preview; a symbol without elements marks the part.
   if (want3DPreview) {
     preview = MakePreviewPict(window, (gBatch.options & kEdBatchObjects) != 0, (gBatch.options & kEdBatchOpenings) != 0);
     SetCurrEditor(window, false);

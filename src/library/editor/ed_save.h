@@ -64,6 +64,11 @@ constexpr int16_t kEdPreviewSize = 128;
 // none): the part's 3D view, for objects and lamps when forObjects, doors and windows when
 // forDoorsWindows.
 tb::Handle MakePreviewPict(tb::WindowPtr editor, bool forObjects, bool forDoorsWindows);
+// The preview from the 2D script's drawing: the script run quietly and its drawing, with a margin,
+// fitted into the preview's square (with option 8 of a batch run it goes into the picture window
+// instead and nil is returned). Nil for macros and when the run gave no drawing; the run's result
+// into runResultOut.
+tb::Handle MakePreview2DPict(tb::WindowPtr editor, int16_t* runResultOut);
 // The transformation a preview's 3D run starts from: a quarter turn about x for doors and windows
 // (part kinds 1 and 2), none for the others.
 void PreviewStartTransf(int16_t partKind, Transf* start);

@@ -39,6 +39,7 @@ enum : int16_t {
   kBatchDescWrite = 11,
   kBatchDescRead = 12,
   kBatchScriptList = 14,
+  kBatchPreview2D = 15,
 };
 
 constexpr int16_t kResaveHeader = 6, kResaveSaved = 2, kResaveNotSaved = 4, kResaveOpened = 8;
@@ -56,6 +57,7 @@ void LibBatchItemHit(int16_t item) {
     case kBatchOpenings:
     case kBatchObjects:
     case kBatchKeepPicture:
+    case kBatchPreview2D:
     case kBatchDescWrite:
     case kBatchDescRead: SetBatchBox(kBatchScriptList, false); break;
     case kBatchDescList: {
@@ -69,7 +71,8 @@ void LibBatchItemHit(int16_t item) {
     }
     case kBatchScriptList:
       if (!BatchBoxOn(kBatchScriptList)) break;
-      for (int16_t other : {kBatchOpenings, kBatchObjects, kBatchKeepPicture, kBatchDescList, kBatchDescWrite, kBatchDescRead}) {
+      for (int16_t other : {kBatchOpenings, kBatchObjects, kBatchKeepPicture, kBatchPreview2D, kBatchDescList,
+                            kBatchDescWrite, kBatchDescRead}) {
         SetBatchBox(other, false);
       }
       GrayDItem(kBatchDescWrite, true);
@@ -172,8 +175,10 @@ bool LibBatchDlg(LibBatchChoice* choice) {
   } while (item != kBatchOK && item != kBatchCancel);
   if (item == kBatchOK) {
     const bool openings = BatchBoxOn(kBatchOpenings), objects = BatchBoxOn(kBatchObjects);
-    choice->options = static_cast<uint8_t>((objects ? 1 : 0) | (openings ? 2 : 0) |
-                                           ((openings || objects) && BatchBoxOn(kBatchKeepPicture) ? 8 : 0));
+    const bool from2D = BatchBoxOn(kBatchPreview2D);
+    const bool previews = openings || objects || from2D;
+    choice->options = static_cast<uint8_t>((objects ? 1 : 0) | (openings ? 2 : 0) | (from2D ? 4 : 0) |
+                                           (previews && BatchBoxOn(kBatchKeepPicture) ? 8 : 0));
     choice->listMode = BatchBoxOn(kBatchDescList) ? (BatchBoxOn(kBatchDescWrite) ? 1 : 2) : 0;
     choice->scriptList = BatchBoxOn(kBatchScriptList);
   }

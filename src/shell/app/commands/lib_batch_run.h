@@ -12,14 +12,17 @@
 
 // The choices of dialog 819.
 struct LibBatchChoice {
-  uint8_t options;  // 1 objects and lamps, 2 doors and windows, 8 the preview kept in the picture window
+  // 1 objects and lamps, 2 doors and windows (their 3D previews), 4 the previews from the 2D drawings
+  // (of the kinds 1 and 2 name, of every kind without them), 8 the preview kept in the picture window
+  uint8_t options;
   int16_t listMode;  // 1 the descriptions written to a list file, 2 read from one, 0 neither
   bool scriptList;   // every part's scripts written as texts into a list file
 };
 
-// Dialog 819: false on Cancel. Boxes 6 (doors and windows), 7 (objects and lamps), 8 (the preview
-// kept), 10 (descriptions through a list, with the radio buttons 11 write and 12 read, dimmed while
-// 10 is off) and 14 (the script list, which turns every other box off).
+// Dialog 819: false on Cancel. Boxes 6 (doors and windows), 7 (objects and lamps), 15 (previews
+// from the 2D drawings), 8 (the preview kept), 10 (descriptions through a list, with the radio
+// buttons 11 write and 12 read, dimmed while 10 is off) and 14 (the script list, which turns every
+// other box off).
 bool LibBatchDlg(LibBatchChoice* choice);
 
 // The file kind of a part kind's library part files (1 door 23, 2 window 24, 3 object 22, 4 lamp
