@@ -270,11 +270,9 @@ void ResolveWDRef(int16_t* volume, int32_t* folderId) {
   *folderId = pb.ioWDDirID;
 }
 
-bool TempPartFromOpenWin(tb::FSSpec* spec) {
-  if (spec == nullptr || spec->vRefNum != 0 || spec->parID != 0 || spec->name[0] == 0 || spec->name[0] > kNameMax) {
-    return false;
-  }
-  const std::string wanted(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+tb::WindowPtr OpenWinOfPartName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return nullptr;
+  const bool plain = std::strchr(name, '.') == nullptr;
   const int32_t count = CountWinList();
   for (int32_t i = 0; i < count; ++i) {
     tb::WindowPtr window = GetWinListWindow(i);
@@ -282,7 +280,20 @@ bool TempPartFromOpenWin(tb::FSSpec* spec) {
     if (kind != kWinKindEditor && kind != kWinKindScriptText) continue;
     char fileName[kNameMax + 1] = {};
     GetWinFileName(window, fileName, nullptr);
-    if (!EqualStrNoCase(fileName, wanted.c_str())) continue;
+    if (fileName[0] == '\0') continue;
+    if (EqualStrNoCase(fileName, name) || (plain && EqualStrNoCase(WithoutExt(fileName).c_str(), name))) return window;
+  }
+  return nullptr;
+}
+
+bool TempPartFromOpenWin(tb::FSSpec* spec) {
+  if (spec == nullptr || spec->vRefNum != 0 || spec->parID != 0 || spec->name[0] == 0 || spec->name[0] > kNameMax) {
+    return false;
+  }
+  const std::string wanted(reinterpret_cast<const char*>(spec->name + 1), spec->name[0]);
+  tb::WindowPtr window = OpenWinOfPartName(wanted.c_str());
+  if (window != nullptr) {
+    const WinKind kind = GetWinKind(window);
     // The part editor's window writes its part into the temporary folder itself.
     if (kind == kWinKindEditor) {
       tb::FSSpec made{};

@@ -8,6 +8,7 @@
 
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
+#include "platform/toolbox/windows.h"
 
 // Flag bit 1 of a loaded part: opened by the script run under way.
 constexpr uint16_t kLibPartOpened = 2;
@@ -72,6 +73,9 @@ void ResolveWDRef(int16_t* volume, int32_t* folderId);
 // the reference pointed at it: true. The caller deletes the file after its run (DeleteTempLibFile).
 // No other window gives a file.
 bool TempPartFromOpenWin(tb::FSSpec* spec);
+// The open part editor (kind 50) or QZL text window (kind 44) whose document has that file name
+// (without case; a name without extension also finds the file of that name with one); nil when none.
+tb::WindowPtr OpenWinOfPartName(const char* name);
 // For a file reference without volume and folder: TempPartFromOpenWin; 0, or fnfErr when no open
 // window gave a file. A reference with a place is left as it is (0).
 int16_t MakeTempPartOfWin(tb::FSSpec* spec);

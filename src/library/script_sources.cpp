@@ -4,11 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/byte_order.h"
 #include "base/memory_blocks.h"
+#include "base/string_compare.h"
 #include "base/string_lists.h"
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
@@ -491,6 +493,43 @@ int16_t FindSection(const tb::FSSpec* location, uint32_t tag, int16_t subIndex, 
 
 }  // namespace
 
+namespace {
+
+// The temporary part files written for the run under way from parts held in open windows, by the
+// name the script called them with.
+struct RunTempFile {
+  std::string name;
+  tb::FSSpec spec;
+};
+std::vector<RunTempFile> gRunTempFiles;
+
+bool RunTempPartOfWin(const char* name, tb::FSSpec* location) {
+  for (const RunTempFile& f : gRunTempFiles) {
+    if (EqualStrNoCase(f.name.c_str(), name)) {
+      *location = f.spec;
+      return true;
+    }
+  }
+  tb::FSSpec spec{};
+  MakeLocation(name, 0, 0, &spec);
+  if (!TempPartFromOpenWin(&spec)) return false;
+  try {
+    gRunTempFiles.push_back(RunTempFile{name, spec});
+  } catch (const std::bad_alloc&) {
+    DeleteTempLibFile(&spec);
+    return false;
+  }
+  *location = spec;
+  return true;
+}
+
+}  // namespace
+
+void DeleteRunTempParts() {
+  for (RunTempFile& f : gRunTempFiles) DeleteTempLibFile(&f.spec);
+  gRunTempFiles.clear();
+}
+
 int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status, bool asMacro, int16_t /*flag*/) {
   if (status != nullptr) *status = 0;
   MakeLocation(name, 0, 0, location);
@@ -508,11 +547,10 @@ int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status,
   }
   const bool inWindow = volume == 0 && folderId == 0;
   if (inWindow) {
-    // The window's part is also looked up in the library, which enters it among the missing names.
-    if (asMacro && FindLibFileForScript(name, nullptr, nullptr, &notFound) == false && notFound && status != nullptr) {
-      *status = kSourceMissingMacro;
-    }
-    return asMacro ? 0 : kFail;
+    // A part held in an open window runs as the window has it: from a temporary part file of the
+    // window, written once for the run and deleted when the run ends.
+    if (!asMacro) return kFail;
+    return RunTempPartOfWin(name, location) ? 0 : kFail;
   }
   // The file's own name (a name without extension finds the part file with one).
   char fileName[64] = {};
@@ -670,6 +708,7 @@ void InstallScriptSources() {
   host.findSource = FindSourceByName;
   host.pushCalled = PushMacroSource;
   host.popCalled = PopMacroSource;
+  host.runEnded = DeleteRunTempParts;
   host.progressMode = SetEngineProgressMode;
   host.progressBegin = EngineProgressBegin;
   host.progressEnd = EngineProgressEnd;

@@ -68,10 +68,13 @@ constexpr int16_t kSourceMissingPicture = 2;  // a picture reported missing
 constexpr int16_t kSourceNotPicture = 3;      // the file found is not a picture
 constexpr int16_t kSectionNone = -6000;       // no such section, or an empty one
 
-// The file of a part a script calls (asMacro) or of a picture it names: first an open editor window
-// of that name, then the loaded part list, then the library's other files. 0 with its place; -1111
-// with the status when it is not there or not of the right type (flag is kept for the callers).
+// The file of a part a script calls (asMacro) or of a picture it names: first an open editor or
+// script text window of that name (a called part only: written once a run as a temporary part file
+// of the window), then the loaded part list, then the library's other files. 0 with its place;
+// -1111 with the status when it is not there or not of the right type (flag is kept for the callers).
 int16_t FindMacroSource(const char* name, tb::FSSpec* location, int16_t* status, bool asMacro, int16_t flag);
+// Deletes the temporary part files FindMacroSource wrote for the run (at the outermost run's end).
+void DeleteRunTempParts();
 // A picture among the library's other files: 0; -1111 with status 2 (missing, on every lookup) or 3
 // (not a picture).
 int16_t FindPictureSource(const char* name, tb::FSSpec* location, int16_t* status);

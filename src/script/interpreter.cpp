@@ -43,6 +43,8 @@ bool gInPlace = true;
 // Calls of the runs that wait for a nested run (SURFACE3D, VOLUME3D): they count toward the call depth
 // of the nested run, so that runs nested in runs stop at the same depth as calls.
 int32_t gOuterDepth = 0;
+// QZLRun calls under way (nested ones included).
+int32_t gRunDepth = 0;
 int64_t gSteps = 0;
 uint32_t gWords[3] = {0, 0, 0x20000000u};
 tb::Handle gCallerCode = nullptr;  // a precompiled block handed in: never disposed here
@@ -2751,6 +2753,13 @@ int16_t QZLRun(const QZLSource* source, tb::Handle sourceText, tb::Handle code, 
   QZLState* s = S();
   if (!CanRun(source, sourceText, code)) return kFail;
   if (s->debugRun) DebugRunEnd();
+  // Runs nest (a 2D script's projection runs the 3D script): the host hears of the outermost end.
+  struct Depth {
+    Depth() { ++gRunDepth; }
+    ~Depth() {
+      if (--gRunDepth == 0) EndPartFileRun();
+    }
+  } depth;
   int16_t rr = StartRun(source, sourceText, code, partType, letterVars, paramList, paramLen, startTransf, pen,
                         material, storeCode);
   if (rr != 0) return kFail;
@@ -2790,6 +2799,7 @@ int16_t DebugRunEnd() {
   EndRun(s->codeIndex);
   gCallerCode = nullptr;
   gDebugEnded = false;
+  if (gRunDepth == 0) EndPartFileRun();
   return 0;
 }
 

@@ -119,6 +119,10 @@ bool PushCalledPart(const tb::FSSpec* source) {
   return HasFile(source) && gHost.pushCalled != nullptr && gHost.pushCalled(source);
 }
 
+void EndPartFileRun() {
+  if (gHost.runEnded != nullptr) gHost.runEnded();
+}
+
 void PopCalledPart() {
   if (gHost.popCalled != nullptr) gHost.popCalled();
 }

@@ -33,6 +33,9 @@ struct PartFileHost {
   // A called part's place on the 2D output's call stack while it runs: true when pushed.
   bool (*pushCalled)(const tb::FSSpec* source);
   void (*popCalled)();
+  // The outermost run ended: the files the host made for it (called parts held in open windows)
+  // can go.
+  void (*runEnded)();
   // The progress of reading and compiling: each answers -2 when the user interrupted.
   void (*progressMode)(int16_t mode);
   int16_t (*progressBegin)(int16_t mode, int16_t textIndex, int32_t steps);
@@ -40,6 +43,8 @@ struct PartFileHost {
   int16_t (*progressValue)(int16_t mode, int32_t value);
 };
 void SetPartFileHost(const PartFileHost& host);
+// Tells the host that the outermost run ended (the engine calls it).
+void EndPartFileRun();
 
 // Source kinds by file type: 1 plain text, 2 door, 3 window, 4 lamp, 5 object, macro or room stamp,
 // 6 picture, 7 a part whose kind its header tells, 8 to 12 the properties parts; 0 for others.

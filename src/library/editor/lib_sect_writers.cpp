@@ -12,7 +12,9 @@
 #include "base/string_compare.h"
 #include "base/string_lists.h"
 #include "database/par_records.h"
+#include "library/editor/ed_runs.h"
 #include "library/editor/edit_par_list.h"
+#include "library/lib_lookup.h"
 #include "library/lib_part_data.h"
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/memory.h"
@@ -582,4 +584,36 @@ bool EditorTempPart(tb::WindowPtr editor, tb::FSSpec* spec) {
   EdCurrentGuard keep;
   MakeEditorCurrent(editor, rec);
   return WriteTempLibPart(spec, nullptr);
+}
+
+bool OpenWinScriptText(const char* fileName, int16_t scriptKind, tb::Handle* textOut, uint32_t* typeOut) {
+  if (textOut != nullptr) *textOut = nullptr;
+  if (typeOut != nullptr) *typeOut = 0;
+  tb::WindowPtr window = OpenWinOfPartName(fileName);
+  if (window == nullptr) return false;
+  tb::Handle text = nullptr;
+  uint32_t type = 0;
+  if (GetWinKind(window) == kEditorWinKind) {
+    LibEditHdl rec = GetEditorRec(window);
+    if (rec == nullptr) return false;
+    EdCurrentGuard keep;
+    MakeEditorCurrent(window, rec);
+    static constexpr int16_t kTextWinOfKind[] = {45, 47, 45, 46, 48, 51};
+    const int16_t textKind = scriptKind >= 1 && scriptKind <= 5 ? kTextWinOfKind[scriptKind] : 45;
+    text = CopyEdScriptText(textKind);
+    type = (*rec)->fileType;
+  } else {
+    tb::Handle all = GetTextHandle(window);
+    if (all != nullptr) {
+      text = all;
+      if (tb::HandToHand(&text) != tb::noErr) text = nullptr;
+    }
+    type = tb::FourCC("TEXT");
+  }
+  if (text == nullptr) text = tb::NewHandle(0);
+  if (text == nullptr) return false;
+  if (textOut != nullptr) *textOut = text;
+  else tb::DisposeHandle(text);
+  if (typeOut != nullptr) *typeOut = type;
+  return true;
 }

@@ -77,6 +77,12 @@ void GetShortIndStr(int16_t listId, int16_t index, char* out);
 bool WriteTempLibPart(tb::FSSpec* spec, bool* emptyOut);
 // The part of an editor window written as a temporary part (the current editor kept as it was).
 bool EditorTempPart(tb::WindowPtr editor, tb::FSSpec* spec);
+// The library lookups' entry for open windows: the text of the part editor or QZL text window whose
+// document has that file name (OpenWinOfPartName). A text window gives its whole text and "TEXT"; an
+// editor the current text of the script kind (1 properties, 2 2D, 3 3D, 4 interface, 5 value list;
+// others the 2D script) and its part's file type. A new handle (empty when the part has no such
+// script); false when no window has the name.
+bool OpenWinScriptText(const char* fileName, int16_t scriptKind, tb::Handle* textOut, uint32_t* typeOut);
 // Whether a name may become a file in the temporary folder: one path component of 1 to 31
 // characters, without '/', ':' and NUL, not "." or "..".
 bool IsSafeTempName(const char* name);

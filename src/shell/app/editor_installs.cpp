@@ -55,6 +55,8 @@
 #include "library/editor/ed_save.h"
 #include "library/editor/ed_texts.h"
 #include "library/editor/lib_part_open.h"
+#include "library/editor/lib_sect_writers.h"
+#include "library/lib_lookup.h"
 #include "library/lib_symbols.h"
 #include "addons/pq_view_fills.h"
 #include "views3d/output/view_fills.h"
@@ -456,6 +458,8 @@ void InstallEditorHooks() {
   zunt.refreshLibEditor = EndEdCellEdit;
   zunt.getLibEditorWord = GetCurEdPartKind;
   InstallLibEditor();
+  // Scripts that call a part held in an open editor or text window run it as the window has it.
+  SetLibLookupHooks(LibLookupHooks{.openScriptText = OpenWinScriptText});
   InstallEdSave();
   SetEdPartSavedProc(StopChangeLog);
   InstallEdTexts();
