@@ -5,7 +5,8 @@
 // and window files untouched; the parameter-description option writes one block a part into a list
 // file named in the Save dialog, reads an edited list back into the parts (a part without a block is
 // reported and keeps its descriptions), and written again gives the edited list; the script option
-// writes every part's scripts as texts into one list file, opens no window and saves no part.
+// writes every part's scripts, then the library's loose script files, as texts into one list file,
+// opens no window and saves no part.
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
@@ -211,6 +212,25 @@ bool AboutTheMiddle(const std::string& middle) {
     if (v <= 4) return false;
   }
   return std::abs(d[0] - d[1]) <= 4 && std::abs(d[2] - d[3]) <= 4;
+}
+
+// A loose QZL script file (file kind 28) written into the copied library beside its parts.
+bool AddLooseScript(const std::string& fileName, const std::string& text) {
+  tb::FSSpec spec{};
+  const tb::OSErr made = tb::HostPathToFSSpec(gLibrary + "/" + fileName, &spec);
+  if (made != tb::noErr && made != tb::fnfErr) return false;
+  int32_t creator = 0, type = 0;
+  if (!GetFileKindInfo(28, nullptr, nullptr, &creator, &type, nullptr)) return false;
+  if (tb::HCreate(spec.vRefNum, spec.parID, spec.name, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type)) !=
+      tb::noErr) {
+    return false;
+  }
+  int16_t ref = 0;
+  if (tb::HOpenDF(spec.vRefNum, spec.parID, spec.name, tb::fsRdWrPerm, &ref) != tb::noErr) return false;
+  int32_t n = static_cast<int32_t>(text.size());
+  const bool written = tb::FSWrite(ref, &n, text.data()) == tb::noErr && n == static_cast<int32_t>(text.size());
+  tb::FSClose(ref);
+  return written;
 }
 
 void NoteSections(const std::string& key) {
@@ -518,6 +538,9 @@ TEST_F(LibBatchRunProgram, TheScriptListTakesEveryPartsScriptsAndSavesNothing) {
   ASSERT_FALSE(gLibrary.empty());
   FileMark before[4];
   for (int i = 0; i < 4; ++i) before[i] = MarkOf(gLibrary + "/" + kPartFiles[i]);
+  // A loose script file of the library is listed after the parts.
+  ASSERT_TRUE(AddLooseScript("Loose Steps.qzl", "LINE2 0, 0, 1, 1\r\nLINE2 1, 1, 2, 0\r\n"));
+  const std::string looseBefore = ReadFile(gLibrary + "/Loose Steps.qzl");
   gListName = "ScriptList";
   const e2e::RunResult r = Run(WriteScriptList, Options());
   ASSERT_TRUE(r.exited) << r.Describe();
@@ -529,7 +552,13 @@ TEST_F(LibBatchRunProgram, TheScriptListTakesEveryPartsScriptsAndSavesNothing) {
        at = list.find("! ---- End of part ----\r\n", at + 1)) {
     ++ends;
   }
-  EXPECT_EQ(ends, 4u) << list;
+  EXPECT_EQ(ends, 5u) << list;
+  const size_t loose = list.find("! Loose Steps.qzl\r\n");
+  EXPECT_NE(loose, std::string::npos) << list;
+  EXPECT_NE(list.find("LINE2 1, 1, 2, 0", loose), std::string::npos) << list;
+  EXPECT_GT(loose, list.find("! Test Lamp.mpl\r\n")) << "after the parts\n" << list;
+  EXPECT_NE(r.Get("report").find(". Opened: Loose Steps.qzl"), std::string::npos) << r.Describe();
+  EXPECT_EQ(ReadFile(gLibrary + "/Loose Steps.qzl"), looseBefore);
   // Each part under its name line, its scripts in the text; reported as opened, its file as it was.
   const char* const kScriptLines[] = {"LINE2 0, 0, 0, frameW", "LINE2 0, sashW, A, sashW", "RECT2 0, 0, A, B",
                                       "CYLIND 0.2, A / 2"};

@@ -14,9 +14,11 @@
 #include "library/editor/ed_save.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
+#include "library/lib_files.h"
 #include "library/lib_part_data.h"
 #include "library/loaded_lib.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
@@ -42,6 +44,7 @@ enum : int16_t {
   kBatchPreview2D = 15,
 };
 
+constexpr int16_t kScriptTextKind = 28;  // loose QZL script files of the library
 constexpr int16_t kResaveHeader = 6, kResaveSaved = 2, kResaveNotSaved = 4, kResaveOpened = 8;
 
 // The subwindow kinds whose show options the editor remembers (off for the length of a run).
@@ -252,7 +255,31 @@ void ResaveLibPartsCmd() {
     }
     PutRunLine(line, ++reported, name.c_str());
   }
-  // 6. The loose script files of file kind 28 are not kept by the library: nothing more to list.
+  // 6. With the script list, the library's loose script files (file kind 28) follow the parts: each
+  // one still in its folder is opened as a text, which writes it into the list.
+  if (choice.scriptList) {
+    int32_t type = 0;
+    GetFileKindInfo(kScriptTextKind, nullptr, nullptr, nullptr, &type, nullptr);
+    const int32_t files = CountLibFiles();
+    for (int32_t i = 1; i <= files; ++i) {
+      char fileName[32] = {};
+      int16_t volume = 0;
+      int32_t folder = 0;
+      if (!GetLibFileAt(i, fileName, &volume, &folder, nullptr) || fileName[0] == '\0') continue;
+      if (CheckUserBreak()) {
+        PutReportWinLine(LibBatchLine(kSpecialBreakLine, nullptr, nullptr).c_str());
+        return;
+      }
+      unsigned char name[32] = {};
+      name[0] = static_cast<unsigned char>(std::strlen(fileName));
+      std::memcpy(name + 1, fileName, name[0]);
+      tb::FInfo info{};
+      if (tb::HGetFInfo(volume, folder, name, &info) != tb::noErr || static_cast<int32_t>(info.fdType) != type) continue;
+      SetDirRefLoc(kScriptTextKind, volume, folder);
+      OpenLibPartCmd(fileName, kScriptTextKind, true);
+      PutRunLine(kResaveOpened, ++reported, fileName);
+    }
+  }
   // 7, 8. The list file closed, the settings put back.
   keeper.Restore();
 }

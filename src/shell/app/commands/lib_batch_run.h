@@ -5,7 +5,8 @@
 //
 // With the parameter-description option the run writes the descriptions of every part it opens to
 // a list file, or reads them back from one into the parts before they are saved; with the script
-// option it writes the scripts of every part as texts into one list file and saves nothing.
+// option it writes the scripts of every part, then the library's loose script files, as texts into
+// one list file and saves nothing.
 #pragma once
 
 #include <cstdint>
