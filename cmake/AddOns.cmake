@@ -42,6 +42,9 @@ target_compile_definitions(sample_marquee PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAM
 # The recording file add-on: every call of the 3D model interface written into the document.
 mx_addon(sample_recorder ${MX_SAMPLES}/sample_recorder.cc ${MX_SAMPLES}/sample_recorder.txt)
 target_link_libraries(sample_recorder PRIVATE ${CMAKE_DL_LIBS})
+# The same registered for animations as well: a fly-through saves pictures along its camera path.
+mx_addon(sample_path_recorder ${MX_SAMPLES}/sample_recorder.cc ${MX_SAMPLES}/sample_path_recorder.txt)
+target_link_libraries(sample_path_recorder PRIVATE ${CMAKE_DL_LIBS})
 # The sample drawing reader: an exchange add-on of its own kind that File > Open reaches.
 mx_addon(sample_drawing ${MX_SAMPLES}/sample_drawing.cc ${MX_SAMPLES}/sample_drawing.txt)
 # A rendering add-on (registration and the engine's calls; the same code).
@@ -64,7 +67,7 @@ target_compile_definitions(sample_picture_wide PRIVATE MX_SAMPLE_PICTURE_WIDE=1)
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_picture sample_picture_forged sample_picture_wide sample_channel sample_bad_version sample_no_capability sample_no_items)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_picture sample_picture_forged sample_picture_wide sample_channel sample_bad_version sample_no_capability sample_no_items)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
-// The add-on manager as the object movie and the panorama scene reach it (the add-ons are built above
-// the renderer): the kind lists and flags of the installed add-ons, a kind's name, and the loading and
-// freeing of a movie add-on for a run. Filled at start-up; without them no add-on is offered.
+// The add-on manager as the object movie, the panorama scene and the animation output reach it (the
+// add-ons are built above the renderer): the kind lists and flags of the installed add-ons, a kind's
+// name, the loading and freeing of a movie add-on for a run, and the writing of a whole animation
+// into a file by the file add-on of its kind. Filled at start-up; without them no add-on is offered.
 struct MovieAddOnAccess {
   const int16_t* (*kindList)(int16_t list, int16_t* count) = nullptr;
   bool (*hasFlag)(int16_t kind, int32_t mask) = nullptr;
@@ -13,6 +14,7 @@ struct MovieAddOnAccess {
   bool (*kindName)(int16_t kind, char* name) = nullptr;
   int16_t (*begin)(int16_t kind, bool* directionFlag) = nullptr;
   void (*end)() = nullptr;
+  int16_t (*writeAnim)(int16_t kind, int16_t fileRef) = nullptr;
 };
 void SetMovieAddOnAccess(const MovieAddOnAccess& access);
 const MovieAddOnAccess& GetMovieAddOnAccess();
@@ -23,3 +25,5 @@ int32_t MovieAddOnFlags(int16_t kind);
 bool MovieAddOnName(int16_t kind, char* name);
 int16_t LoadMovieAddOn(int16_t kind, bool* directionFlag);
 void FreeMovieAddOn();
+// The file add-on of the kind writes the animation along the current path into the file.
+int16_t WriteAnimFileByAddOn(int16_t kind, int16_t fileRef);

@@ -97,6 +97,9 @@ int16_t LoadMovieAddOn(int16_t kind, bool* directionFlag) {
 void FreeMovieAddOn() {
   if (gMovieAccess.end != nullptr) gMovieAccess.end();
 }
+int16_t WriteAnimFileByAddOn(int16_t kind, int16_t fileRef) {
+  return gMovieAccess.writeAnim != nullptr ? gMovieAccess.writeAnim(kind, fileRef) : -1111;
+}
 
 int16_t SetRenderAddOnTable(bool movie) {
   if (gLink == nullptr || gLink->getExported == nullptr || gLink->setImported == nullptr) return kRefused;

@@ -804,6 +804,54 @@ TEST_F(FlyThroughProgram, AModelFileSavedAfterASunStudyHoldsTheSunStudysViews) {
   EXPECT_EQ(came, "CAME 4") << got;
 }
 
+// A file add-on registered for animations (the path recorder) is offered by the movie dialog after
+// the built-in kinds; chosen, with the frames drawn by the 3D window, it saves pictures along the
+// camera path: it is opened for that (mode 2) and receives the path's seven frames as seven
+// perspective views in one row, before the model's settings; the file is put in place under the
+// name typed into the Save dialog.
+TEST_F(FlyThroughProgram, AFileAddOnForAnimationsReceivesTheCameraPathsViews) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string folder = atHome.home + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const char* samples = std::getenv("MX_SAMPLE_ADDONS");
+  ASSERT_NE(samples, nullptr);
+  const std::string from = std::string(samples) + "/";
+  std::filesystem::copy_file(from + "sample_path_recorder.so", folder + "/PathRecorder.so");
+  std::filesystem::copy_file(from + "._sample_path_recorder.so", folder + "/._PathRecorder.so");
+  for (const std::string& f : {atHome.home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  // The add-on's kind follows the eight built-in entries of the kind pop-up.
+  constexpr int16_t kAddOnEntry = 9;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                  tb::PickPopupEntry(6, kAddOnEntry), tb::ClickItem(1)},
+                 "walk", false, e2e::QuitByMenu);
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("walk", 0) == 0) file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 4u) << ReadFile(file);
+  EXPECT_EQ(lines[0].rfind("Open ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), " 2") << "opened to save pictures along a path: " << lines[0];
+  std::string views;
+  for (const std::string& l : lines)
+    if (l.rfind("PutViews ", 0) == 0) views = l;
+  // Seven views (three cameras, two frames between each two), perspectives (kind 10), seven by one.
+  EXPECT_EQ(views, "PutViews 7 10 7 1") << ReadFile(file);
+}
+
 }  // namespace
 
 }  // namespace fly_through_program_test

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "base/cursors.h"
 #include "base/file_layer.h"
@@ -23,6 +24,7 @@
 #include "platform/toolbox/text.h"
 #include "render/animation/anim_output.h"
 #include "render/animation/anim_run_state.h"
+#include "render/movie_addon_access.h"
 #include "render/movie_writers.h"
 #include "windows/window_drag.h"
 
@@ -137,13 +139,22 @@ int16_t AnimKindCaps(int16_t kind) {
     case 50: case 51: case 53: case 56: case 57: case 62: return 4;
     case 22: case 23: case 24: case 58: return 1;
     case 20: case 32: return 2;
-    default: return 0;
+    // A file add-on's kind: the capabilities its registration gives.
+    default: return kind > 75 ? static_cast<int16_t>(MovieAddOnFlags(kind) & 7) : int16_t{0};
   }
 }
 
+// The output kinds: the add-on manager's animation list (the built-in kinds, then the file add-ons'
+// kinds that write animations), or the built-in kinds alone without it.
 void LoadAnimKindList() {
   gDlg.kindCount = 0;
-  for (int16_t k : kBuiltInKinds) gDlg.kinds[gDlg.kindCount++] = k;
+  int16_t count = 0;
+  const int16_t* kinds = MovieAddOnKinds(2, &count);
+  if (kinds == nullptr || count < 1) {
+    kinds = kBuiltInKinds;
+    count = static_cast<int16_t>(std::size(kBuiltInKinds));
+  }
+  for (int16_t i = 0; i < count && gDlg.kindCount < static_cast<int16_t>(std::size(gDlg.kinds)); ++i) gDlg.kinds[gDlg.kindCount++] = kinds[i];
   const int16_t e = EntryOfKind(51);
   gDlg.defaultEntry = e != 0 ? e : int16_t{2};
 }

@@ -15,6 +15,7 @@
 #include "render/animation/anim_run_state.h"
 #include "render/flc_movies.h"
 #include "render/frame_series.h"
+#include "render/movie_addon_access.h"
 #include "render/movie_writers.h"
 #include "render/picture_files.h"
 #include "shell/editor_hooks.h"
@@ -317,10 +318,10 @@ int16_t WriteJPEGFrameFile(int16_t dirRef, const char* fileName, tb::Handle pict
 }
 
 int16_t WriteAnimByAddOn(int16_t kind, int16_t dirRef, const char* name) {
-  // No add-on registers an animation output kind yet: the add-on manager's command is not reachable
-  // from here, so the kind is refused and no file is left behind.
+  // The add-on writes the whole animation into the file (the safe save deletes it on a failure).
   PushCursor(2);
-  const int16_t err = SaveFrameFile(dirRef, name, kind, [](int16_t) -> int16_t { return kNoOutput; });
+  const int16_t err =
+      SaveFrameFile(dirRef, name, kind, [kind](int16_t ref) -> int16_t { return WriteAnimFileByAddOn(kind, ref); });
   PopCursor();
   if (err != 0) ErrorAlertFile(kFileErrList, kAlertAddOn, err, name);
   return err;

@@ -324,7 +324,9 @@ void InstallLayerServices() {
       .flags = GetAddOnFlags,
       .kindName = [](int16_t kind, char* name) { return GetAddOnKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr); },
       .begin = BeginMovieAddOn,
-      .end = EndMovieAddOn});
+      .end = EndMovieAddOn,
+      // Pictures along the camera path, the whole animation, by the file add-on of the kind.
+      .writeAnim = [](int16_t kind, int16_t fileRef) { return DoAddOnMenuCmd(kind, fileRef, 2, 0); }});
   // A window's new size: the sign-in palette lays its current page out again (its grow box lays out
   // the other pages as well when it is let go), the stored-views palette is drawn again, and a
   // document window's bars and bottom controls follow its new edges.
