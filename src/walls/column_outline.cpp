@@ -79,8 +79,8 @@ double JuncDot(Coord a, Coord b) { return a.x * b.x + a.y * b.y; }
 // (the model's use): the wall's outer skins run on over the column, so where the column stops short
 // of a face of the wall its veneer takes up the gap to that face. The offset of a face is that gap
 // (0 where the column reaches the face or does not cross the core's face on that side), and the
-// face points of that kind move to the end of their side towards the face: the outline walk then
-// lays the column's veneer on the wall's face, with the face's material. Only walls the column
+// face points of that kind move to the end of their side towards the face: after the outline walk
+// the column's side there is laid on the wall's face, with the face's material (LayVeneerOnFaces). Only walls the column
 // stands square to (a curved wall: to its direction at the column); the core's faces are the
 // record's face edges, or face circles on a curved wall (moved in by the outer skins and the 0.0002
 // margin of the core cut). On a curved wall the depth is radial and the junction keeps the wall's
