@@ -1723,6 +1723,29 @@ TEST_F(VisPgons, AMergeInAnUpdateBoxLeavesNothingOutsideIt) {
   EXPECT_GE(DepthAgreement(PaintedDepths(inBox, inner), PaintedDepths(full, inner)), 0.995);
 }
 
+// The merged pieces are kept while the painter's list they were made from stands: a run of the
+// visible pass that finds nothing changed keeps both; another view makes the list anew and the
+// pieces no longer stand for it.
+TEST_F(VisPgons, TheMergedPiecesStandWhileThePaintersListIsUnchanged) {
+  AddBoxRow(12, -1, 0);
+  ViewFrom({-20, -100, 30}, {15, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  EXPECT_FALSE(hline::MergedListStands()) << "nothing merged from this list yet";
+  ASSERT_EQ(hline::RunMergePgonPass(12, false), 0);
+  ASSERT_GT(m3d::GetCHPgonNum(), 0);
+  EXPECT_TRUE(hline::MergedListStands());
+  const int32_t serial = hline::GetLastVisPgonUpdate().serial;
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  EXPECT_EQ(hline::GetLastVisPgonUpdate().serial, serial) << "the list kept as it was";
+  EXPECT_TRUE(hline::MergedListStands()) << "drawn again over the same model";
+  ViewFrom({20, -100, 30}, {15, 0, 0});
+  Project();
+  ASSERT_EQ(hline::RunVisiblePgonPass(12, false), 0);
+  EXPECT_EQ(hline::GetLastVisPgonUpdate().kind, hline::kVisFullUpdate);
+  EXPECT_FALSE(hline::MergedListStands()) << "the pieces are of the other view";
+}
+
 }  // namespace
 
 }  // namespace vis_pgons_test
