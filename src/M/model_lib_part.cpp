@@ -64,7 +64,8 @@ int16_t BeginLibPartFile(int16_t fileRef, int16_t kind) {
   return 0;
 }
 
-std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary) {
+std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary,
+                             const double* offset) {
   std::string text;
   char item[256];
   for (int16_t i = 9; i <= 13; ++i) {
@@ -96,11 +97,16 @@ std::string BuildBin3DScript(const char* fileName, int16_t kind, const double bo
     if (!line.empty() && line.back() == '/') line.pop_back();
     text += line + "\r\n\r\n";
   }
+  if (offset != nullptr && (offset[0] != 0.0 || offset[1] != 0.0 || offset[2] != 0.0)) {
+    char add[400];
+    std::snprintf(add, sizeof add, "ADD %f, %f, %f\r\n", offset[0], offset[1], offset[2]);
+    text += add;
+  }
   if (binary && GetStrfText(item, kPlacementList, 5)) text += std::string(item) + "\r\n";
   return text;
 }
 
-int16_t Write3DSections(int16_t fileRef, int16_t kind) {
+int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset) {
   if (!gBegun || gDirectory == nullptr) return kFail;
   int16_t refNum = 0;
   int16_t err = RefNumOf(fileRef, &refNum);
@@ -110,7 +116,7 @@ int16_t Write3DSections(int16_t fileRef, int16_t kind) {
   m3d::GetModelLimits(box);
   char name[32] = "";
   GetFileRefName(fileRef, name);
-  const std::string script = BuildBin3DScript(name, kind, box, true);
+  const std::string script = BuildBin3DScript(name, kind, box, true, offset);
   err = AddLibSectFromBytes(refNum, kSect3DSC, 0, script.data(), static_cast<int32_t>(script.size()), &gHeader,
                             gDirectory);
   if (err != 0) return err;

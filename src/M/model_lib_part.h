@@ -13,7 +13,8 @@
 // the file's end and position set to where the first section goes. 0, -1111 or the file's error.
 int16_t BeginLibPartFile(int16_t fileRef, int16_t kind);
 // "3DSC" with the binary placement script, then "3DBN" with the model (its default texture left out).
-int16_t Write3DSections(int16_t fileRef, int16_t kind);
+// offset (x, y, z; nil: none) moves the model before it is scaled, to put it at the part's origin.
+int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset = nullptr);
 // A section of size bytes of data with its tag and sub-index, written at the file's position and
 // entered in the directory. -1111 without a part file begun.
 int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size);
@@ -31,5 +32,8 @@ int16_t EndLibPartFile(int16_t fileRef);
 
 // The placement script of a part's binary model, lines ending in CR LF: the comment lines, MULX A/x
 // and MULY B/y for the model's extents above 0.00001 (box: xmin, ymin, zmin, xmax, ymax, zmax), for
-// kinds 1 and 2 "ROTX -90", else "MULZ V_SCALE" and an empty line, and with binary "BINARY 1,1".
-std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary);
+// kinds 1 and 2 "ROTX -90", else "MULZ V_SCALE" and an empty line, then "ADD x, y, z" for an offset
+// (nil: none; one of 0, 0, 0 writes nothing) that moves the model before the scaling, and with binary
+// "BINARY 1,1".
+std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary,
+                             const double* offset = nullptr);

@@ -1,5 +1,6 @@
 #include "M/part_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 #include "base/file_layer.h"
 #include "base/string_lists.h"
 #include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
 #include "M/store/model_extents.h"
 #include "M/store/model_store.h"
 
@@ -32,9 +34,29 @@ int16_t PutFrameLine(int16_t ref, const std::string& line) {
 }  // namespace
 
 void ComputePartFrame() {
-  LimitsFromAllBodies();
-  double box[6];
-  m3d::GetModelLimits(box);
+  // The box of the bodies' vertices: the model's own coordinates, which its binary data keep (the
+  // model limits are the processed bodies' view boxes, in the view's coordinates).
+  double box[6] = {1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+  const int32_t verts = GetVertNum();
+  for (int32_t b = 1, nb = GetBodyNum(); b <= nb; ++b) {
+    ModelBody* body = nullptr;
+    if (GetBody(&body, b) == nullptr) continue;
+    const int32_t first = std::max<int32_t>(body->vertFirst, 1), last = std::min(body->vertLast, verts);
+    for (int32_t v = first; v <= last; ++v) {
+      ModelVert* p = nullptr;
+      if (GetVert(&p, v) == nullptr || !std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z)) continue;
+      const double c[3] = {p->x, p->y, p->z};
+      for (int k = 0; k < 3; ++k) {
+        box[k] = std::min(box[k], c[k]);
+        box[k + 3] = std::max(box[k + 3], c[k]);
+      }
+    }
+  }
+  if (!(box[0] <= box[3])) {
+    // No vertex: the limits the model has.
+    LimitsFromAllBodies();
+    m3d::GetModelLimits(box);
+  }
   PartFrame f{};
   const bool straddlesXY = box[3] >= 0 && box[0] <= 0 && box[4] >= 0 && box[1] <= 0;
   if (!straddlesXY) {

@@ -13,9 +13,9 @@ struct PartFrame {
   double angleX, angleY, angleZ;
 };
 
-// Takes the frame from the model limits (after they are taken from all bodies): the model is moved to
-// the origin in x and y unless its box already straddles it, and in z unless it straddles 0 there; a
-// size below 0.00001 counts as 1 (A and B together).
+// Takes the frame from the box of the model's vertices (the model limits when it has none): the model
+// is moved to the origin in x and y unless its box already straddles it, and in z unless it straddles
+// 0 there; a size below 0.00001 counts as 1 (A and B together).
 void ComputePartFrame();
 // The frame kept (zero until one was computed or set).
 void SetPartFrame(const PartFrame& frame);

@@ -6,6 +6,7 @@
 
 #include "M/model_facades.h"
 #include "M/model_lib_part.h"
+#include "M/part_frame.h"
 #include "M/store/model_arrays.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
@@ -141,7 +142,7 @@ int16_t ModelTopSymbol(tb::Handle sym) {
 // drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
 // model's 3D sections.
 int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym, int32_t script2D = -1,
-                  bool model = true) {
+                  bool model = true, const double* offset = nullptr) {
   tb::Handle pars = nullptr;
   int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
@@ -173,7 +174,7 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
       SetQZL2DPartSizes(false, 0.0, 0.0);
       if (err == 0) err = written != 0 ? kPartFailed : ended != 0 ? ended : pictures;
     }
-    if (err == 0 && model && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind);
+    if (err == 0 && model && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind, offset);
     const int16_t end = EndLibPartFile(fileRef);
     if (err == 0) err = end;
     const int16_t closed = CloseFileRef(fileRef);
@@ -243,7 +244,20 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
   PopOut2DContext();
   if (sym == nullptr) return failed && IsInterrupted() ? kPartCancelled : kPartFailed;
   int16_t err = CloseSym2D(sym);
-  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(fileKind), kModelPartSections, sym);
+  // The part's origin: the model is moved there unless its box already holds it (in x and y, and in
+  // z), and the drawing likewise unless its box holds it, so that a placed part stands and draws at
+  // the point it is placed at rather than where the model lay in the project.
+  ComputePartFrame();
+  PartFrame frame{};
+  GetPartFrame(false, &frame);
+  const double offset[3] = {frame.offX, frame.offY, frame.offZ};
+  if (err == 0 && tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
+    double box[4] = {};
+    std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, sizeof box);
+    const bool holdsOrigin = box[0] <= 0 && box[2] >= 0 && box[1] <= 0 && box[3] >= 0;
+    if (!holdsOrigin && std::isfinite(box[0]) && std::isfinite(box[1])) OffsetSym2D(sym, Coord{-box[0], -box[1]});
+  }
+  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(fileKind), kModelPartSections, sym, -1, true, offset);
   tb::DisposeHandle(sym);
   return err;
 }

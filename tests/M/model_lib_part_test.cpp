@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace model_lib_part_test {
@@ -32,6 +33,32 @@ TEST(ModelLibPart, ThePlacementScriptScalesByTheExtentsItHas) {
   EXPECT_NE(door.find("ROTX -90\r\n"), std::string::npos) << door;
   EXPECT_EQ(door.find("MULZ"), std::string::npos) << door;
   EXPECT_EQ(door.find("BINARY"), std::string::npos) << door;
+}
+
+TEST(ModelLibPart, AnOffsetMovesTheModelAfterTheScalingLinesAndBeforeItIsPlaced) {
+  const double box[6] = {4, 2.7, 0, 7, 3, 3};
+  struct Case {
+    const char* name;
+    double offset[3];
+    bool written;
+  };
+  const Case kCases[] = {
+      {"moved in x and y", {-4, -2.7, 0}, true},
+      {"moved in z alone", {0, 0, -1.5}, true},
+      {"not moved", {0, 0, 0}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = BuildBin3DScript("Part", 3, box, true, c.offset);
+    const size_t add = text.find("ADD ");
+    EXPECT_EQ(add != std::string::npos, c.written) << text;
+    if (add == std::string::npos) continue;
+    char want[128];
+    std::snprintf(want, sizeof want, "ADD %f, %f, %f\r\n", c.offset[0], c.offset[1], c.offset[2]);
+    EXPECT_EQ(text.find(want), add) << text;
+    EXPECT_GT(add, text.find("MULZ")) << text;
+    EXPECT_LT(add, text.find("BINARY 1,1")) << text;
+  }
 }
 
 TEST(ModelLibPart, SectionWritersRefuseWithoutAPartFile) {

@@ -13,7 +13,9 @@
 // item beeps and asks for nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/sym2d_layout.h"
 #include "settings/lib_default_recs.h"
 #include "library/loaded_lib.h"
 #include "library/lib_part_file.h"
@@ -148,6 +151,7 @@ int32_t CountLinesStarting(const std::string& text, const std::string& start) {
 }
 
 constexpr int16_t kObjectTool = 7;
+constexpr int16_t kFarWallTool = 3, kFarWallMethodRef = 1121;
 constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kPlanWinKind = 20;
 constexpr int16_t kNoSaveAlert = 698;
@@ -157,6 +161,9 @@ int64_t PlanInk() {
   tb::WindowPtr plan = FindWin(kPlanWinKind);
   return plan != nullptr ? e2e::InkInWindow(plan, GetWinDrawRect(plan, kPlanWinKind)) : -1;
 }
+
+// The plan's ink in the 3 m square whose lower left corner is the point the part is placed at.
+int64_t InkByTheClick() { return e2e::InkIn(Coord{-8.2, 1.8}, Coord{-5.0, 5.0}); }
 
 // After the part was saved from the 3D window: the object tool's default, then, back in the plan, an
 // object placed by a click with the object tool, and what the plan shows before and after.
@@ -178,6 +185,7 @@ void PlaceThePartFromTheWindow() {
     if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
     Then([] {
       Finding("ink before", PlanInk());
+      Finding("ink by the click before", InkByTheClick());
       if (!e2e::ClickPlan({-8, 2})) {
         Finding("no place for the part", "");
         return e2e::QuitByMenu();
@@ -191,6 +199,7 @@ void PlaceThePartFromTheWindow() {
           Finding("placed part", obj.libInd);
         }
         Finding("ink after", PlanInk());
+        Finding("ink by the click after", InkByTheClick());
         e2e::DumpScreen();
         tb::AnswerModal(kNoSaveAlert, {tb::ClickItem(3)});
         e2e::QuitByMenu();
@@ -207,6 +216,7 @@ struct PartSections {
   int16_t parsed = -1;
   int32_t symbolBytes = -1;
   int32_t paramBytes = -1;
+  double symbolBox[4] = {};  // the 2D symbol's box: x min, y min, x max, y max
 };
 
 bool ReadPartSections(const std::string& part, PartSections* out) {
@@ -225,7 +235,12 @@ bool ReadPartSections(const std::string& part, PartSections* out) {
     const int32_t n = e.length - 16;
     if (e.tag == kSect3DSC) out->script.assign(data, static_cast<size_t>(n));
     if (e.tag == kSect3DBN && e.subIndex == 1) out->parsed = ParseBinModel(data, n, 0, 2, &out->model);
-    if (e.tag == kSect2DDR) out->symbolBytes = n;
+    if (e.tag == kSect2DDR) {
+      out->symbolBytes = n;
+      if (n >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
+        std::memcpy(out->symbolBox, data + offsetof(Sym2DHeader, box), sizeof out->symbolBox);
+      }
+    }
     if (e.tag == kSectPARD) out->paramBytes = n;
   }
   return true;
@@ -561,6 +576,76 @@ TEST_F(ModelFilesProgram, PartFromThe3DWindowShowsItsSymbol) {
   EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Int("placed part"), r.Int("default part")) << r.Describe();
   EXPECT_GT(r.Int("ink after"), r.Int("ink before")) << "the placed part draws its symbol" << r.Describe();
+}
+
+// A wall far from the plan's origin saved from the 3D window as a part: the model is moved to the
+// part's origin (its placement script adds the negated corner of the model's box) and so is its
+// drawing (the symbol's box starts at 0, 0), so that the part placed with the object tool draws at
+// the point it is placed at.
+TEST_F(ModelFilesProgram, APartFromAWindowOfAFarModelStandsAtThePointItIsPlacedAt) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part-origin");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(
+      [] {
+        if (!e2e::ClickTool(kFarWallTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kFarWallMethodRef, 1)) return e2e::QuitByMenu();
+          Then([] {
+            e2e::ClickPlan({4, 3});
+            e2e::ClickPlan({7, 3});
+            e2e::Pause(tb::GetDblTime() + 1);
+            Then([] {
+              Finding("walls", e2e::CountLiveElems(kWallType));
+              if (!e2e::Open3DWindowInFront([] {
+                    e2e::Pause(2);
+                    Then([] {
+                      tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "Part from a window (*.mpx)"),
+                                                 tb::TypeIntoItem(kNameItem, "far"), tb::ClickItem(1)});
+                      if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+                      e2e::AfterModal(kSaveDlg, 0, [] { Then(PlaceThePartFromTheWindow); });
+                    });
+                  })) {
+                Finding("no 3D window item", "");
+                e2e::QuitByMenu();
+              }
+            });
+          });
+        });
+      },
+      atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  PartSections part;
+  ASSERT_TRUE(ReadPartSections(ReadFile(here + "/far.mpx"), &part)) << r.Describe();
+  ASSERT_EQ(part.parsed, 0);
+  ASSERT_FALSE(part.model.verts.empty());
+  // The model's own corner, as the binary data keep it (where the wall lies in the plan).
+  double minX = 1e300, minY = 1e300, minZ = 1e300, maxZ = -1e300;
+  for (const ModelVert& v : part.model.verts) {
+    minX = std::min(minX, v.x);
+    minY = std::min(minY, v.y);
+    minZ = std::min(minZ, v.z);
+    maxZ = std::max(maxZ, v.z);
+  }
+  EXPECT_GT(minX, 3.0);
+  const size_t add = part.script.find("ADD ");
+  ASSERT_NE(add, std::string::npos) << part.script;
+  double ax = 0, ay = 0, az = 0;
+  ASSERT_EQ(std::sscanf(part.script.c_str() + add, "ADD %lf, %lf, %lf", &ax, &ay, &az), 3) << part.script;
+  EXPECT_NEAR(ax, -minX, 1e-4) << part.script;
+  EXPECT_NEAR(ay, -minY, 1e-4) << part.script;
+  // In z the model already holds the origin (the wall stands on 0): it is not moved there.
+  EXPECT_NEAR(az, minZ <= 0 && maxZ >= 0 ? 0.0 : -minZ, 1e-4) << part.script;
+  EXPECT_LT(add, part.script.find("BINARY")) << "the model is moved before it is placed\n" << part.script;
+  EXPECT_NEAR(part.symbolBox[0], 0.0, 1e-9);
+  EXPECT_NEAR(part.symbolBox[1], 0.0, 1e-9);
+  EXPECT_GT(part.symbolBox[2], 1.0);
+  EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("ink by the click before"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink by the click after"), 0) << "the placed part draws where it stands\n" << r.Describe();
 }
 
 }  // namespace
