@@ -328,6 +328,7 @@ tb::PicHandle DrawingToPict(tb::Handle drawing, int16_t partKind) {
     tb::EraseRect(&frame);
     tb::GrafPtr port = nullptr;
     tb::GetPort(&port);
+    // Drawn as into a picture: the offscreen port's visible region does not cut the records.
     const uint8_t savedToPicture = gDrawToPicture();
     gDrawToPicture() = 1;
     DrwSymbolRecs(port, drawing, &tr, SnapRef{0, 0, 0, 0}, 1, 1, true, false, partKind, 0);
