@@ -249,7 +249,9 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
   // the point it is placed at rather than where the model lay in the project.
   ComputePartFrame();
   PartFrame frame{};
-  GetPartFrame(false, &frame);
+  const int16_t libKind = FileKindToLibKind(fileKind);
+  // Doors and windows (kinds 1 and 2) stand in their wall's plane: their height is not moved.
+  GetPartFrame(libKind == 1 || libKind == 2, &frame);
   const double offset[3] = {frame.offX, frame.offY, frame.offZ};
   if (err == 0 && tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
     double box[4] = {};
@@ -257,7 +259,7 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
     const bool holdsOrigin = box[0] <= 0 && box[2] >= 0 && box[1] <= 0 && box[3] >= 0;
     if (!holdsOrigin && std::isfinite(box[0]) && std::isfinite(box[1])) OffsetSym2D(sym, Coord{-box[0], -box[1]});
   }
-  if (err == 0) err = WritePart(fileRef, FileKindToLibKind(fileKind), kModelPartSections, sym, -1, true, offset);
+  if (err == 0) err = WritePart(fileRef, libKind, kModelPartSections, sym, -1, true, offset);
   tb::DisposeHandle(sym);
   return err;
 }
