@@ -18,6 +18,7 @@
 #include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/user_break.h"
+#include "geom/light_views.h"
 #include "geom/view_projections.h"
 
 namespace {
@@ -37,6 +38,8 @@ constexpr int32_t kLongPassSeconds = 60;
 constexpr double kLightImagePixels = 200000.0;
 constexpr int32_t kLightMinSide = 7;
 constexpr int32_t kLightLongSide = 28571;
+// The kind of a parallel lamp (its type 9200 without the last two digits).
+constexpr int16_t kLightViewParallelKind = 92;
 constexpr double kLightThinLimit = 1e-5;
 
 void NoPaneBox(Box* box) { *box = Box{0, 0, 0, 0}; }
@@ -213,16 +216,25 @@ int16_t LightViewProject(int32_t light, int16_t* width, int16_t* height) {
   int16_t kind = 0;
   uint8_t shadow = 0;
   float nearDist = 1, farDist = 100, radius = 0;
-  CutRec planes[kViewCutMaxPlanes];
-  int16_t count = 0;
+  // The light's own view bounds what it sees (a perspective from a spot light: its cone); a parallel
+  // lamp seen along its beam gets the beam's planes; other lights see the whole model.
+  Plane3D set[6];
+  int16_t count = 0, value = 0, errorItem = 72;
   if (GetLightGeom(light, pos, dir, &slope, &kind, &shadow) == 0 && GetLightRange(light, &nearDist, &farDist, &radius) == 0) {
-    const Coord3D axis{dir[0], dir[1], dir[2]}, origin{pos[0], pos[1], pos[2]};
-    // A spot light's cone and a parallel light's beam give planes; other lights see the whole model.
-    LightClipPlanes(&axis, &origin, slope, static_cast<int16_t>(kind * 100), farDist, nearDist, radius, &count, planes);
+    LightViewPlanes(&count, &value, slope, nearDist, farDist, radius, set);
+    if (count == 0 && light >= 1 && kind == kLightViewParallelKind) {
+      LightConePlanes(dir, pos, nearDist, farDist, radius, &count, &value, set);
+      errorItem = 82;
+    }
+  }
+  CutRec planes[6];
+  for (int16_t k = 0; k < count; ++k) {
+    InitCutRec(&planes[k], set[k].nx, set[k].ny, set[k].nz, set[k].d);
+    SetCutRecAttrs(&planes[k], true, 1, 1, 1);
   }
   LongOpNextPhase(kViewCutPhaseCut, GetBodyNum());
   if (count > 0 && BuildSection(count, count, 0, planes, true, false) != 0) {
-    ReportError(10, 72);
+    ReportError(10, errorItem);
     ResetModelPass();
     return kViewCutFail;
   }

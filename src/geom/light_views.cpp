@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geom/view_projections.h"
+
 void LightViewBox(const double box[6], Plane3D planes[6]) {
   for (int axis = 0; axis < 3; ++axis) {
     const double lo = box[2 * axis], hi = box[2 * axis + 1];
@@ -56,4 +58,20 @@ void LightConePlanes(const double axis[3], const double position[3], double near
   }
   *count = 6;
   *value = 6;
+}
+
+void LightViewPlanes(int16_t* count, int16_t* value, double cone, double nearDist, double farDist, double radius,
+                     Plane3D planes[6]) {
+  *count = 0;
+  *value = 0;
+  const ViewProj* p = CurViewProj();
+  if (p == nullptr || p->kind != kProjPersp) return;
+  // A perspective's reference point lies behind its eye by the projection distance.
+  const CamFrame& f = p->b1.cam;
+  const CamLens& l = p->b2.lens;
+  const double axis[3] = {l.viewDir.x, l.viewDir.y, l.viewDir.z};
+  const double eye[3] = {f.refPt.x + l.projDist * l.viewDir.x, f.refPt.y + l.projDist * l.viewDir.y,
+                         f.refPt.z + l.projDist * l.viewDir.z};
+  if (!(cone >= 0) || !std::isfinite(cone)) return;
+  LightConePlanes(axis, eye, nearDist, farDist, radius, count, value, planes, cone);
 }

@@ -19,3 +19,11 @@ void LightViewBox(const double box[6], Plane3D planes[6]);
 // 0 (no planes) for an axis without length or a number that is not finite.
 void LightConePlanes(const double axis[3], const double position[3], double nearDist, double farDist, double radius,
                      int16_t* count, int16_t* value, Plane3D planes[6], double tangent = 0);
+
+// The six planes that bound what a light sees from the current view, which must be a perspective
+// (the light's own view: its eye the light point, its axis the light's direction): the light's cone
+// of the cone value (the tangent of its half angle) about the view's axis from the view's eye,
+// radius wide there, between the two distances, as LightConePlanes makes them. *count and *value 6,
+// or 0 (no planes) for any other view or values LightConePlanes refuses.
+void LightViewPlanes(int16_t* count, int16_t* value, double cone, double nearDist, double farDist, double radius,
+                     Plane3D planes[6]);

@@ -8,6 +8,7 @@
 
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/gworld.h"
+#include "M/model_projection.h"
 #include "M/store/env_record.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
@@ -23,11 +24,15 @@
 #include "render/engine/shadows.h"
 #include "render/render_output.h"
 #include "views3d/tex_coords.h"
+#include "views3d/view_xforms.h"
 
 namespace {
 
 constexpr int16_t kRefused = -1111;
 constexpr int32_t kMaxRegions = 32767;
+// The progress title and delay of a picture add-on's run.
+constexpr int16_t kAddOnPicturePhase = 13;
+constexpr int32_t kAddOnPictureDelay = 60;
 
 RenderAddOnLink gPictLink{};
 RenderAddOnLink gMovieLink{};
@@ -296,6 +301,8 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
 }
 
 int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
+  // A model whose projection failed is not handed over.
+  if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kRefused;
   const RenderSettings& r = CurEnv3D()->render;
   const int16_t width = r.picWidth, height = r.picHeight;
   if (width < 1 || height < 1 || width > kMaxPixMap32Width || height > kMaxPixMap32Width) return kRefused;
@@ -312,9 +319,25 @@ int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
       return kRefused;
     }
   }
+  // The progress window for the run (with the shadow passes when shadows are due and not built),
+  // inside an interruptible section; the user's auxFlag put back afterwards.
+  uint8_t savedAux = 0;
+  GetRenderAuxFlag(&savedAux);
+  SetRenderAuxFlag(1);
+  const bool shadowsDue =
+      r.shadowOn != 0 && (r.lightFlags & 0xA) != 0 && !ShadowsDone((r.lightFlags & 0x2) != 0, (r.lightFlags & 0x8) != 0);
+  const bool started = !LongOpIsShown();
+  if (started) {
+    const int32_t lights = std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX);
+    LongOpStart(kAddOnPicturePhase, shadowsDue ? CountShadowPasses(false, 0, lights) + 7 : 5, kAddOnPictureDelay);
+  }
+  BeginInterruptible(true);
   tb::PixMapHandle picture = nullptr;
   const int16_t result = RenderWithAddOn(link, window, width, height, given, &picture);
+  if (started) LongOpStop();
   if (picture != nullptr) ShowAddOnResult(window, picture);
+  SetRenderAuxFlag(savedAux);
+  EndInterruptible(false);
   return result;
 }
 
@@ -322,6 +345,11 @@ int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookPro
   gShadowHook = hook;
   const int16_t result = CalcShadows(lights, selectModel != 0, hook != nullptr ? &ShadowHookStep : nullptr);
   gShadowHook = nullptr;
+  // The view transform the pass left on top of the stack goes into the view state the add-on reads.
+  const ViewXform top = TopViewXform();
+  const bool usable = std::isfinite(top.hScale) && std::isfinite(top.vScale) && std::isfinite(top.hOffset) &&
+                      std::isfinite(top.vOffset) && top.hScale != 0.0f && top.vScale != 0.0f;
+  if (View3DState* v = CurView3DState(); v != nullptr && usable) v->xform = top;
   return result;
 }
 
@@ -459,8 +487,17 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
       MaxModelDistance(&far);
       const int16_t span = static_cast<int16_t>(std::trunc(length * 0.25 - 1));
       int16_t first = 0;
+      // The view state's projection words are kept while each face projects the model for itself.
+      SaveViewState(true);
       for (int face = 0; face < 4 && result == 0; ++face) {
         AddOnTurnViewCamera(kept, kAddOnFirstFaceTurn + face * kAddOnFaceTurn);
+        // The model projected for the face's camera: the add-on reads the view's arrays of this face.
+        m3d::SetBodyStart(1);
+        if (const int16_t rc = ProjectModel3D(false, 0, false); rc != 0) {
+          result = rc;
+          broken = rc == kAddOnUserBreak;
+          break;
+        }
         const int16_t last = static_cast<int16_t>(first + span);
         void* map = band;
         result = gPict.RenderFace(RenderOut().renderWin, &map, panoHeight, length, first, last, far);
@@ -478,6 +515,10 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
         }
       }
       *view = kept;
+      SaveViewState(false);
+      // The view's arrays back for the 3D view's own camera.
+      m3d::SetBodyStart(1);
+      if (ProjectModel3D(false, 0, false) != 0 && result == 0) result = kRefused;
     }
     const int16_t ended = gPict.End(result);
     if (result == 0) result = ended;

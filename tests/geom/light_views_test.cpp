@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 
+#include "geom/view_projections.h"
+
 namespace light_views_test {
 
 namespace {
@@ -88,6 +90,41 @@ TEST(LightConePlanes, AnAxisWithoutLengthOrANumberNotFiniteGivesNoPlanes) {
     EXPECT_EQ(count, 0) << c.what;
     EXPECT_EQ(value, 0) << c.what;
   }
+}
+
+// What a light sees from its own view: a perspective from the light point along its direction gives
+// the planes of its cone there (as LightConePlanes makes them from the same values); a parallel view
+// or a cone value that is not a number gives none.
+TEST(LightViewPlanes, APerspectiveFromTheLightBoundsItsConeAndOtherViewsGiveNone) {
+  const Coord3D eye{1, 2, 10}, target{1, 2, 9};
+  SetViewProj(kProjPersp, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  ASSERT_EQ(CurViewProj()->kind, kProjPersp);
+  Plane3D seen[6], cone[6];
+  int16_t count = 0, value = 0;
+  LightViewPlanes(&count, &value, 0.5, 1, 9, 0, seen);
+  EXPECT_EQ(count, 6);
+  EXPECT_EQ(value, 6);
+  const double axis[3] = {0, 0, -1}, at[3] = {1, 2, 10};
+  LightConePlanes(axis, at, 1, 9, 0, &count, &value, cone, 0.5);
+  ASSERT_EQ(count, 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(seen[i].nx, cone[i].nx, 1e-6);
+    EXPECT_NEAR(seen[i].ny, cone[i].ny, 1e-6);
+    EXPECT_NEAR(seen[i].nz, cone[i].nz, 1e-6);
+    EXPECT_NEAR(seen[i].d, cone[i].d, 1e-6);
+  }
+  const double inside[3] = {1.45, 2, 8.8}, beyond[3] = {1, 2, 0.5};
+  EXPECT_TRUE(Inside(seen, inside));
+  EXPECT_FALSE(Inside(seen, beyond));
+  count = value = 7;
+  LightViewPlanes(&count, &value, std::numeric_limits<double>::quiet_NaN(), 1, 9, 0, seen);
+  EXPECT_EQ(count, 0) << "a cone value that is not a number";
+  SetViewProj(kProjParallel, &eye, 0.0f, &target, 0.0f, 60.0, nullptr);
+  count = value = 7;
+  LightViewPlanes(&count, &value, 0.5, 1, 9, 0, seen);
+  EXPECT_EQ(count, 0) << "a parallel view";
+  EXPECT_EQ(value, 0);
 }
 
 }  // namespace

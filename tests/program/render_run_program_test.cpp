@@ -1281,9 +1281,11 @@ void NoteBackgroundPicture() {
     return e2e::QuitByMenu();
   }
   const uint32_t slab = e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
-  // The background colours the picture lies over, as the window shows 8-bit colours.
+  // The background colours the picture lies over, as the window's pixels hold 8-bit colours.
   auto colourOf = [](const uint16_t c[3]) {
-    return (uint32_t{c[0] >> 8u} << 24) | (uint32_t{c[1] >> 8u} << 16) | (uint32_t{c[2] >> 8u} << 8);
+    const uint8_t bytes[3] = {static_cast<uint8_t>(c[0] >> 8), static_cast<uint8_t>(c[1] >> 8),
+                              static_cast<uint8_t>(c[2] >> 8)};
+    return PixelOfBytes(bytes);
   };
   Finding("sky", colourOf(s.skyColour));
   Finding("ground", colourOf(s.groundColour));
@@ -1343,9 +1345,9 @@ TEST_F(RenderRunProgram, TheBackgroundPictureChosenInTheSettingsShowsBehindTheMo
 }
 
 
-// The channels of a window pixel (red, green, blue).
+// The channels of a window pixel (red, green, blue), as PixelOfBytes puts them.
 void PixelChannels(uint32_t pixel, int32_t out[3]) {
-  for (int k = 0; k < 3; ++k) out[k] = static_cast<int32_t>((pixel >> (24 - 8 * k)) & 0xFF);
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<int32_t>((pixel >> (8 + 8 * k)) & 0xFF);
 }
 
 // A background picture with an alpha channel: its clear quarters show the sky or the ground colour

@@ -16,6 +16,7 @@
 #include "M/store/cut_test_bodies.h"
 #include "M/store/env_record.h"
 #include "M/store/model_store.h"
+#include "M/store/view_arrays.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
 #include "base/temp_names.h"
@@ -43,6 +44,7 @@ struct Face {
   double distance;
   double viewAngle;  // the 3D view's direction when the face was asked for, in degrees
   bool bandGiven;    // the map handed over is the output's band
+  int32_t viewPgons;  // the view's projected polygons the face found
 };
 struct PanoScript {
   int16_t begin = 0, end = 0;
@@ -71,7 +73,8 @@ int16_t PanoFace(void*, void** pixMap, int16_t height, int16_t width, int16_t fi
   const ViewProj* v = CurViewProj();
   const double angle = std::atan2(v->b2.lens.viewDir.y, v->b2.lens.viewDir.x) * 180 / M_PI;
   const size_t n = gScript->faces.size();
-  gScript->faces.push_back(Face{height, width, first, last, distance, angle, *pixMap == RenderOut().renderBand});
+  gScript->faces.push_back(
+      Face{height, width, first, last, distance, angle, *pixMap == RenderOut().renderBand, m3d::GetUPgonNum()});
   if (static_cast<int>(n) == gScript->failAtFace) return -39;
   // Paints its rows (the columns of the panorama) in the face's colour.
   tb::PixMapHandle band = static_cast<tb::PixMapHandle>(*pixMap);
@@ -231,6 +234,26 @@ TEST_F(AddOnPano, EachFaceIsHandedItsQuarterWithTheCameraTurnedToIt) {
   EXPECT_EQ(CurEnv3D()->render.auxFlag, 1) << "kept for the output";
   EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
   EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+}
+
+// Each face finds the model projected for its own camera: the box north of the eye is in the view
+// arrays of the two faces that see it and not in those of the faces turned away from it; after the
+// run the view's arrays are its own camera's again.
+TEST_F(AddOnPano, EachFaceFindsTheModelProjectedForItsCamera) {
+  const int32_t before = m3d::GetUPgonNum();
+  ASSERT_GT(before, 0);
+  PanoScript script;
+  gScript = &script;
+  int16_t width = 0, height = 200;
+  ASSERT_EQ(RenderPanoramaWithAddOn(kLink, &width, &height, 24), 0);
+  ASSERT_EQ(script.faces.size(), 4u);
+  // Faces at -45, 45, 135 and 225 degrees; the box spans about 76 to 104 degrees.
+  EXPECT_EQ(script.faces[0].viewPgons, 0) << "facing south-east";
+  EXPECT_GT(script.faces[1].viewPgons, 0) << "facing north-east";
+  EXPECT_GT(script.faces[2].viewPgons, 0) << "facing north-west";
+  EXPECT_EQ(script.faces[3].viewPgons, 0) << "facing south-west";
+  EXPECT_EQ(m3d::GetUPgonNum(), before) << "the view's own projection back";
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
 }
 
 // Begin failing still gets End with its code and no face; End failing after good faces fails the

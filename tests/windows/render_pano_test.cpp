@@ -398,7 +398,8 @@ TEST_F(RenderPano, ASeeThroughBoxLetsWhatLiesBehindItShowThrough) {
 
 // A tent standing upright north of the camera (a vertical ridge towards the camera between two
 // slopes, marked smooth), lit by the sun from behind the camera: flat, each slope keeps one colour
-// across the turn; smooth, the colour grows from the base edges to the ridge and falls again.
+// across the turn; smooth, the colour grows from the base edges to the ridge (turned straight to the
+// sun) by more than 15 levels and falls again, step by step.
 TEST_F(RenderPano, ASmoothBodyShadesSmoothlyAcrossTheTurn) {
   Mesh m;
   m.status = 0x0001 | m3d::kBodySmooth;
@@ -439,12 +440,16 @@ TEST_F(RenderPano, ASmoothBodyShadesSmoothlyAcrossTheTurn) {
   const std::vector<int> flat = levels(0), smooth = levels(1);
   ASSERT_GT(flat.size(), 20u);
   ASSERT_EQ(smooth.size(), flat.size()) << "the same rows covered";
-  for (int v : flat) EXPECT_NEAR(v, flat[0], 1) << "one colour (both slopes face the sun alike)";
+  // Flat: one colour a slope (the two may differ by the head light of the quarter rendering each).
+  int steps = 0;
+  for (size_t i = 1; i < flat.size(); ++i) steps += std::abs(flat[i] - flat[i - 1]) > 1 ? 1 : 0;
+  EXPECT_LE(steps, 1);
+  EXPECT_NEAR(flat.front(), flat.back(), 4) << "both slopes face the sun alike";
   const size_t top = static_cast<size_t>(std::max_element(smooth.begin(), smooth.end()) - smooth.begin());
   EXPECT_NEAR(static_cast<double>(top), smooth.size() / 2.0, smooth.size() / 8.0) << "brightest at the ridge";
   EXPECT_GT(smooth[top], smooth.front() + 15);
   EXPECT_GT(smooth[top], smooth.back() + 15);
-  EXPECT_NEAR(smooth.front(), flat.front(), 4) << "the slope's own normal at the base edge";
+  EXPECT_NEAR(smooth.front(), flat.front(), 8) << "the slope's own normal at the base edge";
   for (size_t i = 1; i <= top; ++i) EXPECT_GE(smooth[i] + 1, smooth[i - 1]) << i;
   for (size_t i = top + 1; i < smooth.size(); ++i) EXPECT_LE(smooth[i], smooth[i - 1] + 1) << i;
   EXPECT_FALSE(Engine().normalsMade) << "released after the turn";

@@ -21,6 +21,7 @@
 
 #include "M/model_projection.h"
 #include "M/sun_shadows.h"
+#include "M/view_method_hooks.h"
 #include "M/store/body_build.h"
 #include "M/store/body_ranges.h"
 #include "M/store/cut_test_bodies.h"
@@ -45,6 +46,7 @@
 #include "render/engine/render_scene.h"
 #include "render/engine/shadow_body.h"
 #include "render/engine/shadows.h"
+#include "render/render_addon.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
 #include "views3d/view_xforms.h"
@@ -933,6 +935,121 @@ TEST_F(RenderShadows, ABreakInTheSunsViewLeavesTheModelAsItWas) {
   EXPECT_EQ(ShadowBodyCount(), 2) << "the box and the slab";
   EXPECT_TRUE(ShadowsDone(true, false));
   EXPECT_EQ(m3d::GetUBodyNum(), GetBodyNum()) << "every body projected for the view again";
+}
+
+// A rendering add-on's visibility step from a light: what it was handed, and what it answers.
+struct HookSeen {
+  int calls = 0;
+  int32_t light = -1, width = 0, height = 0;
+  int16_t answer = 0;
+};
+HookSeen gHook;
+int16_t RecordingHook(int32_t light, int32_t width, int32_t height) {
+  ++gHook.calls;
+  gHook.light = light;
+  gHook.width = width;
+  gHook.height = height;
+  return gHook.answer;
+}
+
+// With an add-on's hook the sun's view of the model goes to the add-on (the light and the view's
+// image size) instead of the light-view render: the host saw nothing, so the box under the roof casts
+// and receives nothing; the box tests never ask the add-on; a failing step ends the pass with nothing
+// appended and the sun's set not done, and the next pass builds a volume for every body.
+TEST_F(RenderShadows, AnAddOnsVisibilityStepTakesTheSunsViewsPlace) {
+  AddMaterial(40000);
+  const int32_t roof = AddBox(0, 0, 1, 1, 1, 1.05);
+  const int32_t under = AddBox(0.4, 0.4, 0, 0.6, 0.6, 0.2);
+  SetSun(0.05, 0.02, 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 1;
+  s.shadowMode = 2;
+  const auto casts = [](int32_t b) { return (BodyAt(b).status & kCasterBit) != 0; };
+  const auto receives = [](int32_t b) {
+    ModelBext* xp = nullptr;
+    return (GetBext(&xp, b)->flags & kReceiverFlag) != 0;
+  };
+  ASSERT_EQ(ShadowLights(0, 0, true, nullptr), 0);
+  ASSERT_FALSE(casts(under)) << "the sun's own view hides the box under the roof";
+  ASSERT_TRUE(receives(under));
+  for (int32_t b = 1; b <= GetBodyNum(); ++b) {
+    ModelBody* bp = nullptr;
+    GetBody(&bp, b)->status &= static_cast<uint16_t>(~kCasterBit);
+    ModelBext* xp = nullptr;
+    GetBext(&xp, b)->flags = static_cast<int16_t>(GetBext(&xp, b)->flags & ~kReceiverFlag);
+  }
+  gHook = HookSeen{};
+  ASSERT_EQ(ShadowLights(0, 0, true, RecordingHook), 0);
+  EXPECT_EQ(gHook.calls, 1);
+  EXPECT_EQ(gHook.light, 0);
+  EXPECT_GT(gHook.width, 0);
+  EXPECT_GT(gHook.height, 0);
+  EXPECT_TRUE(casts(roof));
+  EXPECT_TRUE(casts(under)) << "every body casts: the host keeps no view of its own";
+  EXPECT_FALSE(receives(under));
+  EXPECT_EQ(CurViewProj()->kind, kProjParallel) << "the view's projection back";
+  // The box tests ask no add-on.
+  s.shadowMode = 1;
+  gHook = HookSeen{};
+  ASSERT_EQ(ShadowLights(0, 0, true, RecordingHook), 0);
+  EXPECT_EQ(gHook.calls, 0);
+  // A failing step ends the pass: nothing appended, the set not done, the view's model as before.
+  s.shadowMode = 2;
+  const int32_t bodies = GetBodyNum();
+  gHook = HookSeen{};
+  gHook.answer = -2222;
+  EXPECT_EQ(ShadowLights(0, 0, false, RecordingHook), -1111);
+  EXPECT_EQ(gHook.calls, 1);
+  EXPECT_EQ(GetBodyNum(), bodies);
+  EXPECT_FALSE(ShadowsDone(true, false));
+  EXPECT_EQ(m3d::GetUBodyNum(), bodies);
+  gHook.answer = 0;
+  ASSERT_EQ(ShadowLights(0, 0, false, RecordingHook), 0);
+  EXPECT_EQ(ShadowBodyCount(), 2) << "the roof and the box under it";
+  EXPECT_TRUE(ShadowsDone(true, false));
+}
+
+// The view fittings asked of the 3D views (the image size of each).
+std::vector<std::array<int16_t, 2>> gFits;
+
+// The shadow pass an add-on asks for with the model selected: the build mode is put back, the model
+// projected for the view again with the view fitted to its image once, after the volumes are built
+// (they are projected with it), and the view state takes the transform on top of the stack; the
+// renderer's own pass fits nothing.
+TEST_F(RenderShadows, TheAddOnsShadowPassRenewsTheViewsFitAfterTheWork) {
+  AddMaterial(40000);
+  AddBox(0, 0, 0, 1, 1, 1);
+  AddBox(-1, -1, -0.5, 3, 3, 0);
+  SetSun(-1, 0.3, 1);
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 1;
+  ViewMethodProcs procs{};
+  procs.fitProjView = [](int16_t w, int16_t h, bool, bool, bool) { gFits.push_back({w, h}); };
+  SetViewMethodProcs(&procs);
+  gFits.clear();
+  ASSERT_EQ(CalcShadows(0, false, nullptr), 0);
+  EXPECT_TRUE(gFits.empty()) << "the renderer's pass keeps the view's mapping";
+  m3d::RemoveSunShadows();
+  ASSERT_EQ(ProjectModel3D(false, 0, false), 0);
+  const int16_t mode = m3d::GetBuildMode();
+  CurView3DState()->xform = ViewXform{1.0f, 1.0f, 0.0f, 0.0f};
+  ASSERT_EQ(CalcShadowsWithHook(0, 1, nullptr), 0);
+  SetViewMethodProcs(nullptr);
+  EXPECT_EQ(m3d::GetBuildMode(), mode);
+  EXPECT_EQ(ShadowBodyCount(), 2);
+  EXPECT_EQ(m3d::GetUBodyNum(), GetBodyNum()) << "the volumes projected with the model";
+  ASSERT_EQ(gFits.size(), 1u) << "fitted once, after the work";
+  int16_t w = 0, h = 0;
+  GetView3DImageSize(&w, &h);
+  EXPECT_EQ(gFits[0][0], w);
+  EXPECT_EQ(gFits[0][1], h);
+  const ViewXform top = TopViewXform();
+  EXPECT_EQ(std::memcmp(&CurView3DState()->xform, &top, sizeof top), 0) << "the view state takes the stack's top";
+  EXPECT_NE(CurView3DState()->xform.hScale, 1.0f);
 }
 
 }  // namespace
