@@ -203,6 +203,104 @@ TEST_F(PanoSceneProgram, EveryCameraOfTheNetworkGetsAnUprightFullTurnJPEGPicture
   }
 }
 
+// ---- The background picture around the turn ----
+
+constexpr int16_t kRenderingItem = 13, kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751, kPictureButton = 54;
+constexpr int16_t kOpenDlg = 172, kFileList = 1120;
+constexpr const char* kBackground = "halves.bmp";
+
+// A 24-bit bitmap of 300 x 200 pixels: its left half red, its right half green.
+bool WriteHalvesBitmap(const std::string& path) {
+  const int32_t w = 300, h = 200, row = (3 * w + 3) / 4 * 4;
+  std::vector<uint8_t> b(54 + static_cast<size_t>(row) * h, 0);
+  auto put = [&](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<uint32_t>(b.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, w, 4);
+  put(22, h, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, static_cast<uint32_t>(row * h), 4);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      uint8_t* p = b.data() + 54 + static_cast<size_t>(y) * row + 3 * static_cast<size_t>(x);
+      p[0] = 30;                      // blue
+      p[1] = x < w / 2 ? 30 : 210;    // green
+      p[2] = x < w / 2 ? 210 : 30;    // red
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  return static_cast<bool>(out);
+}
+
+// Rendering Settings > Size and Background: the Picture button and the bitmap chosen in the Open
+// dialog, OK; then next.
+void ChooseBackground(std::function<void()> next) {
+  tb::AnswerModal(kRenderDlg, {tb::ClickItem(kPictureButton)});
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileList, kBackground), tb::ClickItem(1)});
+  if (!e2e::ScriptSubmenuChoice(k3DMenu, kRenderingItem, kRenderMenu, kSizePage)) Finding("no size item", "");
+  e2e::AfterModal(kOpenDlg, 0, [next] {
+    if (!e2e::ClickModalItem(1)) return e2e::QuitByMenu();
+    e2e::AfterModal(kRenderDlg, 0, [next] { Then(next); });
+  });
+}
+
+// The background picture chosen in the rendering settings goes upright around the whole turn of
+// each node's panorama: above the walls the picture's left half (red) shows in the left half of the
+// turn and its right half (green) in the right half, where without it the sky is.
+TEST_F(PanoSceneProgram, TheBackgroundPictureGoesUprightAroundTheTurn) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-background");
+  ASSERT_FALSE(atHome.home.empty());
+  ASSERT_TRUE(WriteHalvesBitmap(atHome.home + "/" + kBackground));
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      ChooseBackground([] {
+        PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", true, e2e::QuitByMenu);
+      });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  std::vector<std::string> pictures;
+  if (std::filesystem::is_directory(here + "/pano")) {
+    for (const auto& e : std::filesystem::directory_iterator(here + "/pano")) {
+      if (e.path().extension() == ".jpg") pictures.push_back(e.path().string());
+    }
+  }
+  std::sort(pictures.begin(), pictures.end());
+  ASSERT_EQ(pictures.size(), 2u) << r.Describe();
+  for (const std::string& picture : pictures) {
+    SCOPED_TRACE(picture);
+    const int width = std::atoi(Probe(picture, "width").c_str()), height = std::atoi(Probe(picture, "height").c_str());
+    const std::vector<uint8_t> rgb = DecodeRGB(picture);
+    ASSERT_GT(width, 40);
+    ASSERT_GT(height, 40);
+    ASSERT_EQ(rgb.size(), static_cast<size_t>(width) * height * 3);
+    // The top row looks over the walls where no wall is near: red pixels only in the turn's left
+    // half, green ones only in its right half, many of each (JPEG: clear leads).
+    int red[2] = {0, 0}, green[2] = {0, 0};
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = rgb.data() + (static_cast<size_t>(3) * width + x) * 3;
+      const int half = x < width / 2 ? 0 : 1;
+      if (p[0] > p[1] + 80 && p[0] > p[2] + 80) ++red[half];
+      if (p[1] > p[0] + 80 && p[1] > p[2] + 80) ++green[half];
+    }
+    EXPECT_GT(red[0], width / 10) << "the picture's left half in the turn's left half";
+    EXPECT_GT(green[1], width / 10) << "its right half in the right half";
+    EXPECT_LT(red[1], 3);
+    EXPECT_LT(green[0], 3);
+  }
+}
+
 TEST_F(PanoSceneProgram, NodeMoviesHoldTwentyFourSlicesOfThePanoramaStrip) {
   if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
   e2e::RunOptions atHome;
