@@ -18,6 +18,7 @@
 #include "M/store/model_store.h"
 #include "geom/view_projections.h"
 #include "render/engine/render_pano.h"
+#include "render/engine/render_textures.h"
 #include "plandraw/pixmap32.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
@@ -311,10 +312,20 @@ int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
     ReportError(7, 120);
     return kRefused;
   }
+  // The textures' pixels (and the background picture's as texture 1) for the run: an unreadable
+  // texture picture is reported and the add-on is not called.
+  const bool background = (r.bkgFlags & 0x1) != 0 && r.bkgPict > 0;
+  if (background) LoadRenderTextures(true, true);
+  if (r.textureOn != 0 && LoadRenderTextures(false, false) < 0) {
+    ReleaseTextures();
+    ReportError(7, 110);
+    return kRefused;
+  }
   tb::PixMapHandle given = nullptr;
   if (direct) {
     given = NewPixMap32(width, height, static_cast<int16_t>(width * 4), 72);
     if (given == nullptr) {
+      ReleaseTextures();
       ReportError(7, 100);
       return kRefused;
     }
@@ -338,6 +349,7 @@ int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
   if (picture != nullptr) ShowAddOnResult(window, picture);
   SetRenderAuxFlag(savedAux);
   EndInterruptible(false);
+  ReleaseTextures();
   return result;
 }
 

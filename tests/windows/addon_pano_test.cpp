@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "M/store/cut_test_bodies.h"
 #include "M/store/env_record.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "M/store/view_arrays.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
@@ -25,9 +27,11 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "render/pano_output.h"
+#include "render/picture_files.h"
 #include "render/render_addon.h"
 #include "render/render_output.h"
 #include "render/render_pixels.h"
+#include "support/test_library.h"
 #include "windows/model_windows.h"
 #include "windows/windows_fixture.h"
 
@@ -67,7 +71,15 @@ int16_t PanoEnd(int16_t result) {
   gScript->calls.push_back("End " + std::to_string(result));
   return gScript->end;
 }
-int16_t PanoRender(void*, void**) { return 0; }
+// The texture whose pixels the picture run's Render looks for, and whether it found them.
+int32_t gTexture = 0;
+bool gTexelsInRender = false;
+int16_t PanoRender(void*, void**) {
+  gScript->calls.push_back("Render");
+  const m3d::RtxtRec* t = gTexture > 0 ? m3d::GetRtxtRec(gTexture) : nullptr;
+  gTexelsInRender = t != nullptr && t->pixels != nullptr;
+  return 0;
+}
 int16_t PanoFace(void*, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last, double distance) {
   gScript->calls.push_back("Face");
   const ViewProj* v = CurViewProj();
@@ -234,6 +246,53 @@ TEST_F(AddOnPano, EachFaceIsHandedItsQuarterWithTheCameraTurnedToIt) {
   EXPECT_EQ(CurEnv3D()->render.auxFlag, 1) << "kept for the output";
   EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
   EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+}
+
+// A picture run in direct mode with textures on: the add-on's Render finds the textures' pixels
+// read, they are released after the run and the user's auxFlag is back; a texture picture that
+// cannot be read is reported and no entry of the add-on is called.
+TEST_F(AddOnPano, APictureRunReadsTheTexturesForTheAddOnAndReleasesThem) {
+  InstallPictFileWriters();
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  tb::FSSpec canvas{};
+  unsigned char name[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &canvas), tb::noErr);
+  gTexture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+  ASSERT_GE(gTexture, 2);
+  RenderSettings& s = CurEnv3D()->render;
+  s.textureOn = 1;
+  s.picWidth = 40;
+  s.picHeight = 30;
+  s.auxFlag = 0;
+  PanoScript script;
+  gScript = &script;
+  gTexelsInRender = false;
+  EXPECT_EQ(AddOnRenderPicture(kLink, true), 0);
+  EXPECT_EQ(script.calls, (std::vector<std::string>{"Begin 4", "Render", "End 0"}));
+  EXPECT_TRUE(gTexelsInRender) << "the texture's pixels read for the add-on";
+  EXPECT_EQ(m3d::GetRtxtRec(gTexture)->pixels, nullptr) << "released after the run";
+  EXPECT_EQ(s.auxFlag, 0) << "the user's setting back";
+  // A texture whose picture file holds no picture.
+  {
+    std::FILE* f = std::fopen((dir_ + "/bad.bmp").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  tb::FSSpec bad{};
+  unsigned char badName[] = "\x07" "bad.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, badName, &bad), tb::noErr);
+  ASSERT_GE(m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &bad), 2);
+  PanoScript refused;
+  gScript = &refused;
+  EXPECT_EQ(AddOnRenderPicture(kLink, true), -1111);
+  EXPECT_TRUE(refused.calls.empty()) << "the add-on is not called";
+  EXPECT_EQ(m3d::GetRtxtRec(gTexture)->pixels, nullptr) << "nothing kept";
+  gTexture = 0;
+  SetPictFileProcs(PictFileProcs{});
 }
 
 // Each face finds the model projected for its own camera: the box north of the eye is in the view
