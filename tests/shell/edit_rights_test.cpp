@@ -108,21 +108,22 @@ TEST_F(EditRightsTest, UnlockingOneMembersLocksLeavesTheOthers) {
   const int32_t a = Add(kLineType, plain_, 0, 4);
   const int32_t b = Add(kLineType, plain_, 0, 5);
   const int32_t c = Add(kLineType, plain_, 0, 1);
-  const int32_t onLocked = Add(kLineType, locked_, 0, 4);  // on a locked layer: the check refuses it
+  // On a locked layer: the administration's unlock asks no edit rights, so it loses its lock too.
+  const int32_t onLocked = Add(kLineType, locked_, 0, 4);
   auto locks = [&] {
     std::string t;
     for (int32_t i : {a, b, c, onLocked}) t += std::to_string(GetElemRec(kLineType, i)->shareId) + " ";
     return t;
   };
   SetLockMemberSet(4);
-  EXPECT_EQ(UnlockInCurrentDb(), 1);
-  EXPECT_EQ(locks(), "0 5 1 4 ");
+  EXPECT_EQ(UnlockInCurrentDb(), 2);
+  EXPECT_EQ(locks(), "0 5 1 0 ");
   SetLockMemberSet(kLockSetList, {5, 7});
   EXPECT_EQ(UnlockInCurrentDb(), 1);
-  EXPECT_EQ(locks(), "0 0 1 4 ");
+  EXPECT_EQ(locks(), "0 0 1 0 ");
   SetLockMemberSet(kLockSetAll);
   EXPECT_EQ(UnlockInCurrentDb(), 1);
-  EXPECT_EQ(locks(), "0 0 0 4 ");
+  EXPECT_EQ(locks(), "0 0 0 0 ");
   SetLockMemberSet(kLockSetNone);
   EXPECT_EQ(UnlockInCurrentDb(), 0) << "without a set nothing is unlocked";
 }
