@@ -39,6 +39,7 @@
 #include "base/memory_blocks.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/stories.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
 #include "dialogs/files/file_dialogs.h"
@@ -4098,6 +4099,151 @@ TEST_F(SharedProjectProgram, APlanWithoutTheProjectRecordIsRefusedWithANoteAndLe
   const AdminSnapshot snap = ReadAdminInChild(true);
   EXPECT_EQ(snap.read, kAdmOk) << "the administration file is whole and free";
   EXPECT_FALSE(snap.lockExists);
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
+namespace {
+
+// ---- Each member reserves a story of his own on the palette's rows ----
+//
+// Ann goes up a story (View > Stories > Go Up makes story 1), makes the project and signs in on
+// the palette choosing the lower story's row (the list shows the top story first); her copy is
+// killed while she is signed in, so that her reservation stays active. Ben opens the project: the
+// row of Ann's story is marked, the top story's is not; he chooses the top story's row and signs in.
+
+constexpr int16_t kViewMenuId = 133, kStoriesItemId = 3, kStoryMenuId = 138, kGoUpItemId = 2, kNewStoryAlertId = 838;
+
+tb::Rect PaletteListRect(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  tb::Rect r{};
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  if (w != nullptr) tb::GetDialogItem(w, item, &type, &h, &r);
+  return r;
+}
+
+// A click on the middle of a row's text (rows of 16 pixels below the list's 1-pixel frame).
+void ClickPaletteRow(int16_t item, int16_t row) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  const tb::Rect r = PaletteListRect(item);
+  if (w == nullptr || r.right <= r.left) {
+    Finding("no palette item", item);
+    return;
+  }
+  e2e::ClickAt(e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(r.top + 1 + row * 16 + 8), static_cast<int16_t>(r.left + 40)}));
+  e2e::Pause(tb::GetDblTime() + 1);
+}
+
+// Whether a row shows its conflict mark (as RowMarked for row 0).
+int64_t RowMarkedAt(int16_t item, int16_t row) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return -1;
+  const tb::Rect r = PaletteListRect(item);
+  const auto y = static_cast<int16_t>(r.top + 1 + row * 16 + 8);
+  const uint32_t mark = e2e::WindowPixel(w, tb::Point{y, static_cast<int16_t>(r.right - 40)});
+  const uint32_t beside = e2e::WindowPixel(w, tb::Point{y, static_cast<int16_t>(r.right - 60)});
+  return mark != beside ? 1 : 0;
+}
+
+// The stories of the member's reservation, "s s ".
+std::string ReservedStories(int16_t member) {
+  const CohortixInfo& info = Cohortix();
+  const int32_t at = FindReserve(info.reserves, member);
+  ReserveView v;
+  if (at < 0 || !ReadReserveView(*info.reserves + at, GetHdlSize(info.reserves) - at, &v)) return "none";
+  std::string out;
+  for (int32_t story : v.stories) out += std::to_string(story) + " ";
+  return out;
+}
+
+void AnnReservesTheLowerStoryRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    tb::AnswerModal(kNewStoryAlertId, {tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kViewMenuId, kStoriesItemId, kStoryMenuId, kGoUpItemId)) Finding("no go up item", "");
+    e2e::Pause(30);
+  });
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("stories", PlanStoryInfo().last - PlanStoryInfo().first + 1);
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      ClickPaletteRow(kPalStories, 1);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      Finding("reserved stories", ReservedStories(kAnn));
+      e2e::NoteModals();
+      kill(getpid(), SIGKILL);
+    });
+  });
+  RunSteps(steps);
+}
+
+void BenReservesTheTopStoryRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ben");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      ClickPaletteRow(kPalStories, 0);
+    });
+    palette->push_back([] {
+      Finding("top row marked", RowMarkedAt(kPalStories, 0));
+      Finding("lower row marked", RowMarkedAt(kPalStories, 1));
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      Finding("reserved stories", ReservedStories(kBen));
+      Finding("Ann's stories", ReservedStories(kAnn));
+      e2e::NoteModals();
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, EachMemberReservesAStoryOfHisOwnOnThePalettesRows) {
+  gFolder = e2e::NewHome("shared-two-stories");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnReservesTheLowerStoryRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item")) << a.Describe();
+  ASSERT_EQ(a.Int("stories"), 2) << a.Describe();
+  EXPECT_EQ(a.Int("page of the stories"), 1331) << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  EXPECT_EQ(a.Get("reserved stories"), "0 ") << "the lower story's row alone" << a.Describe();
+
+  const e2e::RunResult b = Run(BenReservesTheTopStoryRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+  EXPECT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
+  EXPECT_EQ(b.Int("lower row marked"), 1) << "Ann holds the lower story" << b.Describe();
+  EXPECT_EQ(b.Int("top row marked"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("member"), kBen) << b.Describe();
+  EXPECT_EQ(b.Get("reserved stories"), "1 ") << b.Describe();
+  EXPECT_EQ(b.Get("Ann's stories"), "0 ") << b.Describe();
   if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
