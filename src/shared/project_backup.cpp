@@ -41,6 +41,9 @@ struct BackupFd {
   BackupFd& operator=(const BackupFd&) = delete;
 };
 
+// How many names of the following seconds a backup tries when its own is taken.
+constexpr uint32_t kBackupNameTries = 60;
+
 // A folder in dirFd (made when missing with mode 0770); never a symbolic link.
 int OpenOrMakeFolder(int dirFd, const std::string& name, bool mustBeNew) {
   if (mkdirat(dirFd, name.c_str(), 0770) != 0 && (mustBeNew || errno != EEXIST)) return -1;
@@ -213,7 +216,7 @@ int16_t BackupProjectIn(const std::string& folder, const char* projectName, Admi
   header->lastSendTime = now;
   if (!Due(*header, now)) return kBackupNotDue;
   const std::string backupFolder = BackupFolderName(projectName);
-  const std::string backup = BackupName(now);
+  std::string backup = BackupName(now);
   const std::string admin = AdminFileName(projectName);
   const std::string report = ReportFileName(projectName);
   if (backupFolder.empty() || !NameIsSafe(backup) || admin.empty() || !NameIsSafe(projectName)) return kBackupFailed;
@@ -221,7 +224,14 @@ int16_t BackupProjectIn(const std::string& folder, const char* projectName, Admi
   if (project.fd < 0) return kBackupFailed;
   BackupFd backups(OpenOrMakeFolder(project.fd, backupFolder, false));
   if (backups.fd < 0) return kBackupFailed;
+  // Two sends within one second (two members, one after the other) would want the same name: the
+  // later backup takes the name of the next second that is free, so it is kept in its order.
   BackupFd target(OpenOrMakeFolder(backups.fd, backup, true));
+  for (uint32_t later = 1; target.fd < 0 && errno == EEXIST && later < kBackupNameTries; ++later) {
+    backup = BackupName(now + later);
+    if (!NameIsSafe(backup)) break;
+    target.fd = OpenOrMakeFolder(backups.fd, backup, true);
+  }
   if (target.fd < 0) return kBackupFailed;
   const bool copied = CopyFileAt(project.fd, target.fd, projectName, false) &&
                       CopyFileAt(project.fd, target.fd, admin, false) &&

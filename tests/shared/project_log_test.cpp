@@ -159,6 +159,24 @@ TEST_F(Backups, ByDaysABackupComesOnceTheIntervalHasPassed) {
   EXPECT_EQ(h.lastBackupTime, t0 + 2 * day);
 }
 
+// Two sends in the same second, each due for a backup: the second backup is named by the next
+// second and both are whole; a third in that second goes on to the one after.
+TEST_F(Backups, BackupsMadeInTheSameSecondTakeTheNextFreeSecondsName) {
+  AdminFileHeader h{};
+  h.backupTrigger = 2;
+  h.backupInterval = 1;
+  const uint32_t t0 = 1700000000u;
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(BackupProjectIn(folder_, kPlan, &h, t0), 1) << k;
+  std::vector<std::string> want{BackupName(t0), BackupName(t0 + 1), BackupName(t0 + 2)};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Names(), want);
+  for (const std::string& name : want) EXPECT_EQ(ReadAll(BackupDir() + "/" + name + "/" + kPlan), "plan") << name;
+  // A name taken by something that is no backup folder (a file) is passed over the same way.
+  WriteAll(BackupDir() + "/" + BackupName(t0 + 100), "not a folder");
+  ASSERT_EQ(BackupProjectIn(folder_, kPlan, &h, t0 + 100), 1);
+  EXPECT_EQ(ReadAll(BackupDir() + "/" + BackupName(t0 + 101) + "/" + kPlan), "plan");
+}
+
 TEST_F(Backups, KeepingFiveLeavesTheFiveNewest) {
   AdminFileHeader h{};
   h.backupTrigger = 2;
