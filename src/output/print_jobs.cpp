@@ -17,6 +17,7 @@
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
 #include "database/plan_db.h"
+#include "dimensions/area_calc.h"
 #include "output/print_dialog.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
@@ -81,7 +82,8 @@ Box ExtentOfJob() {
     GetView3DPrintExtent(gOpts.wholeDrawing, &b);
     return b;
   }
-  if (gOpts.wholeDrawing) {
+  // The area calculation's sheet prints whole.
+  if (gOpts.wholeDrawing || gLayout.mode == 2) {
     Box b{};
     GetDrawingExtent(false, &b);
     return b;
@@ -128,7 +130,7 @@ void EndDrawingJob(bool printed, const PrintOptions& before, const DrawScaleRec&
 // The clip of a page clipped to the page already: when only the view's area prints, the outer pages
 // end at that area, inside the centring margin.
 void ClipPageOfJob(int32_t col, int32_t row) {
-  if (gOpts.wholeDrawing) return;
+  if (gOpts.wholeDrawing || gLayout.mode == 2) return;
   tb::Rect clip = gPage;
   const double pxPerUnit = gPage.right / gLayout.pageW;
   const auto ox = static_cast<int16_t>(std::lround(gOffsetX * pxPerUnit));
@@ -162,12 +164,21 @@ bool Print3DTile(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row,
 
 // One page of the drawing: the page's part of the plan recorded into the display lists (drawn into a
 // port that shows nothing), then replayed into the printing port once per copy.
+bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row, bool multi, int16_t copies,
+                 int32_t pageNo);
+
 bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_t copies, int32_t pageNo) {
+  const Box tile{gFirstLeft + col * gLayout.pageW, gFirstBottom + row * gLayout.pageH,
+                 gFirstLeft + (col + 1) * gLayout.pageW, gFirstBottom + (row + 1) * gLayout.pageH};
+  return PrintTileOf(prPort, tile, col, row, multi, copies, pageNo);
+}
+
+// One page showing the tile of the plan (a whole page's part, or a strip's).
+bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row, bool multi, int16_t copies,
+                 int32_t pageNo) {
   if (gPrinting() == 0) return false;
   const tb::TPrint& rec = **Record();
   if (pageNo < rec.prJob.iFstPage || pageNo > rec.prJob.iLstPage) return true;
-  const Box tile{gFirstLeft + col * gLayout.pageW, gFirstBottom + row * gLayout.pageH,
-                 gFirstLeft + (col + 1) * gLayout.pageW, gFirstBottom + (row + 1) * gLayout.pageH};
   if (gLayout.mode == 1) return Print3DTile(prPort, tile, col, row, multi, copies);
 
   tb::CGrafPort quiet{};
@@ -218,6 +229,68 @@ bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_
     }
   }
   return gPrinting() != 0;
+}
+
+// The rows of the area calculation's sheet as strips: from the extent's top down, a strip takes the
+// following rows while their heights add up to no more than a page (and, with strip breaks, ends
+// after a row marked as a block's end); a row taller than a page prints alone, cut at the page. Each
+// strip prints as a row of pages across the extent, the page rectangle's bottom at the strip's
+// height. False when the job stopped.
+bool PrintStrips(tb::TPPrPort port, int16_t copies) {
+  std::vector<double> heights;
+  std::vector<uint8_t> breaks;
+  // The sheet's rows run down from its top at y 0; what the extent holds above it is a row of its own.
+  if (gExtent.yMax > 1e-9) {
+    heights.push_back(gExtent.yMax);
+    breaks.push_back(0);
+  }
+  double sheet = 0;
+  for (int32_t i = 0; i < SheetBreakCount(); ++i) {
+    const double d = SheetBreakDist(i);
+    if (!(d > 0) || !std::isfinite(d)) continue;
+    heights.push_back(d);
+    breaks.push_back(SheetBreakFlag(i));
+    sheet += d;
+  }
+  // What lies below the last row (or the whole extent without rows) is one more row.
+  const double below = -sheet - gExtent.yMin;
+  if (below > 1e-9) {
+    heights.push_back(below);
+    breaks.push_back(0);
+  }
+  const tb::Rect fullPage = gPage;
+  const double pxPerUnit = (fullPage.bottom - fullPage.top) / gLayout.pageH;
+  const int32_t across = std::max<int32_t>(1, gLayout.across);
+  const bool multi = across > 1 || heights.size() > 1;
+  double top = gExtent.yMax;
+  int32_t pageNo = 0;
+  bool going = true;
+  for (size_t i = 0; i < heights.size() && going;) {
+    double h = 0;
+    size_t j = i;
+    while (j < heights.size() && h + heights[j] <= gLayout.pageH + 1e-9) {
+      h += heights[j];
+      ++j;
+      if (gOpts.stripBreaks && breaks[j - 1] == 1) break;
+    }
+    if (j == i) {
+      h = gLayout.pageH;  // a row taller than a page: alone, cut at the page
+      j = i + 1;
+    }
+    gPage.bottom = static_cast<int16_t>(std::clamp<double>(std::lround(h * pxPerUnit) + fullPage.top, fullPage.top + 1,
+                                                           fullPage.bottom));
+    for (int32_t col = 0; col < across && going; ++col) {
+      ++pageNo;
+      if (tb::GetPrIdleProc(Record()) != nullptr) tb::GetPrIdleProc(Record())();
+      const Box tile{gExtent.xMin + col * gLayout.pageW, top - h, gExtent.xMin + (col + 1) * gLayout.pageW, top};
+      going = PrintTileOf(port, tile, col, 0, multi, copies, pageNo);
+    }
+    gPage = fullPage;
+    top -= h;
+    i = j;
+  }
+  gPage = fullPage;
+  return going;
 }
 
 }  // namespace printjobs
@@ -387,13 +460,8 @@ bool PrintDrawing() {
     tb::SysBeep(1);
     return false;
   }
-  if (kind == 23) {
-    // The area calculation's strips are not printed by this program yet.
-    tb::SysBeep(1);
-    return false;
-  }
   printjobs::gLayout = PrintLayout{};
-  printjobs::gLayout.mode = view3D ? 1 : 0;
+  printjobs::gLayout.mode = view3D ? 1 : kind == 23 ? 2 : 0;
   printjobs::gPlanWin = front;
   if (view3D) {
     // The 3D window prints through the vector output with the options its method asks for (a
@@ -459,7 +527,10 @@ bool PrintDrawing() {
     const bool multi = printjobs::gLayout.across > 1 || printjobs::gLayout.down > 1;
     int32_t pageNo = 0;
     bool going = true;
-    for (int32_t row = 0; row < printjobs::gLayout.down && going; ++row) {
+    // The area calculation prints in strips; the other drawings in rows of pages from the bottom up.
+    if (printjobs::gLayout.mode == 2) going = printjobs::PrintStrips(port, copies);
+    const int32_t rows = printjobs::gLayout.mode == 2 ? 0 : printjobs::gLayout.down;
+    for (int32_t row = 0; row < rows && going; ++row) {
       for (int32_t col = 0; col < printjobs::gLayout.across && going; ++col) {
         ++pageNo;
         if (tb::GetPrIdleProc(rec) != nullptr) tb::GetPrIdleProc(rec)();

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "base/pen_colours.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
 #include "database/element_tables.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_items.h"
@@ -505,6 +507,52 @@ void HugeLayoutInTheDialog() {
   }); });
 }
 
+// Four walls as a ring of 4 x 3 m, a room clicked inside, Command-A and Calculate > Area
+// Calculation; the result window in front, File > Print to a file at the dialog's scale. The
+// window's texts are noted.
+constexpr int16_t kRoomTool = 19, kRoomMethodRef = 1151, kAreaCalcItem = 8;
+void AreaCalcAndPrint() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
+        if (!ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
+          Then([] {
+            ClickPlan(Coord{2, 1.5});
+            Then([] {
+              e2e::CommandKey('a');
+              Then([] {
+                if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
+                Then([] {
+                  Then([] {
+                    Finding("front kind", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
+                    std::string texts;
+                    for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+                      Word w;
+                      std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+                      const char* t = w.head.state > 0 ? GetTextMemoStr(w.text) : nullptr;
+                      const int32_t len = t != nullptr ? GetTextMemoLength(w.text) : 0;
+                      if (len > 0) texts += std::string(t, static_cast<size_t>(len)) + "\n";
+                    }
+                    Finding("texts", texts);
+                    PageSetupA4At300([] { PrintTo({}, "calc.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+                  });
+                });
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -800,6 +848,44 @@ TEST_F(PrintProgram, AHugeLayoutShowsToOneAndAFilledPreview) {
   EXPECT_EQ(r.Get("to"), "1") << r.Describe();
   EXPECT_EQ(r.Int("preview centre ink"), 64) << r.Describe();
   EXPECT_GT(r.Int("preview ink"), r.Int("preview area") / 3) << r.Describe();
+}
+
+// The area calculation window prints in strips of its sheet: at the dialog's 1:100 the one room's
+// block is a strip shorter than the page, printed alone on one page with its corner marks at the
+// strip's corners (the page below it empty), and the room's 4 x 3 m outline spans 40 x 30 mm on it.
+TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
+  const e2e::RunResult r = Run(AreaCalcAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), 23) << r.Describe();
+  ASSERT_FALSE(r.Get("texts").empty()) << r.Describe();
+  const std::string pdf = r.Get("file");
+  const std::string info = PdfInfo(pdf);
+  ASSERT_EQ(Pages(info), 1) << pdf << "\n" << info << r.Describe();
+  const Grey g = RenderPage(pdf, 1, 300, "print_program_calc");
+  ASSERT_NEAR(g.w, 2480, 1);
+  const int m = 76;  // the printable area's margin at 300 dpi
+  EXPECT_GT(g.Ink(m, m, m + 24, m + 24), 10) << "the strip's top-left mark";
+  EXPECT_GT(g.Ink(g.w - m - 24, m, g.w - m, m + 24), 10) << "the strip's top-right mark";
+  EXPECT_EQ(g.Ink(0, g.h - m - 24, g.w, g.h), 0) << "no marks at the page's bottom";
+  EXPECT_EQ(g.Ink(0, g.h / 2, g.w, g.h), 0) << "nothing below the strip";
+  // The longest run of ink along a row and down a column: the outline's sides, 472 and 354 pixels.
+  int widest = 0, tallest = 0;
+  for (int y = m + 30; y < g.h / 2; ++y) {
+    int run = 0;
+    for (int x = m + 30; x < g.w - m - 30; ++x) {
+      run = g.At(x, y) < 128 ? run + 1 : 0;
+      widest = std::max(widest, run);
+    }
+  }
+  for (int x = m + 30; x < g.w - m - 30; ++x) {
+    int run = 0;
+    for (int y = m + 30; y < g.h / 2; ++y) {
+      run = g.At(x, y) < 128 ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+  }
+  EXPECT_NEAR(widest, 472, 8);
+  EXPECT_NEAR(tallest, 354, 8);
 }
 
 }  // namespace
