@@ -185,10 +185,19 @@ bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row,
   tb::OpenCPort(&quiet);
   tb::CQDProcs none{};
   none.textProc = [](int16_t, const void*, tb::Point, tb::Point) {};
-  none.lineProc = [](tb::Point) {};
-  none.rectProc = [](tb::GrafVerb, const tb::Rect*) {};
+  // Regions and polygons are still recorded in it (the drawers measure texts and outlines by them):
+  // with the pen hidden, as recording hides it, lines and framed shapes go to the standard
+  // procedures, which record the edges and paint nothing.
+  none.lineProc = [](tb::Point p) {
+    if (tb::qd.thePort != nullptr && tb::qd.thePort->pnVis < 0) tb::StdLine(p);
+  };
+  none.rectProc = [](tb::GrafVerb verb, const tb::Rect* r) {
+    if (verb == tb::kQDGrafVerbFrame && tb::qd.thePort != nullptr && tb::qd.thePort->pnVis < 0) tb::StdRect(verb, r);
+  };
   none.rRectProc = [](tb::GrafVerb, const tb::Rect*, int16_t, int16_t) {};
-  none.ovalProc = [](tb::GrafVerb, const tb::Rect*) {};
+  none.ovalProc = [](tb::GrafVerb verb, const tb::Rect* r) {
+    if (verb == tb::kQDGrafVerbFrame && tb::qd.thePort != nullptr && tb::qd.thePort->pnVis < 0) tb::StdOval(verb, r);
+  };
   none.arcProc = [](tb::GrafVerb, const tb::Rect*, int16_t, int16_t) {};
   none.polyProc = [](tb::GrafVerb, tb::PolyHandle) {};
   none.rgnProc = [](tb::GrafVerb, tb::RgnHandle) {};

@@ -852,7 +852,8 @@ TEST_F(PrintProgram, AHugeLayoutShowsToOneAndAFilledPreview) {
 
 // The area calculation window prints in strips of its sheet: at the dialog's 1:100 the one room's
 // block is a strip shorter than the page, printed alone on one page with its corner marks at the
-// strip's corners (the page below it empty), and the room's 4 x 3 m outline spans 40 x 30 mm on it.
+// strip's corners (the page below it empty), the room's 4 x 3 m outline spans 40 x 30 mm on it, and
+// the window's texts are on the page.
 TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   const e2e::RunResult r = Run(AreaCalcAndPrint);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -886,6 +887,22 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   }
   EXPECT_NEAR(widest, 472, 8);
   EXPECT_NEAR(tallest, 354, 8);
+  // Every word of the window's texts in plain letters and figures ("Room", "Living", "12.00" ...) is
+  // printed (pdftotext reads them back).
+  const std::string out = TestOutputPath("print_program_calc.txt");
+  ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, out}, out + ".log"), 0) << ReadFile(out + ".log");
+  const std::string printed = ReadFile(out);
+  int wanted = 0;
+  std::istringstream in(r.Get("texts"));
+  for (std::string word; in >> word;) {
+    if (word.size() < 2 || word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789.") !=
+                               std::string::npos) {
+      continue;
+    }
+    ++wanted;
+    EXPECT_NE(printed.find(word), std::string::npos) << word << " in:\n" << printed;
+  }
+  EXPECT_GT(wanted, 3) << r.Get("texts");
 }
 
 }  // namespace

@@ -142,6 +142,12 @@ void PenSweep(Point a, Point b) {
 }
 
 void LineProc(Point newPt) {
+  // With the pen hidden (a region or polygon being recorded hides it) the standard procedure takes
+  // the line: it records the shape's edges and paints nothing.
+  if (Port()->pnVis < 0) {
+    StdLine(newPt);
+    return;
+  }
   const Point from = Port()->pnLoc;
   if (Port()->pnVis >= 0 && Begin(kQDGrafVerbPaint)) {
     PenSweep(from, newPt);
