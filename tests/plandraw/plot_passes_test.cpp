@@ -103,15 +103,17 @@ TEST_F(PlotPassesTest, GridPenZeroPlotsNoGrid) {
   EXPECT_EQ(GetPlotLog().back(), "close 0");
 }
 
-TEST_F(PlotPassesTest, HotspotsPicturesAndCamerasAreNeverPlotted) {
+// Hotspots, cameras and the user origin are never plotted; pictures are (as their frames), with the
+// lines, arcs and walls.
+TEST_F(PlotPassesTest, HotspotsAndCamerasAreNeverPlottedButPicturesAre) {
   for (ElemTypeCode t : {kHotType, kPictObjType, kCameraType, kCamSetType, kLineType, kArcType, kWallType}) Add(t);
   const int32_t refused = Add(kCircType, 100);
   const int32_t accepted = Add(kCircType, 3);
   const int32_t refusedText = Add(kWordType, 101);
   PlotPlanWindow(0);
-  for (ElemTypeCode t : {kHotType, kPictObjType, kCameraType, kCamSetType}) EXPECT_EQ(Draws(t), 0) << t;
+  for (ElemTypeCode t : {kHotType, kCameraType, kCamSetType}) EXPECT_EQ(Draws(t), 0) << t;
   EXPECT_EQ(gOriginDraws, 0) << "nor the user origin";
-  for (ElemTypeCode t : {kLineType, kArcType, kWallType}) EXPECT_EQ(Draws(t), 1) << t;
+  for (ElemTypeCode t : {kPictObjType, kLineType, kArcType, kWallType}) EXPECT_EQ(Draws(t), 1) << t;
   EXPECT_EQ(CountProbeDraws(kCircType, refused, false), 0) << "a pen the plotter refuses";
   EXPECT_EQ(CountProbeDraws(kCircType, accepted, false), 1);
   EXPECT_EQ(CountProbeDraws(kWordType, refusedText, false), 0);
