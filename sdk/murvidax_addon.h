@@ -634,6 +634,22 @@ typedef struct AddOnModelTable {
 
 #define MX_MODEL_TABLE_SLOTS 50
 
+/* Reading with MX_OPT_CURVED_PART (model bodies): BeginApiBody opens a body, the body-command slots
+ * below add its items and finish it, EndApiBody closes it. Items are numbered from 1 within the body;
+ * an edge in a polygon is signed (negative: walked from its second vertex), a 0 between two
+ * contours; a polygon's vector 0 lets the host compute it. The host keeps the builder's state: the
+ * state pointer is not read. Each answers 0, or -1111 for a refused item (the body is then dropped
+ * when it is finished). The other slots stay null while reading. */
+#define MX_BODY_CMD_VERT 17   /* int16_t (void* state, double x, double y, double z) */
+#define MX_BODY_CMD_VECT 18   /* int16_t (void* state, double x, double y, double z) */
+#define MX_BODY_CMD_EDGE 19   /* int16_t (void* state, int32_t from, int32_t to, int16_t status) */
+#define MX_BODY_CMD_PGON 20   /* int16_t (void* state, int32_t n, const int32_t* edges, int32_t vect, int16_t material) */
+#define MX_BODY_CMD_FINISH 21 /* int16_t (void* state): stores the body; its items count from 1 again */
+typedef int16_t (*MXBodyPointProc)(void* state, double x, double y, double z);
+typedef int16_t (*MXBodyEdgeProc)(void* state, int32_t from, int32_t to, int16_t status);
+typedef int16_t (*MXBodyPgonProc)(void* state, int32_t n, const int32_t* edges, int32_t vect, int16_t material);
+typedef int16_t (*MXBodyFinishProc)(void* state);
+
 typedef int16_t (*SetMXEnvAddrsProc)(const AddOnEnvRec* env);
 typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);
 typedef int16_t (*SetImportedFuncAddrsProc)(const void* imported);

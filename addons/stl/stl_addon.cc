@@ -4,7 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <array>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "murvidax_addon.h"
@@ -104,6 +107,61 @@ int16_t PutBody(const ApiBody* body, int32_t layer, int32_t elemIndex, int32_t c
   return gWriteFailed ? -36 : 0;
 }
 
+// The triangles as one body through the host's builders: equal corners become one vertex and the
+// side two triangles share one edge, so a closed surface gives a closed body. A triangle with two
+// equal corners has no area and is left out.
+int16_t BuildBody(const std::vector<stl::Triangle>& triangles) {
+  if (gTable == nullptr || gTable->BeginApiBody == nullptr || gTable->EndApiBody == nullptr) return -1111;
+  const auto vert = reinterpret_cast<MXBodyPointProc>(gTable->bodyCommands[MX_BODY_CMD_VERT]);
+  const auto edge = reinterpret_cast<MXBodyEdgeProc>(gTable->bodyCommands[MX_BODY_CMD_EDGE]);
+  const auto pgon = reinterpret_cast<MXBodyPgonProc>(gTable->bodyCommands[MX_BODY_CMD_PGON]);
+  if (vert == nullptr || edge == nullptr || pgon == nullptr) return -1111;
+  uint8_t state[256] = {};
+  int16_t err = gTable->BeginApiBody(state);
+  if (err != 0) return err;
+  std::map<std::array<float, 3>, int32_t> verts;
+  std::map<std::pair<int32_t, int32_t>, int32_t> edges;
+  auto vertexOf = [&](const float* p, int32_t* out) -> int16_t {
+    const std::array<float, 3> key{p[0], p[1], p[2]};
+    auto it = verts.find(key);
+    if (it == verts.end()) {
+      const int16_t r = vert(state, p[0], p[1], p[2]);
+      if (r != 0) return r;
+      it = verts.emplace(key, static_cast<int32_t>(verts.size()) + 1).first;
+    }
+    *out = it->second;
+    return 0;
+  };
+  // The signed edge from a to b.
+  auto edgeOf = [&](int32_t a, int32_t b, int32_t* out) -> int16_t {
+    const std::pair<int32_t, int32_t> key{a < b ? a : b, a < b ? b : a};
+    auto it = edges.find(key);
+    if (it == edges.end()) {
+      const int16_t r = edge(state, key.first, key.second, 0);
+      if (r != 0) return r;
+      it = edges.emplace(key, static_cast<int32_t>(edges.size()) + 1).first;
+    }
+    *out = a == key.first ? it->second : -it->second;
+    return 0;
+  };
+  for (const stl::Triangle& t : triangles) {
+    int32_t v[3] = {};
+    for (int k = 0; k < 3 && err == 0; ++k) err = vertexOf(t.v[k], &v[k]);
+    if (err != 0) break;
+    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[0]) continue;
+    int32_t e[3] = {};
+    for (int k = 0; k < 3 && err == 0; ++k) err = edgeOf(v[k], v[(k + 1) % 3], &e[k]);
+    if (err == 0) err = pgon(state, 3, e, 0, 0);
+    if (err != 0) break;
+  }
+  const int16_t ended = gTable->EndApiBody(state, 0);
+  if (err != 0) {
+    Report("The STL file's triangles could not be made into a body.", 1);
+    return err;
+  }
+  return ended;
+}
+
 // Reading: the file is checked whole; the triangles become one body through the host's builders.
 int16_t Read() {
   FILE* f = fopen(gPath.c_str(), "rb");
@@ -127,9 +185,7 @@ int16_t Read() {
     return -39;
   }
   gTriangles = static_cast<uint32_t>(triangles.size());
-  if (gTable == nullptr || gTable->BeginApiBody == nullptr) return -1111;
-  uint8_t state[256] = {};
-  return gTable->BeginApiBody(state);
+  return BuildBody(triangles);
 }
 
 int16_t Close(int16_t result) {

@@ -1,15 +1,21 @@
 #include "addons/editor_import.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "M/store/bin_model.h"
+#include "M/store/model_arrays.h"
 #include "addons/addon_manager.h"
 #include "base/file_layer.h"
+#include "database/par_records.h"
 #include "library/editor/ed_texts.h"
 #include "library/out2d_collector.h"
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
+#include "platform/emulation/te_text.h"
 #include "platform/toolbox/memory.h"
 #include "scripthost/output_levels.h"
 #include "scripthost/projection_2d.h"
@@ -25,6 +31,10 @@ constexpr int16_t kLoadRead = 1;
 constexpr int16_t kLoadHandle = 3;
 constexpr int16_t kLoadText = 4;
 constexpr int16_t kReadingKindList = 3;
+// Sizes below this count as flat (no scaling along that axis).
+constexpr double kFlatSize = 0.0001;
+// The parameter type of lengths.
+constexpr int16_t kLengthPar = 2;
 
 bool IsAddOnFileKind(int16_t kind) {
   const int16_t first = AddOnCodeFirst();
@@ -65,6 +75,53 @@ int16_t WriteBinModelAt(int16_t refNum) {
   const tb::OSErr written = tb::FSWrite(refNum, &n, bytes.data());
   if (written != tb::noErr) return written;
   return n == static_cast<int32_t>(bytes.size()) ? 0 : tb::ioErr;
+}
+
+// A model the add-on built becomes the part's own: its 3D script replays the binary 3D data (the
+// temporary part file's section 1) scaled from the bodies' plan size to the part's A and B, which
+// take that size, so the part first shows at the size the file gave. Nothing is added to a 3D
+// script that has text already.
+bool PlaceImportedModel(LibEditHdl rec) {
+  const int32_t n = GetBodyNum();
+  if (n < 1) return true;
+  double box[4] = {0, 0, 0, 0};
+  for (int32_t i = 1; i <= n; ++i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    const double v[4] = {b->box[0], b->box[1], b->box[3], b->box[4]};
+    for (int k = 0; k < 4; ++k) {
+      if (!std::isfinite(v[k])) return false;
+      if (i == 1 || (k < 2 ? v[k] < box[k] : v[k] > box[k])) box[k] = v[k];
+    }
+  }
+  tb::Handle script = (*rec)->script3D;
+  if (script == nullptr || tb::GetHandleSize(script) > 0) return true;
+  const double dx = box[2] - box[0], dy = box[3] - box[1];
+  std::string text;
+  char line[96];
+  if (dx > kFlatSize) {
+    std::snprintf(line, sizeof line, "MULX\tA/%12.6f\n", dx);
+    text += line;
+  }
+  if (dy > kFlatSize) {
+    std::snprintf(line, sizeof line, "MULY\tB/%12.6f\n", dy);
+    text += line;
+  }
+  text += "BINARY 1,1\n";
+  int32_t length = 0;
+  tb::Handle tew = emu::CreateTEWText(text.c_str(), -1, &length);
+  if (tew == nullptr) return false;
+  tb::SetHandleSize(script, length);
+  const bool sized = tb::MemError() == tb::noErr;
+  if (sized) std::memcpy(*script, *tew, static_cast<size_t>(length));
+  tb::DisposeHandle(tew);
+  if (!sized) return false;
+  tb::Handle pars = (*rec)->pars;
+  if (pars != nullptr) {
+    if (dx > kFlatSize) SetLetterPar(pars, tb::GetHandleSize(pars), 'A', kLengthPar, dx);
+    if (dy > kFlatSize) SetLetterPar(pars, tb::GetHandleSize(pars), 'B', kLengthPar, dy);
+  }
+  return true;
 }
 
 int16_t ImportHook(LibEditHdl rec, const tb::FSSpec* source, int16_t kind) {
@@ -114,6 +171,7 @@ int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind)
   PopOut2DContext();
   BeepIfWin43();
   // The imported 3D body goes into the part's temporary file while the scratch model holds it.
+  if (result == 0 && !PlaceImportedModel(rec)) result = kLoadHandle;
   if (result == 0 && !MakeTmpSymFile(rec, true)) result = kLoadText;
   CloseScratchModel();
   ReselectEnvModel3D();

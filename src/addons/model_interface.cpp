@@ -18,6 +18,7 @@
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "addons/elem_cut_services.h"
+#include "addons/model_reading.h"
 #include "addons/path_services.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
@@ -779,13 +780,16 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiCamera = NoApiCamera;
   t->ApiHitTest = NoHitTest;
   t->GetApiTexture = NoTexture;
+  // Reading builds model bodies through the script host's body builder.
+  if (!writing) FillReadingBuilders(t);
 }
 
 namespace {
 
-// Reading into the library part editor: the add-on opens the document by its path in mode 3, gives
-// its options and reads. The body builders of the reading table are not served yet, so an add-on
-// that builds bodies gets -1111 from them.
+// Reading into the library part editor: the add-on opens the document by its path in mode 3 and
+// gives its options. Asking for model bodies (bit 0), it reads with the body building open, and the
+// part's 2D symbol becomes four lines around the bodies' box. The QZL 3D text form (bit 1 alone) is
+// not served: its text writers stay null and the read fails with -1111 without calling the add-on.
 int16_t ReadDocument(Writer& w) {
   char path[1024] = "", name[64] = "";
   tb::FSSpec spec{};
@@ -807,7 +811,21 @@ int16_t ReadDocument(Writer& w) {
   err = Call(w.f.AddOnOptions, static_cast<const FileAddOnCall*>(w.call), &w.options, &item,
              static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
   w.options = NormaliseReadOptions(w.options);
-  if (err == 0) err = Call(w.f.AddOnRead);
+  if (err == 0 && w.options != 0) {
+    if ((w.options & MX_OPT_CURVED_PART) == 0) {
+      err = kNotServed;
+    } else {
+      err = OpenReadBuild();
+      if (err == 0) {
+        err = Call(w.f.AddOnRead);
+        const int16_t closed = CloseReadBuild();
+        if (err == 0) err = closed;
+      }
+      // A read that made no body has nothing to show.
+      if (err == 0 && ReadBodiesMade() == 0) err = kNotServed;
+      if (err == 0) err = DrawReadSymbolBox(true);
+    }
+  }
   const int16_t closed = Call(w.f.AddOnClose, err);
   return err != 0 ? err : closed;
 }

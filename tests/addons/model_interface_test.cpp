@@ -38,6 +38,10 @@
 #include "views3d/cam_path.h"
 #include "murvidax_addon.h"
 #include "base/file_layer.h"
+#include "database/sym2d_layout.h"
+#include "library/out2d_collector.h"
+#include "library/sym2d_data.h"
+#include "M/store/body_measure.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "stl_mesh.h"
@@ -149,10 +153,57 @@ int16_t REndGroup() { Note("end group"); return 0; }
 int16_t REndPass() { Note("end pass"); return 0; }
 int16_t REndWrite() { Note("end write"); return 0; }
 int16_t RClose(int16_t result) { Note("close " + std::to_string(result)); return 0; }
-// Reading: the add-on starts a body through the host's builder and answers what it gave.
-int16_t RRead() {
+// Reading: what the add-on sends through the host's body builders.
+enum class ReadMode {
+  kCube,           // a closed box from (1, 2, 0) to (3, 3, 1)
+  kNoItems,        // a body opened and ended with nothing in it
+  kBadVertex,      // a vertex that is not a number
+  kEdgeOutside,    // an edge to vertex 9 of 8
+  kPgonOutside,    // a polygon naming edge 13 of 12
+  kTwoEdgePgon,    // a polygon of two edges
+  kLeadingZero,    // a polygon whose edge list starts with a contour break
+  kOutsideBody,    // items before any body is opened
+};
+ReadMode gReadMode = ReadMode::kCube;
+
+// The unit cube's edges (1-based vertex pairs of corners bit 0 x, bit 1 y, bit 2 z) and its faces'
+// signed edges, turning outwards.
+const int32_t kCubeEdges[12][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 3}, {2, 4}, {5, 7}, {6, 8}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+const int32_t kCubeFaces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9}, {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
+
+int16_t SendBody() {
+  const auto vert = reinterpret_cast<MXBodyPointProc>(gTable->bodyCommands[MX_BODY_CMD_VERT]);
+  const auto edge = reinterpret_cast<MXBodyEdgeProc>(gTable->bodyCommands[MX_BODY_CMD_EDGE]);
+  const auto pgon = reinterpret_cast<MXBodyPgonProc>(gTable->bodyCommands[MX_BODY_CMD_PGON]);
+  if (vert == nullptr || edge == nullptr || pgon == nullptr || gTable->BeginApiBody == nullptr) return 1;
   uint8_t state[256] = {};
-  const int16_t built = gTable != nullptr && gTable->BeginApiBody != nullptr ? gTable->BeginApiBody(state) : 1;
+  if (gReadMode == ReadMode::kOutsideBody) return vert(state, 0, 0, 0);
+  int16_t err = gTable->BeginApiBody(state);
+  if (err != 0) return err;
+  if (gReadMode != ReadMode::kNoItems) {
+    for (int i = 0; i < 8 && err == 0; ++i) {
+      const double x = gReadMode == ReadMode::kBadVertex && i == 5 ? std::nan("") : 1.0 + 2.0 * (i & 1);
+      err = vert(state, x, 2.0 + ((i >> 1) & 1), (i >> 2) & 1);
+    }
+    for (int i = 0; i < 12 && err == 0; ++i) {
+      const int32_t to = gReadMode == ReadMode::kEdgeOutside && i == 3 ? 9 : kCubeEdges[i][1];
+      err = edge(state, kCubeEdges[i][0], to, 0);
+    }
+    for (int f = 0; f < 6 && err == 0; ++f) {
+      int32_t e[4] = {kCubeFaces[f][0], kCubeFaces[f][1], kCubeFaces[f][2], kCubeFaces[f][3]};
+      int32_t n = 4;
+      if (gReadMode == ReadMode::kPgonOutside && f == 2) e[1] = 13;
+      if (gReadMode == ReadMode::kTwoEdgePgon && f == 2) n = 2;
+      if (gReadMode == ReadMode::kLeadingZero && f == 2) e[0] = 0;
+      err = pgon(state, n, e, 0, 0);
+    }
+  }
+  const int16_t ended = gTable->EndApiBody(state, 0);
+  return err != 0 ? err : ended;
+}
+
+int16_t RRead() {
+  const int16_t built = gTable != nullptr ? SendBody() : 1;
   Note("read " + std::to_string(built));
   return built;
 }
@@ -197,6 +248,7 @@ class ModelInterface : public DatabaseFixture {
     gViews.clear();
     gAnswerOptions = MX_OPT_BODIES;
     gBodyResult = 0;
+    gReadMode = ReadMode::kCube;
   }
   void TearDown() override {
     FreeCamPathFrames();
@@ -393,8 +445,10 @@ TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   EXPECT_EQ(Run(), -2222);
   EXPECT_EQ(gCalls.back(), "close -2222");
   gCalls.clear();
-  // Reading opens the document in mode 3 with a reading table; its body builder is not served yet,
-  // and that failure reaches the close and the caller.
+  // Reading: a body the add-on builds that the builder refuses fails the read, and the add-on is
+  // closed with that failure.
+  gAnswerOptions = MX_OPT_CURVED_PART;
+  gReadMode = ReadMode::kBadVertex;
   EXPECT_EQ(Run(3), -1111);
   ASSERT_GE(gCalls.size(), 4u) << Calls();
   EXPECT_EQ(gCalls.front(), "table reading");
@@ -405,6 +459,77 @@ TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   // Pictures along a camera path without a path: refused before the add-on is opened.
   EXPECT_EQ(Run(2), -1111);
   EXPECT_EQ(Calls(), "table writing|");
+}
+
+// Reading into an empty model with a 2D output open, as the part editor's import does: the body
+// the add-on builds through the table is stored and the symbol is its box's outline in plan. Items
+// that point outside the body, polygons of fewer than three edges and numbers that are not numbers
+// are refused, the body is not stored and nothing is drawn. The text form and an options word of 0
+// read nothing.
+TEST_F(ModelInterface, ReadingBuildsTheAddOnsBodyAndASymbolAroundIt) {
+  struct Case {
+    const char* what;
+    int32_t options;
+    ReadMode mode;
+    int16_t result;
+    bool read;     // AddOnRead was called
+    int32_t bodies;
+  };
+  const Case cases[] = {
+      {"a closed box", MX_OPT_CURVED_PART, ReadMode::kCube, 0, true, 1},
+      {"a closed box, other bits dropped", 0x7FFF, ReadMode::kCube, 0, true, 1},
+      {"an empty body", MX_OPT_CURVED_PART, ReadMode::kNoItems, -1111, true, 0},
+      {"a vertex not a number", MX_OPT_CURVED_PART, ReadMode::kBadVertex, -1111, true, 0},
+      {"an edge outside the body", MX_OPT_CURVED_PART, ReadMode::kEdgeOutside, -1111, true, 0},
+      {"a polygon edge outside the body", MX_OPT_CURVED_PART, ReadMode::kPgonOutside, -1111, true, 0},
+      {"a polygon of two edges", MX_OPT_CURVED_PART, ReadMode::kTwoEdgePgon, -1111, true, 0},
+      {"a polygon starting with a break", MX_OPT_CURVED_PART, ReadMode::kLeadingZero, -1111, true, 0},
+      {"items outside a body", MX_OPT_CURVED_PART, ReadMode::kOutsideBody, -1111, true, 0},
+      {"QZL text (not served)", MX_OPT_BY_MATERIAL, ReadMode::kCube, -1111, false, 0},
+      {"nothing asked", MX_OPT_BODIES, ReadMode::kCube, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    ASSERT_EQ(GetBodyNum(), 0);
+    gCalls.clear();
+    gAnswerOptions = c.options;
+    gReadMode = c.mode;
+    ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+    EXPECT_EQ(Run(3), c.result) << Calls();
+    tb::Handle symbol = TakeOut2DData(false);
+    PopOut2DContext();
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_EQ(CloseSym2D(symbol), 0);
+    EXPECT_EQ(Calls().find("read ") != std::string::npos, c.read) << Calls();
+    EXPECT_EQ(gCalls.back(), "close " + std::to_string(c.result));
+    EXPECT_EQ(GetBodyNum(), c.bodies);
+    const std::vector<uint8_t> kinds = Sym2DKinds(symbol);
+    const auto lines = std::count(kinds.begin(), kinds.end(), static_cast<uint8_t>(kSym2DLine));
+    if (c.bodies == 1) {
+      double area = 0, volume = 0;
+      ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+      EXPECT_NEAR(volume, 2.0, 1e-9) << "closed and turning outwards";
+      EXPECT_NEAR(area, 10.0, 1e-9);
+      ModelBody* b = nullptr;
+      GetBody(&b, 1);
+      EXPECT_EQ(b->vertLast - b->vertFirst + 1, 8);
+      EXPECT_EQ(b->edgeLast - b->edgeFirst + 1, 12);
+      EXPECT_EQ(b->pgonLast - b->pgonFirst + 1, 6);
+      EXPECT_EQ(lines, 4);
+      CalcSym2DBox(symbol);
+      Sym2DHeader head{};
+      std::memcpy(&head, *symbol, sizeof head);
+      EXPECT_NEAR(head.box[0], 1.0, 1e-6);
+      EXPECT_NEAR(head.box[1], 2.0, 1e-6);
+      EXPECT_NEAR(head.box[2], 3.0, 1e-6);
+      EXPECT_NEAR(head.box[3], 3.0, 1e-6);
+    } else {
+      EXPECT_EQ(lines, 0) << "nothing drawn for a read without a body";
+    }
+    tb::DisposeHandle(symbol);
+  }
 }
 
 TEST_F(ModelInterface, TheOptionsWordIsNormalised) {

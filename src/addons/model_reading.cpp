@@ -1,0 +1,208 @@
+#include "addons/model_reading.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "M/store/model_arrays.h"
+#include "library/out2d_collector.h"
+#include "script/body_build_state.h"
+#include "scripthost/body_builder.h"
+#include "scripthost/model_builder.h"
+#include "scripthost/prim_items.h"
+
+namespace model_reading {
+namespace {
+
+constexpr int16_t kReadRefused = -1111;
+constexpr int16_t kReadPen = 1;
+constexpr int16_t kReadLineType = 1;
+constexpr int16_t kReadLayer = 1;
+// A polygon's size is bounded like the script host's polygons.
+constexpr int32_t kReadMaxPgonEdges = 65535;
+// An edge's polygon reference that the body's finish looks up (-1 would mean no polygon).
+constexpr int32_t kFindPgon = -2;
+
+struct ReadBuild {
+  BodyBuildState state{};
+  bool open = false;      // the building of the read is open
+  bool inBody = false;    // a body is open between BeginApiBody and EndApiBody or its finish
+  bool hasItems = false;  // the open body has an item
+  int32_t bodies = 0;     // bodies stored
+};
+ReadBuild gReadBuild;
+
+int32_t ReadItemCount(int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; }
+
+bool ReadFinite(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
+// An item is taken only inside an open body.
+bool ReadTaking() { return gReadBuild.open && gReadBuild.inBody; }
+
+// A refused item spoils the body: the builder drops it when it is finished.
+int16_t ReadRefuse() {
+  gReadBuild.state.status |= kBodyAddFailed;
+  return kReadRefused;
+}
+
+// Stores the open body. A body without items stores nothing and counts as none.
+int16_t FinishReadBody() {
+  BodyBuildState* st = &gReadBuild.state;
+  const int32_t before = GetBodyNum();
+  st->forceFlush = 1;
+  const int16_t err = FlushBody3D(st, 0);
+  st->forceFlush = 0;
+  gReadBuild.inBody = false;
+  gReadBuild.hasItems = false;
+  if (err < 0) return kReadRefused;
+  if (GetBodyNum() > before) ++gReadBuild.bodies;
+  return 0;
+}
+
+int16_t ReadBeginBody(void*) {
+  if (!gReadBuild.open) return kReadRefused;
+  // A body left open is finished before the next one starts.
+  if (gReadBuild.inBody && FinishReadBody() != 0) return kReadRefused;
+  ResetBody3D(&gReadBuild.state);
+  gReadBuild.state.modelKind = 2;
+  SetMakePolygons(2);
+  gReadBuild.inBody = true;
+  return 0;
+}
+
+int16_t ReadEndBody(void*, int32_t) {
+  if (!ReadTaking()) return kReadRefused;
+  return FinishReadBody();
+}
+
+int16_t ReadVert(void*, double x, double y, double z) {
+  if (!ReadTaking()) return kReadRefused;
+  if (!ReadFinite(x, y, z)) return ReadRefuse();
+  const BodyBuildState& st = gReadBuild.state;
+  if (ReadItemCount(st.vertFirst, st.vertLast) >= kMaxModelItems) return ReadRefuse();
+  gReadBuild.hasItems = true;
+  return PutVert(nullptr, x, y, z, &gReadBuild.state) == 0 ? 0 : kReadRefused;
+}
+
+int16_t ReadVect(void*, double x, double y, double z) {
+  if (!ReadTaking()) return kReadRefused;
+  const double len = std::sqrt(x * x + y * y + z * z);
+  if (!ReadFinite(x, y, z) || !std::isfinite(len) || len < 1e-12) return ReadRefuse();
+  return PutVect(nullptr, &gReadBuild.state, x / len, y / len, z / len) == 0 ? 0 : kReadRefused;
+}
+
+int16_t ReadEdge(void*, int32_t from, int32_t to, int16_t status) {
+  if (!ReadTaking()) return kReadRefused;
+  const int32_t verts = ReadItemCount(gReadBuild.state.vertFirst, gReadBuild.state.vertLast);
+  if (from < 1 || from > verts || to < 1 || to > verts || from == to) return ReadRefuse();
+  // The edge's polygons are found when the body is finished.
+  return PutEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, static_cast<int16_t>(status & 0x7F), &gReadBuild.state) == 0
+             ? 0
+             : kReadRefused;
+}
+
+int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t material) {
+  if (!ReadTaking()) return kReadRefused;
+  const BodyBuildState& st = gReadBuild.state;
+  const int32_t nEdges = ReadItemCount(st.edgeFirst, st.edgeLast);
+  const int32_t nVects = ReadItemCount(st.vectFirst, st.vectLast);
+  if (n < 3 || n > kReadMaxPgonEdges || edges == nullptr) return ReadRefuse();
+  if (vect < -nVects || vect > nVects) return ReadRefuse();
+  // Signed edges of the body; a 0 only between two contours.
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = edges[i];
+    if (e == 0 ? (i == 0 || i == n - 1 || edges[i - 1] == 0) : (e < -nEdges || e > nEdges)) return ReadRefuse();
+  }
+  std::vector<int32_t> refs(edges, edges + n);
+  const int16_t mat = material < 0 ? int16_t{0} : material;
+  return PutPgon(kReadPen, mat, 0, n, refs.data(), vect, static_cast<int16_t>(n < 4 ? 0 : -1), 0, &gReadBuild.state) == 0
+             ? 0
+             : kReadRefused;
+}
+
+int16_t ReadFinishBody(void*) {
+  if (!ReadTaking()) return kReadRefused;
+  const int16_t err = FinishReadBody();
+  // The slot ends the body but leaves the add-on's body open: the next items make a new body.
+  gReadBuild.inBody = true;
+  ResetBody3D(&gReadBuild.state);
+  gReadBuild.state.modelKind = 2;
+  return err;
+}
+
+template <typename F>
+MXHostProc ReadSlot(F f) {
+  return reinterpret_cast<MXHostProc>(f);
+}
+
+}  // namespace
+}  // namespace model_reading
+
+void FillReadingBuilders(AddOnModelTable* t) {
+  using namespace model_reading;
+  if (t == nullptr) return;
+  t->BeginApiBody = ReadBeginBody;
+  t->EndApiBody = ReadEndBody;
+  t->bodyCommands[MX_BODY_CMD_VERT] = ReadSlot(static_cast<MXBodyPointProc>(ReadVert));
+  t->bodyCommands[MX_BODY_CMD_VECT] = ReadSlot(static_cast<MXBodyPointProc>(ReadVect));
+  t->bodyCommands[MX_BODY_CMD_EDGE] = ReadSlot(static_cast<MXBodyEdgeProc>(ReadEdge));
+  t->bodyCommands[MX_BODY_CMD_PGON] = ReadSlot(static_cast<MXBodyPgonProc>(ReadPgon));
+  t->bodyCommands[MX_BODY_CMD_FINISH] = ReadSlot(static_cast<MXBodyFinishProc>(ReadFinishBody));
+}
+
+int16_t OpenReadBuild() {
+  using namespace model_reading;
+  if (gReadBuild.open) return kReadRefused;
+  gReadBuild.state = BodyBuildState{};
+  gReadBuild.bodies = 0;
+  gReadBuild.inBody = gReadBuild.hasItems = false;
+  if (BeginBody3D(&gReadBuild.state) != 0) {
+    EndBody3D(&gReadBuild.state);
+    return kReadRefused;
+  }
+  gReadBuild.state.modelKind = 2;
+  SetMakePolygons(2);
+  gReadBuild.open = true;
+  return 0;
+}
+
+int16_t CloseReadBuild() {
+  using namespace model_reading;
+  if (!gReadBuild.open) return kReadRefused;
+  int16_t err = 0;
+  if (gReadBuild.inBody && gReadBuild.hasItems) err = FinishReadBody();
+  gReadBuild.inBody = false;
+  EndBody3D(&gReadBuild.state);
+  gReadBuild.open = false;
+  return err;
+}
+
+int32_t ReadBodiesMade() { return model_reading::gReadBuild.bodies; }
+
+int16_t DrawReadSymbolBox(bool modelBox) {
+  using namespace model_reading;
+  double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+  if (modelBox) {
+    // The union of the bodies' boxes.
+    const int32_t n = GetBodyNum();
+    if (n < 1) return kReadRefused;
+    for (int32_t i = 1; i <= n; ++i) {
+      ModelBody* b = nullptr;
+      GetBody(&b, i);
+      if (i == 1 || b->box[0] < x0) x0 = b->box[0];
+      if (i == 1 || b->box[1] < y0) y0 = b->box[1];
+      if (i == 1 || b->box[3] > x1) x1 = b->box[3];
+      if (i == 1 || b->box[4] > y1) y1 = b->box[4];
+    }
+    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1) || x0 > x1 || y0 > y1) {
+      return kReadRefused;
+    }
+  }
+  const double xs[5] = {x0, x1, x1, x0, x0};
+  const double ys[5] = {y0, y0, y1, y1, y0};
+  for (int i = 0; i < 4; ++i) {
+    const int16_t err = Out2DLine(kReadPen, kReadLineType, kReadLayer, xs[i], ys[i], xs[i + 1], ys[i + 1]);
+    if (err != 0) return err;
+  }
+  return 0;
+}

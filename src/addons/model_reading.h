@@ -1,0 +1,24 @@
+// The body builders of a file add-on that reads a document into the library part editor as model
+// bodies: the add-on opens a body, sends its vertices, vectors, edges and polygons (numbered from 1
+// within the body) and finishes it; the script host's body builder stores each finished body in the
+// current model (the editor's scratch model). The host keeps the builder's state itself: the state
+// pointer the add-on passes is not read. Every item is checked before it reaches the builder
+// (finite coordinates, references inside the body, polygon sizes), so a damaged document read by an
+// add-on cannot make a body that points outside itself.
+#pragma once
+
+#include <cstdint>
+
+#include "murvidax_addon.h"
+
+// Fills the reading table's BeginApiBody, EndApiBody and the served body-command slots.
+void FillReadingBuilders(AddOnModelTable* t);
+// Opens the body building of a read (0, or -1111 when one is open already or it cannot be opened).
+int16_t OpenReadBuild();
+// Closes it: a body the add-on left open is finished. 0, or -1111 when that body was refused.
+int16_t CloseReadBuild();
+// Bodies finished since the building was opened.
+int32_t ReadBodiesMade();
+// The 2D symbol of a read: four lines around the box of the result in plan (the current model's
+// limits with model bodies, else the unit square) through the current 2D output. 0 or an error.
+int16_t DrawReadSymbolBox(bool modelBox);
