@@ -174,6 +174,8 @@ TEST_F(LibEditorImportProgramTest, AnStlBoxOpenedInThePartEditorBecomesThePartsB
   EXPECT_EQ(r.Int("inside ink"), 0) << "the symbol is the outline alone: " << r.Describe();
   ASSERT_EQ(r.Int("3d windows"), 1) << r.Describe();
   EXPECT_GT(r.Int("3d ink"), 500) << "the box replayed from its binary data: " << r.Describe();
+  // Alert 845 tells that the 3D script made no body.
+  for (const std::string& m : r.All("modal")) EXPECT_NE(m.rfind("N 845", 0), 0u) << r.Describe();
 }
 
 TEST_F(LibEditorImportProgramTest, AnStlFileChosenInTheOpenLibraryPartDialogIsReadByItsAddOn) {

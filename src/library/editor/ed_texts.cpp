@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "M/store/model_arrays.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
 #include "dialogs/error_alerts.h"
@@ -255,7 +256,8 @@ bool MakeTmpSymFile(LibEditHdl rec, bool fromModel) {
   using namespace ed_texts;
   if (rec == nullptr) return false;
   bool append = false;
-  if (fromModel && IsGeneratedPart(rec, &append) && !append) return true;
+  // A generated part whose 3D came as text keeps no binary data; bodies a reading built do.
+  if (fromModel && IsGeneratedPart(rec, &append) && !append && GetBodyNum() == 0) return true;
   tb::FSSpec target{};
   if (tb::FindFolder(0, tb::kTemporaryFolderType, true, &target.vRefNum, &target.parID) != tb::noErr) return false;
   char name[32] = "";

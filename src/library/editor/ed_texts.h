@@ -47,8 +47,9 @@ void ImportParDescs(LibEditHdl rec, tb::Handle listText);
 tb::Handle MakeListText(const char* bytes, int32_t size);
 
 // The record's source copied (or, fromModel, the current 3D model written as its binary 3D data)
-// into a new "TmpSym-N" file of the temporary folder, which becomes the record's source. False on
-// failure (nothing left behind).
+// into a new "TmpSym-N" file of the temporary folder, which becomes the record's source. A generated
+// part (the exchange or an add-on kind) without the append flag gets no file from an empty model:
+// its 3D is the collected text. False on failure (nothing left behind).
 bool MakeTmpSymFile(LibEditHdl rec, bool fromModel);
 
 // Fills the editor's hooks for part texts and temporary part files.
