@@ -2,7 +2,8 @@
 // records every call), the options word's normalisation, the item callbacks' numbering and their
 // refusals outside the current body, and the STL add-on the program comes with writing a unit cube
 // that reads back as 12 triangles closing a volume of 1 (and, where admesh is installed, that the
-// independent checker finds closed and consistently turned).
+// independent checker finds closed and consistently turned) and reading that file back as one closed
+// body; reading through the table's body builders, which refuse items outside the body.
 #include "addons/model_interface.h"
 
 #include <gtest/gtest.h>
@@ -739,6 +740,41 @@ TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume
     EXPECT_EQ(AdmeshField(report, "Backwards edges"), 0) << report;
     EXPECT_EQ(AdmeshField(report, "Number of parts"), 1) << report;
   }
+  // The file read back (operation 3) into an empty model: the add-on asks for model bodies and
+  // sends the 12 triangles as one closed body, equal corners and shared sides made one; the symbol
+  // is the outline of the cube in plan.
+  ReleaseModelStore();
+  ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+  int16_t readRef = 0;
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::HostPathToDirID(std::filesystem::path(path).parent_path().string(), &spec.vRefNum, &spec.parID),
+            tb::noErr);
+  spec.name[0] = static_cast<unsigned char>(std::strlen("addon_cube.stl"));
+  std::memcpy(spec.name + 1, "addon_cube.stl", spec.name[0]);
+  ASSERT_EQ(SpecToFileRef(&spec, &readRef), 0);
+  ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+  EXPECT_EQ(DoAddOnMenuCmd(kind, readRef, 3, 0), 0);
+  tb::Handle symbol = TakeOut2DData(false);
+  PopOut2DContext();
+  FreeFileRef(&readRef);
+  ASSERT_EQ(GetBodyNum(), 1);
+  ModelBody* b = nullptr;
+  GetBody(&b, 1);
+  EXPECT_EQ(b->vertLast - b->vertFirst + 1, 8);
+  EXPECT_EQ(b->edgeLast - b->edgeFirst + 1, 18) << "12 sides of the cube and a diagonal on each face";
+  EXPECT_EQ(b->pgonLast - b->pgonFirst + 1, 12);
+  double area = 0, volume = 0;
+  ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+  EXPECT_NEAR(volume, 1.0, 1e-6) << "closed and turning outwards";
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_EQ(CloseSym2D(symbol), 0);
+  const std::vector<uint8_t> kinds = Sym2DKinds(symbol);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), static_cast<uint8_t>(kSym2DLine)), 4);
+  CalcSym2DBox(symbol);
+  Sym2DHeader head{};
+  std::memcpy(&head, *symbol, sizeof head);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(head.box[k], k < 2 ? 0.0 : 1.0, 1e-6) << k;
+  tb::DisposeHandle(symbol);
 }
 
 }  // namespace
