@@ -642,8 +642,10 @@ typedef struct AddOnModelTable {
  * when it is finished). The other slots stay null while reading. */
 #define MX_BODY_CMD_VERT 17   /* int16_t (void* state, double x, double y, double z) */
 #define MX_BODY_CMD_VECT 18   /* int16_t (void* state, double x, double y, double z) */
+/* status: bits 0-6 are kept (bit 1 a smooth edge) */
 #define MX_BODY_CMD_EDGE 19   /* int16_t (void* state, int32_t from, int32_t to, int16_t status) */
-#define MX_BODY_CMD_PGON 20   /* int16_t (void* state, int32_t n, const int32_t* edges, int32_t vect, int16_t material) */
+/* int16_t (void* state, int32_t n, const int32_t* edges, int32_t vect, int16_t material) */
+#define MX_BODY_CMD_PGON 20
 #define MX_BODY_CMD_FINISH 21 /* int16_t (void* state): stores the body; its items count from 1 again */
 typedef int16_t (*MXBodyPointProc)(void* state, double x, double y, double z);
 typedef int16_t (*MXBodyEdgeProc)(void* state, int32_t from, int32_t to, int16_t status);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "M/store/model_arrays.h"
 #include "library/out2d_collector.h"
@@ -96,9 +95,8 @@ int16_t ReadEdge(void*, int32_t from, int32_t to, int16_t status) {
   const int32_t verts = ReadItemCount(gReadBuild.state.vertFirst, gReadBuild.state.vertLast);
   if (from < 1 || from > verts || to < 1 || to > verts || from == to) return ReadRefuse();
   // The edge's polygons are found when the body is finished.
-  return PutEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, static_cast<int16_t>(status & 0x7F), &gReadBuild.state) == 0
-             ? 0
-             : kReadRefused;
+  const int16_t kept = static_cast<int16_t>(status & 0x7F);
+  return PutEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, kept, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
 int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t material) {
@@ -113,11 +111,10 @@ int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t m
     const int32_t e = edges[i];
     if (e == 0 ? (i == 0 || i == n - 1 || edges[i - 1] == 0) : (e < -nEdges || e > nEdges)) return ReadRefuse();
   }
-  std::vector<int32_t> refs(edges, edges + n);
   const int16_t mat = material < 0 ? int16_t{0} : material;
-  return PutPgon(kReadPen, mat, 0, n, refs.data(), vect, static_cast<int16_t>(n < 4 ? 0 : -1), 0, &gReadBuild.state) == 0
-             ? 0
-             : kReadRefused;
+  // A polygon of four or more edges is classified (concave, holes) by the builder.
+  const int16_t status = n < 4 ? int16_t{0} : int16_t{-1};
+  return PutPgon(kReadPen, mat, 0, n, edges, vect, status, 0, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
 int16_t ReadFinishBody(void*) {

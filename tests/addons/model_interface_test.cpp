@@ -169,8 +169,10 @@ ReadMode gReadMode = ReadMode::kCube;
 
 // The unit cube's edges (1-based vertex pairs of corners bit 0 x, bit 1 y, bit 2 z) and its faces'
 // signed edges, turning outwards.
-const int32_t kCubeEdges[12][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 3}, {2, 4}, {5, 7}, {6, 8}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
-const int32_t kCubeFaces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9}, {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
+const int32_t kCubeEdges[12][2] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {1, 3}, {2, 4},
+                                   {5, 7}, {6, 8}, {1, 5}, {2, 6}, {3, 7}, {4, 8}};
+const int32_t kCubeFaces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7},  {1, 10, -3, -9},
+                                  {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
 
 int16_t SendBody() {
   const auto vert = reinterpret_cast<MXBodyPointProc>(gTable->bodyCommands[MX_BODY_CMD_VERT]);
