@@ -4247,4 +4247,377 @@ TEST_F(SharedProjectProgram, EachMemberReservesAStoryOfHisOwnOnThePalettesRows) 
   if (!HasFailure()) std::filesystem::remove_all(gFolder);
 }
 
+
+namespace {
+
+// ---- The administration form: clearing a sign-in, and Cancel ----
+//
+// Ann signs in (taking the wall of her story) and her copy is killed, so that she stays signed in.
+// The project opened under its own name, Sharing's member command opens the administration form.
+
+constexpr int16_t kClearSignInItem = 9, kClearAlert = 1507, kSetupCancel = 2;
+
+// Opens the project under its own name on the palette and the administration form over it; atForm
+// runs with the form in front (modal waits on).
+void AtTheAdministrationForm(std::function<void()> atForm) {
+  tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kPlanName)});
+  if (!e2e::ScriptMenuChoice(kSharingMenu, kOpenProjectItem)) Finding("no menu item", kOpenProjectItem);
+  e2e::Then([atForm] {
+    e2e::Then([atForm] {
+      tb::WindowPtr front = tb::FrontWindow();
+      tb::Rect ok{};
+      if (front == nullptr || !tb::GetDialogItemGlobalRect(front, 1, &ok)) {
+        Finding("no open dialog", "");
+        return e2e::QuitByMenu();
+      }
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
+      Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      palette->push_back([] {
+        TypeNameIntoPalette("Tower");
+        TypeIntoPalette(kPalPassword, kProjectPassword);
+        ClickPaletteItem(kPalModeProject);
+      });
+      palette->push_back([] { ClickPaletteItem(kPalNext); });
+      RunChain(palette, 0, [atForm] {
+        Finding("member index", Cohortix().curMemberIndex);
+        Finding("walls before", Walls());
+        Finding("held before", AdminLockExists() ? 1 : 0);
+        tb::SetModalWaits(true);
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+        e2e::WhenModalInFront(kSetupDlg, atForm);
+      });
+    });
+  });
+}
+
+// Ann's row chosen, Clear Sign-in confirmed (1507), OK with the project password.
+void AdministratorClearsAnnRun() {
+  AtTheAdministrationForm([] {
+    ClickSetupRow(0);
+    e2e::Then([] {
+      Finding("label of the row", SetupItemText(kSetupInfoLabel));
+      Finding("information before", SetupItemText(kSetupInfo));
+      tb::AnswerModal(kClearAlert, {tb::ClickItem(1)});
+      e2e::ClickModalItem(kClearSignInItem);
+      e2e::AfterModal(kClearAlert, 0, [] {
+        Finding("information after the clearing", SetupItemText(kSetupInfo));
+        tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+        e2e::ClickModalItem(1);
+        e2e::AfterDialogs([] {
+          tb::SetModalWaits(false);
+          e2e::AfterUpdates([] {
+            Finding("walls after", Walls());
+            Finding("reserved by Ann", FindReserve(Cohortix().reserves, kAnn) >= 0 ? 1 : 0);
+            Finding("kept for Ann", FindReserve(Cohortix().reserves, -kAnn) >= 0 ? 1 : 0);
+            Finding("held after", AdminLockExists() ? 1 : 0);
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+// Ann's sign-in cleared on the form (1507 confirmed), then Cancel; the form is opened again at once
+// and shows her still signed in, and is left with Cancel again.
+void AdministratorCancelsRun() {
+  AtTheAdministrationForm([] {
+    ClickSetupRow(0);
+    e2e::Then([] {
+      tb::AnswerModal(kClearAlert, {tb::ClickItem(1)});
+      e2e::ClickModalItem(kClearSignInItem);
+      e2e::AfterModal(kClearAlert, 0, [] {
+        Finding("information after the clearing", SetupItemText(kSetupInfo));
+        e2e::ClickModalItem(kSetupCancel);
+        e2e::AfterDialogs([] {
+          Finding("held after the cancel", AdminLockExists() ? 1 : 0);
+          Finding("walls after the cancel", Walls());
+          if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+          e2e::WhenModalInFront(kSetupDlg, [] {
+            Finding("form again", 1);
+            ClickSetupRow(0);
+            e2e::Then([] {
+              Finding("information again", SetupItemText(kSetupInfo));
+              e2e::ClickModalItem(kSetupCancel);
+              e2e::AfterDialogs([] {
+                tb::SetModalWaits(false);
+                Finding("held at the end", AdminLockExists() ? 1 : 0);
+                e2e::NoteModals();
+                e2e::QuitByMenu();
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+bool OwnsReserve(const AdminSnapshot& snap, int16_t owner) {
+  return std::find(std::begin(snap.reserveOwners), std::end(snap.reserveOwners), owner) != std::end(snap.reserveOwners);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, ClearingASignInOnTheFormFreesHerSlotAndWallsAndKeepsHerAsNotSignedIn) {
+  gFolder = e2e::NewHome("shared-clear-signin");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSignsInRun, quick);
+  ASSERT_EQ(a.signal, SIGKILL) << a.Describe();
+  ASSERT_EQ(a.Int("reserved"), 1) << a.Describe();
+  {
+    const AdminSnapshot before = ReadAdminInChild(true);
+    ASSERT_EQ(before.read, kAdmOk);
+    ASSERT_EQ(before.used, 1) << "her killed copy left her signed in";
+    ASSERT_TRUE(OwnsReserve(before, kAnn));
+  }
+
+  const e2e::RunResult b = Run(AdministratorClearsAnnRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+  EXPECT_FALSE(b.Has("missing dialog item")) << b.Describe();
+  EXPECT_FALSE(b.Has("modal never shown")) << b.Describe();
+  EXPECT_EQ(b.Int("member index"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("label of the row"), "Member: Ann") << b.Describe();
+  EXPECT_EQ(b.Get("information before").rfind("Signed in since ", 0), 0u) << b.Describe();
+  EXPECT_EQ(b.Get("information after the clearing").find("Signed in since "), std::string::npos) << b.Describe();
+  bool asked = false;
+  for (const std::string& m : b.All("modal")) asked = asked || m.find("C 1507") != std::string::npos;
+  EXPECT_TRUE(asked) << "the clearing is confirmed first" << b.Describe();
+  // The project plan held her wall; the rewritten one has it free, and her reservation is kept
+  // marked as one of a member not signed in.
+  EXPECT_EQ(b.Get("walls before"), "(0.0 0.0)-(5.0 0.0)/2 ") << b.Describe();
+  EXPECT_EQ(b.Get("walls after"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
+  EXPECT_EQ(b.Int("reserved by Ann"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("kept for Ann"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("held after"), 0) << b.Describe();
+
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_FALSE(snap.lockExists);
+  ASSERT_EQ(snap.memberBytes, 3 * static_cast<int32_t>(sizeof(MemberRec))) << "she stays a member";
+  EXPECT_STREQ(snap.recs[1].name, "Ann");
+  EXPECT_EQ(snap.recs[1].signedIn, 0);
+  EXPECT_EQ(snap.used, 0) << "her slot is free";
+  EXPECT_TRUE(OwnsReserve(snap, -kAnn)) << "her reservation stays, negated";
+  EXPECT_FALSE(OwnsReserve(snap, kAnn));
+  const std::string log = snap.log;
+  EXPECT_NE(log.find("Ann: (BROKEN)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Ann: (REMOVED)"), std::string::npos) << log;
+
+  // The project plan on disc was rewritten with her wall free.
+  const e2e::RunResult c = Run(ProjectLocksRun, quick);
+  EXPECT_EQ(c.Get("project locks"), "0.0:0/0 ") << c.Describe();
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, TheAdministrationFormLeftWithCancelChangesNothingAndHoldsNothing) {
+  gFolder = e2e::NewHome("shared-admin-cancel");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSignsInRun, quick);
+  ASSERT_EQ(a.signal, SIGKILL) << a.Describe();
+  const std::string adminPath = gFolder + "/" + AdminFileName(kPlanName);
+  const std::string planPath = gFolder + "/" + kPlanName;
+  const std::string adminBefore = FileBytes(adminPath), planBefore = FileBytes(planPath);
+  ASSERT_FALSE(adminBefore.empty());
+  ASSERT_FALSE(planBefore.empty());
+
+  // Twice: the second run finds the project as the first left it, free.
+  for (int run = 0; run < 2; ++run) {
+    const e2e::RunResult b = Run(AdministratorCancelsRun, quick);
+    EXPECT_TRUE(b.exited && b.exitStatus == 0) << run << b.Describe();
+    EXPECT_FALSE(b.Has("no palette item")) << b.Describe();
+    EXPECT_FALSE(b.Has("modal never shown")) << b.Describe();
+    EXPECT_FALSE(b.Has("modal never ended")) << b.Describe();
+    EXPECT_EQ(b.Int("member index"), 0) << b.Describe();
+    EXPECT_EQ(b.Int("held before"), 0) << b.Describe();
+    EXPECT_EQ(b.Get("information after the clearing").find("Signed in since "), std::string::npos) << b.Describe();
+    EXPECT_EQ(b.Int("held after the cancel"), 0) << b.Describe();
+    EXPECT_EQ(b.Get("walls after the cancel"), "(0.0 0.0)-(5.0 0.0)/2 ") << b.Describe();
+    EXPECT_EQ(b.Int("form again"), 1) << "the form opens again at once" << b.Describe();
+    EXPECT_EQ(b.Get("information again").rfind("Signed in since ", 0), 0u) << "the clearing was dropped" << b.Describe();
+    EXPECT_EQ(b.Int("held at the end"), 0) << b.Describe();
+    EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << run;
+    EXPECT_TRUE(FileBytes(adminPath) == adminBefore) << "the administration file is unchanged" << run;
+    EXPECT_TRUE(FileBytes(planPath) == planBefore) << "the project plan is unchanged" << run;
+  }
+  const AdminSnapshot snap = ReadAdminInChild(true);
+  ASSERT_EQ(snap.read, kAdmOk);
+  EXPECT_FALSE(snap.lockExists);
+  EXPECT_EQ(snap.used, 1) << "she is still signed in";
+  EXPECT_EQ(snap.recs[1].signedIn, 1);
+  EXPECT_TRUE(OwnsReserve(snap, kAnn));
+  if (!HasFailure()) std::filesystem::remove_all(gFolder);
+}
+
+namespace {
+
+// ---- A partial copy keeps a sound camera path ----
+//
+// Before the project is made the plan gets two cameras on one path with the camera tool: one inside
+// the area Ann reserves at her sign-in (so she holds it), one beside the free wall outside it. The
+// partial copy from the Sharing menu drops what she does not hold.
+
+constexpr int16_t kCamTool = 26;
+
+// Places a camera at pos looking at target with the camera tool.
+void PlaceCameraStep(std::vector<Step>* steps, Coord pos, Coord target) {
+  steps->push_back([] {
+    if (!e2e::ClickTool(kCamTool)) Finding("no camera tool", "");
+  });
+  steps->push_back([pos, target] {
+    if (!ClickPlan(pos) || !ClickPlan(target)) Finding("camera not placed", "");
+  });
+}
+
+bool LiveRec(ElemTypeCode type, int32_t i) {
+  const ElemHead* h = i >= 1 && i <= GetElemCount(type, nullptr, false) ? GetElemRec(type, i) : nullptr;
+  return h != nullptr && h->state > 0;
+}
+
+// The live cameras, "(x y)/owner@set " in table order.
+std::string CameraList() {
+  std::string text;
+  for (int32_t i = 1; i <= GetElemCount(kCameraType, nullptr, false); ++i) {
+    if (!LiveRec(kCameraType, i)) continue;
+    Camera c;
+    std::memcpy(&c, GetElemRec(kCameraType, i), sizeof c);
+    char t[64];
+    std::snprintf(t, sizeof t, "(%.1f %.1f)/%d@%d ", c.pos.x + 0.0, c.pos.y + 0.0, c.head.ownerId, c.camSet);
+    text += t;
+  }
+  return text;
+}
+
+// What is wrong with the plan's camera paths, "" when nothing: the current path is live; every
+// live camera names a live path; each live path's chain from its first camera runs over live
+// cameras of that path, each one's back link naming the one before, and ends at its last camera;
+// every camera of the path is on the chain.
+std::string CameraPathFault() {
+  const int32_t cur = PlanStoryInfo().curCamSet;
+  if (!LiveRec(kCamSetType, cur)) return "current path " + std::to_string(cur) + " not live";
+  const int32_t cams = GetElemCount(kCameraType, nullptr, false);
+  for (int32_t i = 1; i <= cams; ++i) {
+    if (!LiveRec(kCameraType, i)) continue;
+    const auto* c = reinterpret_cast<const Camera*>(GetElemRec(kCameraType, i));
+    if (!LiveRec(kCamSetType, c->camSet)) return "camera " + std::to_string(i) + " on dead path " + std::to_string(c->camSet);
+  }
+  for (int32_t s = 1; s <= GetElemCount(kCamSetType, nullptr, false); ++s) {
+    if (!LiveRec(kCamSetType, s)) continue;
+    const auto* set = reinterpret_cast<const CamSet*>(GetElemRec(kCamSetType, s));
+    int32_t onPath = 0;
+    for (int32_t i = 1; i <= cams; ++i) {
+      if (LiveRec(kCameraType, i) && reinterpret_cast<const Camera*>(GetElemRec(kCameraType, i))->camSet == s) ++onPath;
+    }
+    int32_t walked = 0, prev = 0, at = set->firstCam;
+    while (at != 0 && walked <= cams) {
+      if (!LiveRec(kCameraType, at)) return "path " + std::to_string(s) + " reaches dead camera " + std::to_string(at);
+      const auto* c = reinterpret_cast<const Camera*>(GetElemRec(kCameraType, at));
+      if (c->camSet != s) return "path " + std::to_string(s) + " reaches camera " + std::to_string(at) + " of another";
+      // The first camera's back link holds the path's camera count, negated.
+      if (c->prevCam != (prev == 0 ? -onPath : prev)) return "camera " + std::to_string(at) + " links back wrongly";
+      ++walked;
+      prev = at;
+      at = c->nextCam;
+    }
+    if (walked > cams) return "path " + std::to_string(s) + " loops";
+    if (prev != set->lastCam) return "path " + std::to_string(s) + " ends elsewhere than its last camera";
+    if (walked != onPath) return "path " + std::to_string(s) + " misses cameras";
+  }
+  return "";
+}
+
+void AnnDropsTheCameraSheDoesNotHoldRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 3}, {5, 3});
+  PlaceCameraStep(steps.get(), {1, 4}, {4, 4});
+  steps->push_back([] {
+    Finding("cameras placed", CameraList());
+    Finding("fault placed", CameraPathFault());
+  });
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
+    DrawMarqueePolygon(palette.get(), {{-1, -1}, {6, -1}, {6, 1}, {-1, 1}});
+    for (int i = 0; i < 3; ++i) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      Finding("member", CurMemberId());
+      auto after = std::make_shared<std::vector<Step>>();
+      // A camera she places now is hers, on the path she does not hold.
+      PlaceCameraStep(after.get(), {1, 0.5}, {4, 0.5});
+      after->push_back([] {
+        Finding("cameras before the copy", CameraList());
+        Finding("fault before the copy", CameraPathFault());
+        tb::AnswerModal(kPartialCopyAlert, {tb::ClickItem(1)});
+        tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kPartialCopyItem)) Finding("no menu item", kPartialCopyItem);
+      });
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          e2e::AfterUpdates([] {
+            Finding("walls", Walls());
+            Finding("cameras", CameraList());
+            Finding("fault", CameraPathFault());
+            Finding("partial flag", IsProjectDone() ? 1 : 0);
+            e2e::NoteModals();
+            tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
+  gFolder = e2e::NewHome("shared-partial-cameras");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(AnnDropsTheCameraSheDoesNotHoldRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item") || r.Has("no menu item") || r.Has("marquee not drawn")) << r.Describe();
+  EXPECT_FALSE(r.Has("camera not placed") || r.Has("no camera tool")) << r.Describe();
+  ASSERT_EQ(r.Get("fault placed"), "") << r.Describe();
+  ASSERT_EQ(r.Int("member"), kAnn) << r.Describe();
+  ASSERT_EQ(r.Get("cameras placed"), "(1.0 4.0)/0@1 ") << r.Describe();
+  ASSERT_EQ(r.Get("cameras before the copy"), "(1.0 4.0)/0@1 (1.0 0.5)/2@1 ") << r.Describe();
+  ASSERT_EQ(r.Get("fault before the copy"), "") << r.Describe();
+  EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 ") << r.Describe();
+  EXPECT_EQ(r.Int("partial flag"), 1) << r.Describe();
+  // Her camera is left, alone on a path that is current and whole.
+  EXPECT_EQ(r.Get("cameras").substr(0, 12), "(1.0 0.5)/2@") << r.Describe();
+  EXPECT_EQ(r.Get("cameras").find("(1.0 4.0)"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Get("cameras").find(") ", 12), r.Get("cameras").size() - 1) << "one camera left" << r.Describe();
+  EXPECT_EQ(r.Get("fault"), "") << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
 }  // namespace shared_project_program_test
