@@ -75,6 +75,7 @@
 #include "base/tools_typesets.h"
 #include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
+#include "windows/nav_palette.h"
 #include "windows/palettes.h"
 #include "windows/window_list.h"
 #include "platform/toolbox/menus.h"
@@ -4471,11 +4472,12 @@ namespace {
 
 // ---- A partial copy keeps a sound camera path ----
 //
-// Before the project is made the plan gets two cameras on one path with the camera tool: one inside
-// the area Ann reserves at her sign-in (so she holds it), one beside the free wall outside it. The
-// partial copy from the Sharing menu drops what she does not hold.
+// Before the project is made the plan gets a camera on its path with the camera tool; both stay
+// free. Signed in, Ann may not place cameras on a path she does not hold (note 697): she makes a
+// path of her own and places a camera on it. The partial copy from the Sharing menu drops the free
+// path with its camera; hers stays current and whole under the number the compaction gave it.
 
-constexpr int16_t kCamTool = 26;
+constexpr int16_t kCamTool = 26, kNewPathItem = 3, kPathNameDlg = 1204;
 
 // Places a camera at pos looking at target with the camera tool.
 void PlaceCameraStep(std::vector<Step>* steps, Coord pos, Coord target) {
@@ -4500,7 +4502,8 @@ std::string CameraList() {
     Camera c;
     std::memcpy(&c, GetElemRec(kCameraType, i), sizeof c);
     char t[64];
-    std::snprintf(t, sizeof t, "(%.1f %.1f)/%d@%d ", c.pos.x + 0.0, c.pos.y + 0.0, c.head.ownerId, c.camSet);
+    std::snprintf(t, sizeof t, "(%.1f %.1f)>(%.1f %.1f)/%d@%d ", c.pos.x + 0.0, c.pos.y + 0.0, c.target.x + 0.0,
+                  c.target.y + 0.0, c.head.ownerId, c.camSet);
     text += t;
   }
   return text;
@@ -4565,8 +4568,33 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
     RunChain(palette, 0, [] {
       Finding("member", CurMemberId());
       auto after = std::make_shared<std::vector<Step>>();
-      // A camera she places now is hers, on the path she does not hold.
-      PlaceCameraStep(after.get(), {1, 0.5}, {4, 0.5});
+      // The free path is not hers to place cameras on: she makes a path of her own with the path
+      // palette's New button (opened by a double click on the camera tool) and places a camera on it.
+      after->push_back([] {
+        if (!e2e::ClickTool(kCamTool)) Finding("no camera tool", "");
+      });
+      after->push_back([] {
+        tb::Point button{};
+        if (!e2e::ToolButtonPoint(kCamTool, &button)) return Finding("no camera tool", "");
+        e2e::ClickAt(button);
+        e2e::ClickAt(button);
+      });
+      after->push_back([] {
+        tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+        int16_t type = 0;
+        tb::Handle h = nullptr;
+        tb::Rect r{};
+        if (w != nullptr) tb::GetDialogItem(w, kNewPathItem, &type, &h, &r);
+        if (w == nullptr || r.right <= r.left) return Finding("no path palette", "");
+        Finding("paths before hers", e2e::CountLiveElems(kCamSetType));
+        tb::AnswerModal(kPathNameDlg, {tb::ClickItem(1)});
+        e2e::ClickAt(e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2),
+                                                static_cast<int16_t>((r.left + r.right) / 2)}));
+        e2e::Pause(tb::GetDblTime() + 1);
+      });
+      after->push_back([] { e2e::AfterDialogs([] { Finding("paths with hers", e2e::CountLiveElems(kCamSetType)); }); });
+      // (Left of the path palette, which covers the plan's right part.)
+      PlaceCameraStep(after.get(), {1, 0.5}, {2.5, 0.5});
       after->push_back([] {
         Finding("cameras before the copy", CameraList());
         Finding("fault before the copy", CameraPathFault());
@@ -4607,15 +4635,16 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
   EXPECT_FALSE(r.Has("camera not placed") || r.Has("no camera tool")) << r.Describe();
   ASSERT_EQ(r.Get("fault placed"), "") << r.Describe();
   ASSERT_EQ(r.Int("member"), kAnn) << r.Describe();
-  ASSERT_EQ(r.Get("cameras placed"), "(1.0 4.0)/0@1 ") << r.Describe();
-  ASSERT_EQ(r.Get("cameras before the copy"), "(1.0 4.0)/0@1 (1.0 0.5)/2@1 ") << r.Describe();
+  ASSERT_EQ(r.Get("cameras placed"), "(1.0 4.0)>(4.0 4.0)/0@1 ") << r.Describe();
+  ASSERT_EQ(r.Int("paths with hers"), r.Int("paths before hers") + 1) << r.Describe();
+  // Her camera is on her own path, made after the free one.
+  ASSERT_EQ(r.Get("cameras before the copy"), "(1.0 4.0)>(4.0 4.0)/0@1 (1.0 0.5)>(2.5 0.5)/2@2 ") << r.Describe();
   ASSERT_EQ(r.Get("fault before the copy"), "") << r.Describe();
   EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 ") << r.Describe();
   EXPECT_EQ(r.Int("partial flag"), 1) << r.Describe();
   // Her camera is left, alone on a path that is current and whole.
-  EXPECT_EQ(r.Get("cameras").substr(0, 12), "(1.0 0.5)/2@") << r.Describe();
-  EXPECT_EQ(r.Get("cameras").find("(1.0 4.0)"), std::string::npos) << r.Describe();
-  EXPECT_EQ(r.Get("cameras").find(") ", 12), r.Get("cameras").size() - 1) << "one camera left" << r.Describe();
+  // The compaction renumbered her path: her camera names it under its new number.
+  EXPECT_EQ(r.Get("cameras"), "(1.0 0.5)>(2.5 0.5)/2@1 ") << r.Describe();
   EXPECT_EQ(r.Get("fault"), "") << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
