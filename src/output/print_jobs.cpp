@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,7 +13,6 @@
 #include "base/number_texts.h"
 #include "base/pen_colours.h"
 #include "base/screen_mapping.h"
-#include "base/standin_calls.h"
 #include "base/text_measure.h"
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
@@ -32,6 +32,7 @@
 #include "shell/run_state.h"
 #include "views3d/output/vect_out.h"
 #include "windows/extent_services.h"
+#include "windows/pic_viewer.h"
 #include "windows/text_win_doc.h"
 #include "windows/view_contexts.h"
 #include "windows/window_images.h"
@@ -554,35 +555,58 @@ bool PrintDrawing() {
   return printed;
 }
 
-bool PrintPicture(tb::Handle picture) {
-  if (picture == nullptr || *picture == nullptr || !printjobs::RecordUsable()) {
-    tb::SysBeep(1);
-    return false;
+namespace printjobs {
+
+// Where a picture lands on the page: at its own size centred on the page rectangle, or, fitted,
+// scaled by one factor for both directions to the largest size the page rectangle holds, centred.
+// A picture without a proper frame fills the page rectangle.
+tb::Rect PicturePlace(const tb::Rect& frame, bool fit) {
+  const int32_t w = static_cast<int32_t>(frame.right) - frame.left;
+  const int32_t h = static_cast<int32_t>(frame.bottom) - frame.top;
+  const int32_t pw = static_cast<int32_t>(gPage.right) - gPage.left;
+  const int32_t ph = static_cast<int32_t>(gPage.bottom) - gPage.top;
+  if (w <= 0 || h <= 0) return gPage;
+  int32_t dw = w, dh = h;
+  if (fit && pw > 0 && ph > 0) {
+    // The smaller of the two ratios, compared in whole numbers: pw / w against ph / h.
+    if (static_cast<int64_t>(pw) * h <= static_cast<int64_t>(ph) * w) {
+      dw = pw;
+      dh = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(h) * pw / w));
+    } else {
+      dh = ph;
+      dw = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(w) * ph / h));
+    }
   }
-  tb::THPrint rec = printjobs::Record();
+  const int32_t left = (static_cast<int32_t>(gPage.left) + gPage.right - dw) / 2;
+  const int32_t top = (static_cast<int32_t>(gPage.top) + gPage.bottom - dh) / 2;
+  auto clamp16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+  return tb::Rect{clamp16(top), clamp16(left), clamp16(top + dh), clamp16(left + dw)};
+}
+
+// The picture job: the print dialog for pictures, then one page a copy with the picture placed as
+// PicturePlace says.
+bool PrintPictureJob(tb::PicHandle picture, bool fit) {
+  tb::THPrint rec = Record();
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
   tb::PrOpen();
   bool printed = false;
   if (tb::PrError() == tb::noErr) {
     tb::PrValidate(rec);
-    printjobs::TakePageFromRecord();
+    TakePageFromRecord();
     if (RunPrintDialog(kPrintPictureDlg, nullptr)) {
       // The page as the dialog left it (a print quality chosen there changes its pixels).
-      printjobs::TakePageFromRecord();
+      TakePageFromRecord();
       const int16_t copies = (*rec)->prJob.bJDocLoop == tb::bSpoolLoop ? 1 : (*rec)->prJob.iCopies;
       tb::TPPrPort port = tb::PrOpenDoc(rec, nullptr, nullptr);
       if (port != nullptr) {
         tb::Rect frame{};
-        tb::GetPictureFrame(reinterpret_cast<tb::PicHandle>(picture), &frame);
-        const int16_t w = frame.right - frame.left, h = frame.bottom - frame.top;
-        const auto left = static_cast<int16_t>((printjobs::gPage.left + printjobs::gPage.right - w) / 2);
-        const auto top = static_cast<int16_t>((printjobs::gPage.top + printjobs::gPage.bottom - h) / 2);
-        const tb::Rect at{top, left, static_cast<int16_t>(top + h), static_cast<int16_t>(left + w)};
+        tb::GetPictureFrame(picture, &frame);
+        const tb::Rect at = PicturePlace(frame, fit);
         for (int16_t c = 0; c < copies && tb::PrError() == tb::noErr; ++c) {
           tb::PrOpenPage(port, nullptr);
-          printjobs::ClipToPage();
-          tb::DrawPicture(reinterpret_cast<tb::PicHandle>(picture), &at);
+          ClipToPage();
+          tb::DrawPicture(picture, &at);
           tb::PrClosePage(port);
         }
         tb::PrCloseDoc(port);
@@ -592,6 +616,38 @@ bool PrintPicture(tb::Handle picture) {
   }
   tb::PrClose();
   tb::SetPort(savedPort);
+  return printed;
+}
+
+}  // namespace printjobs
+
+bool PrintPicture(tb::Handle picture) {
+  if (picture == nullptr || *picture == nullptr || !printjobs::RecordUsable()) {
+    tb::SysBeep(1);
+    return false;
+  }
+  return printjobs::PrintPictureJob(reinterpret_cast<tb::PicHandle>(picture), false);
+}
+
+bool PrintPicViewer(tb::WindowPtr window) {
+  const PicViewerRec* viewer = GetPicViewerRec(window);
+  if (viewer == nullptr || !printjobs::RecordUsable()) {
+    tb::SysBeep(1);
+    return false;
+  }
+  // The page's picture is a resource of the guides' file; the job prints a copy of its own, as the
+  // print dialog loads resources of its own that may move or drop the resource's data meanwhile.
+  tb::PicHandle pict = GetPicViewerPict(*viewer);
+  tb::Handle copy = reinterpret_cast<tb::Handle>(pict);
+  const bool copied = copy != nullptr && tb::HandToHand(&copy) == tb::noErr && copy != nullptr;
+  ReleasePicViewerPict(pict);
+  if (!copied) {
+    tb::SysBeep(1);
+    return false;
+  }
+  tb::HLock(copy);
+  const bool printed = printjobs::PrintPictureJob(reinterpret_cast<tb::PicHandle>(copy), true);
+  tb::DisposeHandle(copy);
   return printed;
 }
 
@@ -753,6 +809,5 @@ void DoPrint(tb::WindowPtr window) {
     }
     return;
   }
-  // The list window prints through its own output, which is not built yet.
-  if (kind == 57) RecordStandInCall("DoPrint", kind);
+  if (kind == 57) PrintPicViewer(window);
 }

@@ -1,7 +1,8 @@
 // Page setup and printing: drawings scaled and tiled onto pages, a window's picture centred on a
-// page, a text window paginated by lines. Every job runs inside one command through the platform's
-// print manager (platform/toolbox/print.h) and leaves the windows, the view and the options as they
-// were, but for the options a printed job chose in the print dialog.
+// page (the picture guide viewer's fitted to it), a text window paginated by lines. Every job runs
+// inside one command through the platform's print manager (platform/toolbox/print.h) and leaves the
+// windows, the view and the options as they were, but for the options a printed job chose in the
+// print dialog.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,9 @@ void DoPrint(tb::WindowPtr window);
 // The jobs. PrintDrawing prints the front drawing window; false when it did not print.
 bool PrintDrawing();
 bool PrintPicture(tb::Handle picture);
+// The picture guide viewer's current page, scaled to the largest size the page holds with its
+// proportions kept and centred; a window that is no viewer, or a page whose picture is missing, beeps.
+bool PrintPicViewer(tb::WindowPtr window);
 // The text record, or with none the window's own text; a window without text beeps.
 bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text);
 

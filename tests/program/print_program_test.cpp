@@ -553,6 +553,31 @@ void AreaCalcAndPrint() {
   });
 }
 
+// A 10 m wall, A4 portrait at 300 dpi, then Help > Quick Tour opens the picture guide viewer in front
+// of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
+// front window's kind is noted: the viewer must be in front when Print is chosen.
+constexpr int16_t kHelpMenu = 155, kQuickTourItem = 1, kViewerKind = 57;
+void WallThenGuideAndPrint() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
+      Then([] {
+        Finding("walls", e2e::CountLiveElems(kWallType));
+        PageSetupA4At300([] {
+          if (!e2e::ScriptMenuChoice(kHelpMenu, kQuickTourItem)) Finding("no guide item", "");
+          e2e::Pause(20);
+          Then([] {
+            Finding("front kind", GetWinKind(tb::FrontWindow()));
+            PrintTo({}, "guide.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -903,6 +928,56 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
     EXPECT_NE(printed.find(word), std::string::npos) << word << " in:\n" << printed;
   }
   EXPECT_GT(wanted, 3) << r.Get("texts");
+}
+
+// File > Print with the picture guide viewer in front prints the viewer's page, not the plan behind
+// it: the guide's 96 x 64 picture scaled to the printable width of the page with its proportions kept
+// and centred; the frame's sides show as wide bands of ink, and where the plan's wall would cross the
+// page's middle there is only the frame's white inside.
+TEST_F(PrintProgram, TheGuideViewerInFrontPrintsItsPictureFittedToThePage) {
+  const e2e::RunResult r = Run(WallThenGuideAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no guide item")) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), kViewerKind) << r.Describe();
+  const std::string pdf = r.Get("file");
+  ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
+
+  // The picture reaches the page as its pixels scaled to the printer's: images at 300 pixels an inch
+  // (bands of the scaled picture) that together cover 2328 x 1552 printer pixels, the printable width
+  // of A4 at 300 dpi and 64/96 of it down. The plan has no images: its wall prints as lines.
+  const std::string list = TestOutputPath("print_program_guide_images.txt");
+  ASSERT_EQ(RunTool({"pdfimages", "-list", pdf}, list), 0) << ReadFile(list);
+  std::istringstream in(ReadFile(list));
+  int64_t covered = 0;
+  int images = 0;
+  for (std::string line; std::getline(in, line);) {
+    int page = 0, num = 0, w = 0, h = 0, object = 0, generation = 0, xppi = 0, yppi = 0;
+    char type[32] = {}, colour[32] = {}, comp[8] = {}, bpc[8] = {}, enc[32] = {}, interp[8] = {};
+    if (std::sscanf(line.c_str(), " %d %d %31s %d %d %31s %7s %7s %31s %7s %d %d %d %d", &page, &num, type, &w, &h,
+                    colour, comp, bpc, enc, interp, &object, &generation, &xppi, &yppi) != 14) {
+      continue;
+    }
+    ++images;
+    covered += int64_t{w} * h;
+    EXPECT_EQ(xppi, 300) << line;
+    EXPECT_EQ(yppi, 300) << line;
+  }
+  ASSERT_GT(images, 0) << ReadFile(list);
+  EXPECT_EQ(covered, int64_t{2328} * 1552) << ReadFile(list);
+
+  // At 72 dpi the printable area runs from 18.2 to 576.8 pt across: the picture fills it, 5.82 pt a
+  // picture pixel, from 234.7 to 607.3 pt down. The frame's left side (picture columns 8-11) lies at
+  // 65-88 pt, its right side (84-87) at 507-530 pt, its top bar (rows 8-11) at 281-304 pt.
+  const Grey g = RenderPage(pdf, 1, 72, "print_program_guide");
+  ASSERT_NEAR(g.w, 595, 1);
+  ASSERT_NEAR(g.h, 842, 1);
+  EXPECT_GT(g.Ink(69, 340, 84, 500), 15 * 160 * 9 / 10) << "the frame's left side";
+  EXPECT_GT(g.Ink(511, 340, 526, 500), 15 * 160 * 9 / 10) << "the frame's right side";
+  EXPECT_GT(g.Ink(120, 285, 475, 300), 355 * 15 * 9 / 10) << "the frame's top bar";
+  EXPECT_EQ(g.Ink(100, 320, 495, 520), 0) << "the frame's white inside, where the plan's wall would be";
+  EXPECT_EQ(g.Ink(0, 0, g.w, 225), 0) << "nothing above the picture";
+  EXPECT_EQ(g.Ink(0, 617, g.w, g.h), 0) << "nothing below the picture";
 }
 
 }  // namespace
