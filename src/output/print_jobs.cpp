@@ -557,34 +557,8 @@ bool PrintDrawing() {
 
 namespace printjobs {
 
-// Where a picture lands on the page: at its own size centred on the page rectangle, or, fitted,
-// scaled by one factor for both directions to the largest size the page rectangle holds, centred.
-// A picture without a proper frame fills the page rectangle.
-tb::Rect PicturePlace(const tb::Rect& frame, bool fit) {
-  const int32_t w = static_cast<int32_t>(frame.right) - frame.left;
-  const int32_t h = static_cast<int32_t>(frame.bottom) - frame.top;
-  const int32_t pw = static_cast<int32_t>(gPage.right) - gPage.left;
-  const int32_t ph = static_cast<int32_t>(gPage.bottom) - gPage.top;
-  if (w <= 0 || h <= 0) return gPage;
-  int32_t dw = w, dh = h;
-  if (fit && pw > 0 && ph > 0) {
-    // The smaller of the two ratios, compared in whole numbers: pw / w against ph / h.
-    if (static_cast<int64_t>(pw) * h <= static_cast<int64_t>(ph) * w) {
-      dw = pw;
-      dh = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(h) * pw / w));
-    } else {
-      dh = ph;
-      dw = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(w) * ph / h));
-    }
-  }
-  const int32_t left = (static_cast<int32_t>(gPage.left) + gPage.right - dw) / 2;
-  const int32_t top = (static_cast<int32_t>(gPage.top) + gPage.bottom - dh) / 2;
-  auto clamp16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
-  return tb::Rect{clamp16(top), clamp16(left), clamp16(top + dh), clamp16(left + dw)};
-}
-
-// The picture job: the print dialog for pictures, then one page a copy with the picture placed as
-// PicturePlace says.
+// The picture job: the print dialog for pictures, then one page a copy with the picture placed by
+// PlacePictureOnPage (fitted or at its own size).
 bool PrintPictureJob(tb::PicHandle picture, bool fit) {
   tb::THPrint rec = Record();
   tb::GrafPtr savedPort = nullptr;
@@ -602,7 +576,7 @@ bool PrintPictureJob(tb::PicHandle picture, bool fit) {
       if (port != nullptr) {
         tb::Rect frame{};
         tb::GetPictureFrame(picture, &frame);
-        const tb::Rect at = PicturePlace(frame, fit);
+        const tb::Rect at = PlacePictureOnPage(frame, gPage, fit);
         for (int16_t c = 0; c < copies && tb::PrError() == tb::noErr; ++c) {
           tb::PrOpenPage(port, nullptr);
           ClipToPage();
@@ -620,6 +594,29 @@ bool PrintPictureJob(tb::PicHandle picture, bool fit) {
 }
 
 }  // namespace printjobs
+
+tb::Rect PlacePictureOnPage(const tb::Rect& frame, const tb::Rect& page, bool fit) {
+  const int32_t w = static_cast<int32_t>(frame.right) - frame.left;
+  const int32_t h = static_cast<int32_t>(frame.bottom) - frame.top;
+  const int32_t pw = static_cast<int32_t>(page.right) - page.left;
+  const int32_t ph = static_cast<int32_t>(page.bottom) - page.top;
+  if (w <= 0 || h <= 0) return page;
+  int32_t dw = w, dh = h;
+  if (fit && pw > 0 && ph > 0) {
+    // The smaller of the two ratios pw / w and ph / h, compared in whole numbers.
+    if (static_cast<int64_t>(pw) * h <= static_cast<int64_t>(ph) * w) {
+      dw = pw;
+      dh = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(h) * pw / w));
+    } else {
+      dh = ph;
+      dw = static_cast<int32_t>(std::max<int64_t>(1, static_cast<int64_t>(w) * ph / h));
+    }
+  }
+  const int32_t left = (static_cast<int32_t>(page.left) + page.right - dw) / 2;
+  const int32_t top = (static_cast<int32_t>(page.top) + page.bottom - dh) / 2;
+  auto clamp16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX)); };
+  return tb::Rect{clamp16(top), clamp16(left), clamp16(top + dh), clamp16(left + dw)};
+}
 
 bool PrintPicture(tb::Handle picture) {
   if (picture == nullptr || *picture == nullptr || !printjobs::RecordUsable()) {

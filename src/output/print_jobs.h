@@ -50,6 +50,10 @@ bool PrintPicture(tb::Handle picture);
 // The picture guide viewer's current page, scaled to the largest size the page holds with its
 // proportions kept and centred; a window that is no viewer, or a page whose picture is missing, beeps.
 bool PrintPicViewer(tb::WindowPtr window);
+// Where a picture of that frame lands on the page rectangle: at its own size centred on it, or,
+// fitted, scaled by one factor in both directions to the largest size the page holds, centred. A
+// frame without width or height fills the page.
+tb::Rect PlacePictureOnPage(const tb::Rect& frame, const tb::Rect& page, bool fit);
 // The text record, or with none the window's own text; a window without text beeps.
 bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text);
 

@@ -35,6 +35,40 @@ TEST(PrintScaleSearch, FindsTheLeastFittingScaleOrStopsAtTheBounds) {
   EXPECT_GT(Growing(50, nullptr), 1.0) << "one less would not fit";
 }
 
+TEST(PicturePlacement, AFittedPictureFillsThePageOneWayAndIsCentredTheOther) {
+  struct Case {
+    tb::Rect frame, page;
+    bool fit;
+    tb::Rect want;
+  };
+  const tb::Rect a4{0, 0, 3356, 2328};  // the printable area of A4 portrait at 300 dpi
+  const Case cases[] = {
+      // A wide picture fills the width: 96 x 64 becomes 2328 x 1552, centred down the page.
+      {{0, 0, 64, 96}, a4, true, {902, 0, 2454, 2328}},
+      // A tall one fills the height: 40 x 200 becomes 671 x 3356, centred across.
+      {{0, 0, 200, 40}, a4, true, {0, 828, 3356, 1499}},
+      // The frame's own origin does not move the picture.
+      {{10, 20, 74, 116}, a4, true, {902, 0, 2454, 2328}},
+      // A picture larger than the page shrinks to it.
+      {{0, 0, 8000, 4000}, a4, true, {0, 325, 3356, 2003}},
+      // Unfitted, it keeps its size, centred (on a page that does not start at 0 too).
+      {{0, 0, 64, 96}, a4, false, {1646, 1116, 1710, 1212}},
+      {{0, 0, 64, 96}, tb::Rect{100, 50, 300, 250}, false, {168, 102, 232, 198}},
+      // A frame without width or height fills the page.
+      {{0, 0, 0, 0}, a4, true, a4},
+      {{5, 5, 5, 90}, a4, false, a4},
+      // A sliver keeps at least one pixel across.
+      {{0, 0, 1, 30000}, tb::Rect{0, 0, 100, 100}, true, {49, 0, 50, 100}},
+  };
+  for (const Case& c : cases) {
+    const tb::Rect r = PlacePictureOnPage(c.frame, c.page, c.fit);
+    EXPECT_EQ(r.top, c.want.top) << c.frame.bottom << "x" << c.frame.right;
+    EXPECT_EQ(r.left, c.want.left) << c.frame.bottom << "x" << c.frame.right;
+    EXPECT_EQ(r.bottom, c.want.bottom) << c.frame.bottom << "x" << c.frame.right;
+    EXPECT_EQ(r.right, c.want.right) << c.frame.bottom << "x" << c.frame.right;
+  }
+}
+
 TEST(PrintOptionsWord, TheThreePlanOptionsRoundTripThroughTheSpareWord) {
   tb::Handle h = tb::NewHandleClear(sizeof(tb::TPrint));
   ASSERT_NE(h, nullptr);
