@@ -194,11 +194,14 @@ void SlotBeginGivenPass(std::vector<int32_t>* changedIds, int32_t* keptBodyCount
   if (Filter3DRec().wholeModel == 0 && (selOnly != 0 || marqueeOnly != 0)) *keptBodyCount = 0;
   if (*keptBodyCount <= 0) return ClearModelForFullBuild(keptBodyCount);
   // The views' working copy and the bodies the view passes derived from the model (shadows,
-  // intersection lines) are made again from the new model; the changed elements' bodies go, the
-  // others stay. Dropped bodies at the end of the model leave the arrays.
+  // intersection lines, the hidden-line junction body) are made again from the new model; the
+  // changed elements' bodies go, the others stay. Dropped bodies at the end of the model leave the
+  // arrays, so the new bodies follow the kept elements' bodies and the derived ones come after them
+  // again, in the order a full build gives.
   m3d::DisposeSecondary(false);
   m3d::RemoveAllShadows();
   m3d::RemoveIntersectionLines();
+  m3d::RemoveJunctionBodies();
   if (GetModelChangeLogHooks().dropChanged(*keptBodyCount, *changeStamp, changedIds) < 0)
     return ClearModelForFullBuild(keptBodyCount);
   const int32_t firstFree = m3d::FirstFreeBody();

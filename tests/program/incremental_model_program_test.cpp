@@ -206,6 +206,13 @@ void SaveMergedDrawing(const std::string& step, std::function<void()> next) {
   }
 }
 
+// The pixels of the window's picture that are not its background (the colour of its top left corner).
+int64_t InkPixels(const std::vector<uint32_t>& px) {
+  int64_t n = 0;
+  for (const uint32_t p : px) n += !px.empty() && p != px.front() ? 1 : 0;
+  return n;
+}
+
 std::vector<WallTop> gBefore;
 std::string gKeysBefore;
 std::vector<uint32_t> gFirstPixels, gBackPixels;
@@ -307,6 +314,7 @@ void FullRebuildCompared() {
     Finding("full polygons collected", hline::GetLastVisPgonUpdate().collected);
     Finding("full window merged in a box", hline::GetLastMergeRun().inBox ? 1 : 0);
     Finding("full window merged loaded", hline::GetLastMergeRun().loaded);
+    Finding("full merge state", m3d::GetModelSlot(kMergeSlot));
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
     SaveMergedDrawing("full", SwitchBackWithoutAnEdit);
   });
@@ -415,6 +423,7 @@ void ShownAgainSeen() {
       Finding("moved polygons collected", hline::GetLastVisPgonUpdate().collected);
       Finding("moved window merged in a box", hline::GetLastMergeRun().inBox ? 1 : 0);
       Finding("moved window merged loaded", hline::GetLastMergeRun().loaded);
+      Finding("moved merge state", m3d::GetModelSlot(kMergeSlot));
       gBackPixels = WindowPixels(w);
       Finding("moved pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
       return SaveMergedDrawing("moved", ReloadAndRebuild);
@@ -474,12 +483,6 @@ void HiddenThenFirstModelSeen() {
   });
 }
 
-// The pixels of the window's picture that are not its background (the colour of its top left corner).
-int64_t InkPixels(const std::vector<uint32_t>& px) {
-  int64_t n = 0;
-  for (const uint32_t p : px) n += !px.empty() && p != px.front() ? 1 : 0;
-  return n;
-}
 
 // What the hatched run's window shows once drawn: the settings, the merge pass's state, the ink.
 void NoteHatchedWindow() {
@@ -494,7 +497,8 @@ void NoteHatchedWindow() {
 }
 
 // 3D > Hidden Lines, then (with a radio given) 3D > 3D Window Settings with contour lines and the run's
-// background radio, then what the window shows noted once it is drawn again.
+// background radio, then what the window shows noted once it is drawn again; with the hidden-line
+// run as well, the first model is noted instead and the wall is moved as in that run.
 void HatchedHiddenThenNoted() {
   if (!e2e::ScriptMenuChoice(k3DMenu, kHiddenLinesItem)) {
     Finding("no hidden lines item", "");
@@ -508,7 +512,17 @@ void HatchedHiddenThenNoted() {
       Finding("no settings item", "");
       return e2e::QuitByMenu();
     }
-    e2e::AfterModal(kSettingsDlg, 0, [] { e2e::AfterUpdates(NoteHatchedWindow); });
+    // The hidden-line run of brick walls goes on to the wall's move once the settings are drawn.
+    e2e::AfterModal(kSettingsDlg, 0, [] {
+      if (!gHidden) return e2e::AfterUpdates(NoteHatchedWindow);
+      e2e::AfterUpdates([] {
+        Finding("first view flags", GetView3DFlags());
+        Finding("first merged pieces chosen", GetViewAuxFlag() ? 1 : 0);
+        Finding("first method", GetView3DMethod());
+        Finding("first polygons collected", hline::GetLastVisPgonUpdate().collected);
+        Then(FirstModelSeen);
+      });
+    });
   });
 }
 
@@ -795,6 +809,45 @@ TEST_F(IncrementalModelProgram, TheHiddenLineWindowLaysTheBricksHatchFromTheMerg
     } else {
       EXPECT_GT(ink, 2 * plainInk) << "the hatch lines over the brick faces" << r.Describe();
     }
+  }
+}
+
+// The hidden-line window of brick walls with contour lines (the hatch laid from the painter's list,
+// or from the merged pieces): each drawing appends the hidden-line junction body (no element's) after
+// the model's bodies. Shown again after a wall was moved, the build converts that wall alone and the
+// live bodies stand in the order a full rebuild gives them: the kept walls, the moved wall's new
+// body, the junction body last (it is made again after the new body, not kept in front of it).
+TEST_F(IncrementalModelProgram, AMovedWallWithContourLinesKeepsTheFullRebuildsBodyOrder) {
+  for (const int16_t radio : {kOwnRadio, kMergedRadio}) {
+    SCOPED_TRACE(radio);
+    e2e::RunOptions options;
+    options.libraryFolders = {gLibrary};
+    gHatchedRadio = radio;
+    gHidden = true;
+    const e2e::RunResult r = Run(Scenario, options);
+    gHatchedRadio = 0;
+    gHidden = false;
+    ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("walls"), 11) << r.Describe();
+    EXPECT_NE(r.Int("first view flags") & kViewMethodOpt, 0) << r.Describe();
+    EXPECT_EQ(r.Int("first merged pieces chosen"), radio == kMergedRadio ? 1 : 0) << r.Describe();
+    EXPECT_EQ(r.Int("first method"), 14) << r.Describe();
+    EXPECT_EQ(r.Int("moved method"), 14) << r.Describe();
+    EXPECT_EQ(r.Int("moved walls converted"), 1) << "only the moved wall is converted" << r.Describe();
+    EXPECT_EQ(r.Int("full walls converted"), 11) << r.Describe();
+    const std::string moved = std::to_string(r.Int("moved id"));
+    std::istringstream before(r.Get("keys before")), update(r.Get("moved keys")), full(r.Get("full keys"));
+    std::vector<std::string> first, live, rebuilt;
+    for (std::string k; before >> k;) first.push_back(k);
+    for (std::string k; update >> k;)
+      if (k != "-") live.push_back(k);
+    for (std::string k; full >> k;) rebuilt.push_back(k);
+    // The first build's drawing made the junction body after the walls' bodies.
+    ASSERT_EQ(first.size(), 12u) << r.Describe();
+    EXPECT_EQ(first.back(), "0") << r.Describe();
+    ASSERT_EQ(live.size(), 12u) << r.Describe();
+    EXPECT_EQ(live[10], moved) << "the moved wall's new body after the kept ones" << r.Describe();
+    EXPECT_EQ(live, rebuilt) << "the full rebuild's body order" << r.Describe();
   }
 }
 

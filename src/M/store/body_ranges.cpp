@@ -575,6 +575,14 @@ void RemoveIntersectionLines() {
   SetModelSlot(16, kSlotAbsent);
 }
 
+void RemoveJunctionBodies() {
+  if (CurModel() == nullptr) return;
+  for (int32_t i = 1; i <= GetBodyNum(); i++) {
+    const ModelBody b = PrimBody(i);
+    if ((b.status & kBodyDeleted) == 0 && ResolvedType(i, b) == kTypeNoBox) DeleteBody(i, i, false, 0);
+  }
+}
+
 // ---- Runs of bodies and what is stored ----
 
 void FindLastUsed(RangeSet* set, int32_t from, int32_t to) { LastUsedIn(false, set, from, to); }

@@ -100,6 +100,9 @@ void RemoveShadowLines();
 void RemoveAllShadows();
 // The intersection-line bodies stay in the arrays, deleted.
 void RemoveIntersectionLines();
+// The junction bodies (type 30800) the hidden-line edge pass made stay in the arrays, deleted: the
+// pass appends its body anew after the model's last body.
+void RemoveJunctionBodies();
 
 // ---- Runs of bodies and what is stored ----
 
