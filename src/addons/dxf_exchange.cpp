@@ -91,6 +91,16 @@ DXFImportOptions gReadOpts;
 
 double ToDrawingUnits(double metres) { return metres / gSaveUnit; }
 
+// A new insert of a block on a layer: line type and colour by block, as every insert the save writes.
+void NewBlockInsert(DXFEntity* ins, int16_t layer, int32_t block) {
+  gExportFuncs->ExchNewEntity(ins, MX_DXF_INSERT);
+  ins->kind = MX_DXF_INSERT;
+  ins->layer = layer;
+  ins->lineType = -4;
+  ins->colour = 256;
+  ins->u.insert.block = block;
+}
+
 double PaperFactor() { return std::max<int32_t>(CurDrawScale().denom, 1) / 1000.0; }
 
 void BeginSection(int16_t code) {
@@ -458,12 +468,7 @@ void PutDXFGroupInserts() {
     const auto layerIt = gGroupLayers.find(g->head.group);
     const int16_t layer = ExchExportOptions().layerMode == 1 && layerIt != gGroupLayers.end() ? DXFLayerOf(layerIt->second) : 0;
     DXFEntity ins;
-    gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
-    ins.kind = MX_DXF_INSERT;
-    ins.layer = layer;
-    ins.lineType = -4;
-    ins.colour = 256;
-    ins.u.insert.block = gGroupBlocks[static_cast<size_t>(i)];
+    NewBlockInsert(&ins, layer, gGroupBlocks[static_cast<size_t>(i)]);
     ins.u.insert.pt[0] = ToDrawingUnits(ref.x);
     ins.u.insert.pt[1] = ToDrawingUnits(ref.y);
     ins.u.insert.pt[2] = ToDrawingUnits(ref.elevation);
@@ -892,12 +897,7 @@ bool PutTemplateObjectInsert(int32_t index, int16_t layer) {
   const auto* symb = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, index));
   if (symb == nullptr) return false;
   DXFEntity ins;
-  gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
-  ins.kind = MX_DXF_INSERT;
-  ins.layer = layer;
-  ins.lineType = -4;
-  ins.colour = 256;
-  ins.u.insert.block = gTemplateObjects[static_cast<size_t>(index)];
+  NewBlockInsert(&ins, layer, gTemplateObjects[static_cast<size_t>(index)]);
   ins.u.insert.pt[0] = ToDrawingUnits(symb->pos.x);
   ins.u.insert.pt[1] = ToDrawingUnits(symb->pos.y);
   ins.u.insert.scale[0] = symb->mirror != 0 ? -1.0 : 1.0;
@@ -1095,12 +1095,7 @@ void PutDXFEntities() {
                                   : 0;
         if (block == 0) continue;
         DXFEntity ins;
-        gExportFuncs->ExchNewEntity(&ins, MX_DXF_INSERT);
-        ins.kind = MX_DXF_INSERT;
-        ins.layer = layer;
-        ins.lineType = -4;
-        ins.colour = 256;
-        ins.u.insert.block = block < 0 ? -block : block;
+        NewBlockInsert(&ins, layer, block < 0 ? -block : block);
         ins.u.insert.scale[0] = ins.u.insert.scale[1] = ins.u.insert.scale[2] = 1.0;
         if (gExportFuncs->ExchPrepareEntity != nullptr) gExportFuncs->ExchPrepareEntity(&ins.u);
         KeepExported(gExportFuncs->ExchAddEntity(&ins));
