@@ -836,7 +836,8 @@ int16_t RunFileAddOn(FileAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kNotServed;
   // 1 the front window's model, 2 pictures along a camera path, 3 reading.
   if (call->operation < 1 || call->operation > 3) return kNotServed;
-  Writer w{call, {}};
+  Writer w{};
+  w.call = call;
   int16_t err = call->getExported(&w.f);
   if (err != 0) return err;
   AddOnModelTable table;

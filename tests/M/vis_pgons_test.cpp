@@ -1488,7 +1488,9 @@ TEST_F(VisPgons, AChangedAreaIsCollectedAgainAndPaintsAsAFullRun) {
     EXPECT_EQ(m3d::GetModelSlot(kMergePgonSlot), m3d::kSlotComplete);
     // An area update merges only the polygons meeting the area (and its frame) again.
     EXPECT_EQ(hline::GetLastMergeRun().inBox, c.kind == hline::kVisAreaUpdate);
-    if (c.kind == hline::kVisAreaUpdate) EXPECT_LT(hline::GetLastMergeRun().loaded, fullLoaded);
+    if (c.kind == hline::kVisAreaUpdate) {
+      EXPECT_LT(hline::GetLastMergeRun().loaded, fullLoaded);
+    }
     const std::vector<OutPgon> updatedMerge = Written(true);
     if (c.kind == hline::kVisAreaUpdate) {
       EXPECT_LT(update.collected, fullCollected) << "only the area's polygons";

@@ -354,7 +354,9 @@ TEST_F(DxfAddOn, EzdxfReadsWhatItWrites) {
     ASSERT_EQ(pclose(p), 0) << text;
     EXPECT_NE(text.find("version AC1009\n"), std::string::npos) << text;
     EXPECT_NE(text.find("audit_errors 0\n"), std::string::npos) << text;
-    if (format == MX_DXF_TEXT) EXPECT_NE(text.find("created 2461041.75\n"), std::string::npos) << text;
+    if (format == MX_DXF_TEXT) {
+      EXPECT_NE(text.find("created 2461041.75\n"), std::string::npos) << text;
+    }
     EXPECT_NE(text.find("line 0.250000 0.500000 5000.000000 -3.125000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("count LINE 2\n"), std::string::npos) << text;
     EXPECT_NE(text.find("count ARC 1\n"), std::string::npos) << text;

@@ -136,14 +136,18 @@ TEST(PictureAddOn, BeginEndAndTheReturnedMapDecideTheResult) {
     script.mapHeight = c.mapHeight;
     gScript = &script;
     tb::PixMapHandle given = c.giveMap ? NewPixMap32(40, 30, 160, 72) : nullptr;
-    if (c.giveMap) ASSERT_NE(given, nullptr);
+    if (c.giveMap) {
+      ASSERT_NE(given, nullptr);
+    }
     tb::PixMapHandle picture = nullptr;
     const RenderAddOnLink link{PictExported, PictImported, 1};
     EXPECT_EQ(RenderWithAddOn(link, nullptr, 40, 30, given, &picture), c.result);
     EXPECT_EQ(script.calls, c.calls);
     ASSERT_NE(script.table, nullptr);
     EXPECT_EQ(picture != nullptr, c.taken);
-    if (c.giveMap && script.calls.size() > 1) EXPECT_EQ(script.given, given) << "the host's map is handed to Render";
+    if (c.giveMap && script.calls.size() > 1) {
+      EXPECT_EQ(script.given, given) << "the host's map is handed to Render";
+    }
     if (picture != nullptr) {
       EXPECT_EQ((*picture)->bounds.right, 40);
       EXPECT_EQ((*picture)->bounds.bottom, 30);
@@ -311,7 +315,9 @@ TEST_F(MovieAddOn, TheRegionsItReturnsAreChecked) {
     EXPECT_EQ(count, c.count);
     EXPECT_EQ(regions != nullptr, c.count > 0);
     if (regions != nullptr) {
-      if (count == 2) EXPECT_EQ(regions[1].code, 2);
+      if (count == 2) {
+        EXPECT_EQ(regions[1].code, 2);
+      }
       DisposeBlock(reinterpret_cast<tb::Ptr>(regions));
     }
     EndMovieAddOn();

@@ -1417,15 +1417,17 @@ class OpenSharedPlan : public OpenPlan {
     ResetShareState();
     asked_ = 0;
     answer_ = true;
-    SetProjectShareHooks(ProjectShareHooks{.setShareMode = SetShareMode,
-                                           .setCurMemberId = SetCurMemberId,
-                                           .setProjectPlanFile = SetProjectPlanFile,
-                                           .askMemberPassword = Ask,
-                                           .resetShareState = ResetShareState,
-                                           .checkMemberCopy = [] {
-                                             ++refreshed_;
-                                             return int16_t{0};
-                                           }});
+    ProjectShareHooks hooks{};
+    hooks.setShareMode = SetShareMode;
+    hooks.setCurMemberId = SetCurMemberId;
+    hooks.setProjectPlanFile = SetProjectPlanFile;
+    hooks.askMemberPassword = Ask;
+    hooks.resetShareState = ResetShareState;
+    hooks.checkMemberCopy = [] {
+      ++refreshed_;
+      return int16_t{0};
+    };
+    SetProjectShareHooks(hooks);
   }
   void TearDown() override {
     SetProjectShareHooks(ProjectShareHooks{});

@@ -803,7 +803,7 @@ TEST_F(SettingsSects, TheBackgroundPictureIsFoundAgainByItsPath) {
 // as the program installs it): written from the settings in force, taken when a plan is read, in
 // either byte order, unless the area limit is no finite number of 0 or more.
 TEST_F(SettingsSects, TheListingSettingsTravelWithThePlanAndABadAreaLimitIsRefused) {
-  SetListSettingsSectHooks(ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec});
+  SetListSettingsSectHooks(ListSettingsSectHooks{PutListSettingsRec, TakeListSettingsRec, nullptr, nullptr});
   const ListSettings saved = ListSets();
   ResetListSettings();
   SetListFlag(&ListSets(), 54, true);

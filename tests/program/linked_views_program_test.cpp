@@ -793,7 +793,9 @@ TEST_F(LinkedViewsProgram, ALabelIsWrittenAtTheLinksScaleAfterTheViewsScaleChang
     SCOPED_TRACE(inSection ? "section" : "plan");
     const e2e::RunResult r = Run(inSection ? SaveSectionLabelThenChangeScale : SaveLabelThenChangeScale);
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-    if (inSection) ASSERT_EQ(r.Int("label in section"), 1) << r.Describe();
+    if (inSection) {
+      ASSERT_EQ(r.Int("label in section"), 1) << r.Describe();
+    }
     ASSERT_EQ(r.Int("labels"), 1) << r.Describe();
     // The link keeps the view's scale at the save (its first scale, not 1:200).
     ASSERT_NE(r.Int("scale at save"), 200) << r.Describe();

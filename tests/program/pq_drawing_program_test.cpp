@@ -344,7 +344,9 @@ TEST_F(PQDrawingProgram, AnUpdateLeavesALinkOrAFileOfAnotherKindAtItsTargetAlone
     const e2e::RunResult r = Run(UpdateOverForeignTarget);
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
     ASSERT_EQ(r.Int("links"), 1) << r.Describe();
-    if (link) ASSERT_EQ(r.Int("link made"), 1) << r.Describe();
+    if (link) {
+      ASSERT_EQ(r.Int("link made"), 1) << r.Describe();
+    }
     EXPECT_EQ(r.Get("victim"), "keep me") << r.Describe();
     EXPECT_EQ(r.Get("target"), link ? "keep me" : "not a drawing") << r.Describe();
     EXPECT_EQ(r.Int("target is a link"), link ? 1 : 0) << r.Describe();

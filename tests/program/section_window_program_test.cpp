@@ -1680,7 +1680,9 @@ TEST_F(SectionWindowProgram, APlanSavedWithItsSectionWindowInFrontKeepsPlanAndSe
     EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
     ASSERT_EQ(first.Int("front kind at save"), kSectionWin) << first.Describe();
     ASSERT_EQ(first.Int("lines drawn"), 1) << first.Describe();
-    if (shared) EXPECT_EQ(first.Int("made"), 1) << first.Describe();
+    if (shared) {
+      EXPECT_EQ(first.Int("made"), 1) << first.Describe();
+    }
     for (const std::string& m : first.All("modal")) {
       EXPECT_NE(m.find(" " + std::to_string(kSectionsMissingAlert) + " item"), 1u) << m << "\n" << first.Describe();
     }
@@ -1697,7 +1699,9 @@ TEST_F(SectionWindowProgram, APlanSavedWithItsSectionWindowInFrontKeepsPlanAndSe
     if (!shared) options.arguments = {file};
     const e2e::RunResult second = Run(LookAtTheSavedPlan, options);
     EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
-    if (shared) EXPECT_EQ(second.Int("reopened project"), 0) << second.Describe();
+    if (shared) {
+      EXPECT_EQ(second.Int("reopened project"), 0) << second.Describe();
+    }
     EXPECT_EQ(second.Int("walls"), 1) << second.Describe();
     EXPECT_EQ(second.Int("reopened markers"), 1) << second.Describe();
     ASSERT_EQ(second.Int("reopened front kind"), kSectionWin) << second.Describe();

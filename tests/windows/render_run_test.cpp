@@ -1009,11 +1009,17 @@ TEST_F(RenderRun, ATexturesAlphaChannelDecidesWhereItsTexelsCoverTheMaterial) {
     const auto left = rgb(0.25), right = rgb(0.75);
     const auto red = [](const std::array<int32_t, 3>& v) { return v[0] > v[1] + 40 && v[0] > v[2] + 40; };
     const auto grey = [](const std::array<int32_t, 3>& v) { return std::abs(v[0] - v[2]) <= 1 && std::abs(v[0] - v[1]) <= 1; };
-    if (!c.leftHalf) EXPECT_EQ(red(left), c.leftRed) << left[0] << " " << left[1] << " " << left[2];
+    if (!c.leftHalf) {
+      EXPECT_EQ(red(left), c.leftRed) << left[0] << " " << left[1] << " " << left[2];
+    }
     if (c.leftRed) opaqueRed = left[0];
     EXPECT_EQ(red(right), c.rightRed) << right[0] << " " << right[1] << " " << right[2];
-    if (!c.leftRed && !c.leftHalf) EXPECT_TRUE(grey(left));
-    if (!c.rightRed) EXPECT_TRUE(grey(right));
+    if (!c.leftRed && !c.leftHalf) {
+      EXPECT_TRUE(grey(left));
+    }
+    if (!c.rightRed) {
+      EXPECT_TRUE(grey(right));
+    }
     if (c.leftHalf) {
       // Half of the way from the material's grey towards the red texel.
       EXPECT_GT(left[0], right[0] + 10);

@@ -650,7 +650,9 @@ TEST_F(RenderShadows, ASpotLampsShadowTakesItsLightAwayBehindTheBlock) {
   ASSERT_EQ(RenderPicture(1, 1, 1), 0);
   EXPECT_GT(ShadowBodyCount(), 0);
   for (int32_t i = 1; i <= GetBodyNum(); ++i) {
-    if (BodyAt(i).type == kShadowBodyType) EXPECT_EQ(BodyAt(i).iumat, 1) << "the lamp's volumes";
+    if (BodyAt(i).type == kShadowBodyType) {
+      EXPECT_EQ(BodyAt(i).iumat, 1) << "the lamp's volumes";
+    }
   }
   EXPECT_EQ(Level(0.5, 0.9, 0), baseBehind) << "in the lamp's shadow";
   EXPECT_EQ(Level(0.2, 0.9, 0), litBeside) << "beside it";

@@ -99,7 +99,7 @@ bool ParsesAsInteger(const std::string& s) {
 // The typed value text of a parameter type read as a number; false when refused.
 bool ParseValue(int16_t type, std::string text, double* value) {
   *value = 0;
-  if (text.empty()) text = "0";
+  if (text.empty()) text.assign(1, '0');
   switch (type) {
     case 0: case 5: case 7: case 8: case 9: case 10: case 11:
       if (!ParsesAsInteger(text)) return false;

@@ -259,7 +259,7 @@ void Open2DSymbolWin() {
     data.symbol = symbol;
     data.transf.m11 = data.transf.m22 = data.transf.m33 = 1.0;
     CalcTransfStatus3D(&data.transf);
-    const int32_t placed = PlaceSym2DElements(data, 0, 0, true);
+    PlaceSym2DElements(data, 0, 0, true);
   }
   if (fromFile && symbol != nullptr) {
     tb::DisposeHandle(symbol);

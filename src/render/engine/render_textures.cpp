@@ -398,8 +398,8 @@ bool TexUAxis(int32_t body, const Coord3D& normal, const double p[3], double u0,
 // for mirrored tiles; N += (gy / 256) T' + (gx / 256) B', normalised. n is kept when the result
 // is not finite.
 void BumpNormal(const uint8_t d[9], const double a[3], const ShadeRec& record, const TexPoint& t, double n[3]) {
-  const double gx = double{d[0]} + d[3] + d[6] - d[2] - d[5] - d[8];
-  const double gy = double{d[6]} + d[7] + d[8] - d[0] - d[1] - d[2];
+  const double gx = static_cast<double>(d[0]) + d[3] + d[6] - d[2] - d[5] - d[8];
+  const double gy = static_cast<double>(d[6]) + d[7] + d[8] - d[0] - d[1] - d[2];
   double b[3], tt[3];
   Cross3(a, n, b);
   if (!Normalise3(b)) return;

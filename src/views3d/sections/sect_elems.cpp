@@ -50,7 +50,6 @@ int32_t gGroupMapRoom = 0;
 
 tb::Handle MarksOf(ElemTypeCode type) { return GetSelFlagsOfType(type, &CurSelFlags()); }
 
-bool Marked(ElemTypeCode type, int32_t ind) { return IsFlagSet(MarksOf(type), ind); }
 
 Line* LineAt(int32_t ind) { return reinterpret_cast<Line*>(GetLineRec(ind)); }
 Hatch* HatchAt(int32_t ind) { return reinterpret_cast<Hatch*>(GetHatchRec(ind)); }
