@@ -1639,6 +1639,10 @@ bool ResultFromBytes(const std::string& in, e2e::RunResult* r) {
   return true;
 }
 
+}  // namespace
+
+// The fixture has the file's namespace (not an unnamed one) since tests outside the unnamed
+// namespaces below derive from it.
 class SharedProjectProgram : public e2e::ProgramTest {
  protected:
   // Copies of the program running at the same time, one per scenario, each in a fresh HOME of its
@@ -2624,7 +2628,6 @@ TEST_F(SharedProjectProgram, TheLeaderUnlocksTheElementsOfAChosenMemberOnly) {
   EXPECT_TRUE(chosen) << c.Describe();
   std::filesystem::remove_all(gFolder);
 }
-}  // namespace
 
 }  // namespace shared_project_program_test
 
