@@ -803,37 +803,60 @@ std::string CpMemberName(int16_t id) {
   return name;
 }
 
-// The report of one row (kind and identity) or, kind 0, of every selected row, in dialog 1325 or 1326.
-void CpShowConflicts(int32_t kind, int32_t identity) {
+// The request being made on the palette and the other members' active reservations (the chosen
+// member's own left out); false when there is no request.
+bool CpConflictInputs(ReserveView* request, std::vector<ReserveView>* others, int16_t* me) {
   tb::Handle req = SharedPalette().pendingReserve;
-  ReserveView request;
-  if (req == nullptr || !ReadReserveView(*req, tb::GetHandleSize(req), &request)) return;
-  const int16_t me = gCp.chosenIndex > 0 ? CpMemberIdAt(gCp.chosenIndex) : 0;
-  std::vector<ReserveView> others = ActiveReserves(Cohortix().reserves);
-  others.erase(std::remove_if(others.begin(), others.end(), [&](const ReserveView& r) { return me > 0 && r.head.owner == me; }),
-               others.end());
+  if (req == nullptr || !ReadReserveView(*req, tb::GetHandleSize(req), request)) return false;
+  *me = gCp.chosenIndex > 0 ? CpMemberIdAt(gCp.chosenIndex) : 0;
+  *others = ActiveReserves(Cohortix().reserves);
+  const int16_t own = *me;
+  others->erase(std::remove_if(others->begin(), others->end(),
+                               [own](const ReserveView& r) { return own > 0 && r.head.owner == own; }),
+                others->end());
+  return true;
+}
+
+// The conflicts of one row: kind 1 a story, 2 a layer, 3 a section marker, 4 a camera path.
+void CpAddConflicts(std::vector<ConflictRec>* list, int32_t kind, int32_t item, const ReserveView& request,
+                    const std::vector<ReserveView>& others, int16_t me) {
+  switch (kind) {
+    case 1: AddStoryConflicts(list, item, request, others); break;
+    case 2: AddLayerConflicts(list, item, request, others); break;
+    case 3: AddSectionConflicts(list, item, CpSectionLock(item), me, others); break;
+    default: AddCamPathConflicts(list, item, request, others); break;
+  }
+}
+
+std::string CpConflictReport(const std::vector<ConflictRec>& list) {
+  ConflictNames names{GetReportItemName, CpMemberName, CpText(kCpSignInTexts, 1), CpText(kCpSignInTexts, 8)};
+  return WriteConflictReport(list, names);
+}
+
+// The report of one row's conflicts.
+std::string CollectItemConflicts(int32_t kind, int32_t item, const ReserveView& request,
+                                 const std::vector<ReserveView>& others, int16_t me) {
   std::vector<ConflictRec> list;
-  auto add = [&](int32_t k, int32_t id) {
-    switch (k) {
-      case 1: AddStoryConflicts(&list, id, request, others); break;
-      case 2: AddLayerConflicts(&list, id, request, others); break;
-      case 3: AddSectionConflicts(&list, id, CpSectionLock(id), me, others); break;
-      default: AddCamPathConflicts(&list, id, request, others); break;
-    }
-  };
-  if (kind != 0) {
-    add(kind, identity);
-  } else {
-    for (int i = 0; i < 4; ++i) {
-      for (int16_t r = 0, n = CpRows(gCp.lists[i]); r < n; ++r) {
-        if (CpSelected(gCp.lists[i], r)) add(i + 1, CpGetCell(gCp.lists[i], r).identity);
-      }
+  CpAddConflicts(&list, kind, item, request, others, me);
+  return CpConflictReport(list);
+}
+
+// The report of every selected row of the four lists: stories, layers, sections, camera paths, each
+// list in row order.
+std::string CollectAllConflicts(const ReserveView& request, const std::vector<ReserveView>& others, int16_t me) {
+  std::vector<ConflictRec> list;
+  for (int i = 0; i < 4; ++i) {
+    for (int16_t r = 0, n = CpRows(gCp.lists[i]); r < n; ++r) {
+      if (CpSelected(gCp.lists[i], r)) CpAddConflicts(&list, i + 1, CpGetCell(gCp.lists[i], r).identity, request, others, me);
     }
   }
-  ConflictNames names{GetReportItemName, CpMemberName, CpText(kCpSignInTexts, 1), CpText(kCpSignInTexts, 8)};
-  const std::string text = WriteConflictReport(list, names);
+  return CpConflictReport(list);
+}
+
+// A conflict report in dialog 1325 (one row) or 1326 (the selection), until OK or Cancel.
+void CpConflictDlg(int16_t dlg, const std::string& text) {
   const tb::WindowPtr palette = gCp.win;
-  if (OpenDlg(kind != 0 ? 1325 : 1326, kPlaceCentred) == nullptr) {
+  if (OpenDlg(dlg, kPlaceCentred) == nullptr) {
     CloseDlg();
     return;
   }
@@ -846,6 +869,22 @@ void CpShowConflicts(int32_t kind, int32_t identity) {
   } while (hit != 1 && hit != 2);
   CloseDlg();
   if (palette != nullptr) SelectDlgOfWin(palette);
+}
+
+void ShowItemConflicts(int32_t kind, int32_t identity) {
+  ReserveView request;
+  std::vector<ReserveView> others;
+  int16_t me = 0;
+  if (!CpConflictInputs(&request, &others, &me)) return;
+  CpConflictDlg(1325, CollectItemConflicts(kind, identity, request, others, me));
+}
+
+void ShowAllConflicts() {
+  ReserveView request;
+  std::vector<ReserveView> others;
+  int16_t me = 0;
+  if (!CpConflictInputs(&request, &others, &me)) return;
+  CpConflictDlg(1326, CollectAllConflicts(request, others, me));
 }
 
 void CpUpdate(int16_t item) {
@@ -1214,7 +1253,7 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
     case kCpConflicts2:
     case kCpConflicts3:
       UpdPaletteButtons(true);
-      CpShowConflicts(0, 0);
+      ShowAllConflicts();
       break;
     case kCpStories: case kCpLayers: case kCpSections: case kCpCamPaths: {
       // A click on the mark of a selected, marked row explains that row.
@@ -1230,7 +1269,7 @@ bool CohortixPaletteEvent(tb::WindowPtr palette, const tb::EventRecord& event) {
       if (last.v >= 0 && last.v < CpRows(list) && CpSelected(list, last.v) && CpGetCell(list, last.v).mark != 0 &&
           x >= r.right - 32 && x <= r.right - 17) {
         UpdPaletteButtons(true);
-        CpShowConflicts(i + 1, CpGetCell(list, last.v).identity);
+        ShowItemConflicts(i + 1, CpGetCell(list, last.v).identity);
       }
       break;
     }

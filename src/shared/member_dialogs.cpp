@@ -12,6 +12,7 @@
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
@@ -65,21 +66,37 @@ std::string MdTime(uint32_t t) {
   return text;
 }
 
-void MdShowInfo(tb::ListHandle list, tb::Handle members, tb::Handle reserves, uint32_t created) {
+// The member of the list's selected row, or null.
+const MemberRec* MdSelected(tb::ListHandle list, tb::Handle members) {
   tb::Cell c{0, 0};
-  std::string label = "Member: ", info;
-  if (tb::LGetSelect(tb::kTrue, &c, list)) {
-    const MemberRec* m = RecAt<MemberRec>(members, c.v + 1);
-    if (m != nullptr) {
-      label += std::string(m->name, strnlen(m->name, sizeof m->name));
-      info = MemberInfoText(members, *m, reserves, created);
-    }
-  }
-  SetDItemText(kMdLabel, label.c_str());
-  SetDItemText(kMdInfo, info.c_str());
+  return tb::LGetSelect(tb::kTrue, &c, list) ? RecAt<MemberRec>(members, c.v + 1) : nullptr;
 }
 
 }  // namespace
+
+void ShowMemberInfo(tb::Handle members, const MemberRec* member, tb::Handle reserves, uint32_t creationTime,
+                    int16_t textItem, int16_t labelItem, const std::string& labelText) {
+  std::string label, info;
+  if (member != nullptr) {
+    label = labelText + std::string(member->name, strnlen(member->name, sizeof member->name));
+    info = MemberInfoText(members, *member, reserves, creationTime);
+  }
+  SetDItemText(labelItem, label.c_str());
+  SetDItemText(textItem, info.c_str());
+}
+
+void ShowProjectPath(int16_t item) {
+  const CohortixInfo& info = Cohortix();
+  std::string folder;
+  if (tb::DirIDToHostPath(info.projectVolume, info.projectFolder, nullptr, &folder) != tb::noErr) return;
+  std::string path = folder + "/" + std::string(info.projectName, strnlen(info.projectName, sizeof info.projectName));
+  for (size_t at = path.size(); at-- > 0 && path.size() < 300;) {
+    if (path[at] == '/' && at + 1 < path.size()) path.insert(at + 1, " ");
+  }
+  char own[256] = {};
+  GetDItemText(item, own);
+  SetDItemText(item, (std::string(own) + path).c_str());
+}
 
 int16_t FillMemberList(int16_t item, tb::ListHandle* out, tb::Handle members, bool single, bool keepMarks) {
   if (out == nullptr) return -50;
@@ -134,9 +151,10 @@ void MemberListDlg(tb::Handle members, tb::Handle reserves, uint32_t creationTim
   }
   for (int16_t item : {kMdPath, int16_t{7}, int16_t{8}, kMdLabel, kMdProject}) SetDItemSmallFont(item);
   const CohortixInfo& info = Cohortix();
-  std::string path = "Project plan: ";
-  path += info.projectName;
-  SetDItemText(kMdPath, path.c_str());
+  ShowProjectPath(kMdPath);
+  char label[256] = {};
+  GetDItemText(kMdLabel, label);
+  const std::string labelText = label;
   std::string project = "Project: ";
   if (const MemberRec* p = RecAt<MemberRec>(members, 0); p != nullptr) project += std::string(p->name, strnlen(p->name, sizeof p->name));
   SetDItemText(kMdProject, project.c_str());
@@ -148,12 +166,12 @@ void MemberListDlg(tb::Handle members, tb::Handle reserves, uint32_t creationTim
   if (info.curMemberIndex > 0 && info.curMemberIndex < RecCount(members, sizeof(MemberRec))) {
     tb::LSetSelect(tb::kTrue, tb::Cell{static_cast<int16_t>(info.curMemberIndex - 1), 0}, list);
   }
-  MdShowInfo(list, members, reserves, creationTime);
+  ShowMemberInfo(members, MdSelected(list, members), reserves, creationTime, kMdInfo, kMdLabel, labelText);
   ShowDlg();
   int16_t hit = 0;
   do {
     tb::ModalDialog(GetDlgFilter(), &hit);
-    if (hit == kMdList) MdShowInfo(list, members, reserves, creationTime);
+    if (hit == kMdList) ShowMemberInfo(members, MdSelected(list, members), reserves, creationTime, kMdInfo, kMdLabel, labelText);
   } while (hit != kMdOk && hit != kMdCancel);
   CloseDlg();
 }

@@ -19,6 +19,13 @@ int16_t FillMemberList(int16_t item, tb::ListHandle* out, tb::Handle members, bo
 // The member's information: his sign-in or sign-out time (times before the project's creation do
 // not count), his last send and its addressee, and his full access or reservation. Lines end in CR.
 std::string MemberInfoText(tb::Handle members, const MemberRec& member, tb::Handle reserves, uint32_t creationTime);
+// The member's information in the text item and the label's own text followed by his name in the
+// label item; both emptied when no member is given (no row selected).
+void ShowMemberInfo(tb::Handle members, const MemberRec* member, tb::Handle reserves, uint32_t creationTime,
+                    int16_t textItem, int16_t labelItem, const std::string& labelText);
+// The item's own text followed by the project plan's full path; a blank after every path separator
+// lets the text break into lines (from the end backwards while the text stays below 300 characters).
+void ShowProjectPath(int16_t item);
 // Dialog 1317 over the lists; the current member (index above 0) is selected and his information shown.
 void MemberListDlg(tb::Handle members, tb::Handle reserves, uint32_t creationTime);
 // Dialog 1324: members chosen from the list (several rows, no signed-in marks); OK stays dimmed

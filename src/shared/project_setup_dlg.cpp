@@ -69,21 +69,6 @@ void SdCopy(char* to, size_t room, const char* from) {
 
 void SdRunModal(int16_t* hit) { tb::ModalDialog(GetDlgFilter(), hit); }
 
-// The project plan's full path after the item's own text; a blank after every path separator lets
-// the text break into lines (from the end backwards while the text stays below 300 characters).
-void SdShowProjectPath(int16_t item) {
-  const CohortixInfo& info = Cohortix();
-  std::string folder;
-  if (tb::DirIDToHostPath(info.projectVolume, info.projectFolder, nullptr, &folder) != tb::noErr) return;
-  std::string path = folder + "/" + std::string(info.projectName, strnlen(info.projectName, sizeof info.projectName));
-  for (size_t at = path.size(); at-- > 0 && path.size() < 300;) {
-    if (path[at] == '/' && at + 1 < path.size()) path.insert(at + 1, " ");
-  }
-  char own[256] = {};
-  GetDItemText(item, own);
-  SetDItemText(item, (std::string(own) + path).c_str());
-}
-
 constexpr int16_t kSdBkNone = 5, kSdBkSends = 6, kSdBkDays = 7, kSdBkSendCount = 8, kSdBkDayCount = 9,
                   kSdPrNone = 12, kSdPrKeep = 13, kSdPrDays = 14, kSdPrKeepCount = 15, kSdPrDayCount = 16;
 constexpr long kSdBkMost = 9999;
@@ -261,7 +246,7 @@ bool ProjectSetupDlg(tb::Handle members, tb::Handle reserves, AdminFileHeader* h
     HideDItem(kSdNewNote, true);
     SetDItemSmallFont(kSdPlanPath);
     SetDItemSmallFont(kSdNote2);
-    SdShowProjectPath(kSdPlanPath);
+    ShowProjectPath(kSdPlanPath);
     SetDItemValue(kSdJoinYes, false, oldProject->newMembersJoin != 0 ? 1 : 0);
     SetDItemValue(kSdJoinNo, false, oldProject->newMembersJoin != 0 ? 0 : 1);
   } else {
@@ -355,24 +340,19 @@ bool ProjectSetupDlg(tb::Handle members, tb::Handle reserves, AdminFileHeader* h
   };
   auto showInfo = [&] {
     const int row = selected();
-    std::string text;
-    std::string shownLabel;
-    if (row >= 0) {
-      const MemberRec& m = rows[static_cast<size_t>(row)];
-      shownLabel = labelText + std::string(m.name, strnlen(m.name, sizeof m.name));
-      // The information names addressees from the list as it stands in the dialog.
-      std::vector<MemberRec> all;
-      all.push_back(project);
-      all.insert(all.end(), rows.begin(), rows.end());
-      tb::Handle now = NewHdl(static_cast<int32_t>(all.size() * sizeof(MemberRec)));
-      if (now != nullptr) {
-        std::memcpy(*now, all.data(), all.size() * sizeof(MemberRec));
-        text = MemberInfoText(now, m, reserves, changed.projectId);
-        DisposeHdl(now);
-      }
+    if (row < 0) {
+      ShowMemberInfo(nullptr, nullptr, reserves, changed.projectId, kSdInfo, kSdInfoLabel, labelText);
+      return;
     }
-    SetDItemText(kSdInfoLabel, shownLabel.c_str());
-    SetDItemText(kSdInfo, text.c_str());
+    // The information names addressees from the list as it stands in the dialog.
+    std::vector<MemberRec> all;
+    all.push_back(project);
+    all.insert(all.end(), rows.begin(), rows.end());
+    tb::Handle now = NewHdl(static_cast<int32_t>(all.size() * sizeof(MemberRec)));
+    if (now == nullptr) return;
+    std::memcpy(*now, all.data(), all.size() * sizeof(MemberRec));
+    ShowMemberInfo(now, &rows[static_cast<size_t>(row)], reserves, changed.projectId, kSdInfo, kSdInfoLabel, labelText);
+    DisposeHdl(now);
   };
   if (existing) showInfo();
   ShowDlg();

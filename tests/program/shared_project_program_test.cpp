@@ -221,7 +221,8 @@ Step SendChanges() {
 // The sign-in palette's items, as a user reaches them: a click at the item's middle.
 constexpr int16_t kPalette = 1329, kPalNext = 1, kPalModeMember = 8, kPalModeProject = 10, kPalModeLook = 11;
 constexpr int16_t kMemberListDlg = 1317;
-constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41, kPalConflicts = 40, kConflictsDlg = 1326;
+constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41, kPalConflicts = 40, kConflictsDlg = 1326,
+                  kRowConflictsDlg = 1325;
 constexpr int16_t kQuestionAlert = 257;
 
 bool ClickPaletteItem(int16_t item) {
@@ -887,6 +888,8 @@ void AnnSignsInRun() {
           Finding("member list label", text);
           GetDItemText(9, text);
           Finding("member information", text);
+          GetDItemText(11, text);
+          Finding("member list path", text);
           e2e::ClickModalItem(1);
         });
       });
@@ -1030,6 +1033,23 @@ void BenSeesAnnsHoldRun() {
           char text[256] = {};
           GetDItemText(5, text);
           Finding("report", text);
+          e2e::ClickModalItem(1);
+        });
+      });
+      palette->push_back([] {
+        // A click on the mark of the selected, marked story row explains that row alone.
+        tb::WindowPtr w = FindPaletteWin(kPalette);
+        tb::Rect r{};
+        if (w == nullptr || !tb::GetDialogItemGlobalRect(w, kPalStories, &r)) {
+          Finding("no palette item", kPalStories);
+          return;
+        }
+        e2e::ClickAt(tb::Point{static_cast<int16_t>(r.top + 1 + 8), static_cast<int16_t>(r.right - 24)});
+        e2e::Pause(tb::GetDblTime() + 1);
+        e2e::WhenModalInFront(kRowConflictsDlg, [] {
+          char text[256] = {};
+          GetDItemText(5, text);
+          Finding("row report", text);
           e2e::ClickModalItem(1);
         });
       });
@@ -2065,6 +2085,11 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   EXPECT_EQ(a.Int("reserved stories"), 1) << "the current story" << a.Describe();
   EXPECT_GE(a.Int("reserved layers"), 1) << "every layer" << a.Describe();
   EXPECT_EQ(a.Get("member list label"), "Member: Ann") << a.Describe();
+  // The project plan's full path after the item's own text, with a blank after each separator so
+  // that it breaks into lines.
+  const std::string path = a.Get("member list path");
+  EXPECT_EQ(path.rfind("Project plan: / ", 0), 0u) << path;
+  EXPECT_EQ(path.substr(path.size() - std::strlen(kPlanName) - 2), std::string("/ ") + kPlanName) << path;
   const std::string info = a.Get("member information");
   EXPECT_EQ(info.rfind("Signed in since ", 0), 0u) << info;
   // Her reservation, written out list by list, every layer by its name (the finding holds the first
@@ -2091,6 +2116,10 @@ TEST_F(SharedProjectProgram, ThePaletteSignsAMemberInAndShowsAnotherMembersHold)
   const std::string report = b.Get("report");
   EXPECT_EQ(report.rfind("0. Story\r    Ann\r        ", 0), 0u) << report << b.Describe();
   EXPECT_NE(report.find("--------------------\r"), std::string::npos) << report;
+  // The story row's own report: its heading and Ann, without the layers' part.
+  const std::string rowReport = b.Get("row report");
+  EXPECT_EQ(rowReport.rfind("0. Story\r    Ann\r        ", 0), 0u) << rowReport << b.Describe();
+  EXPECT_LT(rowReport.size(), report.size()) << rowReport;
   EXPECT_EQ(b.Int("story row marked with nothing chosen"), 0) << b.Describe();
   EXPECT_EQ(b.Int("layer row marked with nothing chosen"), 0) << b.Describe();
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
