@@ -23,6 +23,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/misc.h"
 #include "shared/cohortix_info.h"
+#include "shared/project_locate.h"
 #include "shared/member_names.h"
 #include "shared/passwords.h"
 
@@ -398,6 +399,14 @@ std::string CurrentHolderName() {
 int16_t ReadAdminFile(AdminFileHeader* header, const AdminLists& lists, int16_t permission, int16_t reason,
                       AdminHold* holder) {
   std::string folder;
+  if (!ProjectFolder(&folder)) return tb::fnfErr;
+  const int16_t err = ReadAdminFileIn(folder, ProjectName().c_str(), header, lists, permission, reason,
+                                      CurrentHolderName().c_str(), holder);
+  // A project whose administration file is not where the state says (the project folder moved or
+  // was renamed) is looked for by the user; Cancel gives up.
+  const std::string name = AdminFileName(ProjectName().c_str());
+  if (err != kAdmNotOpened || name.empty() || access((folder + "/" + name).c_str(), F_OK) == 0) return err;
+  if (!LocateProjectPlan()) return kAdmBadBlock;
   if (!ProjectFolder(&folder)) return tb::fnfErr;
   return ReadAdminFileIn(folder, ProjectName().c_str(), header, lists, permission, reason,
                          CurrentHolderName().c_str(), holder);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -59,6 +60,7 @@
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
 #include "shared/project_backup.h"
+#include "shared/project_locate.h"
 #include "shared/cohortix_info.h"
 #include "shared/cohortix_palette.h"
 #include "shared/project_session.h"
@@ -4678,6 +4680,118 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
   // The compaction renumbered her path: her camera names it under its new number.
   EXPECT_EQ(r.Get("cameras"), "(1.0 0.5)>(2.5 0.5)/2@1 ") << r.Describe();
   EXPECT_EQ(r.Get("fault"), "") << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+
+namespace {
+
+// ---- A project that moved is found again through its plan ----
+
+constexpr char kMovedPlan[] = "Moved.msp";
+constexpr char kCopyPlan[] = "Copy.msp";
+
+// A copy of the project plan under another name, with a copy of the administration file beside it
+// when `admin` holds its bytes.
+void CopyPlanAs(const char* name, const std::string* admin) {
+  std::filesystem::copy_file(gFolder + "/" + kPlanName, gFolder + "/" + name,
+                             std::filesystem::copy_options::overwrite_existing);
+  if (admin != nullptr) {
+    std::ofstream out(gFolder + "/" + AdminFileName(name), std::ios::binary | std::ios::trunc);
+    out << *admin;
+  }
+}
+
+// Ann makes the project and signs in; the plan's checks are tried on copies of its files; then the
+// project plan and its administration file are renamed behind her back, and her receive asks her to
+// locate the plan: a copy without its administration file is refused with a note, the moved plan
+// is taken and the receive goes through from there.
+void LocateMovedProjectRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    tb::Handle members = MemberList();
+    AdminFileHeader header{};
+    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
+    DisposeHdl(members);
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetReserves(kAnn, kBen);
+    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
+    const uint32_t id = Cohortix().projectId;
+    const std::string admin = FileBytes(gFolder + "/" + AdminFileName(kPlanName));
+    uint32_t found = 0;
+    Finding("check of the plan", CheckProjectFiles(gFolder, kPlanName, id, &found));
+    Finding("check's id is the project's", found == id && id != 0 ? 1 : 0);
+    CopyPlanAs("Alone.msp", nullptr);
+    std::string damaged = admin.substr(0, 100);
+    CopyPlanAs("Cut.msp", &damaged);
+    std::string other = admin;
+    other[116] = static_cast<char>(other[116] ^ 0x5A);  // the administration file's own copy of the id
+    CopyPlanAs("Other.msp", &other);
+    std::ofstream(gFolder + "/Text.msp") << "no plan";
+    std::ofstream(gFolder + "/" + AdminFileName("Text.msp"), std::ios::binary) << admin;
+    std::string cases;
+    for (const char* name : {"Alone.msp", "Cut.msp", "Other.msp", "Text.msp", "Missing.msp"}) {
+      cases += std::string(name) + "=" + std::to_string(CheckProjectFiles(gFolder, name, id, nullptr)) + " ";
+    }
+    cases += "known=" + std::to_string(CheckProjectFiles(gFolder, kPlanName, id + 1, nullptr));
+    Finding("checks", cases);
+    // The project moves: both files renamed, a copy of the plan left without its administration file.
+    CopyPlanAs(kCopyPlan, nullptr);
+    std::filesystem::rename(gFolder + "/" + kPlanName, gFolder + "/" + kMovedPlan);
+    std::filesystem::rename(gFolder + "/" + AdminFileName(kPlanName), gFolder + "/" + AdminFileName(kMovedPlan));
+    // The note asking for the plan, the dialog, the refusal of the copy, the dialog again.
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kCopyPlan), tb::ClickItem(1)});
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kMovedPlan), tb::ClickItem(1)});
+  });
+  steps->push_back(Menu(kSharingMenu, kReceiveItem));
+  steps->push_back([] {
+    e2e::AfterDialogs([] {
+      Finding("project name", Cohortix().projectName);
+      Finding("mode", ShareMode());
+      Finding("walls", Walls());
+      AdminFileHeader header{};
+      AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
+      AdminHold holder;
+      Finding("moved file reads", ReadAdminFileIn(gFolder, kMovedPlan, &header, lists, 0, 1, "test", &holder));
+      for (tb::Handle* h : {&lists.slots, &lists.ranges, &lists.members, &lists.reserves, &lists.log}) DisposeHdl(*h);
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, AProjectThatMovedIsFoundAgainThroughThePlanTheMemberLocates) {
+  gFolder = e2e::NewHome("shared-locate");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(LocateMovedProjectRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("check of the plan"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("check's id is the project's"), 1) << r.Describe();
+  // No administration file; one cut short; one of another id; a file that is no plan; no file; a
+  // project known under another id.
+  EXPECT_EQ(r.Get("checks"), "Alone.msp=1 Cut.msp=4 Other.msp=7 Text.msp=5 Missing.msp=1 known=8") << r.Describe();
+  // The note asking for the plan, the refusal of the copy naming it, and the two dialogs.
+  std::string modals;
+  for (const std::string& m : r.All("modal")) modals += m + "\n";
+  EXPECT_NE(modals.find("cannot be found. Locate the project plan."), std::string::npos) << modals;
+  EXPECT_NE(modals.find(std::string("no administration file beside the project plan ") + kCopyPlan), std::string::npos)
+      << modals;
+  EXPECT_EQ(r.Get("project name"), kMovedPlan) << r.Describe();
+  EXPECT_EQ(r.Int("mode"), 'C') << "still signed in after the receive" << r.Describe();
+  EXPECT_EQ(modals.find("could not be merged"), std::string::npos) << modals;
+  // The wall drawn before the project was made, free in the project plan that was received.
+  EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
+  EXPECT_EQ(r.Int("moved file reads"), kAdmOk) << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
