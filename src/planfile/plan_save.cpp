@@ -582,10 +582,15 @@ bool SavePlanFileInPlanContext(tb::WindowPtr window, int16_t volume, int32_t fol
     tables = AllocUsedPartFlags();
     ClearMissingPartCount();
   }
+  // A member's copy saved as a plain plan or archive leaves its own marks out of the file.
+  const ProjectShareHooks& share = GetProjectShareHooks();
+  const bool copySave = docShare == 'C' && !(fileKind >= 10 && fileKind <= 13);
+  if (err == 0 && copySave && share.beforeCopySave != nullptr) share.beforeCopySave();
   if (err == 0) {
     err = WritePlanFileSections(fileName, fileKind, fileKind >= 10 && fileKind <= 13 ? docShare : 0, &header,
                                 reinterpret_cast<tb::GrafPtr>(window));
   }
+  if (copySave && share.afterCopySave != nullptr) share.afterCopySave();
   FreeUsedPartFlags(tables, false, nullptr);
   // Library files that were not found are left out: the user decides whether to keep the archive.
   if (err == 0 && archive && MissingPartCount() > 0 && !StopAlert696()) err = 3;

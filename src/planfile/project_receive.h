@@ -56,6 +56,11 @@ struct ProjectShareHooks {
   // library information block (264 bytes) by the member's where he has one.
   void (*keepPlanSettings)(tb::Handle folderList) = nullptr;
   void (*mergeMemberSettings)(uint8_t* libInfo, tb::Handle* folderList) = nullptr;
+  // Around a save of a member's copy as an ordinary plan or archive: what belongs to the copy alone
+  // (the reservation marks, the attributes' client bits) is taken off before and put back after.
+  // Starting a new empty plan calls the first one too.
+  void (*beforeCopySave)() = nullptr;
+  void (*afterCopySave)() = nullptr;
 };
 void SetProjectShareHooks(const ProjectShareHooks& hooks);
 const ProjectShareHooks& GetProjectShareHooks();

@@ -3,7 +3,9 @@
 // own; the other subsystems read it through share_services.h and the core's hooks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 #include "shared/cohortix_records.h"
@@ -48,3 +50,13 @@ CohortixInfo& Cohortix();
 // mode, member, slot, serial, send count, project id and the leader and full-access flags; forget
 // 1 also clears the project folder and name.
 void ResetCohortixInfo(int16_t forget);
+
+// The attributes whose client bit (set on what a member made or changed in his copy) was cleared,
+// per attribute kind (1 to 10), so that it can be set again.
+using ClientBitLists = std::array<std::vector<int16_t>, 11>;
+// Clears the client bit of every attribute of the ten kinds (checksums kept right); with lists the
+// indexes that had it are recorded per kind.
+void ClearClientBits(ClientBitLists* lists);
+// Sets the client bit again on the recorded attributes and empties the lists; an attribute that is
+// gone is passed over with a developer diagnostic.
+void RestoreClientAttrBit(ClientBitLists* lists);

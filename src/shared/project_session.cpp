@@ -488,8 +488,9 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     info.range = *RangeRec(info.ranges, slot);
     UseMemberRange(info.range);
     // The project plan records the member's sign-in before the administration file takes it; the
-    // marks are the member copy's own, not the project's.
+    // marks and the client bits are the member copy's own, not the project's.
     ClearReserveMarks();
+    if (!fullAccess) ClearClientBits(nullptr);
     ok = SaveProjectPlan();
     if (!fullAccess) ApplyReserveMarks(mine.rec, true);
     info.leader = member->leader;
@@ -795,6 +796,8 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
   }
   bool ok = WriteAdminFile(gHeader, lists);
   if (!ok) ShowAdminText(kAdminUnwritable);
+  // What the member made or changed is the project's now: the project plan carries no client bits.
+  ClearClientBits(nullptr);
   if (ok) ok = SaveProjectPlan();
   if (ok && !signOut) ReadMemberSettings();
   if (!signOut && !full) ApplyReserveMarks(mine.rec, true);

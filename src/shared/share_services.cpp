@@ -12,6 +12,8 @@
 #include "shared/cohortix_info.h"
 #include "shared/project_session.h"
 #include "shared/project_setup_dlg.h"
+#include "shared/member_names.h"
+#include "shared/reservations.h"
 
 namespace {
 uint8_t gMemberOverride = 0;
@@ -175,4 +177,35 @@ bool ShareSection(ShareInfoRec* rec, tb::Handle* memberData, tb::Handle* memberL
     *h = nullptr;
   }
   return false;
+}
+
+namespace {
+
+ClientBitLists gCopySaveBits;
+int32_t gCopySaveCounter = 0;
+bool gCopySaving = false;
+
+}  // namespace
+
+void BeforeCopySave() {
+  ClearReserveMarks();
+  ClearClientBits(&gCopySaveBits);
+  gCopySaveCounter = GetUnIdCounter();
+  if (const MemberIdRange* range = GetMemberIdRange(); range != nullptr && range->current > gCopySaveCounter) {
+    SetUnIdCounter(range->current);
+  }
+  gCopySaving = true;
+}
+
+void AfterCopySave() {
+  if (!gCopySaving) return;
+  gCopySaving = false;
+  RestoreClientAttrBit(&gCopySaveBits);
+  SetUnIdCounter(gCopySaveCounter);
+  const CohortixInfo& info = Cohortix();
+  if (info.fullAccess != 0) return;
+  tb::Handle mine = CopyReserve(info.reserves, info.curMemberId);
+  if (mine == nullptr) return;
+  ApplyReserveMarks(mine, true);
+  tb::DisposeHandle(mine);
 }

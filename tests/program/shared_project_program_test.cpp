@@ -67,6 +67,8 @@
 #include "shared/project_setup.h"
 #include "shared/reserve_conflicts.h"
 #include "shared/reservations.h"
+#include "planfile/plan_open.h"
+#include "planfile/plan_save.h"
 #include "shared/member_names.h"
 #include "shared/passwords.h"
 #include "shared/share_services.h"
@@ -3108,6 +3110,25 @@ namespace {
 // administration file.
 
 constexpr int16_t kOptionsMenu = 131, kLayersItem = 8, kLayersDlg = 1991, kNameDlg = 1992;
+constexpr char kPlainCopy[] = "Ann's copy.mvp";
+constexpr int16_t kPlainPlanKind = 7;
+
+// The layers by index with their shared-project marks: "c" the client bit, "o" outside the
+// reservation, "-" neither.
+std::string LayerMarks() {
+  int16_t max = 0;
+  if (GetAttrMaxInd(kAttrLayer, &max) != 0) return "none";
+  std::string marks;
+  for (int16_t l = 1; l <= max; ++l) {
+    const char* rec = GetAttrRec(kAttrLayer, l);
+    if (rec == nullptr) continue;
+    uint16_t flags = 0;
+    std::memcpy(&flags, rec + offsetof(AttrRecHeader, flags), sizeof flags);
+    marks += std::to_string(l) + ((flags & kAttrClientFlag) != 0 ? "c" : "") + ((flags & kLayerOutsideReserve) != 0 ? "o" : "");
+    marks += (flags & (kAttrClientFlag | kLayerOutsideReserve)) == 0 ? "- " : " ";
+  }
+  return marks;
+}
 
 // Ann's reservation: every story, layer 1 alone, no area.
 void ReserveLayerOne() {
@@ -3156,10 +3177,24 @@ void NewLayerRun() {
       int16_t ind = 0;
       Finding("new layer", FindAttrByName(kAttrLayer, "Ann's walls", &ind) == 0 ? ind : 0);
       Finding("layers after the dialog", AnnsLayers(Cohortix().reserves));
+      Finding("layer marks", LayerMarks());
     });
+  });
+  steps->push_back([] {
+    // Her copy saved as an ordinary plan: the file leaves out what marks the copy alone, the copy
+    // keeps it.
+    int16_t volume = 0;
+    int32_t dir = 0;
+    if (tb::HostPathToDirID(gFolder, &volume, &dir) != tb::noErr) Finding("no folder", "");
+    unsigned char name[32] = {};
+    name[0] = static_cast<unsigned char>(std::strlen(kPlainCopy));
+    std::memcpy(name + 1, kPlainCopy, name[0]);
+    Finding("saved as a plan", SavePlanFileIn(nullptr, volume, dir, name, kPlainPlanKind, false) ? 1 : 0);
+    Finding("layer marks after the save", LayerMarks());
   });
   steps->push_back(SendChanges());
   steps->push_back([] {
+    Finding("layer marks after the send", LayerMarks());
     // The administration file as the send left it.
     AdminFileHeader header{};
     tb::Handle reserves = NewHdl(0);
@@ -3168,6 +3203,18 @@ void NewLayerRun() {
                                          0, 0, "test", &holder);
     Finding("layers in the file", read == kAdmOk ? AnnsLayers(reserves) : "unread");
     DisposeHdl(reserves);
+    // The ordinary plan saved from her copy, opened as it is.
+    int16_t ref = 0;
+    int16_t volume = 0;
+    int32_t dir = 0;
+    unsigned char name[32] = {};
+    name[0] = static_cast<unsigned char>(std::strlen(kPlainCopy));
+    std::memcpy(name + 1, kPlainCopy, name[0]);
+    if (tb::HostPathToDirID(gFolder, &volume, &dir) == tb::noErr && NewDirRef(volume, dir, &ref) == 0) {
+      Finding("plain copy opened", OpenPlanFile(false, name, ref) == kPlanOpened ? 1 : 0);
+      FreeDirRef(ref);
+      Finding("layer marks of the plain copy", LayerMarks());
+    }
     e2e::NoteModals();
     e2e::QuitByMenu();
   });
@@ -3190,6 +3237,23 @@ TEST_F(SharedProjectProgram, ALayerTheMemberMakesJoinsHisReservationAndHisSendSt
   const std::string extended = "1 " + std::to_string(layer) + " ";
   EXPECT_EQ(r.Get("layers after the dialog"), extended) << r.Describe();
   EXPECT_EQ(r.Get("layers in the file"), extended) << r.Describe();
+  // Her new layer carries the client bit in her copy, the others lie outside her reservation.
+  const std::string marks = r.Get("layer marks");
+  const std::string own = std::to_string(layer) + "c ";
+  EXPECT_NE(marks.find(own), std::string::npos) << marks;
+  EXPECT_NE(marks.find("o "), std::string::npos) << marks;
+  EXPECT_EQ(r.Int("saved as a plan"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("layer marks after the save"), marks) << "the copy keeps its marks" << r.Describe();
+  // The plain plan saved from her copy has neither.
+  const std::string plain = r.Get("layer marks of the plain copy");
+  EXPECT_EQ(r.Int("plain copy opened"), 1) << r.Describe();
+  EXPECT_EQ(plain.find_first_of("co"), std::string::npos) << plain;
+  EXPECT_NE(plain.find(std::to_string(layer) + "- "), std::string::npos) << plain;
+  // After the send her layer is the project's: the client bit is gone, the marks stay.
+  const std::string sent = r.Get("layer marks after the send");
+  EXPECT_EQ(sent.find(own), std::string::npos) << sent;
+  EXPECT_NE(sent.find(std::to_string(layer) + "- "), std::string::npos) << sent;
+  EXPECT_NE(sent.find("o "), std::string::npos) << sent;
   std::filesystem::remove_all(gFolder);
 }
 

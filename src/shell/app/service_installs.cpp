@@ -310,7 +310,9 @@ void InstallLayerServices() {
                                          .checkMemberCopy = CheckMemberCopy,
                                          .releaseSelectedOwner = ReleaseSelectedOwner,
                                          .keepPlanSettings = KeepPlanSettings,
-                                         .mergeMemberSettings = MergeMemberSettings});
+                                         .mergeMemberSettings = MergeMemberSettings,
+                                         .beforeCopySave = BeforeCopySave,
+                                         .afterCopySave = AfterCopySave});
   // A project opens with the settings of the member the preferences name.
   SetSettingsUserNameSource(GetStartChoiceUserName);
   // The sign-in palette opens with the last sign-in name and keeps the next one.
