@@ -47,7 +47,7 @@ using e2e::Then;
 constexpr int16_t kDoorTool = 6;
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kCloseItem = 4, kOpenLibPartItem = 10;
-constexpr int16_t kOpenDlg = 172;
+constexpr int16_t kOpenDlg = 173;
 constexpr int16_t kWindowMenu = 134;
 constexpr int16_t kFileList = 1120;
 

@@ -38,7 +38,7 @@ using e2e::Finding;
 using e2e::Then;
 
 constexpr int16_t kFileMenu = 129, kOpenLibPartItem = 10, kSaveItem = 6, kSaveAsItem = 7;
-constexpr int16_t kOpenDlg = 172, kFileList = 1120, kPartSaveDlg = 176, kFileNameItem = 2003, kBinaryBox = 2005;
+constexpr int16_t kOpenDlg = 173, kFileList = 1120, kPartSaveDlg = 176, kFileNameItem = 2003, kBinaryBox = 2005;
 
 std::string gLibrary;
 

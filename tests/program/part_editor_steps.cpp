@@ -21,7 +21,7 @@ namespace {
 
 constexpr int16_t kFileMenu = 129;
 constexpr int16_t kOpenLibPartItem = 10;
-constexpr int16_t kOpenDlg = 172;
+constexpr int16_t kOpenDlg = 173;
 constexpr int16_t kFileList = 1120;
 
 struct PopupPick {

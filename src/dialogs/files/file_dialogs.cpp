@@ -433,32 +433,40 @@ bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind
   return true;
 }
 
-bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool* isNew) {
+bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, int16_t* optionKind) {
   if (fileRef != nullptr) *fileRef = 0;
-  if (isNew != nullptr) *isNew = false;
-  if (kinds == nullptr || count < 1 || fileRef == nullptr || kind == nullptr) return false;
+  if (kinds == nullptr || count < 1 || fileRef == nullptr || kind == nullptr || optionKind == nullptr) return false;
   count = std::min<int16_t>(count, static_cast<int16_t>(kDlgKindMax));
   std::copy(kinds, kinds + count, DlgKindTable);
   gKindCount = count;
+  // The kinds a file can be opened as: the option kinds among those offered.
+  ClearDlgOptionKinds();
+  for (int16_t i = 0; i < count; ++i) {
+    if (IsOptionKind(kinds[i])) AddDlgOptionKind(kinds[i]);
+  }
   static char filter[kFilterRoom];
   filter[0] = '\0';
   int16_t position = 0;
   if (!BuildKindFilter(*kind, count, &position, filter, sizeof filter, false)) return false;
   EndFilter(filter, sizeof filter);
-  char title[65];
-  LoadText(32201, title, sizeof title, "");
+  gHookParam = static_cast<uint16_t>(*optionKind);
   char file[kPathRoom];
   int16_t index = 0;
-  if (!RunOpen(filter, position, title, 172, file, &index, true)) return false;
+  // The title is the template's own (its hidden title text).
+  const bool ran = RunOpen(filter, position, "", kOpenNewTemplate, file, &index, true);
+  const int32_t answer = gHookParam;
+  gHookParam = 0;
+  if (!ran) return false;
+  const auto chosenOption = static_cast<int16_t>(answer & 0xFFFF);
   const int16_t chosen = index >= 0 && index < count ? DlgKindTable[index] : DlgKindTable[0];
   if (NewButtonChosen()) {
-    // A new file of the kind shown: its folder becomes the kind's folder.
+    // A new file of the option kind: the folder shown becomes that kind's folder.
     int16_t vol = 0;
     int32_t dir = 0;
-    if (!emu::InsertDirectory(file, &vol, nullptr, &dir)) return false;
-    StoreKindFolder(chosen, vol, dir);
-    *kind = chosen;
-    if (isNew != nullptr) *isNew = true;
+    if (chosenOption <= 0 || !emu::InsertDirectory(file, &vol, nullptr, &dir)) return false;
+    StoreKindFolder(chosenOption, vol, dir);
+    *kind = -1;
+    *optionKind = chosenOption;
     return true;
   }
   int16_t vol = 0;
@@ -471,6 +479,7 @@ bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t
   const int16_t dirRef = chosen > 0 && chosen <= kLastFixedDirRef ? chosen : kDefaultDirRef;
   if (MakeFileRef(dirRef, cname, fileRef) != 0) return false;
   *kind = chosen;
+  if ((answer & 0x10000) != 0 && chosenOption != 0) *optionKind = chosenOption;
   return true;
 }
 

@@ -47,10 +47,12 @@ bool& PictSaveFlag();
 // and all files). fileRef and kind are 0 when the user cancels.
 bool GetFileDlg(int16_t count, const int16_t* kinds, int16_t mode, int16_t* kind, int16_t* fileRef);
 bool GetOpenDocDlg(int16_t* fileRef, int16_t* kind);
-// GetFileDlg (mode 1) with a New button: a file chosen as GetFileDlg gives it (*isNew false); New
-// gives no file reference, *isNew true, the kind shown in the type list in *kind (in: the kind to
-// start with) and the folder the dialog showed stored as that kind's folder.
-bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool* isNew);
+// The Open dialog with a New button and the option combo (template 173) over the kinds given, whose
+// option kinds (IsOptionKind) the combo offers: *kind is the kind to start with, *optionKind the
+// option kind. A file chosen gives its reference in the kind's folder, its kind in *kind and the
+// option kind chosen (the kind to open it as); New gives no file reference, *kind -1, the option kind
+// chosen and the folder the dialog showed stored as that option kind's folder.
+bool GetFileOrNewDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, int16_t* optionKind);
 // GetFileDlg (mode 1); with loadedOnly the dialog accepts only the file of a loaded library part (in
 // the folder it was loaded from), else message dialog 168 and the dialog stays.
 bool GetLoadedPartDlg(int16_t count, const int16_t* kinds, int16_t* kind, int16_t* fileRef, bool loadedOnly);

@@ -38,6 +38,10 @@ struct HookRun {
   bool dither = false;
   std::string shown;  // Open: the path of the file whose preview is asked for ("" none)
   bool newChosen = false;  // Open with the New button: the button was pressed
+  int previewFrame = kOpenPreviewFrame;  // Open: the preview frame and box of the template
+  int previewButton = kOpenPreviewButton;
+  bool optionCombo = false;  // Open with the New button (173): the option combo
+  int16_t optionKind = 0;
 };
 
 // The Open dialog with a New button (GetFileOrNewDlg): the dialog's Help button serves as it.
@@ -104,6 +108,12 @@ void Start(w32::HWND dialog, w32::LPARAM lParam) {
   gRun.title = gRun.ofn->lpstrTitle != nullptr ? gRun.ofn->lpstrTitle : "";
   gRun.depth = PictSaveDepth();
   gRun.dither = PictSaveFlag();
+  if (reinterpret_cast<uintptr_t>(gRun.ofn->lpTemplateName) == static_cast<uintptr_t>(kOpenNewTemplate)) {
+    gRun.previewFrame = kOpenNewPreviewFrame;
+    gRun.previewButton = kOpenNewPreviewButton;
+    gRun.optionCombo = true;
+    gRun.optionKind = static_cast<int16_t>(FileDlgHookParam() & 0xFFFF);
+  }
   SetDlgCurFolder("");
 }
 
@@ -176,18 +186,18 @@ void OpenRows(const std::string& path) {
   int16_t kind = gRun.kind;
   if (kind >= kEsmPseudoKind || KindClass(kind) != 0) RecogniseFileKind(path.c_str(), &kind, 0, nullptr);
   gRun.shown = path;
-  w32::HWND button = w32::GetDlgItem(gRun.dialog, kOpenPreviewButton);
+  w32::HWND button = w32::GetDlgItem(gRun.dialog, gRun.previewButton);
   // Without the preview box (templates that lack it) the preview is always shown.
-  const bool on = button == nullptr || (w32::IsWindowEnabled(button) && w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED);
+  const bool on = button == nullptr || (w32::IsWindowEnabled(button) && w32::IsDlgButtonChecked(gRun.dialog, gRun.previewButton) == w32::BST_CHECKED);
   if (on && !path.empty() && HasPreview(kind)) LoadPreview(kind, path.c_str());
-  DrawPreviewRows(w32::GetDlgItem(gRun.dialog, kOpenPreviewFrame), path.c_str(), kind, false);
+  DrawPreviewRows(w32::GetDlgItem(gRun.dialog, gRun.previewFrame), path.c_str(), kind, false);
   if (!on) return;
   tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
   int16_t type = 0;
   tb::Handle h = nullptr;
   tb::Rect frame{};
-  if (d != nullptr && kOpenPreviewFrame <= tb::CountDITL(d)) {
-    tb::GetDialogItem(d, kOpenPreviewFrame, &type, &h, &frame);
+  if (d != nullptr && gRun.previewFrame <= tb::CountDITL(d)) {
+    tb::GetDialogItem(d, gRun.previewFrame, &type, &h, &frame);
     DrawPreview(d, &frame, true);
   }
 }
@@ -228,18 +238,18 @@ void SetItemDrawer(tb::DialogPtr d, int16_t item, void (*draw)(tb::DialogPtr, in
 
 void InstallPreviewFrame() {
   tb::DialogPtr d = w32::GetHWNDWindow(gRun.dialog);
-  SetItemDrawer(d, kOpenPreviewFrame, DrawPreviewFrame);
+  SetItemDrawer(d, gRun.previewFrame, DrawPreviewFrame);
   if (w32::GetDlgItem(gRun.dialog, kOpenListArea) != nullptr) SetItemDrawer(d, kOpenListArea, DrawListArea);
 }
 
 // The preview box follows the kind: it is enabled for kinds with previews (and for the entries of
 // several kinds, whose files may have them); the lists leave the preview its third while it is on.
 void ApplyPreviewBox() {
-  w32::HWND button = w32::GetDlgItem(gRun.dialog, kOpenPreviewButton);
+  w32::HWND button = w32::GetDlgItem(gRun.dialog, gRun.previewButton);
   if (button == nullptr) return;
   const bool can = HasPreview(gRun.kind) || gRun.kind >= kEsmPseudoKind;
   w32::EnableWindow(button, can ? 1 : 0);
-  const bool on = can && w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED;
+  const bool on = can && w32::IsDlgButtonChecked(gRun.dialog, gRun.previewButton) == w32::BST_CHECKED;
   SplitListArea(gRun.dialog, !on);
   if (!on) ClearPreview();
 }
@@ -248,9 +258,21 @@ void ApplyPreviewBox() {
 // lists take the whole area and the preview is dropped.
 void PreviewBoxClicked() {
   ApplyPreviewBox();
-  if (w32::IsDlgButtonChecked(gRun.dialog, kOpenPreviewButton) == w32::BST_CHECKED && !gRun.shown.empty()) {
+  if (w32::IsDlgButtonChecked(gRun.dialog, gRun.previewButton) == w32::BST_CHECKED && !gRun.shown.empty()) {
     OpenRows(gRun.shown);
   }
+}
+
+// A row of the option combo chosen: its kind becomes the option kind; the New button is on only
+// while the option kind is the kind shown.
+void OptionChosen(w32::HWND combo) {
+  const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0);
+  if (row == w32::CB_ERR) return;
+  const w32::LRESULT kind = w32::SendMessageA(combo, w32::CB_GETITEMDATA, static_cast<w32::WPARAM>(row), 0);
+  if (kind == w32::CB_ERR) return;
+  gRun.optionKind = static_cast<int16_t>(kind);
+  w32::EnableWindow(w32::GetDlgItem(gRun.dialog, w32::kCtlHelp),
+                    IsOptionKind(gRun.kind) && gRun.kind == gRun.optionKind ? 1 : 0);
 }
 
 bool OpenFileOk() {
@@ -342,7 +364,8 @@ void SplitListArea(w32::HWND dialog, bool full) {
   w32::SetWindowPos(w32::GetDlgItem(dialog, w32::kCtlFileList), nullptr, area.left + folders + kGap, area.top,
                     lists - folders - kGap, height, w32::SWP_NOZORDER);
   // The frame takes the third the lists leave; with the lists over the whole area it goes out of sight.
-  w32::SetWindowPos(w32::GetDlgItem(dialog, kOpenPreviewFrame), nullptr, full ? kOutOfSight : area.left + lists + kGap, area.top,
+  const int frame = w32::GetDlgItem(dialog, kOpenPreviewFrame) != nullptr ? kOpenPreviewFrame : kOpenNewPreviewFrame;
+  w32::SetWindowPos(w32::GetDlgItem(dialog, frame), nullptr, full ? kOutOfSight : area.left + lists + kGap, area.top,
                     width - width * 2 / 3 - kGap, height, w32::SWP_NOZORDER);
 }
 
@@ -366,9 +389,18 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
     FitComboDropList(w32::GetDlgItem(dialog, w32::kCtlTypeList));
     return 1;
   }
-  if (message == w32::WM_COMMAND && gRun.dialog == dialog && w32::LOWORD(wParam) == kOpenPreviewButton &&
+  if (message == w32::WM_COMMAND && gRun.dialog == dialog && w32::LOWORD(wParam) == gRun.previewButton &&
       w32::HIWORD(wParam) == w32::BN_CLICKED) {
     PreviewBoxClicked();
+    return 1;
+  }
+  // The option combo: its drop-down list as long as the screen allows, a row chosen becomes the
+  // option kind (and the New button follows it).
+  if (message == w32::WM_COMMAND && gRun.dialog == dialog && gRun.optionCombo &&
+      w32::LOWORD(wParam) == kOpenNewOptionCombo) {
+    w32::HWND combo = w32::GetDlgItem(dialog, kOpenNewOptionCombo);
+    if (w32::HIWORD(wParam) == w32::CBN_DROPDOWN) FitComboDropList(combo);
+    if (w32::HIWORD(wParam) == w32::CBN_SELCHANGE) OptionChosen(combo);
     return 1;
   }
   if (gRun.dialog == dialog && HandleHelpMessage(dialog, nullptr, message, lParam)) return 1;
@@ -377,23 +409,39 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
   switch (n->hdr.code) {
     case w32::CDN_INITDONE:
       InitDone();
+      if (gRun.optionCombo) {
+        // The title and the New button's text come from the template's hidden texts.
+        const std::string title = Text(kOpenNewTitleText);
+        if (!title.empty()) gRun.title = title;
+        for (int id : {kOpenNewTitleText, kOpenNewButtonText}) {
+          w32::SetWindowPos(w32::GetDlgItem(dialog, id), nullptr, kOutOfSight, 0, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+        }
+        w32::SetWindowTextA(dialog, gRun.title.c_str());
+      }
       if (!gRun.title.empty()) w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::IDOK), gRun.title.c_str());
       if (gNewButtonRun) {
-        char text[64] = "";
-        if (w32::LoadStringA(nullptr, kNewButtonText, text, sizeof text) <= 0) std::snprintf(text, sizeof text, "New");
-        w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::kCtlHelp), text);
+        std::string text = gRun.optionCombo ? Text(kOpenNewButtonText) : "";
+        char loaded[64] = "";
+        if (text.empty()) text = w32::LoadStringA(nullptr, kNewButtonText, loaded, sizeof loaded) > 0 ? loaded : "New";
+        w32::SetWindowTextA(w32::GetDlgItem(dialog, w32::kCtlHelp), text.c_str());
       }
       FitLookInList(dialog);
-      AddPreviewButton(dialog, kOpenPreviewButton);
+      AddPreviewButton(dialog, gRun.previewButton);
       InstallPreviewFrame();
       [[fallthrough]];
     case w32::CDN_TYPECHANGE: {
       gRun.kind = KindOfEntry();
       std::string title = gRun.title;
-      // The title names the entry chosen: "Open: Plans".
+      // The title names the entry chosen: "Open: Plans" (the dialog with options keeps its own).
       const std::string entry = EntryName(static_cast<int>(gRun.ofn->nFilterIndex) - 1);
       if (gRun.kind < kEsmPseudoKind && !entry.empty()) title += (title.empty() ? "" : ": ") + entry;
-      w32::SetWindowTextA(dialog, title.c_str());
+      if (!gRun.optionCombo) w32::SetWindowTextA(dialog, title.c_str());
+      if (gRun.optionCombo) {
+        // Another kind chosen in the type list opens as itself until an option is chosen.
+        if (!gRun.starting && IsOptionKind(gRun.kind)) gRun.optionKind = gRun.kind;
+        FillOptionCombo(w32::GetDlgItem(dialog, kOpenNewOptionCombo), w32::GetDlgItem(dialog, w32::kCtlHelp), gRun.kind,
+                        &gRun.optionKind);
+      }
       ApplyPreviewBox();
       if (!gRun.starting) GoToKindFolder();
       gRun.folderPending = false;
@@ -429,9 +477,14 @@ w32::UINT_PTR OpenHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
         }
         std::memcpy(gRun.ofn->lpstrFile, folder.c_str(), folder.size() + 1);
         gNewButtonChosen = true;
+        if (gRun.optionCombo) FileDlgHookParam() = static_cast<uint16_t>(gRun.optionKind);
         return 1;
       }
-      if (!OpenFileOk()) Refuse();
+      if (!OpenFileOk()) {
+        Refuse();
+        return 1;
+      }
+      if (gRun.optionCombo) FileDlgHookParam() = static_cast<int32_t>(static_cast<uint16_t>(gRun.optionKind)) | 0x10000;
       return 1;
     default: return 0;
   }

@@ -26,6 +26,15 @@ constexpr int kOpenRowLabel1 = 2011;
 constexpr int kOpenRowValue1 = 2012;
 constexpr int kOpenRowLabel2 = 2013;
 constexpr int kOpenRowValue2 = 2014;
+// The Open dialog with a New button (template 173): the option combo with its label, the title text
+// and the New button's text (hidden), and its own preview frame and box (the rows follow the frame).
+constexpr int kOpenNewOptionCombo = 2006;
+constexpr int kOpenNewOptionLabel = 2007;
+constexpr int kOpenNewTitleText = 2016;
+constexpr int kOpenNewButtonText = 2017;
+constexpr int kOpenNewPreviewFrame = 2019;
+constexpr int kOpenNewPreviewButton = 2020;
+constexpr int16_t kOpenNewTemplate = 173;
 constexpr int kSaveNameField = 2003;
 constexpr int kSaveExtension = 2004;
 constexpr int kSaveOptionBox = 2005;
@@ -62,7 +71,10 @@ void FitLookInList(w32::HWND dialog);
 
 // The Open dialog's Help button serves as a New button while the run is marked (GetFileOrNewDlg):
 // pressed, the dialog ends with the folder it shows in the file buffer and NewButtonChosen true
-// (until the next run with the button).
+// (until the next run with the button). With template 173 the option combo is filled for the kind
+// shown from the dialog's option kinds (FillOptionCombo), starting from the option kind in the low
+// 16 bits of FileDlgHookParam; at the end FileDlgHookParam holds the option kind chosen, plus 65536
+// when a file was chosen (not the New button).
 constexpr uint32_t kNewButtonText = 32282;
 void SetNewButtonRun(bool on);
 bool NewButtonChosen();

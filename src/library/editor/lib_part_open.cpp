@@ -59,6 +59,7 @@ constexpr int16_t kEdColumnTitles = 800;
 constexpr int32_t kEdSelPartsMax = 256;
 // The kind the Open dialog last ended with (it starts there next time).
 int16_t gEdLastOpenKind = 22;
+int16_t gEdLastAsKind = 22;  // the kind the last file was opened as (the Open dialog's option)
 
 struct EdFileKindRow {
   int16_t fileKind;
@@ -968,23 +969,27 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
       kinds = listed;
       kindCount = listedCount;
     }
+    // The last pair: a library part kind opens as itself, any other as the kind it was opened as.
     int16_t ref = 0, kind = gEdLastOpenKind;
-    bool isNew = false;
-    if (!GetFileOrNewDlg(kindCount, kinds, &kind, &ref, &isNew)) return;
-    gEdLastOpenKind = kind;
-    chosenKind = kind;
+    int16_t asKind = IsLibPartKind(gEdLastOpenKind) || gEdLastOpenKind == 28 ? gEdLastOpenKind : gEdLastAsKind;
+    if (!GetFileOrNewDlg(kindCount, kinds, &kind, &ref, &asKind)) return;
+    chosenKind = asKind;
     fileKind = kind;
-    if (isNew) {
-      // New: an untitled part of the kind the dialog showed (a QZL text for the script kind).
-      fileKind = -1;
+    if (kind == -1) {
+      // New: an untitled part of the option kind (a QZL text for the script kind).
+      gEdLastOpenKind = gEdLastAsKind = asKind;
     } else {
+      gEdLastOpenKind = kind;
+      gEdLastAsKind = asKind;
       FileRefToSpec(ref, &spec);
       FreeFileRef(&ref);
       haveFile = true;
       const std::string n = FromEdPStr(spec.name);
-      if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
-        ActivateWin(open, true);
-        return;
+      if (kind == asKind) {
+        if (tb::WindowPtr open = FindOpenPartWin(n.c_str(), false)) {
+          ActivateWin(open, true);
+          return;
+        }
       }
     }
   }
@@ -1000,11 +1005,12 @@ void OpenLibPartInEditor(const char* name, int16_t fileKind, bool quiet) {
     OpenPartAsText(haveFile ? &spec : nullptr, textKind);
     return;
   }
-  // A file of an add-on's kind is imported into a new object.
+  // A file of an add-on's kind is imported into a new part of the kind chosen (an object unless a
+  // part kind was chosen).
   const LibEditHooks& importHooks = GetLibEditHooks();
-  const bool imported = haveFile && !IsLibPartKind(chosenKind) && importHooks.isAddOnFileKind != nullptr &&
-                        importHooks.isAddOnFileKind(chosenKind);
-  if (imported) chosenKind = 22;
+  const bool imported = haveFile && !IsLibPartKind(fileKind) && importHooks.isAddOnFileKind != nullptr &&
+                        importHooks.isAddOnFileKind(fileKind);
+  if (imported && !IsLibPartKind(chosenKind)) chosenKind = 22;
   if (!IsLibPartKind(chosenKind)) {
     tb::SysBeep(1);
     return;
