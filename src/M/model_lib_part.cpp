@@ -77,6 +77,9 @@ std::string BuildBin3DScript(const char* fileName, int16_t kind, const double bo
       GetTodayStr(date);
       line += date;
     }
+    // The header is comments whatever the list holds: a name or a date alone on a line would be a
+    // statement the script runs into.
+    if (!line.empty() && line[0] != '!') line = "! " + line;
     text += line + "\r\n";
   }
   const double dx = box[3] - box[0], dy = box[4] - box[1];

@@ -1,5 +1,6 @@
 #include "primitives/model_part_save.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "M/part_frame.h"
 #include "M/store/model_arrays.h"
 #include "base/file_layer.h"
+#include "base/temp_names.h"
 #include "base/memory_blocks.h"
 #include "base/tools_typesets.h"
 #include "database/element_tables.h"
@@ -22,11 +24,17 @@
 #include "library/sym2d_data.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "plandraw/draw_procs.h"
+#include "platform/toolbox/pictures.h"
+#include "platform/toolbox/gworld.h"
+#include "platform/toolbox/quickdraw.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/qzl2d_writer.h"
 #include "scripthost/model_build.h"
 #include "views3d/output/vect_out.h"
 #include "windows/progress_win.h"
+#include "windows/model_windows.h"
+#include "windows/window_list.h"
 
 namespace {
 
@@ -142,7 +150,7 @@ int16_t ModelTopSymbol(tb::Handle sym) {
 // drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
 // model's 3D sections.
 int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym, int32_t script2D = -1,
-                  bool model = true, const double* offset = nullptr) {
+                  bool model = true, const double* offset = nullptr, tb::Handle preview = nullptr) {
   tb::Handle pars = nullptr;
   int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
@@ -157,6 +165,12 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
       tb::HLock(pars);
       err = AddLibPartSection(fileRef, kSectPARD, 0, *pars, tb::GetHandleSize(pars));
       tb::HUnlock(pars);
+    }
+    if (err == 0 && preview != nullptr && tb::GetHandleSize(preview) > 0) {
+      // The preview picture the library and the Open dialog show (GIF data).
+      tb::HLock(preview);
+      err = AddLibPartSection(fileRef, kSectGIFF, 0, *preview, tb::GetHandleSize(preview));
+      tb::HUnlock(preview);
     }
     if (err == 0 && script2D >= 0) {
       // The script scales the drawing by A and B against the sizes the part is made at.
@@ -204,6 +218,58 @@ int16_t WritePlanPart(int16_t fileRef, int16_t libKind, uint32_t flags, bool mod
   if (err == 0) err = WritePart(fileRef, libKind, flags, sym, script2D, model);
   DisposeHdl(sym);
   return err;
+}
+
+// The side of the parts' square preview pictures.
+constexpr int16_t kPreviewSide = 128;
+
+// The front 3D window's picture (drawn anew) fitted into the preview's square (its proportions kept, centred on white),
+// as GIF data in a new handle; nil without a 3D window picture or when it cannot be made. Drawn in an
+// offscreen world: the screen shows none of it.
+tb::Handle WindowPreviewGIF() {
+  tb::WindowPtr window = Get3DWinFor(GetFrontDocWin(true), 0);
+  if (window == nullptr) return nullptr;
+  tb::PicHandle shot = RenderWinImage(window, 0, 0, 0, false, nullptr);
+  if (shot == nullptr) return nullptr;
+  const tb::Rect shotFrame = (*shot)->picFrame;
+  const int width = shotFrame.right - shotFrame.left, height = shotFrame.bottom - shotFrame.top;
+  if (width <= 0 || height <= 0) {
+    tb::KillPicture(shot);
+    return nullptr;
+  }
+  const tb::Rect frame{0, 0, kPreviewSide, kPreviewSide};
+  const double scale = std::min(static_cast<double>(kPreviewSide) / width, static_cast<double>(kPreviewSide) / height);
+  const int w = std::max(1, static_cast<int>(std::lround(width * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(height * scale)));
+  const tb::Rect fitted{static_cast<int16_t>((kPreviewSide - h) / 2), static_cast<int16_t>((kPreviewSide - w) / 2),
+                        static_cast<int16_t>((kPreviewSide - h) / 2 + h), static_cast<int16_t>((kPreviewSide - w) / 2 + w)};
+  tb::GWorldPtr world = nullptr;
+  tb::PicHandle preview = nullptr;
+  if (tb::NewGWorld(&world, 32, &frame, nullptr, nullptr, 0) == 0 && world != nullptr) {
+    tb::CGrafPtr savePort = nullptr;
+    tb::GDHandle saveDev = nullptr;
+    tb::GetGWorld(&savePort, &saveDev);
+    tb::SetGWorld(world, nullptr);
+    preview = tb::OpenPicture(&frame);
+    if (preview != nullptr) {
+      tb::EraseRect(&frame);
+      tb::DrawPicture(shot, &fitted);
+      tb::ClosePicture();
+    }
+    tb::SetGWorld(savePort, saveDev);
+    tb::DisposeGWorld(world);
+  }
+  tb::KillPicture(shot);
+  if (preview == nullptr) return nullptr;
+  int32_t size = 0;
+  tb::Handle gif = nullptr;
+  const int16_t err = EncodeGIFPict(reinterpret_cast<tb::Handle>(preview), &size, &gif, 8, 0);
+  tb::KillPicture(preview);
+  if (err != 0 || gif == nullptr || size <= 0) {
+    if (gif != nullptr) tb::DisposeHandle(gif);
+    return nullptr;
+  }
+  return gif;
 }
 
 }  // namespace
@@ -259,7 +325,10 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
     const bool holdsOrigin = box[0] <= 0 && box[2] >= 0 && box[1] <= 0 && box[3] >= 0;
     if (!holdsOrigin && std::isfinite(box[0]) && std::isfinite(box[1])) OffsetSym2D(sym, Coord{-box[0], -box[1]});
   }
-  if (err == 0) err = WritePart(fileRef, libKind, kModelPartSections, sym, -1, true, offset);
+  // The window's picture as the part's preview (a part without one is still a part).
+  tb::Handle preview = err == 0 ? WindowPreviewGIF() : nullptr;
+  if (err == 0) err = WritePart(fileRef, libKind, kModelPartSections, sym, -1, true, offset, preview);
+  if (preview != nullptr) tb::DisposeHandle(preview);
   tb::DisposeHandle(sym);
   return err;
 }

@@ -26,6 +26,15 @@ TEST(ModelLibPart, ThePlacementScriptScalesByTheExtentsItHas) {
   EXPECT_NE(text.find("MULZ\tV_SCALE\r\n\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("BINARY 1,1\r\n"), std::string::npos) << text;
   EXPECT_EQ(CountOf(text, "\n"), CountOf(text, "\r\n"));
+  // The lines before the placement are comments: the part's name and the date are no statements.
+  const std::string head = text.substr(0, text.find("MULX"));
+  EXPECT_NE(head.find("Part"), std::string::npos) << text;
+  for (size_t at = 0; at < head.size();) {
+    const size_t end = head.find("\r\n", at);
+    const std::string line = head.substr(at, end - at);
+    EXPECT_TRUE(line.empty() || line[0] == '!') << line;
+    at = end == std::string::npos ? head.size() : end + 2;
+  }
   // Kinds 1 and 2 stand the model up instead; without binary placement no BINARY line.
   const double box[6] = {0, 0, 0, 1, 4, 2};
   const std::string door = BuildBin3DScript(nullptr, 1, box, false);

@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <gif_lib.h>
+
 #include "M/store/bin_model.h"
 #include "M/store/model_arrays.h"
 #include "attributes/attr_store.h"
@@ -34,11 +36,17 @@
 #include "database/sym2d_layout.h"
 #include "settings/lib_default_recs.h"
 #include "library/loaded_lib.h"
+#include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
+#include "platform/emulation/paths.h"
+#include "platform/win32/file_dialogs.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_images.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/misc.h"
+#include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "windows/window_list.h"
@@ -217,6 +225,7 @@ struct PartSections {
   int32_t symbolBytes = -1;
   int32_t paramBytes = -1;
   double symbolBox[4] = {};  // the 2D symbol's box: x min, y min, x max, y max
+  std::string preview;       // the preview picture's GIF bytes
 };
 
 bool ReadPartSections(const std::string& part, PartSections* out) {
@@ -242,6 +251,7 @@ bool ReadPartSections(const std::string& part, PartSections* out) {
       }
     }
     if (e.tag == kSectPARD) out->paramBytes = n;
+    if (e.tag == kSectGIFF) out->preview.assign(data, static_cast<size_t>(n));
   }
   return true;
 }
@@ -646,6 +656,165 @@ TEST_F(ModelFilesProgram, APartFromAWindowOfAFarModelStandsAtThePointItIsPlacedA
   EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Int("ink by the click before"), 0) << r.Describe();
   EXPECT_GT(r.Int("ink by the click after"), 0) << "the placed part draws where it stands\n" << r.Describe();
+}
+
+// GIF bytes as giflib reads them: the screen's size, the colours of its map and how many of them the
+// image uses ("" when giflib cannot read them).
+struct GifSeen {
+  int width = 0, height = 0, colours = 0, used = 0;
+};
+struct GifSource {
+  const std::string* data;
+  size_t at;
+};
+int ReadGifSource(GifFileType* gif, GifByteType* out, int n) {
+  auto* src = static_cast<GifSource*>(gif->UserData);
+  const size_t take = std::min(static_cast<size_t>(std::max(n, 0)), src->data->size() - src->at);
+  std::memcpy(out, src->data->data() + src->at, take);
+  src->at += take;
+  return static_cast<int>(take);
+}
+bool DecodeGif(const std::string& bytes, GifSeen* seen) {
+  GifSource src{&bytes, 0};
+  int err = 0;
+  GifFileType* gif = DGifOpen(&src, ReadGifSource, &err);
+  if (gif == nullptr) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
+  if (ok) {
+    const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap : gif->SavedImages[0].ImageDesc.ColorMap;
+    seen->width = gif->SWidth;
+    seen->height = gif->SHeight;
+    seen->colours = map != nullptr ? map->ColorCount : 0;
+    const SavedImage& image = gif->SavedImages[0];
+    std::vector<bool> used(256, false);
+    const size_t n = static_cast<size_t>(image.ImageDesc.Width) * static_cast<size_t>(image.ImageDesc.Height);
+    for (size_t i = 0; i < n; ++i) used[image.RasterBits[i]] = true;
+    seen->used = static_cast<int>(std::count(used.begin(), used.end(), true));
+  }
+  DGifCloseFile(gif, &err);
+  return ok;
+}
+
+constexpr int16_t kOpenLibPartItem = 10, kPartOpenDlg = 173;
+constexpr WinKind kEditorSymbolKind = 21, kEditor3DScriptKind = 46, kEditorPictureKind = 31;
+
+// Whether the editor's subwindow of that kind is in front and how much of it is not background.
+void NoteSubWin(const std::string& key, WinKind kind) {
+  tb::WindowPtr w = FindWinOfOwner(kind, FindWin(kEditorWinKind));
+  Finding(key + " front", w != nullptr && GetFrontDocWin(true) == w ? 1 : 0);
+  if (w != nullptr) Finding(key + " ink", e2e::PixelsUnlikeBackground(w, w->portRect));
+}
+
+// The part saved from the window opened in the part editor (File > Open Library Part..., its file
+// typed in the Open dialog as an object), then what the editor shows.
+void OpenTheSavedPartInTheEditor() {
+  const char* home = std::getenv("HOME");
+  const std::string folder = emu::HostPathToWin(home != nullptr ? home : "");
+  tb::AnswerModal(kPartOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "Object (*.mpo)"),
+                                 tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                                 tb::TypeIntoItem(w32::kCtlNameField, "walls.mpx"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) {
+    Finding("no open library part item", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kPartOpenDlg, 0, [] {
+    e2e::AfterUpdates([] {
+      tb::WindowPtr editor = FindWin(kEditorWinKind);
+      Finding("editors", editor != nullptr ? 1 : 0);
+      if (editor == nullptr) return e2e::QuitByMenu();
+      auto rec = reinterpret_cast<LibEditHdl>(GetWinData(editor));
+      Finding("editor part kind", rec != nullptr ? (*rec)->partKind : 0);
+      for (WinKind k : {kEditorSymbolKind, kEditor3DScriptKind, kEditorPictureKind}) {
+        tb::WindowPtr w = FindWinOfOwner(k, editor);
+        const std::string key = "editor window " + std::to_string(k);
+        Finding(key, w != nullptr ? 1 : 0);
+        if (w == nullptr) continue;
+        const bool shown = reinterpret_cast<tb::WindowPeek>(w)->visible != 0;
+        Finding(key + " shown", shown ? 1 : 0);
+        // What the window shows on the screen (its content not the background).
+        if (shown) Finding(key + " ink", e2e::PixelsUnlikeBackground(w, w->portRect));
+      }
+      if (tb::WindowPtr script = FindWinOfOwner(kEditor3DScriptKind, editor)) {
+        tb::Handle h = GetTextHandle(script);
+        Finding("editor 3D script", h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : "");
+      }
+      if (tb::WindowPtr picture = FindWinOfOwner(kEditorPictureKind, editor)) {
+        tb::Handle image = GetWinImage(picture);
+        if (image != nullptr && tb::GetHandleSize(image) >= static_cast<tb::Size>(sizeof(tb::Picture))) {
+          const tb::Rect f = reinterpret_cast<tb::Picture*>(*image)->picFrame;
+          Finding("editor picture", std::to_string(f.right - f.left) + " x " + std::to_string(f.bottom - f.top));
+        }
+      }
+      // The symbol and the picture brought up through the editor's subwindow pop-up, as a user does.
+      part_editor_steps::PickSubWin("Symbol");
+      e2e::AfterUpdates([] {
+        NoteSubWin("symbol", kEditorSymbolKind);
+        part_editor_steps::EditorToFront([] {
+          part_editor_steps::PickSubWin("Preview Picture");
+          e2e::AfterUpdates([] {
+            NoteSubWin("picture", kEditorPictureKind);
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
+// Saved from the 3D window as "Part from a window", the part carries a preview of the window's
+// picture (a 128-pixel square GIF); opened in the part editor it shows its symbol, the 3D script
+// that places its binary data and that preview in its picture window.
+TEST_F(ModelFilesProgram, APartFromAWindowOpensInTheEditorWithItsSymbolScriptAndPreview) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part-editor");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run(
+      [] {
+        placed_door_steps::DrawWallsAndASlab([] {
+          if (!e2e::Open3DWindowInFront([] {
+                e2e::Pause(2);
+                Then([] {
+                  tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "Part from a window (*.mpx)"),
+                                             tb::TypeIntoItem(kNameItem, "walls"), tb::ClickItem(1)});
+                  if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+                  e2e::AfterModal(kSaveDlg, 0, [] { Then(OpenTheSavedPartInTheEditor); });
+                });
+              })) {
+            Finding("no 3D window item", "");
+            e2e::QuitByMenu();
+          }
+        });
+      },
+      atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  PartSections part;
+  ASSERT_TRUE(ReadPartSections(ReadFile(here + "/walls.mpx"), &part)) << r.Describe();
+  ASSERT_FALSE(part.preview.empty()) << "the part has a preview";
+  GifSeen gif;
+  ASSERT_TRUE(DecodeGif(part.preview, &gif));
+  EXPECT_EQ(gif.width, 128);
+  EXPECT_EQ(gif.height, 128);
+  EXPECT_LE(gif.colours, 256);
+  EXPECT_GT(gif.used, 1) << "the preview shows the model, not an empty square";
+  ASSERT_EQ(r.Int("editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("editor part kind"), 3) << "an object\n" << r.Describe();
+  EXPECT_EQ(r.Int("editor window 21"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("editor window 46 shown"), 1) << r.Describe();
+  EXPECT_GT(r.Int("editor window 46 ink"), 0) << r.Describe();
+  const std::string script = r.Get("editor 3D script");
+  EXPECT_NE(script.find("MULX"), std::string::npos) << r.Describe();
+  EXPECT_NE(script.find("BINARY 1,1"), std::string::npos) << r.Describe();
+  // The script's head is comments (the script runs from its first placement line).
+  EXPECT_EQ(script.find("walls.mpx"), script.find("! Part file: walls.mpx") + 13) << script;
+  EXPECT_EQ(r.Get("editor picture"), "128 x 128") << r.Describe();
+  EXPECT_EQ(r.Int("symbol front"), 1) << r.Describe();
+  EXPECT_GT(r.Int("symbol ink"), 0) << "the symbol draws the window's drawing\n" << r.Describe();
+  EXPECT_EQ(r.Int("picture front"), 1) << r.Describe();
+  EXPECT_GT(r.Int("picture ink"), 0) << "the preview shows the model\n" << r.Describe();
 }
 
 }  // namespace
