@@ -188,3 +188,13 @@ int16_t EndLibPartFile(int16_t fileRef) {
   Forget();
   return err;
 }
+
+std::string BuildSymbol2DScript(double a, double b) {
+  const auto factor = [](const char* letter, double size) {
+    if (!(size > kFlat) || !std::isfinite(size)) return std::string("1");
+    char text[64];
+    std::snprintf(text, sizeof text, "%s/%f", letter, size);
+    return std::string(text);
+  };
+  return "MUL2 " + factor("A", a) + ", " + factor("B", b) + "\r\nFRAGMENT2 ALL, 1\r\n";
+}

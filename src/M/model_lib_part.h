@@ -37,3 +37,7 @@ int16_t EndLibPartFile(int16_t fileRef);
 // "BINARY 1,1".
 std::string BuildBin3DScript(const char* fileName, int16_t kind, const double box[6], bool binary,
                              const double* offset = nullptr);
+
+// The 2D script of a part whose symbol was drawn at the sizes a by b: the symbol scaled to the
+// part's A and B (a size of 0.00001 or less keeps its scale 1) and drawn whole, lines ending in CR LF.
+std::string BuildSymbol2DScript(double a, double b);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "M/model_facades.h"
@@ -150,7 +151,8 @@ int16_t ModelTopSymbol(tb::Handle sym) {
 // drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
 // model's 3D sections.
 int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym, int32_t script2D = -1,
-                  bool model = true, const double* offset = nullptr, tb::Handle preview = nullptr) {
+                  bool model = true, const double* offset = nullptr, tb::Handle preview = nullptr,
+                  const std::string* script2DText = nullptr) {
   tb::Handle pars = nullptr;
   int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
@@ -171,6 +173,9 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
       tb::HLock(preview);
       err = AddLibPartSection(fileRef, kSectGIFF, 0, *preview, tb::GetHandleSize(preview));
       tb::HUnlock(preview);
+    }
+    if (err == 0 && script2DText != nullptr && !script2DText->empty()) {
+      err = AddLibPartSection(fileRef, kSect2DSC, 0, script2DText->data(), static_cast<int32_t>(script2DText->size()));
     }
     if (err == 0 && script2D >= 0) {
       // The script scales the drawing by A and B against the sizes the part is made at.
@@ -319,15 +324,18 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
   // Doors and windows (kinds 1 and 2) stand in their wall's plane: their height is not moved.
   GetPartFrame(libKind == 1 || libKind == 2, &frame);
   const double offset[3] = {frame.offX, frame.offY, frame.offZ};
+  double box[4] = {};
   if (err == 0 && tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
-    double box[4] = {};
     std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, sizeof box);
     const bool holdsOrigin = box[0] <= 0 && box[2] >= 0 && box[1] <= 0 && box[3] >= 0;
     if (!holdsOrigin && std::isfinite(box[0]) && std::isfinite(box[1])) OffsetSym2D(sym, Coord{-box[0], -box[1]});
   }
+  // The 2D script draws the symbol scaled to the part's A and B (made at the symbol's width and
+  // depth), so that the plan symbol follows the sizes the 3D script scales the model to.
+  const std::string script2D = BuildSymbol2DScript(box[2] - box[0], box[3] - box[1]);
   // The window's picture as the part's preview (a part without one is still a part).
   tb::Handle preview = err == 0 ? WindowPreviewGIF() : nullptr;
-  if (err == 0) err = WritePart(fileRef, libKind, kModelPartSections, sym, -1, true, offset, preview);
+  if (err == 0) err = WritePart(fileRef, libKind, kModelPartSections, sym, -1, true, offset, preview, &script2D);
   if (preview != nullptr) tb::DisposeHandle(preview);
   tb::DisposeHandle(sym);
   return err;

@@ -70,6 +70,24 @@ TEST(ModelLibPart, AnOffsetMovesTheModelAfterTheScalingLinesAndBeforeItIsPlaced)
   }
 }
 
+TEST(ModelLibPart, TheSymbolsScriptScalesItToAAndB) {
+  struct Case {
+    const char* name;
+    double a, b;
+    const char* scale;
+  };
+  const Case kCases[] = {
+      {"both sizes", 2.5, 0.75, "MUL2 A/2.500000, B/0.750000\r\n"},
+      {"flat in y", 3, 0, "MUL2 A/3.000000, 1\r\n"},
+      {"no size", 0, -1, "MUL2 1, 1\r\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = BuildSymbol2DScript(c.a, c.b);
+    EXPECT_EQ(text, std::string(c.scale) + "FRAGMENT2 ALL, 1\r\n");
+  }
+}
+
 TEST(ModelLibPart, SectionWritersRefuseWithoutAPartFile) {
   EXPECT_EQ(EndLibPartFile(0), -1111);
   EXPECT_EQ(Write3DSections(0, 3), -1111);

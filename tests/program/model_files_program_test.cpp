@@ -696,7 +696,8 @@ bool DecodeGif(const std::string& bytes, GifSeen* seen) {
 }
 
 constexpr int16_t kOpenLibPartItem = 10, kPartOpenDlg = 173;
-constexpr WinKind kEditorSymbolKind = 21, kEditor3DScriptKind = 46, kEditorPictureKind = 31;
+constexpr WinKind kEditorSymbolKind = 21, kEditor2DScriptKind = 45, kEditor3DScriptKind = 46, kEditorPictureKind = 31,
+                  kEditor2DViewKind = 24;
 
 // Whether the editor's subwindow of that kind is in front and how much of it is not background.
 void NoteSubWin(const std::string& key, WinKind kind) {
@@ -738,6 +739,10 @@ void OpenTheSavedPartInTheEditor() {
         tb::Handle h = GetTextHandle(script);
         Finding("editor 3D script", h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : "");
       }
+      if (tb::WindowPtr script = FindWinOfOwner(kEditor2DScriptKind, editor)) {
+        tb::Handle h = GetTextHandle(script);
+        Finding("editor 2D script", h != nullptr ? std::string(*h, static_cast<size_t>(tb::GetHandleSize(h))) : "");
+      }
       if (tb::WindowPtr picture = FindWinOfOwner(kEditorPictureKind, editor)) {
         tb::Handle image = GetWinImage(picture);
         if (image != nullptr && tb::GetHandleSize(image) >= static_cast<tb::Size>(sizeof(tb::Picture))) {
@@ -753,8 +758,23 @@ void OpenTheSavedPartInTheEditor() {
           part_editor_steps::PickSubWin("Preview Picture");
           e2e::AfterUpdates([] {
             NoteSubWin("picture", kEditorPictureKind);
-            e2e::NoteModals();
-            e2e::QuitByMenu();
+            part_editor_steps::EditorToFront([] {
+              // The 2D script run into the 2D view: the symbol it draws, beyond the view's axis marks.
+              part_editor_steps::PickSubWin("2D View");
+              e2e::Pause(30);
+              e2e::AfterDialogs([] {
+                tb::WindowPtr view = FindWinOfOwner(kEditor2DViewKind, FindWin(kEditorWinKind));
+                Finding("2D views", view != nullptr ? 1 : 0);
+                if (view != nullptr) {
+                  const tb::Rect port = view->portRect;
+                  const tb::Rect area{static_cast<int16_t>(port.top + 70), port.left, static_cast<int16_t>(port.bottom - 16),
+                                      static_cast<int16_t>(port.right - 16)};
+                  Finding("2D view ink", e2e::PixelsUnlikeBackground(view, area));
+                }
+                e2e::NoteModals();
+                e2e::QuitByMenu();
+              });
+            });
           });
         });
       });
@@ -815,6 +835,11 @@ TEST_F(ModelFilesProgram, APartFromAWindowOpensInTheEditorWithItsSymbolScriptAnd
   EXPECT_GT(r.Int("symbol ink"), 0) << "the symbol draws the window's drawing\n" << r.Describe();
   EXPECT_EQ(r.Int("picture front"), 1) << r.Describe();
   EXPECT_GT(r.Int("picture ink"), 0) << "the preview shows the model\n" << r.Describe();
+  // The 2D script scales the symbol to A and B and draws it: the 2D view shows it.
+  EXPECT_NE(r.Get("editor 2D script").find("FRAGMENT2 ALL, 1"), std::string::npos) << r.Describe();
+  EXPECT_NE(r.Get("editor 2D script").find("MUL2 A/"), std::string::npos) << r.Describe();
+  ASSERT_EQ(r.Int("2D views"), 1) << r.Describe();
+  EXPECT_GT(r.Int("2D view ink"), 300) << r.Describe();
 }
 
 }  // namespace
