@@ -12,10 +12,13 @@
 #include "M/store/env_record.h"
 #include "base/memory_blocks.h"
 #include "base/report_lines.h"
+#include "base/sounds.h"
 #include "base/user_break.h"
+#include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
+#include "M/store/view3d_access.h"
 #include "geom/view_projections.h"
 #include "render/engine/render_pano.h"
 #include "render/engine/render_textures.h"
@@ -259,7 +262,7 @@ void DisposeAddOnPixBuf(tb::PixMapHandle map) {
 }
 
 int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height,
-                        tb::PixMapHandle given, tb::PixMapHandle* picture) {
+                        tb::PixMapHandle given, tb::PixMapHandle* picture, bool keepGiven) {
   if (picture != nullptr) *picture = nullptr;
   gPictLink = link;
   gLink = &gPictLink;
@@ -268,7 +271,7 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
   if (result == 0 && (gPict.Begin == nullptr || gPict.Render == nullptr || gPict.End == nullptr)) result = kRefused;
   if (result != 0) {
     gPict = PictAddOnProcs{};
-    if (given != nullptr) DisposePixMap32(given);
+    if (given != nullptr && !keepGiven) DisposePixMap32(given);
     return result;
   }
   gMadeMaps.clear();
@@ -290,8 +293,17 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
     if (!good && result == 0) result = kRefused;
     if (good && result == 0) taken = m->map;
   }
-  for (MadeMap& m : gMadeMaps)
-    if (m.map != taken) DisposeMade(m);
+  for (MadeMap& m : gMadeMaps) {
+    if (m.map == taken) continue;
+    if (keepGiven && m.map == given) {
+      // The caller's map: its head as made again, the map left to the caller.
+      (*m.map)->baseAddr = m.base;
+      (*m.map)->rowBytes = m.rowBytes;
+      (*m.map)->bounds = m.bounds;
+      continue;
+    }
+    DisposeMade(m);
+  }
   gMadeMaps.clear();
   if (taken != nullptr) {
     if (picture != nullptr) *picture = taken;
@@ -301,54 +313,113 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
   return result;
 }
 
+namespace {
+
+constexpr int16_t kAddOnPictureSound = 5;
+
+// The current view transform into the view state the add-on reads (kept as it was when the top of
+// the stack holds no usable transform).
+void CopyTopXformToViewState() {
+  const ViewXform top = TopViewXform();
+  const bool usable = std::isfinite(top.hScale) && std::isfinite(top.vScale) && std::isfinite(top.hOffset) &&
+                      std::isfinite(top.vOffset) && top.hScale != 0.0f && top.vScale != 0.0f;
+  if (View3DState* v = CurView3DState(); v != nullptr && usable) v->xform = top;
+}
+
+// Opens the direct mode's output: the picture's mapping for the current view, the band over the
+// background and the render window. The band holds the whole picture (auxFlag is set), else the run
+// is refused. The band, or nil with the failure reported.
+tb::PixMapHandle OpenDirectOutput(int16_t width, int16_t height) {
+  bool plain = true;
+  uint16_t plainColour[3] = {};
+  double a = 0, b = 0, c = 0;
+  CalcRenderMapping(&plain, plainColour, &a, &b, &c, width, height);
+  int32_t opened = 0;
+  bool bkgFailed = false;
+  OpenRenderPicture(plain, plainColour, a, b, c, width, height, &opened, &bkgFailed);
+  tb::PixMapHandle band = RenderOut().renderBand;
+  bool whole = band != nullptr;
+  if (whole) {
+    const tb::Rect& r = (*band)->bounds;
+    whole = r.top == 0 && r.left == 0 && r.bottom == height && r.right == width;
+  }
+  if (opened >= 0 && !bkgFailed && !whole) ReportError(7, 100);
+  if (opened < 0 || bkgFailed || !whole) {
+    DisposeRenderBand();
+    DeleteRenderImage();
+    return nullptr;
+  }
+  return band;
+}
+
+}  // namespace
+
 int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
   // A model whose projection failed is not handed over.
   if (m3d::TestModelFlags(m3d::kModelProjFailed) && GetCurPgonNum() > 0) return kRefused;
   const RenderSettings& r = CurEnv3D()->render;
   const int16_t width = r.picWidth, height = r.picHeight;
   if (width < 1 || height < 1 || width > kMaxPixMap32Width || height > kMaxPixMap32Width) return kRefused;
-  tb::WindowPtr window = OpenAddOnWindow(width, height, "");
+  // The picture stays whole in memory for the run; the user's auxFlag is put back afterwards.
+  uint8_t savedAux = 0;
+  GetRenderAuxFlag(&savedAux);
+  SetRenderAuxFlag(1);
+  tb::WindowPtr window = nullptr;
+  tb::PixMapHandle band = nullptr;
+  if (direct) {
+    band = OpenDirectOutput(width, height);
+    window = band != nullptr ? RenderOut().renderWin : nullptr;
+  } else {
+    window = OpenAddOnWindow(width, height, "");
+    if (window == nullptr) ReportError(7, 120);
+  }
   if (window == nullptr) {
-    ReportError(7, 120);
+    SetRenderAuxFlag(savedAux);
     return kRefused;
   }
+  // The view state the add-on reads: the current transform, and the picture as its image.
+  CopyTopXformToViewState();
+  int16_t oldRect[4] = {};
+  GetView3DImageRect(&oldRect[0], &oldRect[1], &oldRect[2], &oldRect[3]);
+  SetView3DImageRect(0, 0, height, width);
+  BeginInterruptible(true);
   // The textures' pixels (and the background picture's as texture 1) for the run: an unreadable
   // texture picture is reported and the add-on is not called.
   const bool background = (r.bkgFlags & 0x1) != 0 && r.bkgPict > 0;
   if (background) LoadRenderTextures(true, true);
+  int16_t result = 0;
   if (r.textureOn != 0 && LoadRenderTextures(false, false) < 0) {
-    ReleaseTextures();
     ReportError(7, 110);
-    return kRefused;
+    result = kRefused;
   }
-  tb::PixMapHandle given = nullptr;
-  if (direct) {
-    given = NewPixMap32(width, height, static_cast<int16_t>(width * 4), 72);
-    if (given == nullptr) {
-      ReleaseTextures();
-      ReportError(7, 100);
-      return kRefused;
-    }
-  }
-  // The progress window for the run (with the shadow passes when shadows are due and not built),
-  // inside an interruptible section; the user's auxFlag put back afterwards.
-  uint8_t savedAux = 0;
-  GetRenderAuxFlag(&savedAux);
-  SetRenderAuxFlag(1);
-  const bool shadowsDue =
-      r.shadowOn != 0 && (r.lightFlags & 0xA) != 0 && !ShadowsDone((r.lightFlags & 0x2) != 0, (r.lightFlags & 0x8) != 0);
-  const bool started = !LongOpIsShown();
-  if (started) {
-    const int32_t lights = std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX);
-    LongOpStart(kAddOnPicturePhase, shadowsDue ? CountShadowPasses(false, 0, lights) + 7 : 5, kAddOnPictureDelay);
-  }
-  BeginInterruptible(true);
   tb::PixMapHandle picture = nullptr;
-  const int16_t result = RenderWithAddOn(link, window, width, height, given, &picture);
-  if (started) LongOpStop();
-  if (picture != nullptr) ShowAddOnResult(window, picture);
+  if (result == 0) {
+    // The progress window for the run, with the shadow passes when shadows are due and not built.
+    const bool shadowsDue = r.shadowOn != 0 && (r.lightFlags & 0xA) != 0 &&
+                            !ShadowsDone((r.lightFlags & 0x2) != 0, (r.lightFlags & 0x8) != 0);
+    const bool started = !LongOpIsShown();
+    if (started) {
+      const int32_t lights = std::min<int32_t>(m3d::GetLGHTNum(), INT16_MAX);
+      LongOpStart(kAddOnPicturePhase, shadowsDue ? CountShadowPasses(false, 0, lights) + 7 : 5, kAddOnPictureDelay);
+    }
+    result = RenderWithAddOn(link, window, width, height, band, &picture, direct);
+    if (started) LongOpStop();
+  }
+  SetView3DImageRect(oldRect[0], oldRect[1], oldRect[2], oldRect[3]);
+  if (direct) {
+    // The band is the output's: shown when the add-on handed it back sound, then forgotten with the
+    // image file, which holds only the background.
+    if (picture == band) ShowAddOnResult(window, band);
+    else DisposeRenderBand();
+    RenderOut().renderBand = nullptr;
+    DeleteRenderImage();
+    ShowRenderWindow();
+  } else if (picture != nullptr) {
+    ShowAddOnResult(window, picture);
+  }
   SetRenderAuxFlag(savedAux);
   EndInterruptible(false);
+  PlaySnd(kAddOnPictureSound);
   ReleaseTextures();
   return result;
 }
@@ -358,10 +429,7 @@ int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookPro
   const int16_t result = CalcShadows(lights, selectModel != 0, hook != nullptr ? &ShadowHookStep : nullptr);
   gShadowHook = nullptr;
   // The view transform the pass left on top of the stack goes into the view state the add-on reads.
-  const ViewXform top = TopViewXform();
-  const bool usable = std::isfinite(top.hScale) && std::isfinite(top.vScale) && std::isfinite(top.hOffset) &&
-                      std::isfinite(top.vOffset) && top.hScale != 0.0f && top.vScale != 0.0f;
-  if (View3DState* v = CurView3DState(); v != nullptr && usable) v->xform = top;
+  CopyTopXformToViewState();
   return result;
 }
 
@@ -407,6 +475,21 @@ bool AddOnPanoTangent(double* tangent) {
 Coord3D AddOnTurnAboutVertical(const Coord3D& v, double angle) {
   const double c = std::cos(angle), s = std::sin(angle);
   return Coord3D{v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+
+// The shadow volumes in the model drop out: they were built for another camera (the light views
+// are bounded by the view's cone), and a face's own are built by the add-on's shadow pass.
+void DropAddOnShadowBodies() {
+  m3d::RemoveSunShadows();
+  m3d::RemoveLampShadows();
+}
+
+// Before a face: the volumes go unless a sun or lamp volume build is under way, so that the
+// add-on's shadow pass builds them for the face's camera.
+void PrepareFaceShadowBodies() {
+  constexpr int16_t kBuildRunning = 1;
+  if (m3d::GetSlotRun(kSunShadowSlot) == kBuildRunning || m3d::GetSlotRun(kLampShadowSlot) == kBuildRunning) return;
+  DropAddOnShadowBodies();
 }
 
 // The 3D view's camera turned by angle from the kept one, the eye where it was.
@@ -458,6 +541,7 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
   ViewProj* view = CurViewProj();
   if (view == nullptr || (view->kind != kProjPersp && view->kind != kProjPano)) return kRefused;
   const RenderSettings& s = CurEnv3D()->render;
+  DropAddOnShadowBodies();
   uint8_t savedAux = 0;
   GetRenderAuxFlag(&savedAux);
   // The panorama output's end step puts this back.
@@ -486,6 +570,11 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
         head.bounds.bottom != length)
       result = kRefused;
   }
+  // The textures' pixels for the add-on; one that cannot be read is reported and no entry is called.
+  if (result == 0 && s.textureOn != 0 && LoadRenderTextures(false, false) < 0) {
+    ReportError(7, 110);
+    result = kRefused;
+  }
   bool broken = false;
   if (result == 0) {
     result = gPict.Begin(gPictLink.user);
@@ -505,6 +594,7 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
         AddOnTurnViewCamera(kept, kAddOnFirstFaceTurn + face * kAddOnFaceTurn);
         // The model projected for the face's camera: the add-on reads the view's arrays of this face.
         m3d::SetBodyStart(1);
+        PrepareFaceShadowBodies();
         if (const int16_t rc = ProjectModel3D(false, 0, false); rc != 0) {
           result = rc;
           broken = rc == kAddOnUserBreak;
@@ -528,6 +618,8 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
       }
       *view = kept;
       SaveViewState(false);
+      // The last face's volumes are its camera's: the 3D view's own are built again when needed.
+      DropAddOnShadowBodies();
       // The view's arrays back for the 3D view's own camera.
       m3d::SetBodyStart(1);
       if (ProjectModel3D(false, 0, false) != 0 && result == 0) result = kRefused;
@@ -535,6 +627,9 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
     const int16_t ended = gPict.End(result);
     if (result == 0) result = ended;
   }
+  // Volumes a failed shadow pass of the add-on left behind go too.
+  if (result < 0) DropAddOnShadowBodies();
+  ReleaseTextures();
   // A failed run keeps no picture; a broken one shows what was made.
   if (result < 0 && result != kAddOnUserBreak) TakeRenderPicture(result);
   if (result < 0 && !broken) SetRenderAuxFlag(savedAux);

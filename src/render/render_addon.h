@@ -50,13 +50,21 @@ int16_t CallMovieAddOn7(const char* path, const char* name, const char* tempName
 // the result so far; its answer replaces a zero result). The add-on makes maps only through its
 // table's slot 81; a map it hands back is taken only when the host made it in this run, its head is
 // as made and its size the asked one, else the run gives -1111. The taken map goes to *picture (the
-// caller disposes it with DisposePixMap32); every other map made in the run is disposed. The result.
+// caller disposes it with DisposePixMap32); every other map made in the run is disposed. With
+// keepGiven the given map stays the caller's whatever happens (its head put back, never disposed
+// here); it comes back through *picture when the add-on handed it back sound. The result.
 int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width, int16_t height,
-                        tb::PixMapHandle given = nullptr, tb::PixMapHandle* picture = nullptr);
-// The picture command's run of a picture add-on: the picture size of the rendering settings, a
-// picture window of that size (direct: the add-on fills a map the host makes, given with the
-// window), the add-on's picture shown in the window. -1111 for a size out of 1..4095, a window or map
-// that cannot be made (reported) or a refused answer; the add-on's own code otherwise.
+                        tb::PixMapHandle given = nullptr, tb::PixMapHandle* picture = nullptr, bool keepGiven = false);
+// The picture command's run of a picture add-on at the picture size of the rendering settings.
+// Direct: the picture output is opened for the current view as the built-in engine opens it (the
+// sky and ground or the background picture in the whole picture's band, the render window), and the
+// add-on paints over that band, handed with the render window. Otherwise a picture window of that
+// size is handed over and the add-on may hand back a map of its own (made through slot 81). During
+// the run the view state's image rectangle is the picture's (put back after) and its transform the
+// current view's. The picture shown, the textures released, sound 5 played. -1111 for a size out of
+// 1..4095, an output, background, window or texture that cannot be had (reported: 7/100, status
+// message 60, 7/120, 7/110; the add-on is not called) or a refused answer; the add-on's own code
+// otherwise.
 int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct);
 // The panorama of a picture add-on: the refusals first, before the add-on is called (the model's
 // projection failed while it holds polygons, a view that is neither perspective nor panorama, a

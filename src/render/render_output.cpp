@@ -660,12 +660,13 @@ int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour
 }
 
 int16_t OpenRenderPicture(bool plain, const uint16_t plainColour[3], double a, double b, double c, int16_t width,
-                          int16_t height, int32_t* result) {
+                          int16_t height, int32_t* result, bool* bkgFailedOut) {
   gOut.shadowViewPass = 0;
   bool bkgFailed = false;
   *result = OpenRenderOutput(Settings().outCode, plain, plainColour, a, b, c, width, height, &bkgFailed);
   if (*result < 0) ReportError(7, 100);
   else if (bkgFailed) ReportMsgInd(kBkgPictFailedMsg);
+  if (bkgFailedOut != nullptr) *bkgFailedOut = *result >= 0 && bkgFailed;
   return 0;
 }
 

@@ -107,8 +107,10 @@ int32_t OpenRenderOutput(int16_t exposure, bool plain, const uint16_t plainColou
 // band by band (each band shown in the window, when there is one, as it is written).
 int32_t OpenRenderBands(int16_t exposure, bool plain, const uint16_t plainColour[3], double a, double b, double c,
                         int16_t width, int16_t height, bool* bkgFailed);
+// OpenRenderOutput with its failures reported: 7/100 for a negative result, status message 60 for a
+// background picture that could not be drawn (told through bkgFailed when given). Always 0.
 int16_t OpenRenderPicture(bool plain, const uint16_t plainColour[3], double a, double b, double c, int16_t width,
-                          int16_t height, int32_t* result);
+                          int16_t height, int32_t* result, bool* bkgFailed = nullptr);
 int16_t RenderEmptyPicture(bool plain, const uint16_t plainColour[3], double a, double b, double c, int16_t width,
                            int16_t height, int32_t* result);
 tb::PixMapHandle TakeRenderPicture(int16_t result);

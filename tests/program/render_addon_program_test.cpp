@@ -50,13 +50,22 @@ void NotePicture() {
   auto at = [&](int32_t column, int32_t row) {
     return e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(row), static_cast<int16_t>(column)});
   };
-  int32_t left = 0, right = 0;
+  // The background the program lays into the band before the add-on paints: the sky's or the
+  // ground's colour.
+  const auto colour = [](const uint16_t c[3]) { return Pixel(c[0] >> 8, c[1] >> 8, c[2] >> 8); };
+  const uint32_t sky = colour(s.skyColour), ground = colour(s.groundColour);
+  int32_t left = 0, right = 0, background = 0;
   for (int32_t row : {1, h / 2, h - 2}) {
     for (int32_t column : {1, w / 4, w / 2 - 1}) left += at(column, row) == kLeft ? 1 : 0;
-    for (int32_t column : {w / 2, w * 3 / 4, w - 2}) right += at(column, row) == kRight ? 1 : 0;
+    for (int32_t column : {w / 2, w * 3 / 4, w - 2}) {
+      right += at(column, row) == kRight ? 1 : 0;
+      background += at(column, row) == sky || at(column, row) == ground ? 1 : 0;
+    }
   }
   Finding("left half pixels", left);
   Finding("right half pixels", right);
+  Finding("right half background pixels", background);
+  Finding("sky and ground differ", sky != ground ? 1 : 0);
   e2e::QuitByMenu();
 }
 
@@ -135,19 +144,23 @@ void Install(const std::string& sample, const std::string& folder, const std::st
 class RenderAddOnProgram : public e2e::ProgramTest {};
 
 // The sample fills the map the program hands it (left half red, right half blue): the picture window
-// shows it. A sample handing back a head of its own (its own pixels) or a map one pixel wider than
-// the settings' picture is refused: the window shows none of its colours, and the program goes on.
+// shows it. The map comes laid with the view's sky and ground, as the built-in engine's picture
+// starts: a sample painting only the left half leaves the background in the right half. A sample
+// handing back a head of its own (its own pixels) or a map one pixel wider than the settings' picture
+// is refused: the window shows none of its colours, and the program goes on.
 TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureItMayHandBack) {
   ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
   struct Case {
     const char* sample;
     const char* name;
     bool shown;
+    bool halfOnly;  // the right half keeps the background
   };
   const Case cases[] = {
-      {"sample_picture.so", "Sample Picture", true},
-      {"sample_picture_forged.so", "Sample Forged Picture", false},
-      {"sample_picture_wide.so", "Sample Wide Picture", false},
+      {"sample_picture.so", "Sample Picture", true, false},
+      {"sample_picture_half.so", "Sample Half Picture", true, true},
+      {"sample_picture_forged.so", "Sample Forged Picture", false, false},
+      {"sample_picture_wide.so", "Sample Wide Picture", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +178,11 @@ TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureIt
     EXPECT_GE(r.Int("chosen engine"), 0) << "the sample is chosen in the engine pop-up\n" << r.Describe();
     ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
     EXPECT_EQ(r.Int("left half pixels"), c.shown ? 9 : 0) << r.Describe();
-    EXPECT_EQ(r.Int("right half pixels"), c.shown ? 9 : 0) << r.Describe();
+    EXPECT_EQ(r.Int("right half pixels"), c.shown && !c.halfOnly ? 9 : 0) << r.Describe();
+    if (c.halfOnly) {
+      EXPECT_EQ(r.Int("sky and ground differ"), 1) << r.Describe();
+      EXPECT_EQ(r.Int("right half background pixels"), 9) << r.Describe();
+    }
   }
 }
 

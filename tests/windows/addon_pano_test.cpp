@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,16 @@
 #include "M/store/view_arrays.h"
 #include "base/file_layer.h"
 #include "base/report_lines.h"
+#include "base/sounds.h"
 #include "base/temp_names.h"
 #include "geom/view_projections.h"
 #include "plandraw/pixmap32.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/sound.h"
+#include "render/engine/render_scene.h"
+#include "render/engine/shadows.h"
 #include "render/pano_output.h"
 #include "render/picture_files.h"
 #include "render/render_addon.h"
@@ -55,6 +61,7 @@ struct PanoScript {
   int failAtFace = -1;  // the face that answers -39
   bool swapMap = false;  // the first face hands back a map of its own
   bool withFaces = true;  // the add-on fills its face entry
+  bool shadowFaces = false;  // each face runs the shadow pass through the table first
   bool exportedCalled = false;
   std::vector<std::string> calls;
   std::vector<Face> faces;
@@ -74,10 +81,31 @@ int16_t PanoEnd(int16_t result) {
 // The texture whose pixels the picture run's Render looks for, and whether it found them.
 int32_t gTexture = 0;
 bool gTexelsInRender = false;
-int16_t PanoRender(void*, void**) {
+// What a picture run's Render found: the map handed over (the output's band or none), the band's
+// top and bottom rows' first pixels, the view state's image rectangle.
+struct RenderSeen {
+  bool mapGiven = false, bandGiven = false;
+  tb::Rect bounds{};
+  uint8_t top[4] = {}, bottom[4] = {};
+  int16_t imageRect[4] = {};
+};
+RenderSeen gSeen;
+int16_t PanoRender(void*, void** pixMap) {
   gScript->calls.push_back("Render");
   const m3d::RtxtRec* t = gTexture > 0 ? m3d::GetRtxtRec(gTexture) : nullptr;
   gTexelsInRender = t != nullptr && t->pixels != nullptr;
+  gSeen = RenderSeen{};
+  std::memcpy(gSeen.imageRect, CurView3DState()->imageRect, sizeof gSeen.imageRect);
+  gSeen.mapGiven = pixMap != nullptr && *pixMap != nullptr;
+  if (gSeen.mapGiven) {
+    tb::PixMapHandle map = static_cast<tb::PixMapHandle>(*pixMap);
+    gSeen.bandGiven = map == RenderOut().renderBand;
+    const tb::PixMap& pm = **map;
+    gSeen.bounds = pm.bounds;
+    const auto* base = reinterpret_cast<const uint8_t*>(pm.baseAddr);
+    std::memcpy(gSeen.top, base, 4);
+    std::memcpy(gSeen.bottom, base + int64_t{pm.bounds.bottom - 1} * (pm.rowBytes & 0x3fff), 4);
+  }
   return 0;
 }
 int16_t PanoFace(void*, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last, double distance) {
@@ -105,16 +133,52 @@ int16_t PanoFace(void*, void** pixMap, int16_t height, int16_t width, int16_t fi
   }
   return 0;
 }
+// The table the host handed over.
+const RenderModelTable* gTable = nullptr;
+
+int32_t LiveShadowBodies() {
+  int32_t n = 0;
+  for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+    ModelBody* bp = nullptr;
+    const ModelBody* b = GetBody(&bp, i);
+    if (b != nullptr && b->type == kShadowBodyType && (b->status & kBodyDeleted) == 0) ++n;
+  }
+  return n;
+}
+// What a face found of the shadow volumes on coming in, and after its own shadow pass (slot 78).
+struct FaceShadows {
+  int32_t before, after;
+  int16_t pass;
+};
+std::vector<FaceShadows> gFaceShadows;
+int16_t NoViewStep(int32_t, int32_t, int32_t) { return 0; }
+using ShadowsWithHookProc = int16_t (*)(int16_t lights, int16_t selectModel, MXShadowHookProc hook);
+int16_t ShadowFace(void* win, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last,
+                   double distance) {
+  if (height == 0 && width == 0) {
+    gScript->calls.push_back("Shadows");
+    return 0;
+  }
+  const int32_t before = LiveShadowBodies();
+  const auto pass = reinterpret_cast<ShadowsWithHookProc>(gTable->slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK]);
+  const int16_t rc = pass(0, 0, NoViewStep);
+  gFaceShadows.push_back(FaceShadows{before, LiveShadowBodies(), rc});
+  return PanoFace(win, pixMap, height, width, first, last, distance);
+}
+
 int16_t PanoExported(void* exported) {
   gScript->exportedCalled = true;
   auto* p = static_cast<PictAddOnProcs*>(exported);
   p->Begin = PanoBegin;
   p->Render = PanoRender;
-  if (gScript->withFaces) p->RenderFace = PanoFace;
+  if (gScript->withFaces) p->RenderFace = gScript->shadowFaces ? ShadowFace : PanoFace;
   p->End = PanoEnd;
   return 0;
 }
-int16_t PanoImported(const void* imported) { return imported != nullptr ? 0 : -1111; }
+int16_t PanoImported(const void* imported) {
+  gTable = static_cast<const RenderModelTable*>(imported);
+  return imported != nullptr ? 0 : -1111;
+}
 const RenderAddOnLink kLink{PanoExported, PanoImported, 4};
 
 class AddOnPano : public WindowsFixture {
@@ -347,6 +411,169 @@ TEST_F(AddOnPano, BeginEndAndEachFaceDecideTheResult) {
     EXPECT_EQ(RenderOut().renderBand, nullptr) << "a failed run keeps no strip";
     EXPECT_EQ(EndPanoramaRender(width, height, c.result), c.result);
     EXPECT_EQ(CurEnv3D()->render.auxFlag, 0);
+  }
+}
+
+// The shadow volumes in the model were built for the 3D view's camera: the panorama drops them, and
+// each face finds none of the face before it, so its own shadow pass builds them for its camera;
+// after the run none is left (the 3D view builds its own again) and the model has its bodies only,
+// also when a face fails after its pass.
+TEST_F(AddOnPano, EachFaceBuildsItsOwnShadowVolumesAndNoneIsLeftAfterTheRun) {
+  RenderSettings& s = CurEnv3D()->render;
+  s.lightFlags = 0x1 | 0x2;
+  s.shadowOn = 1;
+  s.shadowMode = 2;
+  const double l = std::sqrt(0.3 * 0.3 + 0.2 * 0.2 + 1);
+  CurView3DState()->lightDir[0] = static_cast<float>(0.3 / l);
+  CurView3DState()->lightDir[1] = static_cast<float>(0.2 / l);
+  CurView3DState()->lightDir[2] = static_cast<float>(1 / l);
+  const int32_t bodies = GetBodyNum();
+  struct Case {
+    const char* what;
+    int failAtFace;
+    int16_t result;
+  };
+  for (const Case& c : {Case{"a whole run", -1, 0}, Case{"the third face fails", 2, -39}}) {
+    SCOPED_TRACE(c.what);
+    // The 3D view's own volumes.
+    ASSERT_EQ(CalcShadows(0, false, nullptr), 0);
+    ASSERT_GT(LiveShadowBodies(), 0);
+    PanoScript script;
+    script.shadowFaces = true;
+    script.failAtFace = c.failAtFace;
+    gScript = &script;
+    gFaceShadows.clear();
+    int16_t width = 0, height = 200;
+    EXPECT_EQ(RenderPanoramaWithAddOn(kLink, &width, &height, 24), c.result);
+    ASSERT_GE(script.calls.size(), 2u);
+    EXPECT_EQ(script.calls[1], "Shadows") << "the shadow call before the faces";
+    ASSERT_EQ(gFaceShadows.size(), c.failAtFace < 0 ? 4u : static_cast<size_t>(c.failAtFace + 1));
+    for (size_t f = 0; f < gFaceShadows.size(); ++f) {
+      SCOPED_TRACE(f);
+      EXPECT_EQ(gFaceShadows[f].before, 0) << "no volumes of another camera";
+      EXPECT_EQ(gFaceShadows[f].pass, 0);
+      EXPECT_GT(gFaceShadows[f].after, 0) << "the face's own volumes";
+    }
+    EXPECT_EQ(LiveShadowBodies(), 0);
+    EXPECT_EQ(GetBodyNum(), bodies);
+    EXPECT_FALSE(ShadowsDone(true, false)) << "the 3D view builds its volumes again";
+    EXPECT_EQ(EndPanoramaRender(width, height, c.result), c.result);
+  }
+}
+
+// A panorama with textures on reads them for the add-on and releases them after; a texture that
+// cannot be read is reported and no entry is called.
+TEST_F(AddOnPano, APanoramaReadsTheTexturesForTheAddOnAndReleasesThem) {
+  InstallPictFileWriters();
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  tb::FSSpec canvas{};
+  unsigned char name[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, name, &canvas), tb::noErr);
+  const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+  ASSERT_GE(texture, 2);
+  CurEnv3D()->render.textureOn = 1;
+  struct Probe {
+    static int16_t Face(void* win, void** pixMap, int16_t height, int16_t width, int16_t first, int16_t last,
+                        double distance) {
+      gTexelsInRender = gTexelsInRender || m3d::GetRtxtRec(gTexture)->pixels != nullptr;
+      return PanoFace(win, pixMap, height, width, first, last, distance);
+    }
+  };
+  gTexture = texture;
+  gTexelsInRender = false;
+  PanoScript script;
+  gScript = &script;
+  const RenderAddOnLink link{[](void* exported) {
+                               PanoExported(exported);
+                               static_cast<PictAddOnProcs*>(exported)->RenderFace = Probe::Face;
+                               return int16_t{0};
+                             },
+                             PanoImported, 4};
+  int16_t width = 0, height = 200;
+  ASSERT_EQ(RenderPanoramaWithAddOn(link, &width, &height, 24), 0);
+  EXPECT_TRUE(gTexelsInRender) << "the faces find the texture's pixels";
+  EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr) << "released after the run";
+  EXPECT_EQ(EndPanoramaRender(width, height, 0), 0);
+  // A texture whose picture file holds no picture.
+  {
+    std::FILE* f = std::fopen((dir_ + "/bad.bmp").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a picture", f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(tb::HostPathToDirID(dir_, &vol, &dir), tb::noErr);
+  tb::FSSpec bad{};
+  unsigned char badName[] = "\x07" "bad.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, badName, &bad), tb::noErr);
+  ASSERT_GE(m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &bad), 2);
+  PanoScript refused;
+  gScript = &refused;
+  width = 0;
+  height = 200;
+  EXPECT_EQ(RenderPanoramaWithAddOn(link, &width, &height, 24), -1111);
+  EXPECT_TRUE(refused.calls.empty()) << "the add-on is not called";
+  EXPECT_EQ(m3d::GetRtxtRec(texture)->pixels, nullptr) << "nothing kept";
+  EXPECT_EQ(RenderOut().renderBand, nullptr);
+  EXPECT_EQ(EndPanoramaRender(width, height, -1111), -1111);
+  gTexture = 0;
+  SetPictFileProcs(PictFileProcs{});
+}
+
+// Direct mode hands the add-on the output's band of the whole picture laid with the view's sky (top)
+// and ground (bottom), with the render window; the other mode a window and no map. In both the view
+// state's image rectangle is the picture's during the run and the old one after it; the band and the
+// image file are gone after the run and sound 5 is played.
+TEST_F(AddOnPano, APictureRunHandsTheViewsBackgroundAndThePicturesRectangleToTheAddOn) {
+  RenderSettings& s = CurEnv3D()->render;
+  s.picWidth = 40;
+  s.picHeight = 30;
+  const uint16_t sky[3] = {0x2000, 0x4000, 0x6000}, ground[3] = {0x7000, 0x5000, 0x3000};
+  std::memcpy(s.skyColour, sky, sizeof sky);
+  std::memcpy(s.groundColour, ground, sizeof ground);
+  CurView3DState()->imageRect[0] = 3;
+  CurView3DState()->imageRect[1] = 4;
+  CurView3DState()->imageRect[2] = 103;
+  CurView3DState()->imageRect[3] = 204;
+  EnableSounds(true);
+  for (const bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "window");
+    PanoScript script;
+    gScript = &script;
+    tb::ResetSoundState();
+    tb::ResetSysBeepCount();
+    ASSERT_EQ(AddOnRenderPicture(kLink, direct), 0);
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"Begin 4", "Render", "End 0"}));
+    EXPECT_EQ(gSeen.imageRect[0], 0);
+    EXPECT_EQ(gSeen.imageRect[1], 0);
+    EXPECT_EQ(gSeen.imageRect[2], 30);
+    EXPECT_EQ(gSeen.imageRect[3], 40);
+    const int16_t* after = CurView3DState()->imageRect;
+    EXPECT_TRUE(after[0] == 3 && after[1] == 4 && after[2] == 103 && after[3] == 204) << "the old rectangle back";
+    EXPECT_EQ(gSeen.mapGiven, direct);
+    if (direct) {
+      EXPECT_TRUE(gSeen.bandGiven);
+      EXPECT_TRUE(gSeen.bounds.top == 0 && gSeen.bounds.left == 0 && gSeen.bounds.bottom == 30 &&
+                  gSeen.bounds.right == 40);
+      // The built-in engine's background for this view and size.
+      bool plain = true;
+      uint16_t plainColour[3] = {};
+      double a = 0, b = 0, c = 0;
+      CalcRenderMapping(&plain, plainColour, &a, &b, &c, 40, 30);
+      const auto background = [&](int32_t row) {
+        const uint16_t* colour = plain ? plainColour : a * 0.5 + b * (row + 0.5) + c > 0 ? sky : ground;
+        return std::vector<int>{colour[0] >> 8, colour[1] >> 8, colour[2] >> 8};
+      };
+      EXPECT_EQ((std::vector<int>{gSeen.top[1], gSeen.top[2], gSeen.top[3]}), background(0));
+      EXPECT_EQ((std::vector<int>{gSeen.bottom[1], gSeen.bottom[2], gSeen.bottom[3]}), background(29));
+      EXPECT_FALSE(gSeen.top[1] == 0 && gSeen.top[2] == 0 && gSeen.top[3] == 0) << "the band is laid";
+    }
+    EXPECT_EQ(RenderOut().renderBand, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/@RendTmp")) << "no image file kept";
+    // Sound 5, or the beep that stands for it where the sound is not installed.
+    EXPECT_EQ(tb::GetSndPlayCount() + tb::GetSysBeepCount(), 1) << "sound 5";
+    EXPECT_EQ(s.auxFlag, 0);
   }
 }
 

@@ -174,6 +174,14 @@ bool LampBeamPlanes(int32_t light, const double box[6], Plane3D planes[6]) {
 
 const ShadowPassSwitches& CurShadowPassSwitches() { return gSwitches; }
 
+void SetSunShadowSwitches(bool transparency) {
+  gSunPassTransp = transparency ? 1 : 0;
+  gSwitches = ShadowPassSwitches{};
+  gSwitches.transpOn = transparency;
+}
+
+void ClearSunShadowSwitches() { gSunPassTransp = -1; }
+
 bool ShadowsDone(bool sun, bool lamps) {
   if (sun && m3d::GetModelSlot(kSunShadowSlot) != m3d::kSlotComplete) return false;
   if (lamps && m3d::GetModelSlot(kLampShadowSlot) != m3d::kSlotComplete) return false;
@@ -364,8 +372,16 @@ int16_t RenderLightView(int32_t light, const double pos[3], const double dir[3],
   BeginInterruptible(true);
   // The shading records tell which surfaces let the light through; nothing else of the shading runs.
   rc = PrepareCamera(rc);
+  e.straightView = gSwitches.straightView;
   e.transpOn = gSwitches.transpOn;
-  e.shadows = e.smoothOn = e.textureOn = e.bkgTexels = false;
+  e.sunOn = gSwitches.sunOn;
+  e.lampsOn = gSwitches.lampsOn;
+  e.smoothOn = gSwitches.smoothOn;
+  e.emissionOn = gSwitches.emissionOn;
+  e.specularOn = gSwitches.specularOn;
+  e.spotFalloffOn = gSwitches.spotFalloffOn;
+  e.textureOn = gSwitches.textureOn;
+  e.shadows = e.bkgTexels = false;
   if (rc == 0 && !NewLightMaps(m3d::GetLastBody())) rc = kShadowFail;
   SetRenderGrid(w, h, 1, h, 1, 1, w, 1, 1);
   MapLightViewGrid(w, h);
@@ -579,7 +595,7 @@ int16_t CalcSunShadowsFor(const double direction[3]) {
   float sun[3];
   std::copy(view->lightDir, view->lightDir + 3, sun);
   for (int k = 0; k < 3; ++k) view->lightDir[k] = static_cast<float>(-direction[k] / len);
-  gSunPassTransp = (env->dispFlags & kDisplayTranspFlag) != 0 ? 1 : 0;
+  SetSunShadowSwitches((env->dispFlags & kDisplayTranspFlag) != 0);
   RenderOutState& out = RenderOut();
   const uint8_t pass = out.shadowViewPass;
   out.shadowViewPass = 1;
@@ -597,7 +613,7 @@ int16_t CalcSunShadowsFor(const double direction[3]) {
     if (x != nullptr && (x->flags & kReceiverFlag) != 0) b->status = static_cast<uint16_t>(b->status | kCasterBit);
   }
   out.shadowViewPass = pass;
-  gSunPassTransp = -1;
+  ClearSunShadowSwitches();
   std::copy(sun, sun + 3, view->lightDir);
   SetScreenMapping(sh, sv, ox, oy);
   return result;

@@ -21,13 +21,23 @@ constexpr int16_t kReceiverFlag = 0x0001;
 // negative result that ends the pass (-2222 a user break).
 using ShadowAddOnHook = int16_t (*)(int32_t light, int32_t width, int32_t height);
 
-// The shadow-pass switches the shadow driver renders from the lights with: transparency from the
-// render settings, the sun on, every other option off.
+// The engine switches a light-view pass renders with: the general view (no straight-view shortcut),
+// transparency from the render settings (or as a sun-shadow pass sets it), the sun on, every option
+// of the shading off (the pass only finds which bodies the light reaches).
 struct ShadowPassSwitches {
+  bool straightView = false;
   bool transpOn = false;
   bool sunOn = true;
+  bool sunShadows = true;
+  bool lampsOn = false, smoothOn = false, emissionOn = false, specularOn = false, spotFalloffOn = false;
+  bool textureOn = false;
 };
 const ShadowPassSwitches& CurShadowPassSwitches();
+// The switches of a pass that finds the sun's casters and receivers (before the 3D window's sun
+// shadows, or for a rendering add-on): transparency as given, the rest as above. They hold for the
+// shadow passes until ClearSunShadowSwitches, instead of the render settings' transparency.
+void SetSunShadowSwitches(bool transparency);
+void ClearSunShadowSwitches();
 
 // The shadow volumes of the lights 0 (the sun) to lights. With selectModel the model's build mode and
 // selection slots are kept and put back, and after a successful work the model is projected for the

@@ -2,7 +2,8 @@
 // host hands it, the left half one colour and the right half another, and hands it back. Built with
 // MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels filled the same
 // way, the asked size);
-// with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked.
+// with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked; with
+// MX_SAMPLE_PICTURE_HALF it paints only the left half of the map and leaves the rest as handed over.
 // Asked for a panorama (user value 4), RenderFace paints the band rows of each face (the columns
 // of the lying strip) in that face's colour: red, green, blue, yellow in the order of the faces.
 #include <cstdint>
@@ -24,6 +25,9 @@ void FillHalves(MXPixBufHead* head) {
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* row = head->base + static_cast<intptr_t>(y) * rowBytes;
     for (int32_t x = 0; x < width; ++x) {
+#ifdef MX_SAMPLE_PICTURE_HALF
+      if (x >= width / 2) break;
+#endif
       const uint8_t* c = x < width / 2 ? kLeft : kRight;
       row[x * 4] = 0;
       std::memcpy(row + x * 4 + 1, c, 3);
