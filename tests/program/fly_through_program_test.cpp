@@ -852,6 +852,67 @@ TEST_F(FlyThroughProgram, AFileAddOnForAnimationsReceivesTheCameraPathsViews) {
   EXPECT_EQ(views, "PutViews 7 10 7 1") << ReadFile(file);
 }
 
+// The sun study into the file add-on's kind, frames drawn by the 3D window: the add-on is opened to
+// save pictures along a path (mode 2) and receives one perspective view for each time of the study,
+// 10:00 to 12:00 every 60 minutes, with the study's first and last frame; the file is put in place
+// under the typed name.
+TEST_F(FlyThroughProgram, AFileAddOnForAnimationsReceivesTheSunStudysViews) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("sun-addon");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string folder = atHome.home + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const char* samples = std::getenv("MX_SAMPLE_ADDONS");
+  ASSERT_NE(samples, nullptr);
+  const std::string from = std::string(samples) + "/";
+  std::filesystem::copy_file(from + "sample_path_recorder.so", folder + "/PathRecorder.so");
+  std::filesystem::copy_file(from + "._sample_path_recorder.so", folder + "/._PathRecorder.so");
+  for (const std::string& f : {atHome.home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  constexpr int16_t kAddOnEntry = 9;
+  const e2e::RunResult r = Run([] {
+    SetTheScene([] {
+      tb::AnswerModal(kSunDlg, {tb::ClickItem(18), tb::TypeIntoItem(28, "10"), tb::TypeIntoItem(22, "0"),
+                                tb::TypeIntoItem(31, "12"), tb::TypeIntoItem(25, "0"), tb::TypeIntoItem(19, "60"),
+                                tb::ClickItem(12), tb::ClickItem(4), tb::PickPopupEntry(6, kAddOnEntry),
+                                tb::ClickItem(1)});
+      tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kNameItem, "sunrec"), tb::ClickItem(1)});
+      tb::AnswerModal(kShadowAlert, {tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(k3DMenu, kSunStudyItem)) Finding("no sun study item", "");
+      e2e::AfterModal(kSunDlg, 0, [] {
+        e2e::AfterDialogs([] {
+          e2e::Pause(4);
+          Then([] {
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no sun study item")) << r.Describe();
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(std::to_string(kShadowAlert)) == std::string::npos) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  }
+  std::string file;
+  for (const auto& e : std::filesystem::directory_iterator(here)) {
+    if (e.path().filename().string().rfind("sunrec", 0) == 0) file = e.path().string();
+  }
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u) << ReadFile(file);
+  EXPECT_EQ(lines[0].rfind("Open ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 2), " 2") << "opened to save pictures along a path: " << lines[0];
+  std::string views;
+  for (const std::string& l : lines)
+    if (l.rfind("PutViews ", 0) == 0) views = l;
+  // Three times of the day, perspectives (kind 10), frames 1 to 3.
+  EXPECT_EQ(views, "PutViews 3 10 1 3") << ReadFile(file);
+}
+
 }  // namespace
 
 }  // namespace fly_through_program_test
