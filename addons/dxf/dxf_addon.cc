@@ -381,7 +381,8 @@ int16_t ExchEndSection() {
 }
 
 // The header values of the template: the add-on writes version 12 whatever the template's version,
-// in the template's units (one drawing unit to one unit), with the default header values.
+// in the template's units (one drawing unit to one unit), with the default header values; the
+// template's creation date (0 when it has none) is the drawing's.
 int16_t ExchGetTemplateHeader(DXFHeaderRec* h) {
   if (gExport == nullptr || !gExport->withTemplate || h == nullptr) return kFailed;
   h->version = 12;
@@ -389,6 +390,7 @@ int16_t ExchGetTemplateHeader(DXFHeaderRec* h) {
   h->value32 = 1;
   h->value36 = 1;
   h->unitFactor = 1.0;
+  h->createdDay = gExport->templ.created;
   return 0;
 }
 
@@ -413,8 +415,11 @@ int16_t ExchWriteHeader(const DXFHeaderRec* h) {
   w.Num(20, h->limMax[1]);
   w.Str(9, "$TILEMODE");
   w.Int(70, h->space != 0 ? 1 : 0);
+  // A drawing made from a template was created when the template was (the host gives its day);
+  // every drawing is updated now.
+  const bool templateDay = gExport->withTemplate && JulianOrZero(h->createdDay) > 0.0;
   w.Str(9, "$TDCREATE");
-  w.Num(40, JulianOrZero(h->created));
+  w.Num(40, templateDay ? h->createdDay : JulianOrZero(h->created));
   w.Str(9, "$TDUPDATE");
   w.Num(40, JulianOrZero(h->created));
   return 0;

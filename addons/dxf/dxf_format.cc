@@ -418,6 +418,7 @@ bool ReadHeader(Reader& r, Drawing* d) {
     } else if (IsNumberCode(g.code)) {
       double v = 0.0;
       if (!ToNumber(r, g, &v)) return false;
+      if (g.code == 40 && var == "$TDCREATE" && std::isfinite(v) && v > 0.0) d->created = v;
     } else if (g.code == 1 && var == "$ACADVER") {
       d->version = Trimmed(g.value);
     }

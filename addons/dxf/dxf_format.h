@@ -78,6 +78,7 @@ struct Block {
 
 struct Drawing {
   std::string version;  // $ACADVER, empty when the header has none
+  double created = 0.0;  // $TDCREATE as a Julian day, 0 when the header has none (or no usable one)
   std::vector<Layer> layers;
   std::vector<LineType> lineTypes;
   std::vector<View> views;

@@ -537,6 +537,9 @@ TEST_F(DxfExchangeProgram, DrawnLinesSavedAsDxfAreWhatEzdxfReads) {
   const double created = std::atof(check.c_str() + at + 8);
   const double now = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
   EXPECT_NEAR(created, now, 1.0) << check;
+  const size_t updatedAt = check.find("updated ");
+  ASSERT_NE(updatedAt, std::string::npos) << check;
+  EXPECT_NEAR(std::atof(check.c_str() + updatedAt + 8), now, 1.0) << check;
 }
 
 // Dialog 424 answered as a user would: millimetres with 1 typed as the drawing unit and one layer per
@@ -590,12 +593,12 @@ TEST_F(DxfExchangeProgram, BinaryDxfHoldsWhatTheTextOneHolds) {
     EXPECT_EQ(head == "AutoCAD Binary DXF", binary != 0) << head;
     const std::string check = Check(r.Get("saved"));
     EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
-    // Everything but the raw creation date, which only the text form shows as written.
+    // Everything but the raw creation and update dates, which only the text form shows as written.
     std::string kept;
     for (size_t at = 0; at < check.size();) {
       const size_t end = check.find('\n', at);
       const std::string line = check.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
-      if (line.rfind("created ", 0) != 0) kept += line;
+      if (line.rfind("created ", 0) != 0 && line.rfind("updated ", 0) != 0) kept += line;
       if (end == std::string::npos) break;
       at = end + 1;
     }
@@ -852,13 +855,14 @@ TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
 // A template drawing chosen in the save's options: the object, whose part has a block of its name in
 // the template, is inserted by the template's block (copied into the file with the block it inserts)
 // where the object stands; its own block is not made. The door still goes into its wall's block. The
-// template's layer is a layer of the file.
+// template's layer is a layer of the file, and the file was created on the template's day.
 TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplatesBlock) {
   const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
   ASSERT_TRUE(first.exited) << first.Describe();
   {
     std::ofstream out(first.home + "/template.dxf", std::ios::binary);
-    out << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+    out << "  0\nSECTION\n  2\nHEADER\n  9\n$TDCREATE\n 40\n2451545.3\n  0\nENDSEC\n"
+           "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
            "  0\nLAYER\n  2\nFURNITURE\n 70\n0\n 62\n4\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
            "  0\nSECTION\n  2\nBLOCKS\n"
            "  0\nBLOCK\n  2\nLeg\n 10\n0\n 20\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.1\n 21\n0\n  0\nENDBLK\n"
@@ -891,6 +895,12 @@ TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplat
     EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
   }
   EXPECT_EQ(check.find("Test Table_1"), std::string::npos) << "no block of its own\n" << check;
+  // Created on the template's day (its date rounded to the day), updated now.
+  const size_t created = check.find("created "), updated = check.find("updated ");
+  ASSERT_TRUE(created != std::string::npos && updated != std::string::npos) << check;
+  EXPECT_DOUBLE_EQ(std::atof(check.c_str() + created + 8), 2451545.0) << check;
+  const double now = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
+  EXPECT_NEAR(std::atof(check.c_str() + updated + 8), now, 1.0) << check;
 }
 
 // The plan of every element type saved, then the file opened again with its blocks drawn as elements:

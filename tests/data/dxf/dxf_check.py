@@ -73,6 +73,7 @@ def main():
     for e in auditor.errors:
         print("audit_error", e.message)
     print("created", raw_header_value(path, "$TDCREATE"))
+    print("updated", raw_header_value(path, "$TDUPDATE"))
     for layer in doc.layers:
         print("layer", layer.dxf.name)
     for view in doc.views:
