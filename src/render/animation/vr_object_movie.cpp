@@ -299,6 +299,8 @@ void MakeVRObjectMovie() {
                                                      static_cast<int16_t>(CurEnv3D()->render.picHeight),
                                                      AnimDlgState().depth);
     if (r < 0) ReportOSError(4, r);
+    // The movie writer's check of a finished strip movie.
+    if (r == 0) CheckStripMovie(run.dirRef, run.name, 0);
   }
   if (byAddOn) FreeMovieAddOn();
   SetMovieKeyFrames(1);

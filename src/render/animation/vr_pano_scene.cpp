@@ -660,6 +660,8 @@ void MakeVRPanoScene() {
       else FreeFileRef(&scene);
     }
     if (result < 0) ReportOSError(4, result);
+    // Node movies the program wrote itself (no direction flag) get the movie writer's check.
+    if (result == 0 && !direction) CheckStripMovie(0, name, 0);
   }
   if (folder != 0) FreeDirRef(folder);
   StopProgress();
