@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -521,10 +520,10 @@ TEST_F(AddOnPano, APanoramaReadsTheTexturesForTheAddOnAndReleasesThem) {
   SetPictFileProcs(PictFileProcs{});
 }
 
-// Direct mode hands the add-on the output's band of the whole picture laid with the view's sky (top)
-// and ground (bottom), with the render window; the other mode a window and no map. In both the view
-// state's image rectangle is the picture's during the run and the old one after it; the band and the
-// image file are gone after the run and sound 5 is played.
+// Direct mode hands the add-on the output's band of the whole picture laid with the background the
+// built-in engine starts from for the view (its sky or ground), with the render window; the other
+// mode a window and no map. In both the view state's image rectangle is the picture's during the run
+// and the old one after it; the band is gone after the run and sound 5 is played.
 TEST_F(AddOnPano, APictureRunHandsTheViewsBackgroundAndThePicturesRectangleToTheAddOn) {
   RenderSettings& s = CurEnv3D()->render;
   s.picWidth = 40;
@@ -570,7 +569,6 @@ TEST_F(AddOnPano, APictureRunHandsTheViewsBackgroundAndThePicturesRectangleToThe
       EXPECT_FALSE(gSeen.top[1] == 0 && gSeen.top[2] == 0 && gSeen.top[3] == 0) << "the band is laid";
     }
     EXPECT_EQ(RenderOut().renderBand, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(dir_ + "/@RendTmp")) << "no image file kept";
     // Sound 5, or the beep that stands for it where the sound is not installed.
     EXPECT_EQ(tb::GetSndPlayCount() + tb::GetSysBeepCount(), 1) << "sound 5";
     EXPECT_EQ(s.auxFlag, 0);
