@@ -20,9 +20,13 @@
 #include <vector>
 
 #include "addons/elem_cut_services.h"
+#include "attributes/attr_menus.h"
+#include "attributes/attr_store.h"
+#include "base/layer_checks.h"
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "database/selection.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
 #include "output/font_registry.h"
@@ -491,6 +495,75 @@ bool Shown(const e2e::RunResult& r, const std::string& part) {
     if (m.find(part) != std::string::npos) return true;
   }
   return false;
+}
+
+// ---- A window whose wall is on a hidden layer ----
+
+constexpr int16_t kWindowTool = 5;
+constexpr int16_t kLayersItem = 8, kLayersDlg = 1991, kLayerNameDlg = 1992;
+constexpr int16_t kNewLayerItem = 3, kHideLayerItem = 7, kLayerNameItem = 4;
+constexpr int16_t kPenLayerItem = 21, kPenLayerDlg = 2003, kPenLayerListItem = 5;
+// Sorted first among the layers by name.
+const char* const kHiddenLayer = "aa hidden walls";
+
+// The row of the layer in the layer lists of the dialogs (every layer, by name); -1 when missing.
+int16_t LayerListRow(int16_t layer) {
+  int16_t count = 0;
+  tb::Handle inds = nullptr;
+  if (CollectAttrInds(kAttrLayer, 1, nullptr, &count, &inds) != 0 || inds == nullptr) return -1;
+  int16_t row = -1;
+  for (int16_t k = 0; k < count; ++k) {
+    if (reinterpret_cast<const int16_t*>(*inds)[k] == layer) row = k;
+  }
+  tb::DisposeHandle(inds);
+  return row;
+}
+
+// The wall and its window placed; a new layer made and hidden in Options > Layers; the wall alone
+// selected with the arrow and put on that layer by Options > Pen & Layer (its row of the layer list
+// clicked); then the save.
+void WindowInAWallOnAHiddenLayerThenSave() {
+  e2e::PlaceOpeningInWall(kWindowTool, [] {
+    tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)),
+                                 tb::ClickItem(kNewLayerItem), tb::ClickItem(kHideLayerItem), tb::PressModalKey(3)});
+    tb::AnswerModal(kLayerNameDlg, {tb::TypeIntoItem(kLayerNameItem, kHiddenLayer), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kLayersItem)) {
+      Finding("no layers item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kLayersDlg, 0, [] {
+      if (!e2e::ClickTool(kArrowTool)) return e2e::QuitByMenu();
+      Then([] {
+        if (!e2e::ClickPlan({0.8, 0.0})) return e2e::QuitByMenu();
+        Then([] {
+          Finding("selected", SelListCount());
+          int16_t hidden = 0;
+          FindAttrByName(kAttrLayer, kHiddenLayer, &hidden);
+          const int16_t row = LayerListRow(hidden);
+          Finding("hidden layer row", row);
+          // Rows are 16 pixels high; the list shows its first rows.
+          tb::AnswerModal(kPenLayerDlg, {tb::ClickItemAt(kPenLayerListItem, 20, static_cast<int16_t>(row * 16 + 8)),
+                                         tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 1)), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kOptionsMenu, kPenLayerItem)) {
+            Finding("no pen and layer item", "");
+            return e2e::QuitByMenu();
+          }
+          e2e::AfterModal(kPenLayerDlg, 0, [] {
+            int16_t hidden = 0;
+            Finding("hidden layer", FindAttrByName(kAttrLayer, kHiddenLayer, &hidden) == 0 ? hidden : 0);
+            const int32_t wall = e2e::FirstLiveElem(kWallType), window = e2e::FirstLiveElem(kWindType);
+            const ElemHead* w = wall > 0 ? GetElemRec(kWallType, wall) : nullptr;
+            const ElemHead* o = window > 0 ? GetElemRec(kWindType, window) : nullptr;
+            Finding("wall layer", w != nullptr ? w->layer : -1);
+            Finding("window layer", o != nullptr ? o->layer : -1);
+            Finding("window layer hidden", o != nullptr ? (GetLayerFlags(o->layer) & kLayerHidden) : -1);
+            Finding("hidden layer hidden", hidden > 0 ? (GetLayerFlags(hidden) & kLayerHidden) : -1);
+            SaveAsDxf();
+          });
+        });
+      });
+    });
+  });
 }
 
 }  // namespace
@@ -1033,6 +1106,31 @@ TEST_F(DxfExchangeProgram, AnOpenedDxfShowsItsLinesAndADamagedOneChangesNothing)
   EXPECT_TRUE(Shown(r, "line 10: not a number")) << r.Describe();
   EXPECT_EQ(r.Get("after damaged"), r.Get("opened")) << "the plan stays as it was\n" << r.Describe();
   EXPECT_GT(r.Int("ink after damaged"), 0) << r.Describe();
+}
+
+// A window on a shown layer whose wall lies on a hidden layer: the wall is left out, and the window
+// with it (it is drawn only inside its wall's block), so the file holds neither's block nor insert.
+TEST_F(DxfExchangeProgram, AWindowWhoseWallIsOnAHiddenLayerIsLeftOutWithTheWall) {
+  gSaveName = "hidden_wall";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(WindowInAWallOnAHiddenLayerThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no pen and layer item")) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 1) << "the wall alone selected\n" << r.Describe();
+  ASSERT_GE(r.Int("hidden layer row"), 0) << r.Describe();
+  ASSERT_GT(r.Int("hidden layer"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("wall layer"), r.Int("hidden layer")) << "the wall moved to the hidden layer\n" << r.Describe();
+  ASSERT_NE(r.Int("window layer"), r.Int("wall layer")) << r.Describe();
+  EXPECT_EQ(r.Int("hidden layer hidden"), kLayerHidden) << r.Describe();
+  EXPECT_EQ(r.Int("window layer hidden"), 0) << "the window's own layer is shown\n" << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("count INSERT"), std::string::npos) << "no insert at all\n" << check;
+  EXPECT_EQ(check.find("WALL_"), std::string::npos) << check;
+  EXPECT_EQ(check.find("Test Window"), std::string::npos) << check;
 }
 
 }  // namespace dxf_exchange_program_test
