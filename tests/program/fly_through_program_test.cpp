@@ -893,7 +893,9 @@ TEST_F(FlyThroughProgram, AFileAddOnForAnimationsReceivesTheSunStudysViews) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_FALSE(r.Has("no sun study item")) << r.Describe();
   for (const std::string& m : r.All("modal")) {
-    if (m.find(std::to_string(kShadowAlert)) == std::string::npos) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+    if (m.find(std::to_string(kShadowAlert)) == std::string::npos) {
+      EXPECT_FALSE(e2e::IsAlert(m)) << m;
+    }
   }
   std::string file;
   for (const auto& e : std::filesystem::directory_iterator(here)) {
