@@ -6,6 +6,8 @@
 #include "addons/addon_startup.h"
 #include "addons/exchange_options.h"
 #include "M/model_lib_part.h"
+#include "M/model_qzl.h"
+#include "M/store/model_file.h"
 #include "primitives/model_part_save.h"
 #include "views3d/output/view_plan_file.h"
 #include "addons/pq_capture.h"
@@ -590,6 +592,12 @@ int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t
     if (!AskPlanSelOptions()) return -2222;
     return SaveWinModelAsLibPart(document, kind);
   }
+  // The model formats the program writes itself: the model file, the model's QZL script text and
+  // the part made of the 3D window (an object).
+  constexpr int16_t kModelFileKind = 58, kQZLTextKind = 28, kPartFromWindowKind = 41;
+  if (operation != 3 && kind == kModelFileKind) return WriteModelFileChecked(document, false);
+  if (operation != 3 && kind == kQZLTextKind) return SaveModelQZL(document, 0);
+  if (operation != 3 && kind == kPartFromWindowKind) return SaveWinModelAsLibPart(document);
   const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
   if (entry == 0 || GetAddOnType(entry) == 4) return -1111;
   BeginAddOnLog(document, 1);

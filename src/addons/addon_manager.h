@@ -107,10 +107,11 @@ int16_t LoadAddOn(int16_t entry, int16_t kind, int16_t document, void** library,
 void FreeAddOnLib(void** library);
 // Writes or reads the document (an open file reference) in an add-on's kind: operation 1 saves the
 // front window's model, 2 pictures along a camera path, 3 reads. -1111 for a kind no add-on has or a
-// tool's; else the add-on's result. The built-in kinds are written by their own commands, but for
-// the Pagemonde drawing (32), whose writer's result comes back, and the library part kinds (22 object,
-// 23 window, 24 door), which confirm dialog 408 (-2222 when cancelled) and save the front 3D window's
-// model as a part of the kind.
+// tool's; else the add-on's result. Built-in kinds written here: the Pagemonde drawing (32) and the
+// plan of lines (20), each after its display options; the library part kinds (22 object, 23 window,
+// 24 door), which confirm dialog 408 (-2222 when cancelled) and save the front 3D window's model as a
+// part of the kind; the model file (58), the model's QZL script text (28) and the part made of the 3D
+// window (41). The picture kinds are written by the windows' own picture save.
 int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t flag);
 // Loads the file add-on of the entry and runs it for the document; its project data handle is kept
 // back in the entry; the library is freed in every case.

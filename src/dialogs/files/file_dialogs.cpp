@@ -700,6 +700,73 @@ bool PutPictFileDlg(int16_t* kind, unsigned char* name, const int16_t* moreKinds
 
 namespace {
 
+// The 3D window's Save As: the kind chosen last, and the library part kind (object, door or window)
+// chosen last there.
+int16_t g3DSaveKind = 50;
+int16_t g3DPartKind = 22;
+
+bool IsLibPartKind(int16_t kind) { return kind >= 22 && kind <= 24; }
+
+}  // namespace
+
+int16_t Last3DPartKind() { return g3DPartKind; }
+
+int16_t Fill3DSaveKinds(bool noPartKinds) {
+  // Kinds that come from the drawing (vector kinds) cannot be written from a shaded image.
+  const int32_t mask = GetFileDlgServices().shadedMethod() ? 5 : 7;
+  int16_t count = 0;
+  const int16_t* kinds = GetFileDlgServices().addOnKinds(1, &count);
+  int16_t n = 0;
+  auto add = [&n](int16_t k) {
+    if (n >= kDlgKindMax || std::find(DlgKindTable, DlgKindTable + n, k) != DlgKindTable + n) return;
+    DlgKindTable[n++] = k;
+  };
+  for (int16_t i = 0; kinds != nullptr && i < count; ++i) {
+    const int16_t k = kinds[i];
+    if (k <= 0 || (noPartKinds && IsLibPartKind(k))) continue;
+    if (GetFileDlgServices().addOnKindAccepts(k, mask)) add(k);
+  }
+  // The model formats this program writes itself: the model file, the QZL script text of the model
+  // and the part made of the window.
+  for (int16_t k : {58, 28, 41}) add(k);
+  return n;
+}
+
+bool Put3DFileDlg(int16_t* kind, unsigned char* name, bool noPartKinds) {
+  tb::WindowPtr cur = GetFileDlgServices().curWin();
+  const int16_t winKind = cur != nullptr ? GetFileDlgServices().winKind(cur) : 0;
+  if ((winKind != 27 && winKind != 28) || name == nullptr) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  const bool partsAllowed = GetFileDlgServices().view3DTakesParts(cur);
+  const int16_t n = Fill3DSaveKinds(noPartKinds);
+  if (n == 0) {
+    w32::MessageBeep(0);
+    return false;
+  }
+  // A view that allows no library parts does not preselect one.
+  int16_t selected = g3DSaveKind;
+  if (!partsAllowed && IsLibPartKind(selected)) selected = DlgKindTable[0];
+  char suggested[32] = "";
+  char docTitle[32] = "";
+  GetFileDlgServices().winFileName(cur, suggested, docTitle);
+  if (name[0] > 0) std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
+  else if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
+  // The hook refuses the library part kinds while the parameter is 0.
+  FileDlgHookParam() = partsAllowed ? 1 : 0;
+  int16_t chosen = 0;
+  const bool ok = RunSave(n, selected, name, suggested, nullptr, 175, 2, &chosen);
+  FileDlgHookParam() = 0;
+  if (!ok) return false;
+  g3DSaveKind = chosen;
+  if (IsLibPartKind(chosen)) g3DPartKind = chosen;
+  if (kind != nullptr) *kind = chosen;
+  return true;
+}
+
+namespace {
+
 // The kind each calculation window kind chose last (the first of its list at start).
 int16_t gCalcKind23 = 36, gCalcKind37 = 34, gCalcKind38 = 34;
 

@@ -30,7 +30,8 @@ bool IsShunnedFolder(const char* path);
 
 // The title of the last successful Save dialog: the chosen name without its extension.
 const char* LastSavedTitle();
-// The running dialog's family: 0 one kind, 1 a type list (as the Save hook reads it).
+// The running dialog's family: 0 one kind, 1 a type list, 2 the 3D window's type list (as the
+// Save hook reads it).
 int16_t SaveHookVariant();
 // The number of entries of the running dialog's type list.
 int16_t DlgKindCount();
@@ -93,6 +94,18 @@ bool PutCalcListDlg(tb::WindowPtr window, int16_t* kind, unsigned char* name);
 // as for PutFileDlg (the current window's title when empty); the kind chosen out. moreKinds (the 3D
 // window's add-on formats) follow the picture formats.
 bool PutPictFileDlg(int16_t* kind, unsigned char* name, const int16_t* moreKinds = nullptr, int16_t moreCount = 0);
+// The 3D window's Save As (the current window must be a 3D window, else a beep and false): the
+// kinds of the add-on manager's list 1 that can be written from the window's drawing (without the
+// vector kinds while it is shaded; without the library part kinds 22-24 when noPartKinds), then the
+// program's model formats (58 the model file, 28 QZL script text, 41 the part made of the window).
+// The library part kinds can be chosen only from a view that allows them (a parallel projection from
+// above or an axonometry): otherwise choosing one shows message dialog 163 and the type goes back.
+// name in-out as for PutPictFileDlg; the kind chosen out, remembered for the next run.
+bool Put3DFileDlg(int16_t* kind, unsigned char* name, bool noPartKinds);
+// The kinds Put3DFileDlg offers, in DlgKindTable; their count.
+int16_t Fill3DSaveKinds(bool noPartKinds);
+// The library part kind last chosen in the 3D window's Save As (22 at start).
+int16_t Last3DPartKind();
 // PutFileDlg with a template of the caller's; kind in-out (the kind offered, then the one chosen).
 bool PutFileDlgTmpl(int16_t* kind, unsigned char* name, int16_t titleIndex, int16_t templateId);
 // The plan dump (kind 37); its three options (boxes 2030 to 2032) are written at every click, so

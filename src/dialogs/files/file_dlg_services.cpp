@@ -44,10 +44,14 @@ const int16_t* NoAddOnKinds(int16_t, int16_t* count) {
   if (count != nullptr) *count = 0;
   return nullptr;
 }
+bool NoKindAccepts(int16_t, int32_t) { return false; }
+bool NoPartsFrom3D(tb::WindowPtr) { return false; }
+bool NotShaded() { return false; }
 
 constexpr FileDlgServices kDefaults{NoPlanHead, NoPlanPreview, NoJpeg,        NoWin,
                                     NoFileName, NoWinKind,     NoWinOfKind,   NoLoadedPart,  NoStory,       NoShare,
-                                    NoPartPreview, NoClipPreview, NoPictInfo,   NoPlanFolder,  NoAddOnKinds};
+                                    NoPartPreview, NoClipPreview, NoPictInfo,   NoPlanFolder,  NoAddOnKinds,
+                                    NoKindAccepts, NoPartsFrom3D, NotShaded};
 FileDlgServices gServices = kDefaults;
 
 }  // namespace
@@ -70,6 +74,9 @@ void SetFileDlgServices(const FileDlgServices& s) {
   gServices.readPictInfo = s.readPictInfo != nullptr ? s.readPictInfo : kDefaults.readPictInfo;
   gServices.planFolder = s.planFolder != nullptr ? s.planFolder : kDefaults.planFolder;
   gServices.addOnKinds = s.addOnKinds != nullptr ? s.addOnKinds : kDefaults.addOnKinds;
+  gServices.addOnKindAccepts = s.addOnKindAccepts != nullptr ? s.addOnKindAccepts : kDefaults.addOnKindAccepts;
+  gServices.view3DTakesParts = s.view3DTakesParts != nullptr ? s.view3DTakesParts : kDefaults.view3DTakesParts;
+  gServices.shadedMethod = s.shadedMethod != nullptr ? s.shadedMethod : kDefaults.shadedMethod;
 }
 
 void ResetFileDlgServices() { gServices = kDefaults; }

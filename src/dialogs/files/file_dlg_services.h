@@ -47,6 +47,15 @@ struct FileDlgServices {
   // dialog's, 6 the Save As dialog's): a pointer valid until the lists change and their count; nil
   // and 0 without add-ons.
   const int16_t* (*addOnKinds)(int16_t list, int16_t* count) = nullptr;
+  // Whether a kind may be written from the 3D window's drawing as its rendering method makes it: an
+  // add-on kind by its type flags, a built-in kind by what it is made of (mask bit 0 the model, bit 1
+  // the vector drawing, bit 2 the pixel image). False without add-ons.
+  bool (*addOnKindAccepts)(int16_t kind, int32_t mask) = nullptr;
+  // The 3D window's view is stored, and whether library parts may be made of it (a parallel
+  // projection seen from above or an axonometry); false without a 3D view.
+  bool (*view3DTakesParts)(tb::WindowPtr window) = nullptr;
+  // The 3D window draws a shaded (pixel) image.
+  bool (*shadedMethod)() = nullptr;
 };
 
 const FileDlgServices& GetFileDlgServices();

@@ -607,8 +607,32 @@ void ShowPQOption() {
   else tb::HideDialogItem(d, static_cast<int16_t>(kSavePQBox));
 }
 
+// The 3D window's Save As from a view that allows no library parts: choosing a library part kind
+// tells the user so and the type list goes back to the kind before (whose own type change follows).
+bool RefusedPartKind(int16_t previous) {
+  const int16_t next = KindOfEntry();
+  if (SaveHookVariant() != 2 || FileDlgHookParam() != 0 || next < 22 || next > 24) return false;
+  RunMsgDialog(gRun.dialog, 163, 32515);
+  int back = 0;
+  for (int i = 0; i < DlgKindCount(); ++i) {
+    if (DlgKindTable[i] == previous && (previous < 22 || previous > 24)) {
+      back = i;
+      break;
+    }
+  }
+  // The first entry is never a library part kind of the 3D list (the pictures come first); should it
+  // be one, the type stays and the check at OK refuses it.
+  if (DlgKindTable[back] >= 22 && DlgKindTable[back] <= 24) return false;
+  w32::HWND combo = w32::GetDlgItem(gRun.dialog, w32::kCtlTypeList);
+  w32::SendMessageA(combo, w32::CB_SETCURSEL, static_cast<w32::WPARAM>(back), 0);
+  w32::SendMessageA(gRun.dialog, w32::WM_COMMAND, w32::MAKEWPARAM(static_cast<w32::WORD>(w32::kCtlTypeList), w32::CBN_SELCHANGE),
+                    reinterpret_cast<w32::LPARAM>(combo));
+  return true;
+}
+
 void SaveTypeChange() {
   const int16_t previous = gRun.kind;
+  if (!gRun.starting && RefusedPartKind(previous)) return;
   gRun.kind = KindOfEntry();
   char ext[16] = "";
   GetFileKindExt(gRun.kind, ext);
@@ -717,6 +741,10 @@ void SaveNameChanged() {
 
 bool SaveFileOk() {
   if (gRun.okDisabled) return false;
+  if (SaveHookVariant() == 2 && FileDlgHookParam() == 0 && gRun.kind >= 22 && gRun.kind <= 24) {
+    RunMsgDialog(gRun.dialog, 163, 32515);
+    return false;
+  }
   char name[kPathRoom];
   std::snprintf(name, sizeof name, "%s", Text(kSaveNameField).c_str());
   if (name[0] == '\0') {
@@ -802,7 +830,8 @@ w32::UINT_PTR SaveHookProc(w32::HWND dialog, w32::UINT message, w32::WPARAM wPar
       gRun.base = name;
       SetText(kSaveNameField, name);
       SetText(w32::kCtlNameField, name);
-      w32::EnableWindow(w32::GetDlgItem(dialog, kSaveOptionBox), FileDlgHookParam() != 0 ? 1 : 0);
+      // The 3D window's variant uses the parameter for the view's library part rule, not for the box.
+      w32::EnableWindow(w32::GetDlgItem(dialog, kSaveOptionBox), FileDlgHookParam() != 0 && SaveHookVariant() != 2 ? 1 : 0);
       ShowSaveOptions();
       SaveTypeChange();
       gRun.starting = false;

@@ -147,6 +147,7 @@
 #include "tools/poly_edit_hooks.h"
 #include "tools/tool_edit_hooks.h"
 #include "views3d/view3d_pick.h"
+#include "views3d/view3d_state.h"
 #include "views3d/view_xforms.h"
 #include "edit/section_edits.h"
 #include "views3d/sections/sect_elem_model.h"
@@ -434,6 +435,19 @@ void InstallEditorHooks() {
   };
   files.planShareKind = ShareMode;
   files.addOnKinds = GetAddOnList;
+  files.addOnKindAccepts = KindHasFlags;
+  files.view3DTakesParts = [](tb::WindowPtr window) {
+    // A library part's symbol is the view seen from above: a parallel projection from the top or an
+    // axonometry, not a perspective.
+    uint8_t stored[176] = {};
+    if (!StoreViewOf3DWin(window, stored)) return false;
+    Proj3DSettings view{};
+    static_assert(sizeof view <= sizeof stored);
+    std::memcpy(&view, stored, sizeof view);
+    const int16_t p = view.projKind;
+    return view.perspective == 0 && (p == 1 || p == 2 || p == 3 || p == 9);
+  };
+  files.shadedMethod = IsShadedMethod;
   files.loadedPartAt = [](const char* fileName, int16_t vRefNum, int32_t dirID) {
     for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
       LoadedLibPartInfo part{};

@@ -73,12 +73,8 @@
 namespace {
 
 constexpr int16_t kNotWritable = -1;  // a kind without a writer: nothing is written
-constexpr int16_t kModelFileKind = 58;
-constexpr int16_t kQZLTextKind = 28;
 // The model of a 3D window as a library part (its files are of type 'GSYW', read as objects).
 constexpr int16_t kPartFromWindowKind = 41;
-// The 3D window's drawing as a plan of lines.
-constexpr int16_t kPlanLinesKind = 20;
 
 tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
 
@@ -291,40 +287,30 @@ void SaveAsPlanWin() {
   SafeSaveKind(kind, name, WriteKind);
 }
 
-// The 3D window's Save As: its picture in one of the picture formats, its drawing as a plan of lines
-// (20) or as a layout drawing (32), or the model it shows as a model file (58), as QZL script text (28), as a library part (41)
-// or in a model format of a file add-on of kind list 1 (written by its add-on), each through the safe
-// save.
+// The 3D window's Save As: the kinds of the 3D Save dialog (its picture formats, the plan of lines
+// (20), the layout drawing (32), the library part kinds, the file add-ons' model formats, the model
+// file (58), QZL script text (28) and the part made of the window (41)). A picture is the window's
+// own save; every other kind is written through the safe save by the add-on command of the kind.
 void SaveAs3DWin() {
   tb::WindowPtr front = Front();
-  const int16_t kind = GetWinKind(front);
-  if (kind != 27 && kind != 28) {
-    w32::MessageBeep(0);
+  const int16_t winKind = GetWinKind(front);
+  char fileName[32] = "", title[32] = "";
+  if (front != nullptr) GetWinFileName(front, fileName, title);
+  // The window's title proposes its document part (before " : ").
+  std::string proposal = title;
+  if (const size_t sep = proposal.find(" : "); sep != std::string::npos) proposal.resize(sep);
+  unsigned char name[64] = {};
+  name[0] = static_cast<unsigned char>(std::min<size_t>(proposal.size(), 31));
+  std::memcpy(name + 1, proposal.data(), name[0]);
+  int16_t chosen = 0;
+  if (!Put3DFileDlg(&chosen, name, winKind == 28)) return;
+  if (PictKindLetter(chosen) != 0) {
+    if (Save3DWinImage(front, name, chosen)) ClearWinChanged(front);
     return;
   }
-  int16_t count = 0;
-  const int16_t* list = GetAddOnList(1, &count);
-  // The layout drawing (32) is a built-in kind of the add-on command: its writer takes the 3D
-  // window's lines and fill polygons.
-  constexpr int16_t kLayoutDrawingKind = 32;
-  std::vector<int16_t> modelKinds = {kModelFileKind, kQZLTextKind, kPartFromWindowKind, kPlanLinesKind,
-                                     kLayoutDrawingKind};
-  // Kind list 1 after them: its library part kinds and the file add-ons' model kinds (its picture
-  // kinds are the dialog's own).
-  for (int16_t i = 0; list != nullptr && i < count; ++i) {
-    const bool partKind = list[i] >= 22 && list[i] <= 24;
-    if (partKind || FindAddOnByCode(list[i]) != 0) modelKinds.push_back(list[i]);
-  }
-  int16_t savedKind = 0;
-  unsigned char savedName[64] = {};
-  const auto writer = [](int16_t chosen, int16_t ref) -> int16_t {
-    if (chosen == kModelFileKind) return WriteModelFileChecked(ref, false);
-    if (chosen == kQZLTextKind) return SaveModelQZL(ref, 0);
-    if (chosen == kPartFromWindowKind) return SaveWinModelAsLibPart(ref);
-    return DoAddOnMenuCmd(chosen, ref, 1, 0);
-  };
-  if (!SaveImageWinAs(front, modelKinds.data(), static_cast<int16_t>(modelKinds.size()), writer, &savedKind, savedName) ||
-      savedKind != kPartFromWindowKind) {
+  const int8_t flag = winKind == 28 ? 1 : 0;
+  if (SafeSaveKind(chosen, name, [flag](int16_t kind, int16_t ref) { return DoAddOnMenuCmd(kind, ref, 1, flag); }) != 0 ||
+      chosen != kPartFromWindowKind) {
     return;
   }
   // The part from the window is an object of the library: entered there (read from its file when
@@ -334,7 +320,7 @@ void SaveAs3DWin() {
   int32_t dir = 0;
   GetDirRefLoc(kPartFromWindowKind, &vol, &dir);
   tb::FSSpec saved{};
-  if (tb::FSMakeFSSpec(vol, dir, savedName, &saved) != tb::noErr) return;
+  if (tb::FSMakeFSSpec(vol, dir, name, &saved) != tb::noErr) return;
   RegisterSavedPart(saved, kObjectKind, FileKindToLibKind(kObjectKind));
 }
 
