@@ -546,6 +546,87 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
   tb::DisposeWindow(calc);
 }
 
+// The 3D window's Save As: kind list 1 as the window's drawing allows (the vector kinds not from a
+// shaded image, the library part kinds not from a window of kind 28), then the model formats; a
+// view that allows no library parts neither preselects nor takes one (message 163, the type goes
+// back); the kind chosen is remembered, a library part kind also as the part kind.
+TEST_F(FileDialogs, TheThreeDSaveOffersWhatTheViewAllowsAndKeepsTheLastChoice) {
+  UseFolder(folder_, {20, 22, 23, 24, 28, 32, 41, 50, 52, 54, 55, 58, 63, kDefaultDirRef});
+  static tb::WindowPtr window = nullptr;
+  static int16_t winKind = 27;
+  static bool shaded = false, parts = true;
+  window = NewDocWindow();
+  FileDlgServices s{};
+  s.curWin = [] { return window; };
+  s.winKind = [](tb::WindowPtr w) -> int16_t { return w == window ? winKind : 0; };
+  s.winFileName = [](tb::WindowPtr, char* name, char* t) {
+    std::strcpy(name, "");
+    std::strcpy(t, "House");
+  };
+  s.addOnKinds = [](int16_t list, int16_t* count) -> const int16_t* {
+    static const int16_t kList1[] = {50, 54, 52, 55, 63, 20, 32, 22, 24, 23, 0};
+    *count = list == 1 ? static_cast<int16_t>(std::size(kList1)) : 0;
+    return list == 1 ? kList1 : nullptr;
+  };
+  // Bit 0 the model, bit 1 the vector drawing, bit 2 the pixel image.
+  s.addOnKindAccepts = [](int16_t kind, int32_t mask) {
+    const int32_t made = kind >= 22 && kind <= 24 ? 1 : kind == 20 || kind == 32 ? 2 : kind == 55 || kind == 63 ? 6 : 4;
+    return (made & mask) != 0;
+  };
+  s.view3DTakesParts = [](tb::WindowPtr) { return parts; };
+  s.shadedMethod = [] { return shaded; };
+  SetFileDlgServices(s);
+  struct Case {
+    const char* what;
+    int16_t winKind;
+    bool shaded, parts;
+    std::vector<tb::ModalStep> steps;
+    std::vector<int16_t> offered;
+    int16_t chosen;  // 0: cancelled or refused
+    int refusals;    // message 163 shown
+  };
+  const std::vector<int16_t> all = {50, 54, 52, 55, 63, 20, 32, 22, 24, 23, 58, 28, 41};
+  const Case cases[] = {
+      {"the first run preselects the bitmap", 27, false, true, {tb::ClickItem(1)}, all, 50, 0},
+      {"a shaded image: no vector kinds", 27, true, true, {tb::PickComboRow(1136, "Door (*.mpd)"), tb::ClickItem(1)},
+       {50, 54, 52, 55, 63, 22, 24, 23, 58, 28, 41}, 23, 0},
+      {"the door chosen last is preselected", 27, false, true, {tb::ClickItem(1)}, all, 23, 0},
+      {"a view without parts preselects the first kind", 27, false, false, {tb::ClickItem(1)}, all, 50, 0},
+      {"and refuses the object", 27, false, false,
+       {tb::PickComboRow(1136, "Object (*.mpo)"), tb::PickComboRow(1136, "3D model file (*.mv3)"), tb::ClickItem(1)}, all,
+       58, 1},
+      {"a window of kind 28 offers no library part kinds", 28, false, true, {tb::ClickItem(1)},
+       {50, 54, 52, 55, 63, 20, 32, 58, 28, 41}, 58, 0},
+      {"a plan window is no 3D window", 20, false, true, {}, {}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    winKind = c.winKind;
+    shaded = c.shaded;
+    parts = c.parts;
+    tb::ClearModalLog();
+    const int32_t beeps = tb::GetSysBeepCount();
+    if (!c.steps.empty()) tb::AnswerModal(175, c.steps);
+    unsigned char name[64] = {};
+    int16_t kind = 0;
+    const bool ok = Put3DFileDlg(&kind, name, c.winKind == 28);
+    EXPECT_EQ(ok, c.chosen != 0);
+    if (c.chosen == 0) {
+      EXPECT_EQ(tb::GetSysBeepCount(), beeps + 1);
+      continue;
+    }
+    EXPECT_EQ(std::vector<int16_t>(DlgKindTable, DlgKindTable + DlgKindCount()), c.offered);
+    EXPECT_EQ(kind, c.chosen);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), std::min<int>(name[0], 5)), "House");
+    int refusals = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) refusals += m.id == 163 ? 1 : 0;
+    EXPECT_EQ(refusals, c.refusals);
+  }
+  EXPECT_EQ(Last3DPartKind(), 23) << "the door was the last library part kind chosen";
+  ResetFileDlgServices();
+  tb::DisposeWindow(window);
+}
+
 // The plan's copy is a shared plan (kind 13, whose folder the plan document kinds share) for a
 // member's copy of a shared project, else a plan document.
 TEST_F(FileDialogs, APlanCopyFollowsThePlansSharedProjectKind) {
