@@ -17,6 +17,7 @@
 #include "platform/toolbox/files.h"
 #include "platform/emulation/te_text.h"
 #include "platform/toolbox/memory.h"
+#include "addons/model_reading.h"
 #include "scripthost/output_levels.h"
 #include "scripthost/projection_2d.h"
 #include "windows/message_windows.h"
@@ -81,7 +82,29 @@ int16_t WriteBinModelAt(int16_t refNum) {
 // temporary part file's section 1) scaled from the bodies' plan size to the part's A and B, which
 // take that size, so the part first shows at the size the file gave. Nothing is added to a 3D
 // script that has text already.
+// The script text the add-on wrote (a zero-terminated text) becomes the part's 3D script, unless the
+// script has text already.
+bool PlaceImportedText(LibEditHdl rec, tb::Handle text) {
+  tb::Handle script = (*rec)->script3D;
+  if (script == nullptr || tb::GetHandleSize(script) > 0) return true;
+  const int32_t size = tb::GetHandleSize(text);
+  if (size < 1 || (*text)[size - 1] != '\0') return false;
+  int32_t length = 0;
+  tb::Handle tew = emu::CreateTEWText(*text, -1, &length);
+  if (tew == nullptr) return false;
+  tb::SetHandleSize(script, length);
+  const bool sized = tb::MemError() == tb::noErr;
+  if (sized) std::memcpy(*script, *tew, static_cast<size_t>(length));
+  tb::DisposeHandle(tew);
+  return sized;
+}
+
 bool PlaceImportedModel(LibEditHdl rec) {
+  if (tb::Handle text = TakeReadText()) {
+    const bool placed = PlaceImportedText(rec, text);
+    tb::DisposeHandle(text);
+    return placed;
+  }
   const int32_t n = GetBodyNum();
   if (n < 1) return true;
   double box[4] = {0, 0, 0, 0};
@@ -150,6 +173,8 @@ int16_t ImportIntoEditor(LibEditHdl rec, const tb::FSSpec* source, int16_t kind)
   const int16_t pushed = PushQZLOutputLevel(kQZLImportOutputMode);
   int16_t ref = 0;
   err = SpecToFileRef(source, &ref);
+  // Only this read's script text is placed.
+  if (tb::Handle stale = TakeReadText()) tb::DisposeHandle(stale);
   if (err == 0) {
     err = DoAddOnMenuCmd(kind, ref, kReadIntoEditor, 0);
     FreeFileRef(&ref);

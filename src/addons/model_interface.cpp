@@ -780,7 +780,8 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiCamera = NoApiCamera;
   t->ApiHitTest = NoHitTest;
   t->GetApiTexture = NoTexture;
-  // Reading builds model bodies through the script host's body builder.
+  // Reading builds model bodies through the script host's body builder, or writes the same items as
+  // QZL 3D text: the slots serve both forms.
   if (!writing) FillReadingBuilders(t);
 }
 
@@ -788,8 +789,9 @@ namespace {
 
 // Reading into the library part editor: the add-on opens the document by its path in mode 3 and
 // gives its options. Asking for model bodies (bit 0), it reads with the body building open, and the
-// part's 2D symbol becomes four lines around the bodies' box. The QZL 3D text form (bit 1 alone) is
-// not served: its text writers stay null and the read fails with -1111 without calling the add-on.
+// part's 2D symbol becomes four lines around the bodies' box. Asking for QZL 3D text (bit 1 alone),
+// the same items are written as script text, which the caller takes (TakeReadText), and the
+// symbol is the unit square.
 int16_t ReadDocument(Writer& w) {
   char path[1024] = "", name[64] = "";
   tb::FSSpec spec{};
@@ -812,19 +814,21 @@ int16_t ReadDocument(Writer& w) {
              static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
   w.options = NormaliseReadOptions(w.options);
   if (err == 0 && w.options != 0) {
-    if ((w.options & MX_OPT_CURVED_PART) == 0) {
-      err = kNotServed;
-    } else {
-      err = OpenReadBuild();
-      if (err == 0) {
-        err = Call(w.f.AddOnRead);
-        const int16_t closed = CloseReadBuild();
-        if (err == 0) err = closed;
+    // Model bodies (bit 0), else QZL 3D text (bit 1): the same items, built or written.
+    const bool bodies = (w.options & MX_OPT_CURVED_PART) != 0;
+    err = bodies ? OpenReadBuild() : OpenReadText();
+    if (err == 0) {
+      err = Call(w.f.AddOnRead);
+      const int16_t closed = bodies ? CloseReadBuild() : CloseReadText();
+      if (err == 0) err = closed;
+      if (err != 0 && !bodies) {
+        if (tb::Handle text = TakeReadText()) tb::DisposeHandle(text);
       }
-      // A read that made no body has nothing to show.
-      if (err == 0 && ReadBodiesMade() == 0) err = kNotServed;
-      if (err == 0) err = DrawReadSymbolBox(true);
     }
+    // A read that made no body has nothing to show.
+    if (err == 0 && ReadBodiesMade() == 0) err = kNotServed;
+    // The symbol: the bodies' box, or the unit square around a part of script text.
+    if (err == 0) err = DrawReadSymbolBox(bodies);
   }
   const int16_t closed = Call(w.f.AddOnClose, err);
   return err != 0 ? err : closed;

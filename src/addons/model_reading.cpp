@@ -4,11 +4,13 @@
 #include <cstdint>
 
 #include "M/store/model_arrays.h"
+#include "platform/toolbox/memory.h"
 #include "library/out2d_collector.h"
 #include "script/body_build_state.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
+#include "scripthost/qzl_text_writer.h"
 
 namespace model_reading {
 namespace {
@@ -25,11 +27,15 @@ constexpr int32_t kFindPgon = -2;
 struct ReadBuild {
   BodyBuildState state{};
   bool open = false;      // the building of the read is open
+  bool text = false;      // the read writes QZL 3D text instead of building bodies
+  bool textFailed = false;  // an item was refused or the writer failed: the text is not kept
   bool inBody = false;    // a body is open between BeginApiBody and EndApiBody or its finish
   bool hasItems = false;  // the open body has an item
   int32_t bodies = 0;     // bodies stored
 };
 ReadBuild gReadBuild;
+// The QZL 3D text of the last read in the text form, until it is taken.
+tb::Handle gReadText = nullptr;
 
 int32_t ReadItemCount(int32_t first, int32_t last) { return first == 0 ? 0 : last - first + 1; }
 
@@ -38,15 +44,39 @@ bool ReadFinite(double x, double y, double z) { return std::isfinite(x) && std::
 // An item is taken only inside an open body.
 bool ReadTaking() { return gReadBuild.open && gReadBuild.inBody; }
 
-// A refused item spoils the body: the builder drops it when it is finished.
+// A refused item spoils the body: the builder drops it when it is finished. Text already written
+// cannot be taken back, so in the text form the whole text is dropped.
 int16_t ReadRefuse() {
   gReadBuild.state.status |= kBodyAddFailed;
+  if (gReadBuild.text) gReadBuild.textFailed = true;
   return kReadRefused;
 }
 
-// Stores the open body. A body without items stores nothing and counts as none.
+// The result of a text writer: a failed writer spoils the text.
+int16_t TextResult(int16_t err) {
+  if (err != 0) gReadBuild.textFailed = true;
+  return err == 0 ? 0 : kReadRefused;
+}
+
+// A new body: its counters empty, solid.
+void StartReadBody() {
+  if (gReadBuild.text) ResetQZLBody(&gReadBuild.state);
+  else ResetBody3D(&gReadBuild.state);
+  gReadBuild.state.modelKind = 2;
+}
+
+// Stores the open body (in the text form its BODY line). A body without items stores nothing and
+// counts as none.
 int16_t FinishReadBody() {
   BodyBuildState* st = &gReadBuild.state;
+  if (gReadBuild.text) {
+    const bool any = st->vertFirst != 0;
+    const int16_t err = TextResult(PutQZLBody(st));
+    gReadBuild.inBody = false;
+    gReadBuild.hasItems = false;
+    if (err == 0 && any) ++gReadBuild.bodies;
+    return err;
+  }
   const int32_t before = GetBodyNum();
   st->forceFlush = 1;
   const int16_t err = FlushBody3D(st, 0);
@@ -62,9 +92,8 @@ int16_t ReadBeginBody(void*) {
   if (!gReadBuild.open) return kReadRefused;
   // A body left open is finished before the next one starts.
   if (gReadBuild.inBody && FinishReadBody() != 0) return kReadRefused;
-  ResetBody3D(&gReadBuild.state);
-  gReadBuild.state.modelKind = 2;
-  SetMakePolygons(2);
+  StartReadBody();
+  if (!gReadBuild.text) SetMakePolygons(2);
   gReadBuild.inBody = true;
   return 0;
 }
@@ -80,6 +109,7 @@ int16_t ReadVert(void*, double x, double y, double z) {
   const BodyBuildState& st = gReadBuild.state;
   if (ReadItemCount(st.vertFirst, st.vertLast) >= kMaxModelItems) return ReadRefuse();
   gReadBuild.hasItems = true;
+  if (gReadBuild.text) return TextResult(QZLTextVert(nullptr, x, y, z, &gReadBuild.state));
   return PutVert(nullptr, x, y, z, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
@@ -87,6 +117,7 @@ int16_t ReadVect(void*, double x, double y, double z) {
   if (!ReadTaking()) return kReadRefused;
   const double len = std::sqrt(x * x + y * y + z * z);
   if (!ReadFinite(x, y, z) || !std::isfinite(len) || len < 1e-12) return ReadRefuse();
+  if (gReadBuild.text) return TextResult(QZLTextVect(nullptr, x / len, y / len, z / len, &gReadBuild.state));
   return PutVect(nullptr, &gReadBuild.state, x / len, y / len, z / len) == 0 ? 0 : kReadRefused;
 }
 
@@ -96,6 +127,9 @@ int16_t ReadEdge(void*, int32_t from, int32_t to, int16_t status) {
   if (from < 1 || from > verts || to < 1 || to > verts || from == to) return ReadRefuse();
   // The edge's polygons are found when the body is finished.
   const int16_t kept = static_cast<int16_t>(status & 0x7F);
+  if (gReadBuild.text) {
+    return TextResult(QZLTextEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, kept, &gReadBuild.state));
+  }
   return PutEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, kept, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
@@ -114,6 +148,7 @@ int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t m
   const int16_t mat = material < 0 ? int16_t{0} : material;
   // A polygon of four or more edges is classified (concave, holes) by the builder.
   const int16_t status = n < 4 ? int16_t{0} : int16_t{-1};
+  if (gReadBuild.text) return TextResult(QZLTextPgon(kReadPen, mat, n, edges, vect, status, &gReadBuild.state));
   return PutPgon(kReadPen, mat, 0, n, edges, vect, status, 0, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
@@ -122,8 +157,7 @@ int16_t ReadFinishBody(void*) {
   const int16_t err = FinishReadBody();
   // The slot ends the body but leaves the add-on's body open: the next items make a new body.
   gReadBuild.inBody = true;
-  ResetBody3D(&gReadBuild.state);
-  gReadBuild.state.modelKind = 2;
+  StartReadBody();
   return err;
 }
 
@@ -153,6 +187,12 @@ int16_t OpenReadBuild() {
   gReadBuild.state = BodyBuildState{};
   gReadBuild.bodies = 0;
   gReadBuild.inBody = gReadBuild.hasItems = false;
+  gReadBuild.text = false;
+  // A text an earlier read left is not this read's.
+  if (gReadText != nullptr) {
+    tb::DisposeHandle(gReadText);
+    gReadText = nullptr;
+  }
   if (BeginBody3D(&gReadBuild.state) != 0) {
     EndBody3D(&gReadBuild.state);
     return kReadRefused;
@@ -172,6 +212,50 @@ int16_t CloseReadBuild() {
   EndBody3D(&gReadBuild.state);
   gReadBuild.open = false;
   return err;
+}
+
+int16_t OpenReadText() {
+  using namespace model_reading;
+  if (gReadBuild.open) return kReadRefused;
+  if (gReadText != nullptr) {
+    tb::DisposeHandle(gReadText);
+    gReadText = nullptr;
+  }
+  if (BeginQZLText() != 0) {
+    EndQZLText();
+    return kReadRefused;
+  }
+  gReadBuild.state = BodyBuildState{};
+  gReadBuild.bodies = 0;
+  gReadBuild.inBody = gReadBuild.hasItems = false;
+  gReadBuild.text = true;
+  gReadBuild.textFailed = false;
+  StartReadBody();
+  gReadBuild.open = true;
+  return 0;
+}
+
+int16_t CloseReadText() {
+  using namespace model_reading;
+  if (!gReadBuild.open || !gReadBuild.text) return kReadRefused;
+  if (gReadBuild.inBody && gReadBuild.hasItems) FinishReadBody();
+  tb::Handle text = TakeQZLText();
+  const bool failed = gReadBuild.textFailed || QZLTextFailed();
+  EndQZLText();
+  gReadBuild.open = gReadBuild.inBody = gReadBuild.text = false;
+  if (failed || gReadBuild.bodies == 0) {
+    if (text != nullptr) tb::DisposeHandle(text);
+    gReadBuild.bodies = 0;
+    return kReadRefused;
+  }
+  gReadText = text;
+  return 0;
+}
+
+tb::Handle TakeReadText() {
+  tb::Handle text = model_reading::gReadText;
+  model_reading::gReadText = nullptr;
+  return text;
 }
 
 int32_t ReadBodiesMade() { return model_reading::gReadBuild.bodies; }

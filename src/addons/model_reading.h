@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "murvidax_addon.h"
+#include "platform/toolbox/types.h"
 
 // Fills the reading table's BeginApiBody, EndApiBody and the served body-command slots.
 void FillReadingBuilders(AddOnModelTable* t);
@@ -17,7 +18,15 @@ void FillReadingBuilders(AddOnModelTable* t);
 int16_t OpenReadBuild();
 // Closes it: a body the add-on left open is finished. 0, or -1111 when that body was refused.
 int16_t CloseReadBuild();
-// Bodies finished since the building was opened.
+// The text form of a read: the same items are written as QZL 3D text (BASE, VERT, VECT, EDGE, PGON
+// and BODY lines) instead of being built. A refused item drops the whole text. Open: 0, or -1111
+// when a read is open already or the writer cannot start. Close: 0 when at least one body was
+// written and nothing was refused (the text is then kept for TakeReadText), else -1111.
+int16_t OpenReadText();
+int16_t CloseReadText();
+// The text of the last read in the text form (the caller disposes it), nil when there is none.
+tb::Handle TakeReadText();
+// Bodies finished since the building (or the text) was opened.
 int32_t ReadBodiesMade();
 // The 2D symbol of a read: four lines around the box of the result in plan (the current model's
 // limits with model bodies, else the unit square) through the current 2D output. 0 or an error.

@@ -18,7 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@
 #include "addons/addon_log_file.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
+#include "addons/model_reading.h"
 #include "addons/path_services.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -45,6 +48,9 @@
 #include "M/store/body_measure.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "script/engine.h"
+#include "script/host_env.h"
+#include "scripthost/run_drivers.h"
 #include "stl_mesh.h"
 #include "support/database_fixture.h"
 #include "support/fresh_home.h"
@@ -488,7 +494,6 @@ TEST_F(ModelInterface, ReadingBuildsTheAddOnsBodyAndASymbolAroundIt) {
       {"a polygon of two edges", MX_OPT_CURVED_PART, ReadMode::kTwoEdgePgon, -1111, true, 0},
       {"a polygon starting with a break", MX_OPT_CURVED_PART, ReadMode::kLeadingZero, -1111, true, 0},
       {"items outside a body", MX_OPT_CURVED_PART, ReadMode::kOutsideBody, -1111, true, 0},
-      {"QZL text (not served)", MX_OPT_BY_MATERIAL, ReadMode::kCube, -1111, false, 0},
       {"nothing asked", MX_OPT_BODIES, ReadMode::kCube, 0, false, 0},
   };
   for (const Case& c : cases) {
@@ -532,6 +537,95 @@ TEST_F(ModelInterface, ReadingBuildsTheAddOnsBodyAndASymbolAroundIt) {
       EXPECT_EQ(lines, 0) << "nothing drawn for a read without a body";
     }
     tb::DisposeHandle(symbol);
+  }
+}
+
+// Reading as QZL 3D text (options bit 1 without bit 0): the add-on's items become script lines, no
+// body is built, the symbol is the unit square, and the text run as a 3D script builds the box the
+// add-on sent. Anything refused drops the whole text.
+TEST_F(ModelInterface, ReadingAsQZLTextWritesAScriptThatBuildsTheAddOnsBody) {
+  struct Case {
+    const char* what;
+    ReadMode mode;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"a closed box", ReadMode::kCube, 0},
+      {"an empty body", ReadMode::kNoItems, -1111},
+      {"a vertex not a number", ReadMode::kBadVertex, -1111},
+      {"an edge outside the body", ReadMode::kEdgeOutside, -1111},
+      {"a polygon edge outside the body", ReadMode::kPgonOutside, -1111},
+      {"a polygon starting with a break", ReadMode::kLeadingZero, -1111},
+      {"items outside a body", ReadMode::kOutsideBody, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    gCalls.clear();
+    gAnswerOptions = MX_OPT_BY_MATERIAL;
+    gReadMode = c.mode;
+    ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+    EXPECT_EQ(Run(3), c.result) << Calls();
+    tb::Handle symbol = TakeOut2DData(false);
+    PopOut2DContext();
+    ASSERT_NE(symbol, nullptr);
+    ASSERT_EQ(CloseSym2D(symbol), 0);
+    EXPECT_NE(Calls().find("read "), std::string::npos) << Calls();
+    EXPECT_EQ(GetBodyNum(), 0) << "the text form builds no body";
+    tb::Handle text = TakeReadText();
+    const std::vector<uint8_t> kinds = Sym2DKinds(symbol);
+    const auto lines = std::count(kinds.begin(), kinds.end(), static_cast<uint8_t>(kSym2DLine));
+    if (c.result != 0) {
+      EXPECT_EQ(text, nullptr);
+      EXPECT_EQ(lines, 0);
+      tb::DisposeHandle(symbol);
+      if (text != nullptr) tb::DisposeHandle(text);
+      continue;
+    }
+    ASSERT_NE(text, nullptr);
+    const std::string script(*text, static_cast<size_t>(tb::GetHandleSize(text) - 1));
+    tb::DisposeHandle(text);
+    // The keyword of each line, in order of first use, and how often each comes.
+    std::string order;
+    std::map<std::string, int> counts;
+    std::istringstream in(script);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string word;
+      if (!(words >> word) || word[0] == '!') continue;
+      if (counts[word]++ == 0) order += word + " ";
+    }
+    EXPECT_EQ(order.substr(0, 5), "BASE ") << script;
+    EXPECT_EQ(counts["VERT"], 8) << script;
+    EXPECT_EQ(counts["EDGE"], 12) << script;
+    EXPECT_EQ(counts["PGON"], 6) << script;
+    EXPECT_EQ(counts["BODY"], 1) << script;
+    EXPECT_EQ(lines, 4);
+    CalcSym2DBox(symbol);
+    Sym2DHeader head{};
+    std::memcpy(&head, *symbol, sizeof head);
+    EXPECT_NEAR(head.box[0], 0.0, 1e-6);
+    EXPECT_NEAR(head.box[1], 0.0, 1e-6);
+    EXPECT_NEAR(head.box[2], 1.0, 1e-6);
+    EXPECT_NEAR(head.box[3], 1.0, 1e-6);
+    tb::DisposeHandle(symbol);
+    // The script builds the box again: one closed body of volume 2 turning outwards.
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+    tb::Handle source = tb::NewHandle(static_cast<int32_t>(script.size()));
+    ASSERT_NE(source, nullptr);
+    std::memcpy(*source, script.data(), script.size());
+    double letters[64] = {};
+    EXPECT_EQ(RunQZL3D(nullptr, source, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1, false,
+                       nullptr),
+              0);
+    tb::DisposeHandle(source);
+    StopQZLEngine(1);
+    ASSERT_EQ(GetBodyNum(), 1) << script;
+    double area = 0, volume = 0;
+    ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+    EXPECT_NEAR(volume, 2.0, 1e-6) << script;
+    EXPECT_NEAR(area, 10.0, 1e-6);
   }
 }
 
