@@ -13,8 +13,6 @@
 #include "dialogs/settings/display_opts_dlg.h"
 #include "platform/toolbox/quickdraw.h"
 #include "views3d/view3d_state.h"
-#include "windows/window_list.h"
-#include "windows/window_records.h"
 
 namespace {
 
@@ -368,15 +366,11 @@ bool AskPlanSelOptions() {
     CloseDlg();
     return false;
   }
-  // The plan's 3D view: its parallel projection kind, and whether it is a perspective.
-  int16_t projection = 0;
-  uint8_t flag = 1;
-  Proj3DSettings view{};
-  if (tb::WindowPtr plan = FindWin(20);
-      plan != nullptr && StoreViewOf3DWin(plan, reinterpret_cast<uint8_t*>(&view))) {
-    projection = view.projKind;
-    flag = view.perspective;
-  }
+  // The plan's 3D view as it stands (the copy a window record keeps may be older): its parallel
+  // projection kind, and whether it is a perspective.
+  const Proj3DSettings& view = View3DWin().planViewRec;
+  const int16_t projection = view.projKind;
+  const uint8_t flag = view.perspective;
   const int16_t scope = PlanSelScopeItem(gPlanSel.kind, projection, flag);
   for (int16_t item : {kSelScope3D, kSelScope4, kSelScope5}) {
     SetDItemValue(item, false, item == scope ? 1 : 0);

@@ -548,8 +548,8 @@ TEST_F(FileDialogs, EachCalculationWindowKindOffersItsFormatsAndKeepsItsLastChoi
 
 // The 3D window's Save As: kind list 1 as the window's drawing allows (the vector kinds not from a
 // shaded image, the library part kinds not from a window of kind 28), then the model formats; a
-// view that allows no library parts neither preselects nor takes one (message 163, the type goes
-// back); the kind chosen is remembered, a library part kind also as the part kind.
+// view that allows no object neither preselects nor takes it (message 163, the type goes back) but
+// takes a door; the kind chosen is remembered, a library part kind also as the part kind.
 TEST_F(FileDialogs, TheThreeDSaveOffersWhatTheViewAllowsAndKeepsTheLastChoice) {
   UseFolder(folder_, {20, 22, 23, 24, 28, 32, 41, 50, 52, 54, 55, 58, 63, kDefaultDirRef});
   static tb::WindowPtr window = nullptr;
@@ -588,15 +588,15 @@ TEST_F(FileDialogs, TheThreeDSaveOffersWhatTheViewAllowsAndKeepsTheLastChoice) {
   const std::vector<int16_t> all = {50, 54, 52, 55, 63, 20, 32, 22, 24, 23, 58, 28, 41};
   const Case cases[] = {
       {"the first run preselects the bitmap", 27, false, true, {tb::ClickItem(1)}, all, 50, 0},
-      {"a shaded image: no vector kinds", 27, true, true, {tb::PickComboRow(1136, "Door (*.mpd)"), tb::ClickItem(1)},
-       {50, 54, 52, 55, 63, 22, 24, 23, 58, 28, 41}, 23, 0},
-      {"the door chosen last is preselected", 27, false, true, {tb::ClickItem(1)}, all, 23, 0},
-      {"a view without parts preselects the first kind", 27, false, false, {tb::ClickItem(1)}, all, 50, 0},
-      {"and refuses the object", 27, false, false,
-       {tb::PickComboRow(1136, "Object (*.mpo)"), tb::PickComboRow(1136, "3D model file (*.mv3)"), tb::ClickItem(1)}, all,
-       58, 1},
+      {"a shaded image: no vector kinds", 27, true, true, {tb::PickComboRow(1136, "Object (*.mpo)"), tb::ClickItem(1)},
+       {50, 54, 52, 55, 63, 22, 24, 23, 58, 28, 41}, 22, 0},
+      {"the object chosen last is preselected", 27, false, true, {tb::ClickItem(1)}, all, 22, 0},
+      {"a view without objects preselects the first kind", 27, false, false, {tb::ClickItem(1)}, all, 50, 0},
+      {"and refuses the object but takes the door", 27, false, false,
+       {tb::PickComboRow(1136, "Object (*.mpo)"), tb::PickComboRow(1136, "Door (*.mpd)"), tb::ClickItem(1)}, all, 23,
+       1},
       {"a window of kind 28 offers no library part kinds", 28, false, true, {tb::ClickItem(1)},
-       {50, 54, 52, 55, 63, 20, 32, 58, 28, 41}, 58, 0},
+       {50, 54, 52, 55, 63, 20, 32, 58, 28, 41}, 50, 0},
       {"a plan window is no 3D window", 20, false, true, {}, {}, 0, 0},
   };
   for (const Case& c : cases) {

@@ -705,6 +705,8 @@ namespace {
 int16_t g3DSaveKind = 50;
 int16_t g3DPartKind = 22;
 
+constexpr int16_t kObjectKind = 22;
+
 bool IsLibPartKind(int16_t kind) { return kind >= 22 && kind <= 24; }
 
 }  // namespace
@@ -745,15 +747,15 @@ bool Put3DFileDlg(int16_t* kind, unsigned char* name, bool noPartKinds) {
     w32::MessageBeep(0);
     return false;
   }
-  // A view that allows no library parts does not preselect one.
+  // A view that allows no objects does not preselect one.
   int16_t selected = g3DSaveKind;
-  if (!partsAllowed && IsLibPartKind(selected)) selected = DlgKindTable[0];
+  if (!partsAllowed && selected == kObjectKind) selected = DlgKindTable[0];
   char suggested[32] = "";
   char docTitle[32] = "";
   GetFileDlgServices().winFileName(cur, suggested, docTitle);
   if (name[0] > 0) std::snprintf(suggested, sizeof suggested, "%s", PathOfPName(name).c_str());
   else if (docTitle[0] != '\0') std::snprintf(suggested, sizeof suggested, "%s", docTitle);
-  // The hook refuses the library part kinds while the parameter is 0.
+  // The hook refuses the object kind while the parameter is 0.
   FileDlgHookParam() = partsAllowed ? 1 : 0;
   int16_t chosen = 0;
   const bool ok = RunSave(n, selected, name, suggested, nullptr, 175, 2, &chosen);

@@ -98,8 +98,9 @@ bool PutPictFileDlg(int16_t* kind, unsigned char* name, const int16_t* moreKinds
 // kinds of the add-on manager's list 1 that can be written from the window's drawing (without the
 // vector kinds while it is shaded; without the library part kinds 22-24 when noPartKinds), then the
 // program's model formats (58 the model file, 28 QZL script text, 41 the part made of the window).
-// The library part kinds can be chosen only from a view that allows them (a parallel projection from
-// above or an axonometry): otherwise choosing one shows message dialog 163 and the type goes back.
+// An object (kind 22) can be made only of a view that allows it (the parallel projections of kinds 1,
+// 2, 3 and 9): otherwise choosing it shows message dialog 163 and the type goes back, and it is not
+// preselected. Doors and windows are drawn in any view.
 // name in-out as for PutPictFileDlg; the kind chosen out, remembered for the next run.
 bool Put3DFileDlg(int16_t* kind, unsigned char* name, bool noPartKinds);
 // The kinds Put3DFileDlg offers, in DlgKindTable; their count.

@@ -51,8 +51,8 @@ struct FileDlgServices {
   // add-on kind by its type flags, a built-in kind by what it is made of (mask bit 0 the model, bit 1
   // the vector drawing, bit 2 the pixel image). False without add-ons.
   bool (*addOnKindAccepts)(int16_t kind, int32_t mask) = nullptr;
-  // The 3D window's view is stored, and whether library parts may be made of it (a parallel
-  // projection seen from above or an axonometry); false without a 3D view.
+  // The 3D window's view is stored, and whether an object may be made of it (a parallel projection
+  // of the kinds 1, 2, 3 and 9); false without a 3D view.
   bool (*view3DTakesParts)(tb::WindowPtr window) = nullptr;
   // The 3D window draws a shaded (pixel) image.
   bool (*shadedMethod)() = nullptr;

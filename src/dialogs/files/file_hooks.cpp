@@ -607,22 +607,24 @@ void ShowPQOption() {
   else tb::HideDialogItem(d, static_cast<int16_t>(kSavePQBox));
 }
 
-// The 3D window's Save As from a view that allows no library parts: choosing a library part kind
-// tells the user so and the type list goes back to the kind before (whose own type change follows).
+// The 3D window's Save As from a view that allows no object: choosing the object kind tells the
+// user so and the type list goes back to the kind before (whose own type change follows).
+constexpr int16_t kObjectPartKind = 22;
+
 bool RefusedPartKind(int16_t previous) {
   const int16_t next = KindOfEntry();
-  if (SaveHookVariant() != 2 || FileDlgHookParam() != 0 || next < 22 || next > 24) return false;
+  if (SaveHookVariant() != 2 || FileDlgHookParam() != 0 || next != kObjectPartKind) return false;
   RunMsgDialog(gRun.dialog, 163, 32515);
   int back = 0;
   for (int i = 0; i < DlgKindCount(); ++i) {
-    if (DlgKindTable[i] == previous && (previous < 22 || previous > 24)) {
+    if (DlgKindTable[i] == previous && previous != kObjectPartKind) {
       back = i;
       break;
     }
   }
-  // The first entry is never a library part kind of the 3D list (the pictures come first); should it
-  // be one, the type stays and the check at OK refuses it.
-  if (DlgKindTable[back] >= 22 && DlgKindTable[back] <= 24) return false;
+  // The first entry is not the object kind in the 3D list (the pictures come first); should it be, the
+  // type stays and the check at OK refuses it.
+  if (DlgKindTable[back] == kObjectPartKind) return false;
   w32::HWND combo = w32::GetDlgItem(gRun.dialog, w32::kCtlTypeList);
   w32::SendMessageA(combo, w32::CB_SETCURSEL, static_cast<w32::WPARAM>(back), 0);
   w32::SendMessageA(gRun.dialog, w32::WM_COMMAND, w32::MAKEWPARAM(static_cast<w32::WORD>(w32::kCtlTypeList), w32::CBN_SELCHANGE),
@@ -741,7 +743,7 @@ void SaveNameChanged() {
 
 bool SaveFileOk() {
   if (gRun.okDisabled) return false;
-  if (SaveHookVariant() == 2 && FileDlgHookParam() == 0 && gRun.kind >= 22 && gRun.kind <= 24) {
+  if (SaveHookVariant() == 2 && FileDlgHookParam() == 0 && gRun.kind == kObjectPartKind) {
     RunMsgDialog(gRun.dialog, 163, 32515);
     return false;
   }

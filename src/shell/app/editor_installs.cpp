@@ -437,13 +437,10 @@ void InstallEditorHooks() {
   files.addOnKinds = GetAddOnList;
   files.addOnKindAccepts = KindHasFlags;
   files.view3DTakesParts = [](tb::WindowPtr window) {
-    // A library part's symbol is the view seen from above: a parallel projection from the top or an
-    // axonometry, not a perspective.
-    uint8_t stored[176] = {};
-    if (!StoreViewOf3DWin(window, stored)) return false;
-    Proj3DSettings view{};
-    static_assert(sizeof view <= sizeof stored);
-    std::memcpy(&view, stored, sizeof view);
+    // An object is made of a parallel projection of the kinds 1, 2, 3 and 9 (the view its plan symbol
+    // comes from), never of a perspective. The view is the one the window shows now (the part's 3D
+    // window shows the part's view).
+    const Proj3DSettings& view = GetWinKind(window) == 28 ? View3DWin().partViewRec : View3DWin().planViewRec;
     const int16_t p = view.projKind;
     return view.perspective == 0 && (p == 1 || p == 2 || p == 3 || p == 9);
   };
