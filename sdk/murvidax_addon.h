@@ -639,7 +639,9 @@ typedef struct AddOnModelTable {
  * an edge in a polygon is signed (negative: walked from its second vertex), a 0 between two
  * contours; a polygon's vector 0 lets the host compute it. The host keeps the builder's state: the
  * state pointer is not read. Each answers 0, or -1111 for a refused item (the body is then dropped
- * when it is finished). The other slots stay null while reading. */
+ * when it is finished). The slots without a form below stay null while reading. Asking for QZL 3D
+ * text instead (MX_OPT_BY_MATERIAL without MX_OPT_CURVED_PART), the same slots write the items as the
+ * lines of a 3D script; a refused item then drops the whole text. */
 #define MX_BODY_CMD_VERT 17   /* int16_t (void* state, double x, double y, double z) */
 #define MX_BODY_CMD_VECT 18   /* int16_t (void* state, double x, double y, double z) */
 /* status: bits 0-6 are kept (bit 1 a smooth edge) */
@@ -651,6 +653,20 @@ typedef int16_t (*MXBodyPointProc)(void* state, double x, double y, double z);
 typedef int16_t (*MXBodyEdgeProc)(void* state, int32_t from, int32_t to, int16_t status);
 typedef int16_t (*MXBodyPgonProc)(void* state, int32_t n, const int32_t* edges, int32_t vect, int16_t material);
 typedef int16_t (*MXBodyFinishProc)(void* state);
+
+/* Solids and lines of the body being read, built in their own frame and then placed by `placement`:
+ * 12 numbers of a 3x4 matrix, row by row, the fourth column the translation (null: as they are). A
+ * material index of 0 takes the default material. Sizes must be above 0 (a cylinder's or a cone's
+ * height may be negative: it then goes down) and every number finite, else the item is refused. */
+#define MX_BODY_CMD_LINE 1     /* int16_t (void* state, const double from[3], const double to[3], const double* placement) */
+#define MX_BODY_CMD_BLOCK 6    /* int16_t (void* state, double a, double b, double c, int16_t material, const double* placement) */
+#define MX_BODY_CMD_CYLINDER 7 /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
+#define MX_BODY_CMD_SPHERE 8   /* int16_t (void* state, double r, int16_t material, const double* placement) */
+#define MX_BODY_CMD_CONE 10    /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
+typedef int16_t (*MXBodyLineProc)(void* state, const double from[3], const double to[3], const double* placement);
+typedef int16_t (*MXBodyBlockProc)(void* state, double a, double b, double c, int16_t material, const double* placement);
+typedef int16_t (*MXBodyRoundProc)(void* state, double h, double r, int16_t material, const double* placement);
+typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, const double* placement);
 
 typedef int16_t (*SetMXEnvAddrsProc)(const AddOnEnvRec* env);
 typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);

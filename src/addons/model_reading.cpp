@@ -7,10 +7,14 @@
 #include "platform/toolbox/memory.h"
 #include "library/out2d_collector.h"
 #include "script/body_build_state.h"
+#include "geom/transformations.h"
+#include "scripthost/basic_bodies.h"
 #include "scripthost/body_builder.h"
+#include "scripthost/cone_body.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
 #include "scripthost/qzl_text_writer.h"
+#include "scripthost/sphere_body.h"
 
 namespace model_reading {
 namespace {
@@ -70,7 +74,10 @@ void StartReadBody() {
 int16_t FinishReadBody() {
   BodyBuildState* st = &gReadBuild.state;
   if (gReadBuild.text) {
-    const bool any = st->vertFirst != 0;
+    const bool any = gReadBuild.hasItems || st->vertFirst != 0;
+    // Solids write no VERT line, but the add-on's body ends here all the same: its BODY line keeps
+    // the next body apart.
+    if (any && st->vertFirst == 0) st->vertFirst = 1;
     const int16_t err = TextResult(PutQZLBody(st));
     gReadBuild.inBody = false;
     gReadBuild.hasItems = false;
@@ -152,6 +159,98 @@ int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t m
   return PutPgon(kReadPen, mat, 0, n, edges, vect, status, 0, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
+// ---- Solids and lines, placed by the add-on's matrix ----
+
+// The segments of a whole turn of the round solids.
+constexpr int16_t kReadSegments = 36;
+// The command mode the generators are called with, as in 3D script runs.
+constexpr int16_t kReadCmdMode = 1;
+// Sizes of a read solid are bounded so that no item reaches the builder with a size it cannot hold.
+constexpr double kReadMaxSize = 1e7;
+
+bool ReadSize(double v, bool signedOk) {
+  return std::isfinite(v) && std::fabs(v) <= kReadMaxSize && (signedOk ? std::fabs(v) > 0.0 : v > 0.0);
+}
+
+// The placement: 12 numbers row by row (nil: none); a matrix that is not finite or flattens space is
+// refused.
+bool ReadPlacement(const double* m, Transf* tr) {
+  InitTransf(tr);
+  if (m == nullptr) return true;
+  for (int i = 0; i < 12; ++i) {
+    if (!std::isfinite(m[i]) || std::fabs(m[i]) > kReadMaxSize) return false;
+  }
+  tr->m11 = m[0], tr->m12 = m[1], tr->m13 = m[2], tr->tx = m[3];
+  tr->m21 = m[4], tr->m22 = m[5], tr->m23 = m[6], tr->ty = m[7];
+  tr->m31 = m[8], tr->m32 = m[9], tr->m33 = m[10], tr->tz = m[11];
+  const double det = m[0] * (m[5] * m[10] - m[6] * m[9]) - m[1] * (m[4] * m[10] - m[6] * m[8]) +
+                     m[2] * (m[4] * m[9] - m[5] * m[8]);
+  if (!(std::fabs(det) > 1e-12)) return false;
+  CalcTransfStatus3D(tr);
+  return true;
+}
+
+int16_t ReadMaterial(int16_t material) { return material < 0 ? int16_t{0} : material; }
+
+// A solid or line: checked, then built or written.
+template <typename Build, typename Write>
+int16_t ReadSolid(bool sound, const double* placement, Build build, Write write) {
+  if (!ReadTaking()) return kReadRefused;
+  Transf tr{};
+  if (!sound || !ReadPlacement(placement, &tr)) return ReadRefuse();
+  gReadBuild.hasItems = true;
+  if (gReadBuild.text) return TextResult(write(&tr));
+  if (build(&tr) != 0) return ReadRefuse();
+  return 0;
+}
+
+int16_t ReadLine(void*, const double* a, const double* b, const double* placement) {
+  const bool sound = a != nullptr && b != nullptr && ReadFinite(a[0], a[1], a[2]) && ReadFinite(b[0], b[1], b[2]);
+  BodyBuildState* st = &gReadBuild.state;
+  return ReadSolid(
+      sound, placement,
+      [&](const Transf* tr) {
+        return MakeLin(kReadCmdMode, kReadPen, kReadLineType, a[0], a[1], a[2], b[0], b[1], b[2], tr, st);
+      },
+      [&](const Transf* tr) { return QZLTextLine(kReadPen, Coord3D{a[0], a[1], a[2]}, Coord3D{b[0], b[1], b[2]}, tr); });
+}
+
+int16_t ReadBlock(void*, double a, double b, double c, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(a, false) && ReadSize(b, false) && ReadSize(c, false), placement,
+      [&](const Transf* tr) { return MakeBlock(kReadCmdMode, kReadPen, mat, a, b, c, tr, st); },
+      [&](const Transf* tr) { return QZLTextBlock(kReadPen, mat, a, b, c, tr, st); });
+}
+
+int16_t ReadCylinder(void*, double h, double r, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(h, true) && ReadSize(r, false), placement,
+      [&](const Transf* tr) { return MakeCylind(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
+      [&](const Transf* tr) { return QZLTextCylinder(kReadPen, mat, h, r, kReadSegments, tr, st); });
+}
+
+int16_t ReadSphere(void*, double r, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(r, false), placement,
+      [&](const Transf* tr) { return MakeSphere(kReadCmdMode, kReadPen, mat, r, kReadSegments, tr, st); },
+      [&](const Transf* tr) { return QZLTextSphere(kReadPen, mat, r, kReadSegments, tr, st); });
+}
+
+int16_t ReadCone(void*, double h, double r, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(h, true) && ReadSize(r, false), placement,
+      [&](const Transf* tr) { return MakeCone(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
+      [&](const Transf* tr) { return QZLTextCone(kReadPen, mat, h, r, kReadSegments, tr, st); });
+}
+
 int16_t ReadFinishBody(void*) {
   if (!ReadTaking()) return kReadRefused;
   const int16_t err = FinishReadBody();
@@ -179,6 +278,11 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_EDGE] = ReadSlot(static_cast<MXBodyEdgeProc>(ReadEdge));
   t->bodyCommands[MX_BODY_CMD_PGON] = ReadSlot(static_cast<MXBodyPgonProc>(ReadPgon));
   t->bodyCommands[MX_BODY_CMD_FINISH] = ReadSlot(static_cast<MXBodyFinishProc>(ReadFinishBody));
+  t->bodyCommands[MX_BODY_CMD_LINE] = ReadSlot(static_cast<MXBodyLineProc>(ReadLine));
+  t->bodyCommands[MX_BODY_CMD_BLOCK] = ReadSlot(static_cast<MXBodyBlockProc>(ReadBlock));
+  t->bodyCommands[MX_BODY_CMD_CYLINDER] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCylinder));
+  t->bodyCommands[MX_BODY_CMD_SPHERE] = ReadSlot(static_cast<MXBodySphereProc>(ReadSphere));
+  t->bodyCommands[MX_BODY_CMD_CONE] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCone));
 }
 
 int16_t OpenReadBuild() {

@@ -1,7 +1,8 @@
 // The body builders of a file add-on that reads a document into the library part editor as model
 // bodies: the add-on opens a body, sends its vertices, vectors, edges and polygons (numbered from 1
-// within the body) and finishes it; the script host's body builder stores each finished body in the
-// current model (the editor's scratch model). The host keeps the builder's state itself: the state
+// within the body), or lines, blocks, cylinders, spheres and cones placed by a matrix of its own, and
+// finishes it; the script host's body builder stores each finished body in the current model (the
+// editor's scratch model). The host keeps the builder's state itself: the state
 // pointer the add-on passes is not read. Every item is checked before it reaches the builder
 // (finite coordinates, references inside the body, polygon sizes), so a damaged document read by an
 // add-on cannot make a body that points outside itself.

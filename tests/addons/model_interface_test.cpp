@@ -170,6 +170,10 @@ enum class ReadMode {
   kTwoEdgePgon,    // a polygon of two edges
   kLeadingZero,    // a polygon whose edge list starts with a contour break
   kOutsideBody,    // items before any body is opened
+  kSolids,         // a placed block, cylinder, sphere and cone, a body each, and a line
+  kFlatBlock,      // a block without height
+  kFlatPlacement,  // a block placed by a matrix that flattens it
+  kBadRadius,      // a sphere whose radius is not a number
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -211,8 +215,44 @@ int16_t SendBody() {
   return err != 0 ? err : ended;
 }
 
+// The solids of kSolids, each as a body of its own: a 2 x 1 x 1 block moved to (1, 2, 0), a
+// cylinder (h 1, r 0.5) turned to lie along x, a sphere (r 1) and a cone (h 2, r 1); then a line.
+int16_t SendSolids() {
+  const auto block = reinterpret_cast<MXBodyBlockProc>(gTable->bodyCommands[MX_BODY_CMD_BLOCK]);
+  const auto cylinder = reinterpret_cast<MXBodyRoundProc>(gTable->bodyCommands[MX_BODY_CMD_CYLINDER]);
+  const auto sphere = reinterpret_cast<MXBodySphereProc>(gTable->bodyCommands[MX_BODY_CMD_SPHERE]);
+  const auto cone = reinterpret_cast<MXBodyRoundProc>(gTable->bodyCommands[MX_BODY_CMD_CONE]);
+  const auto line = reinterpret_cast<MXBodyLineProc>(gTable->bodyCommands[MX_BODY_CMD_LINE]);
+  if (block == nullptr || cylinder == nullptr || sphere == nullptr || cone == nullptr || line == nullptr) return 1;
+  uint8_t state[256] = {};
+  const double moved[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 0};
+  const double flat[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+  const double alongX[12] = {0, 0, 1, 5, 0, 1, 0, 0, -1, 0, 0, 0};
+  auto inBody = [&](auto send) -> int16_t {
+    int16_t err = gTable->BeginApiBody(state);
+    if (err == 0) err = send();
+    const int16_t ended = gTable->EndApiBody(state, 0);
+    return err != 0 ? err : ended;
+  };
+  switch (gReadMode) {
+    case ReadMode::kFlatBlock: return inBody([&] { return block(state, 2, 1, 0, 0, nullptr); });
+    case ReadMode::kFlatPlacement: return inBody([&] { return block(state, 2, 1, 1, 0, flat); });
+    case ReadMode::kBadRadius: return inBody([&] { return sphere(state, std::nan(""), 0, nullptr); });
+    default: break;
+  }
+  int16_t err = inBody([&] { return block(state, 2, 1, 1, 0, moved); });
+  if (err == 0) err = inBody([&] { return cylinder(state, 1, 0.5, 0, alongX); });
+  if (err == 0) err = inBody([&] { return sphere(state, 1, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return cone(state, 2, 1, 0, nullptr); });
+  const double a[3] = {0, 0, 0}, b[3] = {0, 0, 3};
+  if (err == 0) err = inBody([&] { return line(state, a, b, nullptr); });
+  return err;
+}
+
 int16_t RRead() {
-  const int16_t built = gTable != nullptr ? SendBody() : 1;
+  const bool solids = gReadMode == ReadMode::kSolids || gReadMode == ReadMode::kFlatBlock ||
+                      gReadMode == ReadMode::kFlatPlacement || gReadMode == ReadMode::kBadRadius;
+  const int16_t built = gTable == nullptr ? 1 : solids ? SendSolids() : SendBody();
   Note("read " + std::to_string(built));
   return built;
 }
@@ -626,6 +666,103 @@ TEST_F(ModelInterface, ReadingAsQZLTextWritesAScriptThatBuildsTheAddOnsBody) {
     ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
     EXPECT_NEAR(volume, 2.0, 1e-6) << script;
     EXPECT_NEAR(area, 10.0, 1e-6);
+  }
+}
+
+// The solids of the reading table, as model bodies and as QZL 3D text run again as a 3D script: the
+// same bodies with the same volumes, placed by the add-on's matrix; a solid without size, a placement
+// that flattens space or a number that is not one is refused.
+TEST_F(ModelInterface, ReadSolidsArePlacedBodiesInBothForms) {
+  constexpr double kPi = 3.14159265358979323846;
+  // The 36-sided cylinder's section, and the sphere's and cone's analytic volumes (their facets lie
+  // inside).
+  const double cylinder = 18 * 0.25 * std::sin(2 * kPi / 36);
+  const double sphere = 4.0 / 3.0 * kPi, cone = 2.0 / 3.0 * kPi;
+  auto check = [&](const std::string& form) {
+    SCOPED_TRACE(form);
+    ASSERT_EQ(GetBodyNum(), 5);
+    double volumes[5] = {};
+    for (int32_t i = 1; i <= 4; ++i) {
+      double area = 0;
+      ASSERT_EQ(BodySurfaceVolume(i, &area, &volumes[i - 1]), 0) << i;
+    }
+    EXPECT_NEAR(volumes[0], 2.0, 1e-6);
+    EXPECT_NEAR(volumes[1], cylinder, 1e-6);
+    EXPECT_GT(volumes[2], 0.95 * sphere);
+    EXPECT_LT(volumes[2], sphere);
+    EXPECT_GT(volumes[3], 0.95 * cone);
+    EXPECT_LT(volumes[3], cone);
+    ModelBody* b = nullptr;
+    GetBody(&b, 1);
+    EXPECT_NEAR(b->box[0], 1.0, 1e-6);
+    EXPECT_NEAR(b->box[1], 2.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 3.0, 1e-6);
+    EXPECT_NEAR(b->box[4], 3.0, 1e-6);
+    // The cylinder lies along x from 5 to 6.
+    GetBody(&b, 2);
+    EXPECT_NEAR(b->box[0], 5.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 6.0, 1e-6);
+    EXPECT_NEAR(b->box[5] - b->box[2], 1.0, 1e-6);
+    // The line is a body of two vertices.
+    GetBody(&b, 5);
+    EXPECT_EQ(b->vertLast - b->vertFirst + 1, 2);
+  };
+  struct Case {
+    const char* what;
+    int32_t options;
+    ReadMode mode;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"bodies", MX_OPT_CURVED_PART, ReadMode::kSolids, 0},
+      {"text", MX_OPT_BY_MATERIAL, ReadMode::kSolids, 0},
+      {"a block without height", MX_OPT_CURVED_PART, ReadMode::kFlatBlock, -1111},
+      {"a block without height, text", MX_OPT_BY_MATERIAL, ReadMode::kFlatBlock, -1111},
+      {"a flattening placement", MX_OPT_CURVED_PART, ReadMode::kFlatPlacement, -1111},
+      {"a radius not a number, text", MX_OPT_BY_MATERIAL, ReadMode::kBadRadius, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    gCalls.clear();
+    gAnswerOptions = c.options;
+    gReadMode = c.mode;
+    ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+    EXPECT_EQ(Run(3), c.result) << Calls();
+    tb::Handle symbol = TakeOut2DData(false);
+    PopOut2DContext();
+    if (symbol != nullptr) tb::DisposeHandle(symbol);
+    tb::Handle text = TakeReadText();
+    if (c.result != 0) {
+      EXPECT_EQ(text, nullptr);
+      EXPECT_EQ(GetBodyNum(), 0);
+      if (text != nullptr) tb::DisposeHandle(text);
+      continue;
+    }
+    if (c.options == MX_OPT_CURVED_PART) {
+      EXPECT_EQ(text, nullptr);
+      check("built");
+      continue;
+    }
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(GetBodyNum(), 0);
+    const std::string script(*text, static_cast<size_t>(tb::GetHandleSize(text) - 1));
+    tb::DisposeHandle(text);
+    for (const char* word : {"BLOCK", "CYLIND", "SPHERE", "CONE", "LIN_"}) {
+      EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
+    }
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+    tb::Handle source = tb::NewHandle(static_cast<int32_t>(script.size()));
+    ASSERT_NE(source, nullptr);
+    std::memcpy(*source, script.data(), script.size());
+    double letters[64] = {};
+    EXPECT_EQ(RunQZL3D(nullptr, source, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1, false,
+                       nullptr),
+              0);
+    tb::DisposeHandle(source);
+    StopQZLEngine(1);
+    check("written and run\n" + script);
   }
 }
 
