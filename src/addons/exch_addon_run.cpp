@@ -18,6 +18,8 @@
 #include "output/font_registry.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "script/body_build_state.h"
+#include "scripthost/body_builder.h"
 #include "scripthost/output_levels.h"
 #include "shell/main_loop.h"
 
@@ -48,6 +50,10 @@ struct ExchRun {
   ExchAddOnCall* call = nullptr;
   std::vector<ListPoint> points;
   bool pointsOpen = false;
+  // The script host's body building between BeginExchElem and EndExchElem (the host keeps its state:
+  // the add-on's state pointer is not read).
+  BodyBuildState build{};
+  bool building = false;
   bool inBlock = false;
   bool blocksOpen = false;
   int16_t font = 1;
@@ -100,8 +106,23 @@ int16_t PutExchAddOnData(const void* data, int32_t length) {
 
 // An element built from points: the point list starts empty. There is a list only while the drawing
 // import has a 2D output target.
+// Closes the body building of an element, when one is open.
+void EndExchBuild(ExchRun& run) {
+  if (!run.building) return;
+  EndBody3D(&run.build);
+  run.building = false;
+}
+
 int16_t BeginExchElem(void*) {
   if (gExchRun == nullptr || Out2DDepth() == 0) return kExchRunFailed;
+  // An element begun again without its end: the open building is closed first.
+  EndExchBuild(*gExchRun);
+  gExchRun->build = BodyBuildState{};
+  if (BeginBody3D(&gExchRun->build) != 0) {
+    EndBody3D(&gExchRun->build);
+    return kExchRunFailed;
+  }
+  gExchRun->building = true;
   gExchRun->points.clear();
   gExchRun->pointsOpen = true;
   return 0;
@@ -111,6 +132,7 @@ int16_t EndExchElem(void*) {
   if (gExchRun == nullptr || !gExchRun->pointsOpen) return kExchRunFailed;
   gExchRun->points.clear();
   gExchRun->pointsOpen = false;
+  EndExchBuild(*gExchRun);
   return 0;
 }
 
@@ -365,6 +387,8 @@ int16_t RunExchAddOn(ExchAddOnCall* call) {
   run.font = FirstFont();
   gExchRun = &run;
   err = ReadWithAddOn(run, funcs);
+  // An element the add-on left open is closed with the run.
+  EndExchBuild(run);
   gExchRun = nullptr;
   return err;
 }
