@@ -204,7 +204,7 @@ int16_t ReadSolid(bool sound, const double* placement, Build build, Write write)
   return 0;
 }
 
-int16_t ReadLine(void*, const double* a, const double* b, const double* placement) {
+int16_t ReadBodyLine(void*, const double* a, const double* b, const double* placement) {
   const bool sound = a != nullptr && b != nullptr && ReadFinite(a[0], a[1], a[2]) && ReadFinite(b[0], b[1], b[2]);
   BodyBuildState* st = &gReadBuild.state;
   return ReadSolid(
@@ -278,7 +278,7 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_EDGE] = ReadSlot(static_cast<MXBodyEdgeProc>(ReadEdge));
   t->bodyCommands[MX_BODY_CMD_PGON] = ReadSlot(static_cast<MXBodyPgonProc>(ReadPgon));
   t->bodyCommands[MX_BODY_CMD_FINISH] = ReadSlot(static_cast<MXBodyFinishProc>(ReadFinishBody));
-  t->bodyCommands[MX_BODY_CMD_LINE] = ReadSlot(static_cast<MXBodyLineProc>(ReadLine));
+  t->bodyCommands[MX_BODY_CMD_LINE] = ReadSlot(static_cast<MXBodyLineProc>(ReadBodyLine));
   t->bodyCommands[MX_BODY_CMD_BLOCK] = ReadSlot(static_cast<MXBodyBlockProc>(ReadBlock));
   t->bodyCommands[MX_BODY_CMD_CYLINDER] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCylinder));
   t->bodyCommands[MX_BODY_CMD_SPHERE] = ReadSlot(static_cast<MXBodySphereProc>(ReadSphere));

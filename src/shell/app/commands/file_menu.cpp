@@ -63,6 +63,7 @@
 #include "shared/share_services.h"
 #include "tools/loop_tools.h"
 #include "windows/doc_titles.h"
+#include "windows/message_windows.h"
 #include "windows/save_contents.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
@@ -309,10 +310,11 @@ void SaveAs3DWin() {
     return;
   }
   const int8_t flag = winKind == 28 ? 1 : 0;
-  if (SafeSaveKind(chosen, name, [flag](int16_t kind, int16_t ref) { return DoAddOnMenuCmd(kind, ref, 1, flag); }) != 0 ||
-      chosen != kPartFromWindowKind) {
-    return;
-  }
+  const int16_t err =
+      SafeSaveKind(chosen, name, [flag](int16_t kind, int16_t ref) { return DoAddOnMenuCmd(kind, ref, 1, flag); });
+  // Messages the writer showed are brought forward.
+  BeepIfWin43();
+  if (err != 0 || chosen != kPartFromWindowKind) return;
   // The part from the window is an object of the library: entered there (read from its file when
   // first drawn), it becomes the object tool's default.
   constexpr int16_t kObjectKind = 22;
