@@ -32,7 +32,7 @@ mx_addon(sample_service ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_ser
 target_compile_definitions(sample_service PRIVATE MX_SAMPLE_SERVICE_RUN=1)
 mx_addon(sample_place ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_place.txt)
 target_compile_definitions(sample_place PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPLE_PLACE=1)
-mx_addon(sample_channel ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_channel.txt)
+mx_addon(sample_channel ${MX_SAMPLES}/sample_channel.cc ${MX_SAMPLES}/sample_channel.txt)
 mx_addon(sample_model ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_model.txt)
 target_compile_definitions(sample_model PRIVATE MX_SAMPLE_SERVICE_RUN=1 MX_SAMPLE_MODEL=1)
 mx_addon(sample_render ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_render.txt)

@@ -673,6 +673,30 @@ typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);
 typedef int16_t (*SetImportedFuncAddrsProc)(const void* imported);
 
 
+/* ---- Script data channel add-ons (type 3) ----
+ * A script's OPEN of the add-on's channel name reaches the add-on: its code is loaded when the first
+ * channel of that name opens and freed when the last one closes. GetExportedFuncAddrs fills
+ * ChannelAddOnFuncs (all four are needed); SetImportedFuncAddrs receives nothing (null). Values cross
+ * as MXChannelValue records: a number, or a text (isText 1) of at most 255 characters ending in a
+ * zero. Channel numbers are the script's; each function answers 0 for success. */
+typedef struct MXChannelValue {
+  int16_t isText;
+  int16_t zero1;
+  int32_t zero2;
+  double number;
+  char text[256];
+} MXChannelValue;
+
+typedef struct ChannelAddOnFuncs {
+  int16_t (*ChannelOpen)(int16_t channel, const char* name, const char* param);
+  /* Fills at most n values and tells how many in *count. */
+  int16_t (*ChannelInput)(int16_t channel, const char* recordId, const char* fieldId, int32_t n,
+                          MXChannelValue* values, int32_t* count);
+  int16_t (*ChannelOutput)(int16_t channel, const char* recordId, const char* fieldId, int32_t n,
+                           const MXChannelValue* values);
+  int16_t (*ChannelClose)(int16_t channel);
+} ChannelAddOnFuncs;
+
 /* ---- Rendering add-ons (type 5) ----
  * A picture add-on renders a picture (or the four faces of a panorama) in place of the program's own
  * engine; a movie add-on is loaded for the length of a panorama or object movie and finishes the
@@ -790,6 +814,9 @@ static_assert(offsetof(AddOnServices, SetIsectTolerances) == 25 * sizeof(void*) 
                   offsetof(AddOnServices, FigureMeasure) == 34 * sizeof(void*) &&
                   offsetof(AddOnServices, DecompPolygon) == 38 * sizeof(void*), "service slot order");
 static_assert(sizeof(FileAddOnFuncs) == 19 * sizeof(void*), "19 file add-on functions");
+static_assert(sizeof(MXChannelValue) == 272 && offsetof(MXChannelValue, number) == 8 &&
+                  sizeof(ChannelAddOnFuncs) == 4 * sizeof(void*),
+              "channel add-on records");
 static_assert(sizeof(AddOnModelTable) == MX_MODEL_TABLE_SLOTS * sizeof(void*) &&
                   offsetof(AddOnModelTable, bodyCommands) == 20 * sizeof(void*),
               "50 model table slots");

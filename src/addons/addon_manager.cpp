@@ -4,6 +4,7 @@
 #include "addons/addon_env.h"
 #include "addons/addon_log_file.h"
 #include "addons/addon_startup.h"
+#include "addons/channel_addons.h"
 #include "addons/exchange_options.h"
 #include "M/model_lib_part.h"
 #include "M/model_qzl.h"
@@ -390,6 +391,10 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
         result = AddKindToLists(kind, 64);
         gHasRenderOptions = true;
       }
+      break;
+    case 3:
+      // Scripts reach it through its channel name; its code is loaded with the first channel.
+      RegisterChannelAddOn(reinterpret_cast<const char*>(gEntries.back().info + 40));
       break;
     case 6:
       AppendAddOnMenuItem(name.empty() ? "?" : name.c_str());
@@ -1128,6 +1133,12 @@ int16_t OpenChannelAddOn(const char* channel, int16_t* entry) {
     return 0;
   }
   return -43;
+}
+
+void* ChannelAddOnExports(int16_t entry) {
+  const AddOnEntry* e = EntryAt(entry);
+  if (e == nullptr || ReadInt32(e->info, 12) != 3 || e->kind <= 0 || e->library == nullptr) return nullptr;
+  return reinterpret_cast<void*>(w32::GetProcAddress(static_cast<w32::HMODULE>(e->library), "GetExportedFuncAddrs"));
 }
 
 int16_t GetChannelAddOnUse(int16_t entry) {

@@ -130,6 +130,8 @@ int16_t DoServiceAddOnCmd(int16_t n);
 int16_t OpenChannelAddOn(const char* channel, int16_t* entry);
 int16_t GetChannelAddOnUse(int16_t entry);
 int16_t ReleaseChannelAddOn(int16_t entry);
+// The GetExportedFuncAddrs of a loaded channel add-on's code, nil when it is not loaded.
+void* ChannelAddOnExports(int16_t entry);
 // Brackets a script run that may use channel add-ons: their reports go to the status line and the
 // report lines.
 void BeginScriptAddOnRun();

@@ -24,6 +24,7 @@
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/modules.h"
+#include "scripthost/file_channels.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
@@ -541,6 +542,62 @@ TEST_F(AddOnFolder, AChannelAddOnStaysLoadedWhileItHasUsers) {
   EXPECT_FALSE(IsMapped(code));
   EXPECT_EQ(GetChannelAddOnUse(entry), 0);
   EXPECT_EQ(ReleaseChannelAddOn(0), 0);
+}
+
+// A channel add-on serves the script channels of its name: its code is loaded with the first channel
+// and freed with the last; what a channel writes, numbers and texts, it reads back; the values an
+// output names outside the numbers or the texts are refused before they reach the add-on.
+TEST_F(AddOnFolder, AChannelAddOnServesTheScriptChannelsOfItsName) {
+  Install("sample_channel.so", dir_, "channel.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 1);
+  const std::string code = dir_ + "/channel.so";
+  ASSERT_NE(FindChannelProvider("sample"), 0);
+  EXPECT_FALSE(IsMapped(code)) << "the scan runs no code";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "first run" : "a second run loads it again");
+    ASSERT_EQ(BeginChannels(), 0);
+    int16_t a = 0, b = 0;
+    ASSERT_EQ(OpenChannel("Sample", "data", "mode=1", &a), 0);
+    EXPECT_TRUE(IsMapped(code));
+    ASSERT_EQ(OpenChannel("SAMPLE", "other", "", &b), 0);
+    tb::Handle texts = tb::NewHandle(5);
+    ASSERT_NE(texts, nullptr);
+    std::memcpy(*texts, "door", 5);
+    const double numbers[2] = {1.5, 2.5};
+    const int32_t kinds[3] = {1, 2, -1};
+    EXPECT_EQ(OutputChannel(a, "1", "1", 3, numbers, texts, kinds), 0);
+    const int32_t pastNumbers[1] = {3}, pastTexts[1] = {-6};
+    EXPECT_NE(OutputChannel(a, "1", "1", 1, numbers, texts, pastNumbers), 0);
+    EXPECT_NE(OutputChannel(a, "1", "1", 1, numbers, texts, pastTexts), 0);
+    tb::DisposeHandle(texts);
+    // Field 0: the channel's name and parameter, then the values written.
+    double got[8] = {};
+    int16_t types[8] = {};
+    int32_t count = 0;
+    tb::Handle gotTexts = tb::NewHandle(0);
+    ASSERT_EQ(InputChannel(a, "1", "0", 8, got, gotTexts, types, &count), 0);
+    ASSERT_EQ(count, 5);
+    const int16_t wantTypes[5] = {2, 2, 1, 1, 2};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(types[i], wantTypes[i]) << i;
+    auto textAt = [&](double offset) { return std::string(*gotTexts + static_cast<int32_t>(offset)); };
+    EXPECT_EQ(textAt(got[0]), "data");
+    EXPECT_EQ(textAt(got[1]), "mode=1");
+    EXPECT_EQ(got[2], 1.5);
+    EXPECT_EQ(got[3], 2.5);
+    EXPECT_EQ(textAt(got[4]), "door");
+    // At most n values; the other channel has only its name and parameter.
+    ASSERT_EQ(InputChannel(a, "1", "2", 1, got, gotTexts, types, &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(got[0], 2.5);
+    ASSERT_EQ(InputChannel(b, "1", "0", 8, got, gotTexts, types, &count), 0);
+    EXPECT_EQ(count, 2);
+    tb::DisposeHandle(gotTexts);
+    EXPECT_EQ(CloseChannel(a), 0);
+    EXPECT_TRUE(IsMapped(code)) << "one channel is left";
+    EXPECT_EQ(CloseChannel(b), 0);
+    EXPECT_FALSE(IsMapped(code)) << "the last channel's close unloads it";
+    EndChannels();
+  }
 }
 
 // A rendering add-on: registered with its options in kind list 7; its calls reach the engine's hooks
