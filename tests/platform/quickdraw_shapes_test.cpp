@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/quickdraw_batch.h"
 #include "quickdraw_test_fixture.h"
 
 namespace quickdraw_shapes_test {
@@ -401,6 +402,58 @@ TEST_F(Shapes, EraseUsesTheBackgroundAndFillTheGivenPattern) {
   tb::InvertRect(&r);
   EXPECT_TRUE(ColorAt(3, 3) == (tb::RGBColor{0xFFFF, 0xFFFF, 0}));
   EXPECT_TRUE(ColorAt(7, 7) == kWhite);
+}
+
+TEST_F(Shapes, PatternedRectanglesTakeEachPixelsBitOfTheMapsPatternGrid) {
+  // A world whose map starts at an odd local point, so that the pattern grid (row y & 7, bit 7 - (x & 7)
+  // of the map's pixel x, y) is not the local one; a pattern whose rows all differ and are not
+  // symmetric. Each rectangle is drawn alone, straight into the map and held in a line batch, and
+  // every pixel of the world is checked: inside the pattern's fore or back colour, outside white.
+  const tb::Rect bounds = R(-13, -5, 51, 35);
+  MakeWorld(32, bounds);
+  const tb::Pattern pat{{0x80, 0x01, 0xC3, 0x5A, 0x0F, 0xE0, 0x17, 0x6D}};
+  struct Shape {
+    int16_t width, height;
+  };
+  const Shape shapes[] = {{1, 1}, {3, 9}, {7, 2}, {8, 8}, {9, 11}, {17, 3}, {40, 30}, {47, 13}};
+  const int16_t modes[] = {tb::patCopy, tb::notPatCopy};
+  for (const bool held : {false, true}) {
+    for (const int16_t mode : modes) {
+      for (const Shape& shape : shapes) {
+        for (int16_t start = 0; start < 8; ++start) {
+          const tb::Rect r = R(static_cast<int16_t>(-11 + start), static_cast<int16_t>(-4 + start),
+                               static_cast<int16_t>(-11 + start + shape.width),
+                               static_cast<int16_t>(-4 + start + shape.height));
+          tb::PenNormal();
+          Clear();
+          tb::RGBForeColor(&kRed);
+          tb::RGBBackColor(&kBlue);
+          tb::PenMode(mode);
+          tb::PenPat(&pat);
+          if (held) {
+            tb::qdraw::LineBatch batch;
+            tb::PaintRect(&r);
+          } else {
+            tb::PaintRect(&r);
+          }
+          int wrong = 0;
+          for (int v = bounds.top; v < bounds.bottom; ++v) {
+            for (int h = bounds.left; h < bounds.right; ++h) {
+              tb::RGBColor want = kWhite;
+              if (h >= r.left && h < r.right && v >= r.top && v < r.bottom) {
+                const int x = h - bounds.left, y = v - bounds.top;
+                const bool bit = ((pat.pat[y & 7] >> (7 - (x & 7))) & 1) != (mode == tb::notPatCopy);
+                want = bit ? kRed : kBlue;
+              }
+              if (!(ColorAt(h, v) == want)) ++wrong;
+            }
+          }
+          EXPECT_EQ(wrong, 0) << (held ? "held" : "direct") << ", mode " << mode << ", " << shape.width << " x "
+                              << shape.height << " from " << r.left << ", " << r.top;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,22 @@ inline const uint32_t* CopyRowWords(uint8_t bits, uint32_t nFore, uint32_t nBack
   return e.words;
 }
 
+// The words of the eight pixels x0 .. x0 + 7 of a pattern row at 32 bits (pixel x takes bit 7 - (x & 7)
+// of the row: the fore word where it is set, the back word elsewhere), worked out four at a time.
+inline void RowWordsAt(uint8_t bits, int32_t x0, uint32_t nFore, uint32_t nBack, uint32_t* out) {
+  using U32x4 = uint32_t __attribute__((vector_size(16)));
+  // The row turned so that its first bit is pixel x0's.
+  const int32_t s = x0 & 7;
+  const auto turned = static_cast<uint8_t>((bits << s) | (bits >> (8 - s)));
+  const U32x4 row = {turned, turned, turned, turned};
+  const U32x4 fore = {nFore, nFore, nFore, nFore}, back = {nBack, nBack, nBack, nBack};
+  const auto setLo = reinterpret_cast<U32x4>((row & U32x4{0x80, 0x40, 0x20, 0x10}) != 0);
+  const auto setHi = reinterpret_cast<U32x4>((row & U32x4{0x08, 0x04, 0x02, 0x01}) != 0);
+  const U32x4 lo = (fore & setLo) | (back & ~setLo), hi = (fore & setHi) | (back & ~setHi);
+  std::memcpy(out, &lo, 16);
+  std::memcpy(out + 4, &hi, 16);
+}
+
 // Stores n pixels from p on, pixel i taking words[i & 7]: eight pixels (32 bytes) at a time.
 inline void CopyRow32(uint8_t* p, int32_t n, const uint32_t* words) {
   // Local copies, which the stores into the row cannot change, stay in registers.
@@ -266,15 +282,15 @@ void FillRectPixels(const PixView& v, const IRect& r, int16_t mode, const Patter
     // stores them), without working the mode out again row by row.
     const uint32_t nFore = Native32(fore), nBack = Native32(back);
     const uint8_t invert = (op & 4) != 0 ? 0xFF : 0x00;
-    // The eight words from x0 on of each pattern row the rectangle meets, looked up once for all
-    // its rows and copied here (a later look-up may take over the shared entry).
+    // The eight words from x0 on of each pattern row the rectangle meets, worked out once for all
+    // its rows.
     const int32_t py0 = r.top - v.bounds.top;
     const int32_t nRows = r.bottom - r.top;
     uint32_t rowWords[8][8];
     for (int32_t k = 0; k < std::min(nRows, 8); ++k) {
       const int32_t py = py0 + k;
       const auto bits = static_cast<uint8_t>(pat.pat[py & 7] ^ invert);
-      std::memcpy(rowWords[py & 7], CopyRowWords(bits, nFore, nBack) + (x0 & 7), sizeof rowWords[0]);
+      RowWordsAt(bits, x0, nFore, nBack, rowWords[py & 7]);
     }
     const int32_t n = x1 - x0;
     uint8_t* p = v.base + static_cast<ptrdiff_t>(py0) * v.rowBytes + 4 * static_cast<ptrdiff_t>(x0);
