@@ -1062,7 +1062,9 @@ namespace {
 // A fill through the prologue (with the run's knowledge of the table, layer and story when in a run),
 // then its polygon, area text and label.
 void DrwHatchElem(int32_t index, int16_t flag, bool drawAreaText, ElemRunState* run) {
-  Hatch rec{};
+  // Not cleared first: BeginElemDraw writes every byte of the record before it answers true (what the
+  // table's record does not hold it zeroes), and the record is not read otherwise.
+  Hatch rec;
   if (!BeginElemDraw(kHatchType, index, &rec, sizeof rec, HatchBox, nullptr, run)) return;
   if (ElemUserBreak()) {
     gDrawInterrupted() = 1;
