@@ -182,20 +182,25 @@ bool BeginElemDraw(ElemTypeCode type, int32_t index, void* rec, int32_t recSize,
   const ElemHead* live = ElemDrawHead(type, index, storyTest, run, &tableSize);
   if (live == nullptr) return false;
   const int8_t state = HeadOf(live, tableSize).state;
+  // On the screen an element whose box (grown by its pen) lies outside the view is not drawn; its box
+  // still joins the drawn box while recording.
+  auto outsideView = [&](const void* from) {
+    Box box{};
+    if (!boxOf(from, &box)) return false;
+    if (gRecording() != 0 && gRemoving() == 0) AddToDrawnBox(&box);
+    const double grow = GetPenPixWidth(state) * WinScaleX();
+    const Box wide{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
+    const Box view = GetVisibleModelBox();
+    return IsBoxOutside(&wide, &view);
+  };
+  const bool cull = boxOf != nullptr && gPlotPass() == 0 && IsScreenTarget();
+  // A record the table holds whole is culled where it lies, so that one outside the view is not copied.
+  const bool whole = tableSize >= recSize;
+  if (cull && whole && outsideView(live)) return false;
   const int32_t copied = std::min(recSize, tableSize);
   std::memcpy(rec, live, static_cast<size_t>(copied));
   if (copied < recSize) std::memset(static_cast<char*>(rec) + copied, 0, static_cast<size_t>(recSize - copied));
-
-  if (boxOf != nullptr && gPlotPass() == 0 && IsScreenTarget()) {
-    Box box{};
-    if (boxOf(rec, &box)) {
-      if (gRecording() != 0 && gRemoving() == 0) AddToDrawnBox(&box);
-      const double grow = GetPenPixWidth(state) * WinScaleX();
-      const Box wide{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
-      const Box view = GetVisibleModelBox();
-      if (IsBoxOutside(&wide, &view)) return false;
-    }
-  }
+  if (cull && !whole && outsideView(rec)) return false;
 
   if (gDrawTarget() == kTargetPagemonde) GetPagemondeSinks().putPQBegGroup(type, rec);
 
