@@ -2,7 +2,9 @@
 // which target, the drawn box, the view cull, the user break and the plot pen test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "addons/exchange_sinks.h"
@@ -233,6 +235,33 @@ TEST_F(DrawTargetTest, ScreenTargetCullsToTheViewAndWidensTheDrawnBoxOnlyWhileRe
   EXPECT_FALSE(Begin(outside));
   gPlotPass() = 1;
   EXPECT_TRUE(Begin(outside)) << "no cull while plotting";
+}
+
+TEST_F(DrawTargetTest, ARecordLongerThanTheTablesIsCulledOnItsCopyWhoseRestIsZeroed) {
+  // A drawer's record longer than the table's: the table's bytes are copied, the rest zeroed, and the
+  // element culled on the copy as one the table holds whole is culled where it lies.
+  struct Longer {
+    Line line;
+    uint8_t extra[24];
+  };
+  const int32_t inside = AddLine({10, 10}, {20, 30});
+  const int32_t outside = AddLine({200, 200}, {300, 300});
+  gRecording() = 1;
+  ResetDrawnBox();
+  for (const bool run : {false, true}) {
+    for (const int32_t ind : {inside, outside}) {
+      Longer rec;
+      std::memset(&rec, 0xAB, sizeof rec);
+      ElemRunState state;
+      const bool drawn = BeginElemDraw(kLineType, ind, &rec, sizeof rec, LineBox, nullptr, run ? &state : nullptr);
+      EXPECT_EQ(drawn, ind == inside) << "element " << ind << (run ? " in a run" : "");
+      if (!drawn) continue;
+      EXPECT_EQ(std::memcmp(&rec.line, GetElemRec(kLineType, ind), sizeof rec.line), 0);
+      EXPECT_TRUE(std::all_of(std::begin(rec.extra), std::end(rec.extra), [](uint8_t b) { return b == 0; }));
+    }
+  }
+  ASSERT_TRUE(DrawnBoxValid());
+  EXPECT_EQ(DrawnBox().yMax, 300.0) << "the culled element widens the drawn box";
 }
 
 TEST_F(DrawTargetTest, PagemondeTargetOpensTheElementsGroup) {
