@@ -127,14 +127,16 @@ int64_t InkAtModel(tb::WindowPtr w, double x, double y, double z) {
   return e2e::InkInWindow(w, around);
 }
 
-// The screen's pixels of the 3D window's drawing area that no other window covers (others: white).
-std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
+// The screen's pixels of the 3D window's drawing area that no other window covers (others: covered,
+// white by default).
+constexpr uint32_t kCoveredPixel = 0x000000FFu;  // no screen pixel has low bits set (masked below)
+std::vector<uint32_t> WindowPixels(tb::WindowPtr w, uint32_t covered = 0xFFFFFF00u) {
   std::vector<uint32_t> out;
   const tb::Rect r = GetWinDrawRect(w, k3DKind);
   const tb::PixMap& m = **tb::GetScreenPixMap();
   for (int16_t v = r.top; v < r.bottom; ++v) {
     for (int16_t h = r.left; h < r.right; ++h) {
-      uint32_t px = 0xFFFFFF00u;
+      uint32_t px = covered;
       const tb::Point g = e2e::GlobalOf(w, tb::Point{v, h});
       if (tb::PtInRgn(tb::Point{v, h}, w->visRgn) && g.v >= m.bounds.top && g.v < m.bounds.bottom &&
           g.h >= m.bounds.left && g.h < m.bounds.right) {
@@ -142,8 +144,9 @@ std::vector<uint32_t> WindowPixels(tb::WindowPtr w) {
                     reinterpret_cast<const uint8_t*>(m.baseAddr) + (g.v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
                         (g.h - m.bounds.left) * 4,
                     4);
+        px &= 0xFFFFFF00u;
       }
-      out.push_back(px & 0xFFFFFF00u);
+      out.push_back(px);
     }
   }
   return out;
@@ -216,6 +219,8 @@ int64_t InkPixels(const std::vector<uint32_t>& px) {
 std::vector<WallTop> gBefore;
 std::string gKeysBefore;
 std::vector<uint32_t> gFirstPixels, gBackPixels;
+// The window's picture as the first drawing after the move left it (covered pixels marked).
+std::vector<uint32_t> gMovedPixels;
 
 void WithThe3DWindow(std::function<void(tb::WindowPtr)> fn) {
   tb::WindowPtr w = FindWin(k3DKind);
@@ -232,6 +237,23 @@ int64_t PixelsUnlike(const std::vector<uint32_t>& a, const std::vector<uint32_t>
   int64_t differing = 0;
   for (size_t i = 0; i < a.size(); ++i) differing += a[i] != b[i] ? 1 : 0;
   return differing;
+}
+
+// Of two pictures of the window, where both show the window (no other window covers it): how many
+// pixels differ, and how many were compared (-1 each: not of one size).
+struct SeenComparison {
+  int64_t unlike = -1, compared = -1;
+};
+SeenComparison PixelsUnlikeWhereSeen(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  SeenComparison c;
+  if (a.size() != b.size() || a.empty()) return c;
+  c.unlike = c.compared = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == kCoveredPixel || b[i] == kCoveredPixel) continue;
+    ++c.compared;
+    c.unlike += a[i] != b[i] ? 1 : 0;
+  }
+  return c;
 }
 
 // The moved wall now, by its unique id (a drag may give it another record), and the ten others.
@@ -316,6 +338,11 @@ void FullRebuildCompared() {
     Finding("full window merged loaded", hline::GetLastMergeRun().loaded);
     Finding("full merge state", m3d::GetModelSlot(kMergeSlot));
     Finding("pixels unlike the full build", PixelsUnlike(WindowPixels(w), gBackPixels));
+    if (!gMovedPixels.empty()) {
+      const SeenComparison c = PixelsUnlikeWhereSeen(WindowPixels(w, kCoveredPixel), gMovedPixels);
+      Finding("first moved drawing's pixels unlike the full build", c.unlike);
+      Finding("first moved drawing's pixels compared", c.compared);
+    }
     SaveMergedDrawing("full", SwitchBackWithoutAnEdit);
   });
 }
@@ -425,11 +452,20 @@ void ShownAgainSeen() {
       Finding("moved window merged loaded", hline::GetLastMergeRun().loaded);
       Finding("moved merge state", m3d::GetModelSlot(kMergeSlot));
       gBackPixels = WindowPixels(w);
+      Finding("moved ink", InkPixels(gBackPixels));
       Finding("moved pixels unlike the first build", PixelsUnlike(gBackPixels, gFirstPixels));
       return SaveMergedDrawing("moved", ReloadAndRebuild);
     }
     GoToThePlan(DragBackAndClickThe3DWindow);
   });
+}
+
+// The first drawing after the move (before anything else is done): what the visible-polygon pass
+// did for it and the window's picture where no other window covers it.
+void FirstMovedDrawingSeen() {
+  Finding("first moved drawing's polygon update", hline::GetLastVisPgonUpdate().kind);
+  Finding("first moved drawing's polygons collected", hline::GetLastVisPgonUpdate().collected);
+  if (tb::WindowPtr w = FindWin(k3DKind); w != nullptr) gMovedPixels = WindowPixels(w, kCoveredPixel);
 }
 
 void FirstModelSeen() {
@@ -440,6 +476,7 @@ void FirstModelSeen() {
     gKeysBefore = BodyKeys();
     Finding("keys before", gKeysBefore);
     gFirstPixels = WindowPixels(w);
+    Finding("first ink", InkPixels(gFirstPixels));
     if (gBefore.size() != 11) return e2e::QuitByMenu();
     Finding("first ink at the moved wall", InkAtModel(w, gBefore[0].x, gBefore[0].y, gBefore[0].z));
     Finding("moved id", gBefore[0].unId);
@@ -448,7 +485,7 @@ void FirstModelSeen() {
     SaveMergedDrawing("first", [] {
       GoToThePlan([] {
         DragWall({10, 1}, {8, 1}, {8, 3}, "moved", [] {
-          if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { Then(ShownAgainSeen); }); })) {
+          if (!e2e::Open3DWindowInFront([] { e2e::AfterUpdates([] { Then(ShownAgainSeen); }); }, FirstMovedDrawingSeen)) {
             Finding("no 3D window item", "");
             e2e::QuitByMenu();
           }
@@ -848,6 +885,21 @@ TEST_F(IncrementalModelProgram, AMovedWallWithContourLinesKeepsTheFullRebuildsBo
     ASSERT_EQ(live.size(), 12u) << r.Describe();
     EXPECT_EQ(live[10], moved) << "the moved wall's new body after the kept ones" << r.Describe();
     EXPECT_EQ(live, rebuilt) << "the full rebuild's body order" << r.Describe();
+    // The first drawing after the move updates the hatch overlay's painter's list in the moved
+    // wall's area alone (the junction body the last drawing made is no change of the model, the
+    // moved wall's new body in its place is one), and shows what the full rebuild shows where no
+    // other window covers it.
+    EXPECT_EQ(r.Int("first moved drawing's polygon update"), hline::kVisAreaUpdate) << r.Describe();
+    EXPECT_GT(r.Int("first moved drawing's polygons collected"), 0) << r.Describe();
+    EXPECT_LT(r.Int("first moved drawing's polygons collected"), r.Int("first polygons collected")) << r.Describe();
+    EXPECT_GT(r.Int("first moved drawing's pixels compared"), r.Int("first ink")) << r.Describe();
+    EXPECT_EQ(r.Int("first moved drawing's pixels unlike the full build"), 0) << r.Describe();
+    // The Window menu's second choice (the report window had come to the front) stops the window's
+    // next drawing; the window is drawn again whole once it is current, not left empty.
+    EXPECT_GT(r.Int("moved ink"), r.Int("first ink") / 2) << r.Describe();
+    EXPECT_GT(r.Int("moved pixels unlike the first build"), 0) << "the wall moved" << r.Describe();
+    EXPECT_EQ(r.Int("full polygon update"), hline::kVisFullUpdate) << r.Describe();
+    EXPECT_EQ(r.Int("pixels unlike the full build"), 0) << r.Describe();
   }
 }
 

@@ -658,11 +658,12 @@ int16_t Window3DMenuItem() {
 }
 }  // namespace
 
-bool Open3DWindowInFront(std::function<void()> next) {
+bool Open3DWindowInFront(std::function<void()> next, std::function<void()> firstTaken) {
   const int16_t item = Window3DMenuItem();
   if (item <= 0 || !ScriptMenuChoice(134, item)) return false;
-  Then([next] {
-    Then([next] {
+  Then([next, firstTaken] {
+    Then([next, firstTaken] {
+      if (firstTaken) firstTaken();
       if (CurWin() == FindWin(27)) return next();
       const int16_t again = Window3DMenuItem();
       if (again <= 0 || !ScriptMenuChoice(134, again)) return next();

@@ -138,8 +138,10 @@ bool ToolButtonPoint(int16_t tool, tb::Point* global);
 bool PlanPoint(Coord model, tb::Point* global);
 // Window > 3D Window: the plan's 3D window opened (its model built, whose report brings the report
 // window to the front) and chosen once more from the Window menu so that it is the current window;
-// then next. False (next not called) when the Window menu has no 3D window item.
-bool Open3DWindowInFront(std::function<void()> next);
+// then next. With firstTaken, that is called once the program has taken the first choice (and drawn
+// what it drew for it), before the second. False (next not called) when the Window menu has no 3D
+// window item.
+bool Open3DWindowInFront(std::function<void()> next, std::function<void()> firstTaken = {});
 // Where the 3D window draws a model point (metres): the point through the view's projection and the
 // top view transform, in the window's local coordinates; false without a window or when the point
 // lies behind the eye.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "M/store/body_build.h"
 #include "M/store/env_record.h"
 #include "M/store/hidden_line_arrays.h"
 #include "M/store/model_access.h"
@@ -92,9 +93,9 @@ bool AreaMeets(const double area[4], const PolyDesc& p) {
 VisPgonUpdate gLastUpdate;
 int32_t gListSerial = 0;
 
-// What the list was made under: the bodies there were and the view's projection and image size.
-// Bodies above that count are the ones a later build added; the kept bodies project where they did
-// only under the same projection.
+// What the list was made under: the model's bodies there were (without the view-derived ones) and
+// the view's projection and image size. Bodies above that count are the ones a later build added;
+// the kept bodies project where they did only under the same projection.
 struct VisListView {
   bool valid = false;
   int32_t bodies = 0;
@@ -103,11 +104,28 @@ struct VisListView {
 };
 VisListView gListView;
 
+// Whether body i was derived from the model by a view pass (the hidden-line junction body, shadows,
+// intersection lines) rather than built from an element. A build drops such bodies and the passes
+// make them again after the model's bodies.
+bool ViewDerivedBody(int32_t i) {
+  ModelBody* bp = nullptr;
+  const int16_t t = m3d::ResolvedType(i, *GetBody(&bp, i));
+  return t == m3d::kTypeNoBox || t == m3d::kTypeShadow || t == m3d::kTypeShadowLines || t == m3d::kTypeLines;
+}
+
+// The number of bodies without the view-derived ones at the end: an incremental build puts its new
+// bodies right after that count, where the derived bodies of the last drawing stood.
+int32_t ModelProperBodies() {
+  int32_t n = GetBodyNum();
+  while (n > 0 && ViewDerivedBody(n)) --n;
+  return n;
+}
+
 void NoteListView(bool valid) {
   gListView = VisListView{};
   gListView.valid = valid && CurViewProj() != nullptr;
   if (!gListView.valid) return;
-  gListView.bodies = GetBodyNum();
+  gListView.bodies = ModelProperBodies();
   GetView3DImageSize(&gListView.width, &gListView.height);
   std::memcpy(gListView.proj, CurViewProj(), sizeof gListView.proj);
 }
@@ -998,8 +1016,14 @@ int16_t FindChangedArea(double area[4], bool withShadows) {
     marked[static_cast<size_t>(i)] = true;
     grow(pg.box);
   }
-  // Where they are now: the new bodies.
-  if (start <= n) {
+  // Where they are now: the new bodies (a view-derived body made since the list, as the junction
+  // body of the drawing that made it, is no change of the model).
+  bool anyNew = false;
+  for (int32_t i = start; i <= n && !anyNew; ++i) {
+    ModelBody* bp = nullptr;
+    anyNew = (GetBody(&bp, i)->status & kBodyDeleted) == 0 && !ViewDerivedBody(i);
+  }
+  if (anyNew) {
     double box[6];
     if (!GetBodiesBox(box, false, false, start)) return kVisFullUpdate;
     const double b[4] = {box[0], box[1], box[3], box[4]};
