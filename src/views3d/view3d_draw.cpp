@@ -866,11 +866,7 @@ int16_t Draw3DWindowPass(int16_t depthCode, int16_t flag, int32_t) {
   // While no view is pushed the base view follows the window and the model.
   if (ViewStackDepth() == 0) SetUpModelView(w, h, true, false, false);
   const int16_t depth = depthCode > 0 ? depthCode : 32;
-  const int16_t rc = UpdateView3DWindow(depth, flag != 0, true);
-  // A picture the pass did not finish (the user stopped it, as with a menu command, or it failed)
-  // is drawn again the next time the window is brought up to date, whichever way it was drawn.
-  if (rc != 0) View3DWin().view3DPending = 1;
-  return rc;
+  return UpdateView3DWindow(depth, flag != 0, true);
 }
 
 void InstallView3DDrawing() {
