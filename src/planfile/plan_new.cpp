@@ -12,7 +12,6 @@
 #include "planfile/plan_services.h"
 #include "planfile/project_receive.h"
 #include "planfile/settings_sects.h"
-#include "shared/share_services.h"
 #include "shell/story_menu_items.h"
 #include "platform/toolbox/memory.h"
 #include "shell/run_settings.h"
@@ -65,7 +64,7 @@ void NewPlanDoc(bool withDefaults) {
   if (plan == nullptr) return;
 
   // What a member's copy marks on its attributes and layers does not pass into a new plan.
-  if (ShareMode() == 'C' && GetProjectShareHooks().beforeCopySave != nullptr) GetProjectShareHooks().beforeCopySave();
+  if (GetProjectShareHooks().beforeCopySave != nullptr) GetProjectShareHooks().beforeCopySave();
   ClearPlanDoc();
   // The elements of the previous plan go: empty tables, an empty record heap and one story.
   DisposeElemTables();

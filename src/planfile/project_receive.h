@@ -58,7 +58,7 @@ struct ProjectShareHooks {
   void (*mergeMemberSettings)(uint8_t* libInfo, tb::Handle* folderList) = nullptr;
   // Around a save of a member's copy as an ordinary plan or archive: what belongs to the copy alone
   // (the reservation marks, the attributes' client bits) is taken off before and put back after.
-  // Starting a new empty plan calls the first one too.
+  // Starting a new empty plan calls the first one too (it does nothing outside a member copy).
   void (*beforeCopySave)() = nullptr;
   void (*afterCopySave)() = nullptr;
 };

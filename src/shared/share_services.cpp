@@ -188,6 +188,7 @@ bool gCopySaving = false;
 }  // namespace
 
 void BeforeCopySave() {
+  if (ShareMode() != kShareMemberCopy) return;
   ClearReserveMarks();
   ClearClientBits(&gCopySaveBits);
   gCopySaveCounter = GetUnIdCounter();

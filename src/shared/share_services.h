@@ -67,7 +67,8 @@ bool AskMemberPassword(const uint8_t* member, const uint8_t* project);
 // Around a save of a member copy as an ordinary plan or archive (and the start of a new empty plan):
 // before it the reservation marks and the client bits are cleared (the bits recorded) and the
 // plan's unique-id counter is put past the member's last id; after it the bits are set again, the
-// counter put back and, without full access, the marks applied again (layer 1 kept).
+// counter put back and, without full access, the marks applied again (layer 1 kept). Nothing
+// outside a member copy.
 void BeforeCopySave();
 void AfterCopySave();
 // The sign-in a member copy's shared-project record names, taken into the project state: serial,
