@@ -427,6 +427,114 @@ void NoteCutPixels() {
   e2e::QuitByMenu();
 }
 
+// ---- The section window behind the plan window, uncovered when the plan window is made smaller ----
+
+// The section window's drawing area (local) and its pixels while it is in front, row by row.
+tb::Rect gShownArea{};
+std::vector<uint32_t> gShownPixels;
+tb::Rect gPlanBefore{};
+
+// A point of the window's content that shows on the screen (no other window over it); false when
+// none does.
+bool ShowingContentPoint(tb::WindowPtr window, tb::Point* out) {
+  tb::Rect g{};
+  GetWinGlobalRect(window, &g);
+  for (int16_t v = static_cast<int16_t>(g.top + 30); v < g.bottom - 20; v = static_cast<int16_t>(v + 10)) {
+    for (int16_t h = static_cast<int16_t>(g.left + 20); h < g.right - 20; h = static_cast<int16_t>(h + 10)) {
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inContent && hit == window) {
+        *out = tb::Point{v, h};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void NoteUncoveredSection();
+
+// The section window in front: its drawing area's pixels are kept; a click into the plan window
+// brings the plan forward over it, and the plan window is made smaller by its grow box so that
+// the part of the section it covered shows again.
+void ShrinkThePlanOverTheSection() {
+  tb::WindowPtr section = CurWin();
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  Finding("section front kind", section != nullptr ? GetWinKind(section) : 0);
+  if (section == nullptr || GetWinKind(section) != kSectionWin || plan == nullptr) return e2e::QuitByMenu();
+  gShownArea = GetWinDrawRect(section, kSectionWin);
+  gShownPixels.clear();
+  for (int16_t v = gShownArea.top; v < gShownArea.bottom; ++v) {
+    for (int16_t h = gShownArea.left; h < gShownArea.right; ++h) gShownPixels.push_back(e2e::WindowPixel(section, {v, h}));
+  }
+  Finding("section ink in front", e2e::InkInWindow(section, gShownArea));
+  tb::Point p{};
+  if (!ShowingContentPoint(plan, &p)) {
+    Finding("no showing plan point", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::ClickAt(p);
+  e2e::Pause(tb::GetDblTime() + 1);
+  Then([] {
+    tb::WindowPtr plan = FindWin(kPlanWin);
+    tb::WindowPtr section = FindWin(kSectionWin);
+    Finding("front after click", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+    tb::Rect s{};
+    GetWinGlobalRect(plan, &gPlanBefore);
+    GetWinGlobalRect(section, &s);
+    Finding("plan rect", std::to_string(gPlanBefore.left) + " " + std::to_string(gPlanBefore.top) + " " +
+                             std::to_string(gPlanBefore.right) + " " + std::to_string(gPlanBefore.bottom));
+    Finding("section rect", std::to_string(s.left) + " " + std::to_string(s.top) + " " + std::to_string(s.right) +
+                                " " + std::to_string(s.bottom));
+    const tb::Point grow{static_cast<int16_t>(gPlanBefore.bottom - 6), static_cast<int16_t>(gPlanBefore.right - 6)};
+    tb::WindowPtr hit = nullptr;
+    if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
+      Finding("no grow box", "");
+      return e2e::QuitByMenu();
+    }
+    // The plan window's corner dragged into the section window, whose right and lower parts then show.
+    tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(s.bottom - 100), static_cast<int16_t>(s.right - 150)}, 8);
+    e2e::Pause(30);
+    Then([] { e2e::AfterUpdates(NoteUncoveredSection); });
+  });
+}
+
+// The pixels of the section's drawing area that the plan window covered before and no window covers
+// now: how many, how many of them are white, and how many differ from what the section showed in
+// front.
+void NoteUncoveredSection() {
+  tb::WindowPtr plan = FindWin(kPlanWin);
+  tb::WindowPtr section = FindWin(kSectionWin);
+  if (plan == nullptr || section == nullptr) return e2e::QuitByMenu();
+  Finding("front after grow", CurWin() != nullptr ? GetWinKind(CurWin()) : 0);
+  tb::Rect after{};
+  GetWinGlobalRect(plan, &after);
+  Finding("plan smaller", after.right - after.left < gPlanBefore.right - gPlanBefore.left &&
+                                  after.bottom - after.top < gPlanBefore.bottom - gPlanBefore.top
+                              ? 1
+                              : 0);
+  int64_t uncovered = 0, white = 0, differing = 0, inked = 0;
+  size_t i = 0;
+  for (int16_t v = gShownArea.top; v < gShownArea.bottom; ++v) {
+    for (int16_t h = gShownArea.left; h < gShownArea.right; ++h, ++i) {
+      const tb::Point g = e2e::GlobalOf(section, {v, h});
+      tb::WindowPtr hit = nullptr;
+      const bool wasCovered = tb::PtInRect(g, &gPlanBefore);
+      if (!wasCovered || tb::FindWindow(g, &hit) != tb::inContent || hit != section) continue;
+      ++uncovered;
+      const uint32_t now = e2e::WindowPixel(section, {v, h});
+      white += now == 0xFFFFFF00u ? 1 : 0;
+      inked += gShownPixels[i] != 0xFFFFFF00u ? 1 : 0;
+      differing += now != gShownPixels[i] ? 1 : 0;
+    }
+  }
+  Finding("uncovered pixels", uncovered);
+  Finding("uncovered inked in front", inked);
+  Finding("uncovered white", white);
+  Finding("uncovered differing", differing);
+  if (differing > 0) e2e::DumpScreen();
+  e2e::QuitByMenu();
+}
+
 // What follows once the section of the one wall is in front (set before the run).
 std::function<void()> gCutNext = NoteCutFace;
 
@@ -1587,6 +1695,25 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
 
 // A wall cut square by the marker: its cut face in the section window is filled, not only outlined,
 // and outlined all round in the wall's cut pen.
+// The section window behind the plan window: the part of it that the plan window uncovers when it is
+// made smaller by its grow box shows the section as the window showed it in front (its drawing, not
+// white).
+TEST_F(SectionWindowProgram, ThePartOfTheSectionThatASmallerPlanWindowUncoversIsDrawn) {
+  gCutNext = ShrinkThePlanOverTheSection;
+  const e2e::RunResult r = Run(DrawOneWall);
+  gCutNext = NoteCutFace;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("section front kind"), kSectionWin) << r.Describe();
+  ASSERT_FALSE(r.Has("no showing plan point") || r.Has("no grow box")) << r.Describe();
+  ASSERT_EQ(r.Int("front after click"), kPlanWin) << r.Describe();
+  ASSERT_EQ(r.Int("plan smaller"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("front after grow"), kPlanWin) << r.Describe();
+  // Enough of the section shows again, and its drawing had ink there.
+  ASSERT_GT(r.Int("uncovered pixels"), 1000) << r.Describe();
+  ASSERT_GT(r.Int("uncovered inked in front"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("uncovered differing"), 0) << r.Describe();
+}
+
 TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
   const e2e::RunResult r = Run(DrawOneWall);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
