@@ -222,6 +222,12 @@ bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window) {
   return true;
 }
 
+bool RedrawWindowInContext(int16_t code, tb::GrafPtr window) {
+  if (window == nullptr) return true;
+  InWindow in(window);
+  return RedrawWindow(code, window);
+}
+
 bool UpdPlanWindow() {
   tb::GrafPtr plan = FindWin(kWinKindPlan);
   return plan != nullptr && RedrawWindow(0, plan);

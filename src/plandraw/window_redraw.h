@@ -38,6 +38,10 @@ void RedrawWinContents(tb::GrafPtr window);
 // the user origin, the input-method mark, the selection marks, the marquee and the input feedback.
 // False (nothing drawn) for no window or a window whose rebuild is pending.
 bool DrawPlanWinUpdate(int16_t kind, tb::GrafPtr window);
+// RedrawWindow (code) of a plan-type window in the window's own context: another window's database
+// and display lists may be the ones in use (a section's, while a report window is in front), and
+// drawing with those would put that window's elements into this one and record them over its lists.
+bool RedrawWindowInContext(int16_t code, tb::GrafPtr window);
 // Redraws the plan window (RedrawWindow code 0); false when there is none or the drawing broke off.
 bool UpdPlanWindow();
 

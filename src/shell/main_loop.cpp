@@ -5,7 +5,6 @@
 #include "base/screen_mapping.h"
 #include "base/tools_typesets.h"
 #include "base/user_break.h"
-#include "base/standin_calls.h"
 #include "database/change_notify.h"
 #include "database/record_store.h"
 #include "database/selection.h"
@@ -32,6 +31,7 @@
 #include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
+#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -425,9 +425,19 @@ bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect) {
   }
 }
 
+bool WinUpdatesPending() {
+  const WinDrawFlags& f = DrawFlags();
+  return f.planUpdateDeferred != 0 || f.updateDeferred3D != 0;
+}
+
 void FlushWinUpdates() {
-  LoopWin().updatesPending = false;
-  RecordStandInCall("DrawPendingUpdates");
+  WinDrawFlags& f = DrawFlags();
+  f.planUpdateDeferred = 0;
+  f.updateDeferred3D = 0;
+  // The regions that updates during a long operation only collected become update regions again:
+  // their windows (a section or 3D window behind the one that was drawn) get their update events
+  // now that no operation defers the drawing.
+  FlushAllWinUpdates();
 }
 
 bool ApplyLinkChanges() {
@@ -643,7 +653,7 @@ void MainEventLoop() {
         LayerRepaint();
       }
       if (gLoop.nesting <= 1) ResumeSelMarks();
-      if (win.updatesPending) FlushWinUpdates();
+      if (WinUpdatesPending()) FlushWinUpdates();
       if (gLoop.clearHadInput) hadInput = false;
       if (gLoop.furtherPointInput == 0) {
         const InputState s = gLoop.state;

@@ -20,7 +20,6 @@
 #include "windows/window_updates.h"
 
 struct LoopWinState {
-  bool updatesPending = false;        // update regions wait to be drawn
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
   bool paletteFinishing = false;      // the palette reported a finishing click

@@ -57,7 +57,7 @@ void DrawPlanContent(WinKind kind, tb::WindowPtr window) {
   // database, with the controls the replay draws.
   if (!DispListsCurrent(window) || !DrawPlanWinUpdate(kind, window)) {
     DrawWinControls(window);
-    RedrawWindow(6, window);
+    RedrawWindowInContext(6, window);
   }
   gFlags.planDrawing = 0;
   if (background) {
