@@ -4575,7 +4575,7 @@ namespace {
 // path of her own and places a camera on it. The partial copy from the Sharing menu drops the free
 // path with its camera; hers stays current and whole under the number the compaction gave it.
 
-constexpr int16_t kCamTool = 26, kNewPathItem = 3, kPathNameDlg = 1204;
+constexpr int16_t kCamTool = 26, kNewPathItem = 3, kPathPopupItem = 7, kPathNameDlg = 1204;
 
 // Places a camera at pos looking at target with the camera tool.
 void PlaceCameraStep(std::vector<Step>* steps, Coord pos, Coord target) {
@@ -4645,6 +4645,39 @@ std::string CameraPathFault() {
   return "";
 }
 
+// Set before the run: after placing her camera Ann makes the free path current again with the path
+// palette's pop-up, so that the partial copy drops the current path.
+bool gFreePathCurrent = false;
+
+// Picks an entry of a pop-up of the path palette as a user does: a click pops the menu up and a
+// click on the entry chooses it; false (noted) when the pop-up or the entry is missing.
+bool PickPathPaletteEntry(int16_t item, int16_t entry) {
+  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  if (w != nullptr) tb::GetDialogItem(w, item, &type, &h, &r);
+  auto c = reinterpret_cast<tb::ControlHandle>(h);
+  tb::MenuHandle menu = c != nullptr ? tb::GetControlPopupMenuHandle(c) : nullptr;
+  tb::Rect pane{};
+  if (menu == nullptr) {
+    Finding("no path pop-up", item);
+    return false;
+  }
+  const tb::Rect box = (**c).contrlRect;
+  const tb::Point at = e2e::GlobalOf(w, tb::Point{box.top, box.left});
+  if (!tb::GetPopUpItemRect(menu, static_cast<int16_t>(at.v + 2), static_cast<int16_t>(at.h + 2), tb::GetControlValue(c),
+                            entry, &pane)) {
+    Finding("no path pop-up entry", entry);
+    return false;
+  }
+  e2e::ClickAt(e2e::GlobalOf(w, tb::Point{static_cast<int16_t>((box.top + box.bottom) / 2), static_cast<int16_t>(box.left + 6)}));
+  e2e::Pause(2);
+  e2e::ClickAt(tb::Point{static_cast<int16_t>((pane.top + pane.bottom) / 2), static_cast<int16_t>(pane.left + 10)});
+  e2e::Pause(tb::GetDblTime() + 1);
+  return true;
+}
+
 void AnnDropsTheCameraSheDoesNotHoldRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 3}, {5, 3});
@@ -4693,7 +4726,16 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
       after->push_back([] { e2e::AfterDialogs([] { Finding("paths with hers", e2e::CountLiveElems(kCamSetType)); }); });
       // (Left of the path palette, which covers the plan's right part.)
       PlaceCameraStep(after.get(), {1, 0.5}, {2.5, 0.5});
+      if (gFreePathCurrent) {
+        // The path pop-up lists the paths in order: the free one first.
+        after->push_back([] { PickPathPaletteEntry(kPathPopupItem, 1); });
+        // Back to the plan, as the arrow tool.
+        after->push_back([] {
+          if (!e2e::ClickTool(1)) Finding("no arrow tool", "");
+        });
+      }
       after->push_back([] {
+        Finding("current path before the copy", PlanStoryInfo().curCamSet);
         Finding("cameras before the copy", CameraList());
         Finding("fault before the copy", CameraPathFault());
         tb::AnswerModal(kPartialCopyAlert, {tb::ClickItem(1)});
@@ -4706,6 +4748,7 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
             Finding("walls", Walls());
             Finding("cameras", CameraList());
             Finding("fault", CameraPathFault());
+            Finding("current path", PlanStoryInfo().curCamSet);
             Finding("partial flag", IsProjectDone() ? 1 : 0);
             e2e::NoteModals();
             tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
@@ -4722,12 +4765,19 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
 }  // namespace
 
 TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
+  // Her path current at the copy, or the free path (which the copy drops: hers becomes current).
+  for (const bool freeCurrent : {false, true}) {
+  SCOPED_TRACE(freeCurrent ? "the free path current" : "her path current");
+  gFreePathCurrent = freeCurrent;
   gFolder = e2e::NewHome("shared-partial-cameras");
   ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
   quick.timeoutSeconds = 150;
   quick.home = gFolder;
   const e2e::RunResult r = Run(AnnDropsTheCameraSheDoesNotHoldRun, quick);
+  gFreePathCurrent = false;
+  EXPECT_FALSE(r.Has("no path pop-up") || r.Has("no path pop-up entry")) << r.Describe();
+  ASSERT_EQ(r.Int("current path before the copy"), freeCurrent ? 1 : 2) << r.Describe();
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_FALSE(r.Has("no palette item") || r.Has("no menu item") || r.Has("marquee not drawn")) << r.Describe();
   EXPECT_FALSE(r.Has("camera not placed") || r.Has("no camera tool")) << r.Describe();
@@ -4744,7 +4794,9 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
   // The compaction renumbered her path: her camera names it under its new number.
   EXPECT_EQ(r.Get("cameras"), "(1.0 0.5)>(2.5 0.5)/2@1 ") << r.Describe();
   EXPECT_EQ(r.Get("fault"), "") << r.Describe();
+  EXPECT_EQ(r.Int("current path"), 1) << "her path, renumbered" << r.Describe();
   std::filesystem::remove_all(gFolder);
+  }
 }
 
 
