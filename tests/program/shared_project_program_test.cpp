@@ -1198,34 +1198,29 @@ bool WaitForSignOut(const std::string& name) {
   return false;
 }
 
-// The member's own reservation of his area added to the list the open read (the other members'
-// records as the project holds them), as the palette's finish leaves it.
-void AddOwnAreaReserve(int16_t member) {
-  CohortixInfo& info = Cohortix();
-  ReserveRec r{};
-  r.tag = kReserveTag;
-  r.owner = member;
-  r.hasArea = 1;
-  r.method = kHorBox;
-  r.box = AreaOf(member);
-  r.size = kReserveRecFixed + 8;
-  r.pointsOff = r.storiesOff = kReserveRecFixed;
-  r.nStories = r.nLayers = 1;
-  r.layersOff = kReserveRecFixed + 4;
-  r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
-  const int32_t at = info.reserves != nullptr ? GetHdlSize(info.reserves) : 0;
-  tb::Handle h = NewHdl(at + r.size);
-  if (at > 0) std::memcpy(*h, *info.reserves, static_cast<size_t>(at));
-  std::memcpy(*h + at, &r, sizeof r);
-  for (int k = 0; k < 2; ++k) std::memcpy(*h + at + kReserveRecFixed + 4 * k, &kReserveAll, sizeof kReserveAll);
-  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
-}
+void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners);
 
-// Opens the project and signs the member in with his area; "signed in" is noted.
-void OpenAndSignIn(int16_t member) {
-  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-  AddOwnAreaReserve(member);
-  Finding("signed in", SignInSharedProject(member, 1, false, false));
+// Sharing > Open Shared Project and the sign-in palette gone through by clicks as the member of the
+// name: his area drawn as a marquee on the stories page (his story and every layer as proposed),
+// Next on every page. Once the palette has closed, "member" is noted and then runs.
+void OpenAndSignInOnPalette(const std::string& name, Box area, std::function<void()> then) {
+  OpenProjectByMenu([name, area, then] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([name] {
+      Finding("palette page", CohortixPageDlgId());
+      TypeNameIntoPalette(name);
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
+    DrawMarqueePolygon(palette.get(), {{area.xMin, area.yMin}, {area.xMax, area.yMin}, {area.xMax, area.yMax}, {area.xMin, area.yMax}});
+    for (int page = 0; page < 3; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [then] {
+      Finding("palette after", CohortixPageDlgId());
+      Finding("member", CurMemberId());
+      then();
+    });
+  });
 }
 
 // Ann's copy. She signs in, draws a wall in her area and sends it while Ben is signed in. Once he has
@@ -1233,10 +1228,7 @@ void OpenAndSignIn(int16_t member) {
 // until Ben has tried to send; then she sends. When Ben's send has gone through she receives it.
 void AnnBesideBenRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    OpenAndSignIn(kAnn);
-    LeaveMarker("ann in");
-  });
+  steps->push_back([] { LeaveMarker("ann in"); });
   DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
   steps->push_back([] {
     if (!WaitForMarker("ben in")) return e2e::QuitByMenu();
@@ -1275,18 +1267,14 @@ void AnnBesideBenRun() {
       e2e::QuitByMenu();
     });
   });
-  RunStepsAfterDialogs(steps);
+  OpenAndSignInOnPalette("Ann", AreaOf(kAnn), [steps] { RunStepsAfterDialogs(steps); });
 }
 
 // Ben's copy. He signs in once Ann is signed in, receives her wall, draws one in his area and sends
 // while Ann's send holds the project: he is told who holds it, and his next send goes through.
 void BenBesideAnnRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    if (!WaitForMarker("ann in")) return e2e::QuitByMenu();
-    OpenAndSignIn(kBen);
-    LeaveMarker("ben in");
-  });
+  steps->push_back([] { LeaveMarker("ben in"); });
   steps->push_back([] {
     if (!WaitForMarker("ann sent")) return e2e::QuitByMenu();
     Menu(kSharingMenu, kReceiveItem)();
@@ -1325,7 +1313,9 @@ void BenBesideAnnRun() {
     tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
     e2e::QuitByMenu();
   });
-  RunStepsAfterDialogs(steps);
+  // He opens the project once Ann has signed in (her palette held it until then).
+  if (!WaitForMarker("ann in")) return e2e::QuitByMenu();
+  OpenAndSignInOnPalette("Ben", AreaOf(kBen), [steps] { RunStepsAfterDialogs(steps); });
 }
 
 // Every byte of the files in the folder, for a search of texts that must not be in them.
@@ -2197,23 +2187,35 @@ TEST_F(SharedProjectProgram, ADeadCopysHoldIsTakenOverAndAKilledSignInIsClearedA
 }
 
 TEST_F(SharedProjectProgram, TwoCopiesAtOnceReceiveEachOthersChangesAndASendWhileTheOtherSendsIsToldAndRepeated) {
-  gFolder = TestOutputPath("shared-together-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  // The project in the copies' HOME, where the Open dialog shows it; both copies run in it.
+  gFolder = e2e::NewHome("shared-together");
+  ASSERT_FALSE(gFolder.empty());
   gMarkers = TestOutputPath("shared-markers-XXXXXX");
   ASSERT_NE(mkdtemp(gMarkers.data()), nullptr);
   e2e::RunOptions quick;
   quick.timeoutSeconds = 180;
+  quick.home = gFolder;
   const e2e::RunResult made = Run(MakeProjectRun, quick);
   ASSERT_EQ(made.Int("made"), 1) << made.Describe();
 
-  const std::vector<e2e::RunResult> both = RunTogether({AnnBesideBenRun, BenBesideAnnRun}, quick);
+  // Each signs in on the palette with his area drawn as a marquee.
+  const std::vector<e2e::RunResult> both = RunTogether({AnnBesideBenRun, BenBesideAnnRun}, quick, {gFolder, gFolder});
   const e2e::RunResult& ann = both[0];
   const e2e::RunResult& ben = both[1];
   EXPECT_TRUE(ann.exited && ann.exitStatus == 0) << ann.Describe();
   EXPECT_TRUE(ben.exited && ben.exitStatus == 0) << ben.Describe();
   ASSERT_FALSE(ann.Has("marker never came") || ben.Has("marker never came")) << ann.Describe() << ben.Describe();
-  ASSERT_EQ(ann.Int("signed in"), 0) << ann.Describe();
-  ASSERT_EQ(ben.Int("signed in"), 0) << ben.Describe();
+  ASSERT_FALSE(ann.Has("no palette item") || ben.Has("no palette item") || ann.Has("marquee not drawn") ||
+               ben.Has("marquee not drawn"))
+      << ann.Describe() << ben.Describe();
+  ASSERT_EQ(ann.Int("palette page"), 1330) << ann.Describe();
+  ASSERT_EQ(ben.Int("palette page"), 1330) << ben.Describe();
+  ASSERT_EQ(ann.Int("page of the stories"), 1331) << ann.Describe();
+  ASSERT_EQ(ben.Int("page of the stories"), 1331) << ben.Describe();
+  ASSERT_EQ(ann.Int("palette after"), 0) << ann.Describe();
+  ASSERT_EQ(ann.Int("member"), kAnn) << ann.Describe();
+  ASSERT_EQ(ben.Int("palette after"), 0) << ben.Describe();
+  ASSERT_EQ(ben.Int("member"), kBen) << ben.Describe();
   // Ann's change reaches Ben while she is signed in: her wall, still hers, on his screen.
   EXPECT_EQ(ann.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << ann.Describe();
   EXPECT_EQ(ben.Get("received"), ann.Get("sent")) << ben.Describe();
