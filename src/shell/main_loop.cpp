@@ -31,7 +31,6 @@
 #include "windows/cut_plane_windows.h"
 #include "windows/loop_windows.h"
 #include "windows/palettes.h"
-#include "windows/window_records.h"
 #include "windows/window_updates.h"
 #include "windows/open_windows.h"
 #include "windows/scroll_bars.h"
@@ -425,20 +424,9 @@ bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect) {
   }
 }
 
-bool WinUpdatesPending() {
-  const WinDrawFlags& f = DrawFlags();
-  return f.planUpdateDeferred != 0 || f.updateDeferred3D != 0;
-}
+bool WinUpdatesPending() { return WinUpdatesDeferred(); }
 
-void FlushWinUpdates() {
-  WinDrawFlags& f = DrawFlags();
-  f.planUpdateDeferred = 0;
-  f.updateDeferred3D = 0;
-  // The regions that updates during a long operation only collected become update regions again:
-  // their windows (a section or 3D window behind the one that was drawn) get their update events
-  // now that no operation defers the drawing.
-  FlushAllWinUpdates();
-}
+void FlushWinUpdates() { RedeliverDeferredUpdates(); }
 
 bool ApplyLinkChanges() {
   if (CountLinkChanges() == 0) return false;

@@ -119,10 +119,9 @@ void FlushPendingInput(bool mouse, bool keys);
 // Waits for a second mouse-down inside rect within the double-click time; true when one came (it is
 // taken from the queue). A press that is no such second click is left queued.
 bool WaitDoubleClick(uint32_t firstTick, const tb::Rect& rect);
-// Whether an update of a plan-type, section or 3D window was only collected during a long operation
-// (the two deferred flags of the window drawing).
+// Whether window updates wait to be drawn (collected during a long operation).
 bool WinUpdatesPending();
-// Clears both flags and gives the collected regions back to their windows as update regions.
+// Draws them: their regions go back to their windows as update regions.
 void FlushWinUpdates();
 bool ApplyLinkChanges();
 // The user-break poll of long operations: hands queued input to the restricted dispatch; returns

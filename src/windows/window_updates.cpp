@@ -194,6 +194,14 @@ void DrawPendingWin(tb::WindowPtr window, bool full) {
   tb::SetPort(oldPort);
 }
 
+bool WinUpdatesDeferred() { return gFlags.planUpdateDeferred != 0 || gFlags.updateDeferred3D != 0; }
+
+void RedeliverDeferredUpdates() {
+  gFlags.planUpdateDeferred = 0;
+  gFlags.updateDeferred3D = 0;
+  FlushAllWinUpdates();
+}
+
 void DrawCtlBoxItem() { RedrawCtlBoxLayerItem(); }
 void MarkDocChanged() { SetDocChanged(GetCurDocWin(), true); }
 // The documents keep no modification dates yet: the stand-in notes the call.

@@ -41,6 +41,13 @@ bool IsWinBeingDrawn();
 void UpdateWin(tb::WindowPtr window, bool defer);
 // Draws a window's contents now, outside an update event; full asks a 3D window to draw anew.
 void DrawPendingWin(tb::WindowPtr window, bool full);
+// Whether an update of a plan-type, section or 3D window was only collected during a long operation
+// (either deferred flag set).
+bool WinUpdatesDeferred();
+// Clears both deferred flags and gives every collected region back to its window as an update region,
+// so that the window (a section or 3D window behind the one the operation drew) gets its update
+// event once no operation defers the drawing.
+void RedeliverDeferredUpdates();
 
 // Redraws the layer item (item 14) of the control box palette when it is shown.
 void DrawCtlBoxItem();

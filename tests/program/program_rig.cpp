@@ -614,6 +614,22 @@ tb::Point GlobalOf(tb::WindowPtr window, tb::Point local) {
   return local;
 }
 
+bool VisibleContentPoint(tb::WindowPtr window, tb::Point* out) {
+  if (window == nullptr || out == nullptr) return false;
+  tb::Rect g{};
+  GetWinGlobalRect(window, &g);
+  for (int16_t v = static_cast<int16_t>(g.top + 30); v < g.bottom - 20; v = static_cast<int16_t>(v + 10)) {
+    for (int16_t h = static_cast<int16_t>(g.left + 20); h < g.right - 20; h = static_cast<int16_t>(h + 10)) {
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inContent && hit == window) {
+        *out = tb::Point{v, h};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool ToolButtonPoint(int16_t tool, tb::Point* global) {
   tb::WindowPtr box = PaletteWin(kToolboxPalette);
   if (box == nullptr) return false;

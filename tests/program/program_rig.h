@@ -131,6 +131,9 @@ void Pause(uint32_t ticks);
 // Places on the screen, read from the program's windows at the time of the call (so call them from
 // a Then step when the windows may have changed).
 tb::Point GlobalOf(tb::WindowPtr window, tb::Point local);
+// A point of the window's content that shows on the screen (no other window over it), on a grid of
+// 10 pixels inside its frame; false when none shows. A click there brings the window forward as it is.
+bool VisibleContentPoint(tb::WindowPtr window, tb::Point* out);
 // The centre of a tool's button in the toolbox; false when the toolbox or the tool is missing.
 bool ToolButtonPoint(int16_t tool, tb::Point* global);
 // The pixel of a model point in the current (plan) window; false when there is none or the point

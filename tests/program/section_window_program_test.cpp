@@ -434,23 +434,6 @@ tb::Rect gShownArea{};
 std::vector<uint32_t> gShownPixels;
 tb::Rect gPlanBefore{};
 
-// A point of the window's content that shows on the screen (no other window over it); false when
-// none does.
-bool ShowingContentPoint(tb::WindowPtr window, tb::Point* out) {
-  tb::Rect g{};
-  GetWinGlobalRect(window, &g);
-  for (int16_t v = static_cast<int16_t>(g.top + 30); v < g.bottom - 20; v = static_cast<int16_t>(v + 10)) {
-    for (int16_t h = static_cast<int16_t>(g.left + 20); h < g.right - 20; h = static_cast<int16_t>(h + 10)) {
-      tb::WindowPtr hit = nullptr;
-      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inContent && hit == window) {
-        *out = tb::Point{v, h};
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 void NoteUncoveredSection();
 
 // The section window in front: its drawing area's pixels are kept; a click into the plan window
@@ -468,7 +451,7 @@ void ShrinkThePlanOverTheSection() {
   }
   Finding("section ink in front", e2e::InkInWindow(section, gShownArea));
   tb::Point p{};
-  if (!ShowingContentPoint(plan, &p)) {
+  if (!e2e::VisibleContentPoint(plan, &p)) {
     Finding("no showing plan point", "");
     return e2e::QuitByMenu();
   }

@@ -488,23 +488,6 @@ void SectionReceiveRun() {
   RunSteps(steps);
 }
 
-// A point of the window's content that no other window covers (a click there brings it forward as
-// it is, without the Window menu's rebuild of an out-of-date section); false when none shows.
-bool VisibleContentPoint(tb::WindowPtr window, tb::Point* out) {
-  tb::Rect g{};
-  GetWinGlobalRect(window, &g);
-  for (int16_t v = static_cast<int16_t>(g.top + 30); v < g.bottom - 20; v = static_cast<int16_t>(v + 10)) {
-    for (int16_t h = static_cast<int16_t>(g.left + 20); h < g.right - 20; h = static_cast<int16_t>(h + 10)) {
-      tb::WindowPtr hit = nullptr;
-      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inContent && hit == window) {
-        *out = tb::Point{v, h};
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 constexpr int16_t kPlanWinKind = 20;
 
 int32_t WindowsOfKind(int16_t kind) {
@@ -515,7 +498,7 @@ int32_t WindowsOfKind(int16_t kind) {
 
 bool ClickWindow(tb::WindowPtr window, const char* what) {
   tb::Point p{};
-  if (window == nullptr || !VisibleContentPoint(window, &p)) {
+  if (window == nullptr || !e2e::VisibleContentPoint(window, &p)) {
     Finding(std::string("no visible ") + what, "");
     return false;
   }
