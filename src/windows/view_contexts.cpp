@@ -577,7 +577,9 @@ void SetWindowTransform(const tb::Rect* rect, const Box* zoomBox, tb::GrafPtr wi
     Box box;
     if (zoomBox != nullptr) {
       shown = *zoomBox;
-    } else if (GetWinViewRect(window, &box)) {
+    } else if (window != DbWinRef() && GetWinViewRect(window, &box)) {
+      // A window whose context is not in use is drawn with its stored view; the window in use has
+      // the live zoom history, which a resize has just stretched while the stored one is older.
       shown = box;
     } else {
       shown = LiveZoomTop();

@@ -515,7 +515,12 @@ void NoteUncoveredSection() {
   Finding("uncovered white", white);
   Finding("uncovered differing", differing);
   if (differing > 0) e2e::DumpScreen();
-  e2e::QuitByMenu();
+  // The plan window in front shows its plan as a full redraw draws it (its top-left corner kept at
+  // the same scale).
+  e2e::ComparePlanWithRedraw([](int64_t n) {
+    Finding("plan pixels unlike a redraw", n);
+    e2e::QuitByMenu();
+  });
 }
 
 // What follows once the section of the one wall is in front (set before the run).
@@ -1680,7 +1685,7 @@ TEST_F(SectionWindowProgram, TheMarkersSectionOpensRebuildsAndFreezes) {
 // and outlined all round in the wall's cut pen.
 // The section window behind the plan window: the part of it that the plan window uncovers when it is
 // made smaller by its grow box shows the section as the window showed it in front (its drawing, not
-// white).
+// white), and the plan window shows what a full redraw of it shows.
 TEST_F(SectionWindowProgram, ThePartOfTheSectionThatASmallerPlanWindowUncoversIsDrawn) {
   gCutNext = ShrinkThePlanOverTheSection;
   const e2e::RunResult r = Run(DrawOneWall);
@@ -1695,6 +1700,7 @@ TEST_F(SectionWindowProgram, ThePartOfTheSectionThatASmallerPlanWindowUncoversIs
   ASSERT_GT(r.Int("uncovered pixels"), 1000) << r.Describe();
   ASSERT_GT(r.Int("uncovered inked in front"), 0) << r.Describe();
   EXPECT_EQ(r.Int("uncovered differing"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("plan pixels unlike a redraw"), 0) << r.Describe();
 }
 
 TEST_F(SectionWindowProgram, TheCutFaceOfAWallIsFilled) {
