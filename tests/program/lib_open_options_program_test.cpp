@@ -167,9 +167,9 @@ void NewLamp() {
   });
 }
 
-class LibOpenOptionsProgram : public e2e::ProgramTest {};
-
 }  // namespace
+
+class LibOpenOptionsProgram : public e2e::ProgramTest {};
 
 TEST_F(LibOpenOptionsProgram, ADoorOpenedAsAWindowGivesAWindowEditorWithTheDoorsParameters) {
   e2e::RunOptions options;

@@ -209,7 +209,9 @@ TEST_F(Save3DKindsProgram, TheTypeListFollowsTheViewAndTheRecorderSavesTheModel)
     EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
     ASSERT_EQ(r.Int("walls"), 1) << r.Describe();
     ASSERT_FALSE(r.Has("no 3D window")) << r.Describe();
-    if (c.view == View::shaded) ASSERT_EQ(r.Int("method"), 12) << r.Describe();
+    if (c.view == View::shaded) {
+      ASSERT_EQ(r.Int("method"), 12) << r.Describe();
+    }
     EXPECT_EQ(WithoutOptionalRows(r.Get("rows"), {"STL"}), c.rows) << r.Describe();
     EXPECT_EQ(r.Get("first chosen"), "Windows bitmap (*.bmp)") << r.Describe();
     int refusals = 0;
