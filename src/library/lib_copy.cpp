@@ -479,13 +479,14 @@ bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCop
   return false;
 }
 
-int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue) {
+int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue,
+                        bool saved) {
   if (CopyFolder() == 0) return -1;
   if (!insideCopy) {
     int32_t target = 0;
     const int16_t err = WalkDown(CopyVolume(), CopyFolder(), path, 0, true, &target);
     if (err != 0) return err;
-    return CopyToLibCopy(file, CopyVolume(), target, false);
+    return CopyToLibCopy(file, CopyVolume(), target, false, saved);
   }
   int16_t libVol = 0;
   int32_t libDir = 0;
@@ -497,11 +498,12 @@ int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool 
   int32_t target = 0;
   const int16_t err = WalkDown(libVol, libDir, path, 1, true, &target);
   if (err != 0) return err;
-  return CopyToLibCopy(file, libVol, target, true);
+  return CopyToLibCopy(file, libVol, target, true, saved);
 }
 
-int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t targetFolder, bool intoLibrary) {
-  if (intoLibrary) return CopyBackChecked(source, targetVolume, targetFolder);
+int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t targetFolder, bool intoLibrary,
+                      bool saved) {
+  if (intoLibrary) return CopyBackChecked(source, targetVolume, targetFolder, saved);
   std::string libName = FromPascal(source.name);
   if (!IsCopyItemName(libName)) return -1;
   uint32_t created = 0, modified = 0;
@@ -511,7 +513,9 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
   if (LookupCopyIndex(false, &libName, &copyName, nullptr, nullptr) != 0) copyName = libName;
   const bool hasTarget = FileExists(targetVolume, targetFolder, copyName);
   const uint32_t targetDate = hasTarget ? ModDate(targetVolume, targetFolder, copyName) : 0;
-  if (modified == 0 || (hasTarget && targetDate >= modified)) return 0;
+  // File dates count whole seconds: a file saved in the second its copy was made looks no newer than
+  // the copy, so a file just saved is copied whatever the dates say.
+  if (modified == 0 || (!saved && hasTarget && targetDate >= modified)) return 0;
   tb::FSSpec target{};
   const PName pn(copyName);
   err = tb::FSMakeFSSpec(targetVolume, targetFolder, pn.p(), &target);
@@ -528,7 +532,7 @@ int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t ta
   return PutCopyIndexRec(libName, copyName, modified, order);
 }
 
-int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder) {
+int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder, bool saved) {
   std::string copyName = FromPascal(copyFile.name);
   if (!IsCopyItemName(copyName)) return -1;
   uint32_t created = 0, copyDate = 0;
@@ -551,7 +555,8 @@ int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t l
     std::snprintf(libWhen, sizeof libWhen, "%s %s", d2, t2);
     if (DoAlertText(kCopyChangedAlert, kCautionAlertKind, libName.c_str(), copyWhen, libWhen, true) == 1) return 0;
   }
-  if (copyDate == 0 || (indexed && recorded >= copyDate)) return 0;
+  // As above: a copy saved in the second of its last carry-back still goes back.
+  if (copyDate == 0 || (!saved && indexed && recorded >= copyDate)) return 0;
   tb::FSSpec target{};
   const PName pn(libName);
   err = tb::FSMakeFSSpec(libVolume, libFolder, pn.p(), &target);
@@ -568,7 +573,7 @@ void CarrySavedFile(const tb::FSSpec& file) {
   if (!LibCopyInUse()) return;
   CopyPathNames path;
   bool insideCopy = false;
-  if (LibCopyPath(file, &path, &insideCopy)) CopyIntoLibCopy(file, path, insideCopy, true);
+  if (LibCopyPath(file, &path, &insideCopy)) CopyIntoLibCopy(file, path, insideCopy, true, true);
 }
 
 int32_t EnterAndCopyPart(const char* title, const tb::FSSpec& file, int16_t kind, uint32_t modDate) {
@@ -595,7 +600,8 @@ int16_t ProcessCopyQueue() {
     int16_t err = ReadQueuedCopy(n, &path, &name);
     tb::FSSpec spec{};
     if (err == 0) err = ResolveQueuedPath(&spec, path, name);
-    if (err == 0) err = CopyIntoLibCopy(spec, path, true, false);
+    // Only saved files are queued.
+    if (err == 0) err = CopyIntoLibCopy(spec, path, true, false, true);
     if (err != 0) {
       StopAlertInd(kQueueAlertList, kQueueAlertItem, name.c_str(), err, false);
       result = err;
@@ -638,7 +644,7 @@ bool UpdateLibCopy() {
         stopped = true;
         break;
       }
-      CopyIntoLibCopy(jobs[k].file, jobs[k].path, false, false);
+      CopyIntoLibCopy(jobs[k].file, jobs[k].path, false, false, false);
       StepProgress(static_cast<int32_t>(k) + 1);
       SpinBusyCursor();
     }

@@ -98,15 +98,20 @@ bool LibCopyPath(const tb::FSSpec& file, CopyPathNames* pathOut, bool* insideCop
 // A file of a library folder (insideCopy false) into the copy at copy/path/..., or a file of the copy
 // back into the library folder named by the path's first name (without case) at the rest of the path;
 // folders are made as needed. A library folder that cannot be reached: the carry-back is queued with
-// mayQueue, else -1.
-int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue);
+// mayQueue, else -1. A file just saved (saved) is carried even when its date is not past the other
+// side's (dates count whole seconds).
+int16_t CopyIntoLibCopy(const tb::FSSpec& file, const CopyPathNames& path, bool insideCopy, bool mayQueue,
+                        bool saved);
 // Copies source into the target folder: into the copy (intoLibrary false) when the copy is older than
-// the source or missing, the index updated; or back into the library (CopyBackChecked).
-int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t targetFolder, bool intoLibrary);
+// the source or missing (or whatever the dates when saved), the index updated; or back into the library
+// (CopyBackChecked).
+int16_t CopyToLibCopy(const tb::FSSpec& source, int16_t targetVolume, int32_t targetFolder, bool intoLibrary,
+                      bool saved);
 // A file of the copy carried back to its library folder: when the library file changed after it was
 // copied, the caution alert 842 asks (answer 1 keeps the library file); nothing when the copy is not
-// newer than its last copy. The library file's name comes from the index.
-int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder);
+// newer than its last copy, unless it was just saved (saved). The library file's name comes from the
+// index.
+int16_t CopyBackChecked(const tb::FSSpec& copyFile, int16_t libVolume, int32_t libFolder, bool saved);
 
 // A part file just saved: entered in the loaded part list (EnterLibPartFile) and, while the copy is in
 // use, carried into the copy (a file of a library folder) or back to its library folder (a file of the

@@ -99,7 +99,7 @@ TEST_F(LibCopyTest, APartSavedIntoTheCopyIsCarriedBackToItsReachableLibraryFolde
   ASSERT_TRUE(LibCopyPath(Spec("copy/L/Doors", "Oak.mpd"), &path, &inside));
   EXPECT_TRUE(inside);
   EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
-  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), path, inside, true), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), path, inside, true, false), 0);
   // L/Doors was made, the file is there with the copy's date, and both markers were made.
   EXPECT_EQ(ReadHost(Host("shared/L/Doors/Oak.mpd")), "new door");
   EXPECT_EQ(ModTime(Host("shared/L/Doors/Oak.mpd")), 1700000000);
@@ -149,7 +149,7 @@ TEST_F(LibCopyTest, AnUnreachableLibraryFolderQueuesTheCarryBackForTheNextPass) 
   emu::RemoveHostTree(Host("shared/L"));
   Folder("copy/L/Doors");
   WriteHost(Host("copy/L/Doors/Oak.mpd"), "queued door", 1700000000);
-  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, true), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, true, false), 0);
   ASSERT_EQ(CountQueuedCopies(), 1);
   CopyPathNames path;
   std::string name;
@@ -157,7 +157,7 @@ TEST_F(LibCopyTest, AnUnreachableLibraryFolderQueuesTheCarryBackForTheNextPass) 
   EXPECT_EQ(path, (CopyPathNames{"L", "Doors"}));
   EXPECT_EQ(name, "Oak.mpd");
   // Without queueing: -1, nothing queued.
-  EXPECT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, false), -1);
+  EXPECT_EQ(CopyIntoLibCopy(Spec("copy/L/Doors", "Oak.mpd"), {"L", "Doors"}, true, false, false), -1);
   EXPECT_EQ(CountQueuedCopies(), 1);
   // The folder is back (reachable again): the next pass copies the file and empties the queue.
   UseLibrary();
@@ -266,7 +266,7 @@ TEST_F(LibCopyTest, AnAddOnsPartIsKnownByTheToolRecordOfItsOwner) {
     EXPECT_EQ(kind, 3) << c.file;
     EXPECT_EQ(id, kAddOnId) << c.file;
   }
-  InitLibDefaultRecs();
+  DisposeLibDefaultRecs();
 }
 
 TEST_F(LibCopyTest, TheIndexRecordsEachCopiedFilesByteOrderAndIsFoundByEitherName) {
@@ -281,7 +281,7 @@ TEST_F(LibCopyTest, TheIndexRecordsEachCopiedFilesByteOrderAndIsFoundByEitherNam
     bool inside = true;
     ASSERT_TRUE(LibCopyPath(Spec("shared/L", file), &path, &inside)) << file;
     ASSERT_FALSE(inside);
-    ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", file), path, inside, false), 0) << file;
+    ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", file), path, inside, false, false), 0) << file;
   }
   // The Macintosh part is copied as it is (its bytes unchanged) and known as such by the index.
   EXPECT_EQ(ReadHost(Host("copy/L/Test Table.mpo")), mac);
@@ -375,27 +375,62 @@ TEST_F(LibCopyTest, ALibraryFileChangedSinceItsCopyIsKeptWhenTheUserSaysSo) {
   UseLibrary();
   WriteHost(Host("shared/L/Oak.mpd"), "library door", 1600000000);
   Folder("copy/L");
-  ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", "Oak.mpd"), {"L"}, false, false), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("shared/L", "Oak.mpd"), {"L"}, false, false, false), 0);
   EXPECT_EQ(ReadHost(Host("copy/L/Oak.mpd")), "library door");
   // Both change: the library file by someone else, the copy by the user.
   WriteHost(Host("shared/L/Oak.mpd"), "their door", 1650000000);
   WriteHost(Host("copy/L/Oak.mpd"), "my door", 1660000000);
   tb::AnswerModal(kCopyChangedAlert, {tb::ClickItem(1)});
   ClearShownAlerts();
-  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false, false), 0);
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].id, kCopyChangedAlert);
   EXPECT_EQ(ReadHost(Host("shared/L/Oak.mpd")), "their door");
   // Answer 2 carries the copy back over it.
   tb::AnswerModal(kCopyChangedAlert, {tb::ClickItem(2)});
-  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false, false), 0);
   EXPECT_EQ(ReadHost(Host("shared/L/Oak.mpd")), "my door");
   EXPECT_EQ(ModTime(Host("shared/L/Oak.mpd")), 1660000000);
   // Carried back once, it is not carried back again.
   ClearShownAlerts();
   WriteHost(Host("shared/L/Oak.mpd"), "my door", 1660000000);
-  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false), 0);
+  ASSERT_EQ(CopyIntoLibCopy(Spec("copy/L", "Oak.mpd"), {"L"}, true, false, false), 0);
   EXPECT_TRUE(ShownAlerts().empty());
+}
+
+// File dates count whole seconds. A part saved in the same second as the last copy of its file (a
+// quick edit right after the copy was made) still reaches the other side; the bulk update of the copy
+// leaves such a file, as it leaves any copy as new as its file.
+TEST_F(LibCopyTest, AFileSavedInTheSecondOfItsLastCopyStillReachesTheOtherSide) {
+  struct Case {
+    const char* what;
+    const char* savedIn;  // the folder the user saved the part in
+    const char* other;    // the folder it must reach
+    const char* file;
+  };
+  const Case cases[] = {
+      {"saved in the copy, carried back", "copy/L", "shared/L", "Oak.mpd"},
+      {"saved in the library folder, carried into the copy", "shared/L", "copy/L", "Elm.mpd"},
+  };
+  constexpr long kSecond = 1600000000;
+  UseLibrary();
+  Folder("copy/L");
+  for (const Case& c : cases) {
+    WriteHost(Host(std::string("shared/L/") + c.file), "library door", kSecond);
+    UpdateLibCopy();
+    ASSERT_EQ(ReadHost(Host(std::string("copy/L/") + c.file)), "library door") << c.what;
+    WriteHost(Host(std::string(c.savedIn) + "/" + c.file), "edited door", kSecond);
+    // The bulk update does not take a file no newer than its copy.
+    UpdateLibCopy();
+    if (std::string(c.savedIn) == "shared/L") {
+      EXPECT_EQ(ReadHost(Host(std::string("copy/L/") + c.file)), "library door") << c.what;
+    }
+    ClearShownAlerts();
+    CarrySavedFile(Spec(c.savedIn, c.file));
+    EXPECT_EQ(ReadHost(Host(std::string(c.other) + "/" + c.file)), "edited door") << c.what;
+    EXPECT_TRUE(ShownAlerts().empty()) << c.what << ": nobody else changed the file";
+    EXPECT_EQ(CountQueuedCopies(), 0) << c.what;
+  }
 }
 
 TEST_F(LibCopyTest, UpdatingTheCopyCopiesOnlyFilesWhoseCopyIsOlder) {

@@ -206,11 +206,12 @@ TEST_F(LibCopyProgram, TheCopySwitchedOnStaysOnInTheNextRun) {
 constexpr int16_t kSaveItem = 6, kOpenLibPartItem = 10;
 constexpr const char* kAddedLine = "CIRCLE2 0, 0, 0.3";
 
-bool FileHolds(const std::string& path, const std::string& text) {
+std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-  return bytes.find(text) != std::string::npos;
+  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
+
+bool FileHolds(const std::string& path, const std::string& text) { return FileBytes(path).find(text) != std::string::npos; }
 
 // Whether the door's file in the library folder and in the copy holds the added line.
 void NoteDoorFiles(const std::string& key) {
@@ -218,6 +219,8 @@ void NoteDoorFiles(const std::string& key) {
   const std::string leaf = std::filesystem::path(gLibrary).filename().string();
   Finding(key + " library file has line", FileHolds(gLibrary + "/Test Door.mpd", kAddedLine) ? 1 : 0);
   Finding(key + " copy file has line", FileHolds(copy + "/" + leaf + "/Test Door.mpd", kAddedLine) ? 1 : 0);
+  const std::string inCopy = FileBytes(copy + "/" + leaf + "/Test Door.mpd");
+  Finding(key + " files alike", !inCopy.empty() && FileBytes(gLibrary + "/Test Door.mpd") == inCopy ? 1 : 0);
 }
 
 // The door's part opened from the selected door, a line added at the end of its 2D script, File > Save.
@@ -292,8 +295,10 @@ TEST_F(LibCopyProgram, APartSavedFromTheCopyReachesItsLibraryFolder) {
   EXPECT_EQ(r.Int("before save library file has line"), 0) << r.Describe();
   EXPECT_EQ(r.Int("before save copy file has line"), 0) << r.Describe();
   EXPECT_EQ(r.Int("saved copy file has line"), 1) << r.Describe();
-  // The library folder's own file holds the saved part too.
+  // The library folder's own file holds the saved part too, byte for byte, though the whole run (the
+  // library made, copied, the part edited and saved) may well fall within one second of file dates.
   EXPECT_EQ(r.Int("saved library file has line"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("saved files alike"), 1) << r.Describe();
   // No alert came up (a modal of a kind other than a dialog's 'D').
   for (const std::string& m : r.All("modal")) EXPECT_EQ(m.substr(0, 1), "D") << m << r.Describe();
 }
