@@ -44,7 +44,7 @@ const RenderAddOnLink* gLink = nullptr;  // the link the next table hand-over us
 PictAddOnProcs gPict{};
 MovieAddOnProcs gMovie{};
 bool gMovieStarted = false;
-MXShadowHookProc gShadowHook = nullptr;
+MXShadowHookProc shadowHook = nullptr;
 
 // Slots 81 and 82, defined with the picture add-on's run below.
 tb::PixMapHandle SlotNewPixBuf(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
@@ -425,17 +425,17 @@ int16_t AddOnRenderPicture(const RenderAddOnLink& link, bool direct) {
 }
 
 int16_t CalcShadowsWithHook(int16_t lights, int16_t selectModel, MXShadowHookProc hook) {
-  gShadowHook = hook;
+  shadowHook = hook;
   const int16_t result = CalcShadows(lights, selectModel != 0, hook != nullptr ? &ShadowHookStep : nullptr);
-  gShadowHook = nullptr;
+  shadowHook = nullptr;
   // The view transform the pass left on top of the stack goes into the view state the add-on reads.
   CopyTopXformToViewState();
   return result;
 }
 
 int16_t CallShadowHook(int32_t a, int32_t b, int32_t c) {
-  if (gShadowHook == nullptr) return kRefused;
-  return gShadowHook(a, b, c);
+  if (shadowHook == nullptr) return kRefused;
+  return shadowHook(a, b, c);
 }
 
 void CopyPixMapToPort(void* port, void* pixMap, const int16_t rect[4]) {

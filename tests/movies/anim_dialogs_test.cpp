@@ -111,7 +111,7 @@ TEST_F(AnimOptionsDialog, AKindTheTargetCannotTakeFallsBackToTheFrameSeries) {
     EXPECT_EQ(Run({tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
     const bool drawing = c.remembered == 20 || c.remembered == 32;
     const bool allowed = !(drawing && c.target == kAnimPictWinKind) && !(c.noMovies && c.remembered >= 56 && c.remembered <= 57);
-    EXPECT_EQ(AnimDlgState().kind, allowed ? c.remembered : 51) << c.remembered << " target " << c.target;
+    EXPECT_EQ(AnimDlgState().dlgKind, allowed ? c.remembered : 51) << c.remembered << " target " << c.target;
     EXPECT_EQ(AnimRun().targetKind, c.target);
   }
 }
@@ -122,11 +122,11 @@ TEST_F(AnimOptionsDialog, TheFlcKindTakesEightBitFrames) {
   uint8_t view = 0;
   int16_t kind = 0;
   EXPECT_EQ(Run({tb::PickPopupEntry(6, 3), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
-  EXPECT_EQ(AnimDlgState().kind, 62);
+  EXPECT_EQ(AnimDlgState().dlgKind, 62);
   EXPECT_EQ(AnimPictOptions().depth, 8);
   AnimPictOptions().depth = 24;
   EXPECT_EQ(Run({tb::PickPopupEntry(6, 4), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
-  EXPECT_EQ(AnimDlgState().kind, 57);
+  EXPECT_EQ(AnimDlgState().dlgKind, 57);
   EXPECT_EQ(AnimPictOptions().depth, 24);
 }
 

@@ -64,14 +64,14 @@ bool ItemOn(int16_t item) { return GetDItemValue(item) > 0.5; }
 void RadioOn(int16_t item) { SetDItemValue(item, false, 1); }
 
 int16_t EntryOfKind(int16_t kind) {
-  for (int16_t i = 0; i < gDlg.kindCount; ++i) {
-    if (gDlg.kinds[i] == kind) return static_cast<int16_t>(i + 1);
+  for (int16_t i = 0; i < gDlg.dlgKindCount; ++i) {
+    if (gDlg.dlgKindList[i] == kind) return static_cast<int16_t>(i + 1);
   }
   return 0;
 }
 
 int16_t KindOfEntry(int16_t entry) {
-  return entry >= 1 && entry <= gDlg.kindCount ? gDlg.kinds[entry - 1] : int16_t{0};
+  return entry >= 1 && entry <= gDlg.dlgKindCount ? gDlg.dlgKindList[entry - 1] : int16_t{0};
 }
 
 tb::MenuHandle ItemMenu(tb::DialogPtr dialog, int16_t item) {
@@ -81,7 +81,7 @@ tb::MenuHandle ItemMenu(tb::DialogPtr dialog, int16_t item) {
 // The capability mask of the target: photo rendering takes bitmap kinds; the 3D window also the
 // library-part kinds and, unless it shows the pixel image, the drawing kinds.
 int16_t TargetCapsMask() {
-  if (gDlg.targetMode == 5) return 4;
+  if (gDlg.dlgTargetMode == 5) return 4;
   return IsShadedMethod() ? 5 : 7;
 }
 
@@ -90,25 +90,25 @@ void SetRangeItems(int32_t first, int32_t last) {
   SetDItemMax(kAnimFirst, last);
   SetDItemValue(kAnimFirst, false, first);
   SetDItemMin(kAnimLast, first);
-  SetDItemMax(kAnimLast, gDlg.rangeMax);
+  SetDItemMax(kAnimLast, gDlg.dlgRangeMax);
   SetDItemValue(kAnimLast, false, last);
 }
 
 // The range after the path or the key mode changed.
 void ResetPathRange() {
-  SetDItemMax(kAnimLast, gDlg.rangeMax);
-  int32_t first = 1, last = gDlg.rangeMax;
+  SetDItemMax(kAnimLast, gDlg.dlgRangeMax);
+  int32_t first = 1, last = gDlg.dlgRangeMax;
   if (!ItemOn(kAnimAll)) {
     first = GetDItemLong(kAnimFirst);
     last = GetDItemLong(kAnimLast);
-    if (gDlg.useViewPath == 0) {
+    if (gDlg.dlgUseViewPath == 0) {
       int32_t f = 0, l = 0, sf = 0, sl = 0;
       GetAnimFrameRange(&f, &l, nullptr, &sf, &sl, nullptr);
-      first = gDlg.keysOnly != 0 ? sf : f;
-      last = gDlg.keysOnly != 0 ? sl : l;
+      first = gDlg.dlgKeysOnly != 0 ? sf : f;
+      last = gDlg.dlgKeysOnly != 0 ? sl : l;
     }
   }
-  last = std::min(last, gDlg.rangeMax);
+  last = std::min(last, gDlg.dlgRangeMax);
   first = std::clamp<int32_t>(first, 1, std::max<int32_t>(last, 1));
   SetDItemMin(kAnimFirst, 1);
   SetDItemMax(kAnimFirst, last);
@@ -123,11 +123,11 @@ struct PathCounts {
 PathCounts gCounts{};
 
 int32_t PathMax() {
-  if (gDlg.useViewPath != 0) return gDlg.keysOnly != 0 ? gCounts.viewKeys : gCounts.viewFrames;
-  return gDlg.keysOnly != 0 ? gCounts.camKeys : gCounts.camFrames;
+  if (gDlg.dlgUseViewPath != 0) return gDlg.dlgKeysOnly != 0 ? gCounts.viewKeys : gCounts.viewFrames;
+  return gDlg.dlgKeysOnly != 0 ? gCounts.camKeys : gCounts.camFrames;
 }
 
-int16_t& RememberedKind() { return gDlg.useViewPath != 0 ? gDlg.kindViewPath : gDlg.kindCamPath; }
+int16_t& RememberedKind() { return gDlg.dlgUseViewPath != 0 ? gDlg.kindViewPath : gDlg.kindCamPath; }
 
 }  // namespace
 
@@ -147,16 +147,16 @@ int16_t AnimKindCaps(int16_t kind) {
 // The output kinds: the add-on manager's animation list (the built-in kinds, then the file add-ons'
 // kinds that write animations), or the built-in kinds alone without it.
 void LoadAnimKindList() {
-  gDlg.kindCount = 0;
+  gDlg.dlgKindCount = 0;
   int16_t count = 0;
   const int16_t* kinds = MovieAddOnKinds(2, &count);
   if (kinds == nullptr || count < 1) {
     kinds = kBuiltInKinds;
     count = static_cast<int16_t>(std::size(kBuiltInKinds));
   }
-  for (int16_t i = 0; i < count && gDlg.kindCount < static_cast<int16_t>(std::size(gDlg.kinds)); ++i) gDlg.kinds[gDlg.kindCount++] = kinds[i];
+  for (int16_t i = 0; i < count && gDlg.dlgKindCount < static_cast<int16_t>(std::size(gDlg.dlgKindList)); ++i) gDlg.dlgKindList[gDlg.dlgKindCount++] = kinds[i];
   const int16_t e = EntryOfKind(51);
-  gDlg.defaultEntry = e != 0 ? e : int16_t{2};
+  gDlg.dlgDefaultEntry = e != 0 ? e : int16_t{2};
 }
 
 void GetTargetSize(bool pictFlag) {
@@ -169,48 +169,48 @@ void GetTargetSize(bool pictFlag) {
     Get3DImageSize(&w, &h);
   }
   MovieFrameRect() = tb::Rect{0, 0, h, w};
-  gDlg.height = h;
-  gDlg.width = w;
+  gDlg.dlgHeight = h;
+  gDlg.dlgWidth = w;
 }
 
 namespace {
 void ApplyPercent() {
-  gDlg.height = static_cast<int16_t>(std::clamp(gDlg.percent * 0.01 * gDlg.height + 0.5, 0.0, 32767.0));
-  gDlg.width = static_cast<int16_t>(std::clamp(gDlg.percent * 0.01 * gDlg.width + 0.5, 0.0, 32767.0));
+  gDlg.dlgHeight = static_cast<int16_t>(std::clamp(gDlg.dlgPercent * 0.01 * gDlg.dlgHeight + 0.5, 0.0, 32767.0));
+  gDlg.dlgWidth = static_cast<int16_t>(std::clamp(gDlg.dlgPercent * 0.01 * gDlg.dlgWidth + 0.5, 0.0, 32767.0));
   tb::Rect& r = MovieFrameRect();
-  r.bottom = static_cast<int16_t>(r.top + gDlg.height);
-  r.right = static_cast<int16_t>(r.left + gDlg.width);
+  r.bottom = static_cast<int16_t>(r.top + gDlg.dlgHeight);
+  r.right = static_cast<int16_t>(r.left + gDlg.dlgWidth);
 }
 }  // namespace
 
 void SetTargetMode(bool pictFlag, int16_t mode) {
-  gDlg.targetMode = mode;
+  gDlg.dlgTargetMode = mode;
   GetTargetSize(pictFlag);
   ApplyPercent();
 }
 
 void SetTargetModeItem(bool pictFlag, int16_t mode) {
-  gDlg.targetMode = mode;
+  gDlg.dlgTargetMode = mode;
   GetTargetSize(pictFlag);
-  gDlg.percent = 100;
+  gDlg.dlgPercent = 100;
 }
 
 void LoadPictOptions() {
   const AnimPictOptionsRec& o = AnimPictOptions();
-  gDlg.depth = o.depth;
-  gDlg.dither = o.dither;
-  gDlg.percent = o.sizePercent;
+  gDlg.dlgDepth = o.depth;
+  gDlg.dlgDither = o.dither;
+  gDlg.dlgPercent = o.sizePercent;
   ApplyPercent();
 }
 
 void StorePictOptions() {
   AnimPictOptionsRec& o = AnimPictOptions();
-  o.depth = gDlg.depth;
-  o.dither = gDlg.dither;
-  o.sizePercent = gDlg.percent;
+  o.depth = gDlg.dlgDepth;
+  o.dither = gDlg.dlgDither;
+  o.sizePercent = gDlg.dlgPercent;
   tb::Rect& r = MovieFrameRect();
-  r.bottom = static_cast<int16_t>(r.top + gDlg.height);
-  r.right = static_cast<int16_t>(r.left + gDlg.width);
+  r.bottom = static_cast<int16_t>(r.top + gDlg.dlgHeight);
+  r.right = static_cast<int16_t>(r.left + gDlg.dlgWidth);
 }
 
 int16_t DepthToItem(int16_t depth) {
@@ -223,15 +223,15 @@ int16_t DepthToItem(int16_t depth) {
 int16_t ItemToDepth(int16_t item) { return item >= 1 && item <= 8 ? kDepthCodes[item - 1] : int16_t{1}; }
 
 void BuildKindMenu(tb::DialogPtr dialog) {
-  if (gDlg.kindCount == 0) LoadAnimKindList();
+  if (gDlg.dlgKindCount == 0) LoadAnimKindList();
   tb::ControlHandle control = nullptr;
   tb::MenuHandle menu = dialog != nullptr ? GetPopupMenuHdl(dialog, kAnimKind, &control) : nullptr;
   if (menu != nullptr) {
-    for (int16_t i = tb::CountMItems(menu); i < gDlg.kindCount; ++i) {
+    for (int16_t i = tb::CountMItems(menu); i < gDlg.dlgKindCount; ++i) {
       const unsigned char blank[2] = {1, ' '};
       tb::AppendMenu(menu, blank);
       char name[32] = "";
-      if (gDlg.kinds[i] != 0) GetFileKindInfo(gDlg.kinds[i], name, nullptr, nullptr, nullptr, nullptr);
+      if (gDlg.dlgKindList[i] != 0) GetFileKindInfo(gDlg.dlgKindList[i], name, nullptr, nullptr, nullptr, nullptr);
       if (name[0] != '\0') {
         unsigned char p[33];
         const size_t n = std::strlen(name);
@@ -243,16 +243,16 @@ void BuildKindMenu(tb::DialogPtr dialog) {
   }
   if (control != nullptr) {
     tb::SetControlMinimum(control, 1);
-    tb::SetControlMaximum(control, gDlg.kindCount);
+    tb::SetControlMaximum(control, gDlg.dlgKindCount);
   }
-  const int16_t e = EntryOfKind(gDlg.kind);
-  SetDItemValue(kAnimKind, false, e != 0 ? e : gDlg.defaultEntry);
+  const int16_t e = EntryOfKind(gDlg.dlgKind);
+  SetDItemValue(kAnimKind, false, e != 0 ? e : gDlg.dlgDefaultEntry);
 }
 
 bool AnimKindAllowed(int16_t kind) {
   if (kind == 0 || EntryOfKind(kind) == 0) return false;
   if ((AnimKindCaps(kind) & TargetCapsMask()) == 0 && !IsAddOnKind(kind)) return false;
-  if (gDlg.targetMode == 5 && (IsDrawingKind(kind) || IsAddOnKind(kind))) return false;
+  if (gDlg.dlgTargetMode == 5 && (IsDrawingKind(kind) || IsAddOnKind(kind))) return false;
   return true;
 }
 
@@ -260,34 +260,34 @@ void EnableKindItems(tb::DialogPtr dialog, bool noMovie) {
   tb::MenuHandle menu = ItemMenu(dialog, kAnimKind);
   const int16_t mask = TargetCapsMask();
   bool kindOn = false;
-  for (int16_t i = 0; i < gDlg.kindCount; ++i) {
-    const int16_t k = gDlg.kinds[i];
+  for (int16_t i = 0; i < gDlg.dlgKindCount; ++i) {
+    const int16_t k = gDlg.dlgKindList[i];
     const bool on = k != 0 && (AnimKindCaps(k) & mask) != 0 && !(noMovie && (k == 56 || k == 57));
     if (menu != nullptr) {
       if (on) tb::EnableItem(menu, static_cast<int16_t>(i + 1));
       else tb::DisableItem(menu, static_cast<int16_t>(i + 1));
     }
-    if (k == gDlg.kind && on) kindOn = true;
+    if (k == gDlg.dlgKind && on) kindOn = true;
   }
-  const int16_t entry = kindOn ? EntryOfKind(gDlg.kind) : gDlg.defaultEntry;
+  const int16_t entry = kindOn ? EntryOfKind(gDlg.dlgKind) : gDlg.dlgDefaultEntry;
   SetDItemValue(kAnimKind, false, entry);
-  gDlg.kind = KindOfEntry(entry);
+  gDlg.dlgKind = KindOfEntry(entry);
 }
 
 void AdjustKindItems() {
-  const int16_t kind = gDlg.kind;
+  const int16_t kind = gDlg.dlgKind;
   if (IsDrawingKind(kind) || IsAddOnKind(kind)) {
     GrayDItem(kAnimDepth, true);
-    gDlg.dither = 0;
+    gDlg.dlgDither = 0;
     SetDItemValue(kAnimDither, false, 0);
     GrayDItem(kAnimDither, true);
     GrayDItem(kAnimVector, IsAddOnKind(kind) || GetView3DMethod() > 10);
   } else {
     GrayDItem(kAnimDepth, false);
     GrayDItem(kAnimVector, true);
-    const bool noDither = kind == 57 || gDlg.depth == 16 || gDlg.depth == 24 || gDlg.depth == 32;
+    const bool noDither = kind == 57 || gDlg.dlgDepth == 16 || gDlg.dlgDepth == 24 || gDlg.dlgDepth == 32;
     if (noDither) {
-      gDlg.dither = 0;
+      gDlg.dlgDither = 0;
       SetDItemValue(kAnimDither, false, 0);
     }
     GrayDItem(kAnimDither, noDither);
@@ -304,45 +304,45 @@ void AdjustKindItems() {
     }
   };
   if (kind == 62) {
-    if (gDlg.depth != 8 && gDlg.depth != 40) gDlg.depth = 8;
+    if (gDlg.dlgDepth != 8 && gDlg.dlgDepth != 40) gDlg.dlgDepth = 8;
     GrayDItem(kAnimDither, false);
     enable(1, 3, false);
     enable(4, 5, true);
     enable(6, 8, false);
   } else if (kind == 57) {
-    if (gDlg.depth == 1 || gDlg.depth == 4 || gDlg.depth == 36) gDlg.depth = 8;
+    if (gDlg.dlgDepth == 1 || gDlg.dlgDepth == 4 || gDlg.dlgDepth == 36) gDlg.dlgDepth = 8;
     enable(1, 3, false);
     enable(4, 8, true);
   } else {
     enable(1, 8, true);
   }
-  SetDItemValue(kAnimDepth, false, DepthToItem(gDlg.depth));
+  SetDItemValue(kAnimDepth, false, DepthToItem(gDlg.dlgDepth));
 }
 
 void InitAnimDlgItems(tb::DialogPtr dialog, bool noViewPath, bool noCamPath, bool skipPaths) {
-  RadioOn(gDlg.targetMode);
+  RadioOn(gDlg.dlgTargetMode);
   if (!skipPaths) {
-    RadioOn(gDlg.useViewPath != 0 ? kAnimViewPath : kAnimCamPath);
+    RadioOn(gDlg.dlgUseViewPath != 0 ? kAnimViewPath : kAnimCamPath);
     SetDItemDrawProc(kAnimCamSet, [](tb::DialogPtr d, int16_t item) { DrawCamSetItem(d, item); });
     GrayDItem(kAnimViewPath, noViewPath);
     GrayDItem(kAnimCamPath, noCamPath);
-    RadioOn(gDlg.keysOnly != 0 ? kAnimKeys : kAnimFrames);
+    RadioOn(gDlg.dlgKeysOnly != 0 ? kAnimKeys : kAnimFrames);
   }
   BuildKindMenu(dialog);
   EnableKindItems(dialog, !HaveMovieSupport());
-  SetDItemValue(kAnimDepth, false, DepthToItem(gDlg.depth));
-  GrayDItem(gDlg.rateLabelItem, gDlg.kind != 57);
-  GrayDItem(gDlg.rateItem, gDlg.kind != 57);
-  SetDItemValue(kAnimDither, false, gDlg.dither);
-  SetDItemValue(kAnimVector, false, gDlg.vectorOut);
+  SetDItemValue(kAnimDepth, false, DepthToItem(gDlg.dlgDepth));
+  GrayDItem(gDlg.rateLabelItem, gDlg.dlgKind != 57);
+  GrayDItem(gDlg.rateItem, gDlg.dlgKind != 57);
+  SetDItemValue(kAnimDither, false, gDlg.dlgDither);
+  SetDItemValue(kAnimVector, false, gDlg.dlgVectorOut);
   int16_t& first = AnimRangeFirst();
   int16_t& last = AnimRangeLast();
-  if (first < 1 || last < 1 || first > gDlg.rangeMax || last > gDlg.rangeMax || last < first) {
+  if (first < 1 || last < 1 || first > gDlg.dlgRangeMax || last > gDlg.dlgRangeMax || last < first) {
     first = 1;
-    last = static_cast<int16_t>(std::clamp<int32_t>(gDlg.rangeMax, 1, kMaxAnimFrames));
+    last = static_cast<int16_t>(std::clamp<int32_t>(gDlg.dlgRangeMax, 1, kMaxAnimFrames));
   }
   SetRangeItems(first, last);
-  RadioOn(first == 1 && last == gDlg.rangeMax ? kAnimAll : kAnimRange);
+  RadioOn(first == 1 && last == gDlg.dlgRangeMax ? kAnimAll : kAnimRange);
   int32_t rate = 10;
   GetMovieFrameRate(&rate);
   SetDItemValue(gDlg.rateItem, false, rate);
@@ -350,12 +350,12 @@ void InitAnimDlgItems(tb::DialogPtr dialog, bool noViewPath, bool noCamPath, boo
 }
 
 bool CheckAnimRange(int16_t* item) {
-  int32_t first = 1, last = gDlg.rangeMax;
+  int32_t first = 1, last = gDlg.dlgRangeMax;
   if (!ItemOn(kAnimAll)) {
     first = GetDItemLong(kAnimFirst);
     last = GetDItemLong(kAnimLast);
   }
-  if (first >= 1 && first <= last && last <= gDlg.rangeMax && last <= kMaxAnimFrames) {
+  if (first >= 1 && first <= last && last <= gDlg.dlgRangeMax && last <= kMaxAnimFrames) {
     AnimRangeFirst() = static_cast<int16_t>(first);
     AnimRangeLast() = static_cast<int16_t>(last);
     if (item != nullptr && *item == kAnimShow) *item = kAnimCancel;
@@ -365,7 +365,7 @@ bool CheckAnimRange(int16_t* item) {
   SetDItemMax(kAnimFirst, AnimRangeLast());
   SetDItemValue(kAnimFirst, false, AnimRangeFirst());
   SetDItemMin(kAnimLast, AnimRangeFirst());
-  SetDItemMax(kAnimLast, gDlg.rangeMax);
+  SetDItemMax(kAnimLast, gDlg.dlgRangeMax);
   SetDItemValue(kAnimLast, false, AnimRangeLast());
   for (int i = 0; i < 3; ++i) Beep(1);
   return false;
@@ -409,17 +409,17 @@ bool AskAnimFile(int16_t kind, char* name, bool folderOnly) {
 int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, int32_t viewFrames, int32_t viewKeys,
                        int32_t camFrames, int32_t camKeys, int16_t* dirRef, char* name) {
   gCounts = PathCounts{viewFrames, viewKeys, camFrames, camKeys};
-  gDlg.useViewPath = *useViewPath;
-  gDlg.keysOnly = *keysOnly;
+  gDlg.dlgUseViewPath = *useViewPath;
+  gDlg.dlgKeysOnly = *keysOnly;
   const bool noViews = viewKeys < 1 || viewFrames < 1;
   const bool noCams = camKeys < 1 || camFrames < 1;
-  if (noViews) gDlg.useViewPath = 0;
-  if (noCams) gDlg.useViewPath = 1;
+  if (noViews) gDlg.dlgUseViewPath = 0;
+  if (noCams) gDlg.dlgUseViewPath = 1;
   if (noViews && noCams) return -1;
-  if (gDlg.kindCount == 0) LoadAnimKindList();
-  gDlg.kind = RememberedKind();
-  gDlg.rangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
-  gDlg.vectorOut = GetVectOutFlag() ? 1 : 0;
+  if (gDlg.dlgKindCount == 0) LoadAnimKindList();
+  gDlg.dlgKind = RememberedKind();
+  gDlg.dlgRangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
+  gDlg.dlgVectorOut = GetVectOutFlag() ? 1 : 0;
   const bool pict = AnimRun().targetKind == kAnimPictWinKind;
   SetTargetMode(pict, pict ? 5 : 4);
   LoadPictOptions();
@@ -433,7 +433,7 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
   gDlg.rateItem = 29;
   InitAnimDlgItems(dialog, noViews, noCams, false);
   ShowDlg();
-  gDlg.rangeOk = 0;
+  gDlg.dlgRangeOk = 0;
   int16_t hit = 0;
   bool done = false;
   while (!done) {
@@ -445,12 +445,12 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
         break;
       case kAnimShow:
         if (CheckAnimRange(&hit)) {
-          gDlg.rangeOk = 1;
+          gDlg.dlgRangeOk = 1;
           done = true;
         }
         break;
       case kAnimCancel:
-        gDlg.rangeOk = 0;
+        gDlg.dlgRangeOk = 0;
         done = true;
         break;
       case kAnim3DWin:
@@ -462,24 +462,24 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
         break;
       case kAnimKind: {
         const int16_t k = KindOfEntry(static_cast<int16_t>(GetDItemLong(kAnimKind)));
-        if (k != 0 && k != gDlg.kind) {
-          gDlg.kind = k;
+        if (k != 0 && k != gDlg.dlgKind) {
+          gDlg.dlgKind = k;
           AdjustKindItems();
         }
         break;
       }
       case kAnimDepth:
-        gDlg.depth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kAnimDepth)));
+        gDlg.dlgDepth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kAnimDepth)));
         AdjustKindItems();
         break;
-      case kAnimVector: gDlg.vectorOut = ItemOn(kAnimVector) ? 1 : 0; break;
-      case kAnimDither: gDlg.dither = ItemOn(kAnimDither) ? 1 : 0; break;
+      case kAnimVector: gDlg.dlgVectorOut = ItemOn(kAnimVector) ? 1 : 0; break;
+      case kAnimDither: gDlg.dlgDither = ItemOn(kAnimDither) ? 1 : 0; break;
       case kAnimAll:
         RadioOn(kAnimAll);
-        SetDItemMax(kAnimFirst, gDlg.rangeMax);
+        SetDItemMax(kAnimFirst, gDlg.dlgRangeMax);
         SetDItemValue(kAnimFirst, false, 1);
         SetDItemMin(kAnimLast, 1);
-        SetDItemValue(kAnimLast, false, gDlg.rangeMax);
+        SetDItemValue(kAnimLast, false, gDlg.dlgRangeMax);
         break;
       case kAnimRange:
       case kAnimFirst:
@@ -492,11 +492,11 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
       case kAnimCamPath: {
         RadioOn(hit);
         const uint8_t view = hit == kAnimViewPath ? 1 : 0;
-        if (view == gDlg.useViewPath) break;
-        gDlg.useViewPath = view;
-        gDlg.rangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
+        if (view == gDlg.dlgUseViewPath) break;
+        gDlg.dlgUseViewPath = view;
+        gDlg.dlgRangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
         const int16_t k = RememberedKind();
-        gDlg.kind = AnimKindAllowed(k) ? k : KindOfEntry(gDlg.defaultEntry);
+        gDlg.dlgKind = AnimKindAllowed(k) ? k : KindOfEntry(gDlg.dlgDefaultEntry);
         EnableKindItems(dialog, !HaveMovieSupport());
         AdjustKindItems();
         ResetPathRange();
@@ -506,9 +506,9 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
       case kAnimFrames: {
         RadioOn(hit);
         const uint8_t keys = hit == kAnimKeys ? 1 : 0;
-        if (keys == gDlg.keysOnly) break;
-        gDlg.keysOnly = keys;
-        gDlg.rangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
+        if (keys == gDlg.dlgKeysOnly) break;
+        gDlg.dlgKeysOnly = keys;
+        gDlg.dlgRangeMax = std::clamp<int32_t>(PathMax(), 1, kMaxAnimFrames);
         ResetPathRange();
         break;
       }
@@ -518,22 +518,22 @@ int16_t AnimOptionsDlg(uint8_t* useViewPath, uint8_t* keysOnly, int16_t* kind, i
   CloseDlg();
   int16_t result = -1;
   if (hit == kAnimSave) {
-    result = AskAnimFile(gDlg.kind, name, false) ? 1 : -1;
-    if (result == 1) *dirRef = AnimKindDirRef(gDlg.kind);
+    result = AskAnimFile(gDlg.dlgKind, name, false) ? 1 : -1;
+    if (result == 1) *dirRef = AnimKindDirRef(gDlg.dlgKind);
   } else {
-    result = gDlg.rangeOk != 0 ? 0 : -1;
+    result = gDlg.dlgRangeOk != 0 ? 0 : -1;
   }
   if (result < 0) return -1;
   if (result == 1) {
-    RememberedKind() = gDlg.kind;
-    *kind = gDlg.kind;
+    RememberedKind() = gDlg.dlgKind;
+    *kind = gDlg.dlgKind;
   } else {
     *kind = 51;
   }
   StorePictOptions();
-  AnimRun().targetKind = gDlg.targetMode == 5 ? kAnimPictWinKind : kAnim3DWinKind;
-  SetVectOutFlag(gDlg.vectorOut);
-  *useViewPath = gDlg.useViewPath;
-  *keysOnly = gDlg.keysOnly;
+  AnimRun().targetKind = gDlg.dlgTargetMode == 5 ? kAnimPictWinKind : kAnim3DWinKind;
+  SetVectOutFlag(gDlg.dlgVectorOut);
+  *useViewPath = gDlg.dlgUseViewPath;
+  *keysOnly = gDlg.dlgKeysOnly;
   return result;
 }

@@ -11,21 +11,21 @@
 #include "platform/toolbox/dialogs.h"
 
 struct AnimDlgStateRec {
-  int16_t targetMode = 4;   // 4 the 3D window, 5 photo rendering (also the radio item showing it)
-  uint8_t vectorOut = 0;
-  int16_t depth = 24;
-  uint8_t dither = 0;
-  int32_t percent = 100;
-  int16_t height = 120;
-  int16_t width = 160;
-  uint8_t useViewPath = 0;
-  uint8_t keysOnly = 0;
-  int16_t kind = 51;
-  int16_t kinds[16] = {};   // the output kinds of the pop-up, in entry order
-  int16_t kindCount = 0;
-  int16_t defaultEntry = 2;  // the entry taken when the current kind is not available
-  int32_t rangeMax = 1;
-  uint8_t rangeOk = 0;
+  int16_t dlgTargetMode = 4;   // 4 the 3D window, 5 photo rendering (also the radio item showing it)
+  uint8_t dlgVectorOut = 0;
+  int16_t dlgDepth = 24;
+  uint8_t dlgDither = 0;
+  int32_t dlgPercent = 100;
+  int16_t dlgHeight = 120;
+  int16_t dlgWidth = 160;
+  uint8_t dlgUseViewPath = 0;
+  uint8_t dlgKeysOnly = 0;
+  int16_t dlgKind = 51;
+  int16_t dlgKindList[16] = {};   // the output kinds of the pop-up, in entry order
+  int16_t dlgKindCount = 0;
+  int16_t dlgDefaultEntry = 2;  // the entry taken when the current kind is not available
+  int32_t dlgRangeMax = 1;
+  uint8_t dlgRangeOk = 0;
   int16_t rateLabelItem = 28;  // the frame-rate items of the dialog open now
   int16_t rateItem = 29;
   int16_t kindCamPath = 51;   // the kind last used with the camera path / the stored view path

@@ -7,6 +7,8 @@
 namespace {
 
 AnimRunGlobals gAnimRun;
+uint8_t gUseViewPath = 0;
+uint8_t gKeysOnly = 0;
 
 Proj3DSettings* DefaultCurViewRec() { return &View3DWin().planViewRec; }
 void DefaultSetViewFromCam(tb::WindowPtr, const Proj3DSettings&, bool, bool, bool) {}
@@ -31,11 +33,15 @@ AnimRunGlobals& AnimRun() { return gAnimRun; }
 void ResetAnimRun() {
   delete gAnimRun.savedView;
   gAnimRun = AnimRunGlobals{};
+  gUseViewPath = 0;
+  gKeysOnly = 0;
   SetPictWinReuse(false);
 }
 
 int16_t& AnimRangeFirst() { return View3DWin().firstFrame; }
 int16_t& AnimRangeLast() { return View3DWin().lastFrame; }
+uint8_t& AnimUseViewPath() { return gUseViewPath; }
+uint8_t& AnimKeysOnly() { return gKeysOnly; }
 void SetAnimReusePictWin(bool on) { SetPictWinReuse(on); }
 bool GetAnimReusePictWin() { return GetPictWinReuse(); }
 
@@ -43,8 +49,7 @@ void SetAnimHooks(const AnimHooks* hooks) { gAnimHooks = hooks != nullptr ? *hoo
 const AnimHooks& GetAnimHooks() { return gAnimHooks; }
 
 void GetAnimViewPoints(double* vx, double* vy, double* vz, double* tx, double* ty, double* tz) {
-  const Proj3DSettings* v = gAnimRun.viewRec != nullptr && gAnimRun.useViewPath == 0 ? gAnimRun.viewRec
-                                                                                      : gAnimHooks.curViewRec();
+  const Proj3DSettings* v = gAnimRun.viewRec != nullptr && gUseViewPath == 0 ? gAnimRun.viewRec : gAnimHooks.curViewRec();
   if (v == nullptr) return;
   if (vx != nullptr) *vx = v->camPos.x;
   if (vy != nullptr) *vy = v->camPos.y;

@@ -26,8 +26,6 @@ struct AnimRunGlobals {
   Proj3DSettings* savedView = nullptr;  // the working record as it was when the output opened
   int32_t startTime = 0;         // calendar seconds when the frames started
   const char* frameTitle = nullptr;  // the current frame's title; nil outside a run
-  uint8_t useViewPath = 0;       // the fly-through follows the stored 3D view path
-  uint8_t keysOnly = 0;          // one frame per camera or stored view
   int16_t targetKind = kAnim3DWinKind;  // 27 the 3D window, 30 the picture window
 };
 AnimRunGlobals& AnimRun();
@@ -35,6 +33,10 @@ void ResetAnimRun();
 
 int16_t& AnimRangeFirst();
 int16_t& AnimRangeLast();
+// The fly-through's path flags, kept from one run to the next (both initially off): the run follows
+// the stored 3D view path rather than the camera path; key mode, one frame per camera or stored view.
+uint8_t& AnimUseViewPath();
+uint8_t& AnimKeysOnly();
 // Reuse of the picture window for every photo-rendered frame after the first (the picture windows'
 // own switch: one state).
 void SetAnimReusePictWin(bool on);

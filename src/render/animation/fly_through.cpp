@@ -299,6 +299,8 @@ void FinishAnimRun(AnimRunContext* run, bool aborted, int16_t first, int16_t las
 
 void MakeFlyThrough() {
   AnimRunGlobals& g = AnimRun();
+  uint8_t& useViewPath = AnimUseViewPath();
+  uint8_t& keysOnly = AnimKeysOnly();
   Proj3DSettings work = *GetAnimHooks().curViewRec();
   g.viewRec = &work;
   Set3DModeForKind(nullptr, kAnim3DWinKind);
@@ -308,19 +310,19 @@ void MakeFlyThrough() {
   camCount = CountSetChainCameras();
   if (camFrames < 1) camCount = 0;
   const int32_t viewFrames = CountViewPathFrames(false), viewKeys = CountViewPathFrames(true);
-  if (g.useViewPath != 0 && viewFrames < 1) g.useViewPath = 0;
-  if (g.useViewPath == 0 && camFrames < 1) g.useViewPath = 1;
-  if (g.useViewPath != 0 && viewFrames < 1) {
+  if (useViewPath != 0 && viewFrames < 1) useViewPath = 0;
+  if (useViewPath == 0 && camFrames < 1) useViewPath = 1;
+  if (useViewPath != 0 && viewFrames < 1) {
     NoteAlertStr(kNoPathAlert, 0, true);
     g.viewRec = nullptr;
     return;
   }
-  if (g.useViewPath == 0) {
-    AnimRangeFirst() = static_cast<int16_t>(std::clamp<int32_t>(g.keysOnly != 0 ? camFirst : setFirst, 0, kMaxAnimFrames));
-    AnimRangeLast() = static_cast<int16_t>(std::clamp<int32_t>(g.keysOnly != 0 ? camLast : setLast, 0, kMaxAnimFrames));
+  if (useViewPath == 0) {
+    AnimRangeFirst() = static_cast<int16_t>(std::clamp<int32_t>(keysOnly != 0 ? camFirst : setFirst, 0, kMaxAnimFrames));
+    AnimRangeLast() = static_cast<int16_t>(std::clamp<int32_t>(keysOnly != 0 ? camLast : setLast, 0, kMaxAnimFrames));
   }
   AnimRunContext run;
-  const int16_t result = AnimOptionsDlg(&g.useViewPath, &g.keysOnly, &run.kind, std::min(viewFrames, kMaxAnimFrames),
+  const int16_t result = AnimOptionsDlg(&useViewPath, &keysOnly, &run.kind, std::min(viewFrames, kMaxAnimFrames),
                                         std::min(viewKeys, kMaxAnimFrames), std::min(camFrames, kMaxAnimFrames),
                                         std::min(camCount, kMaxAnimFrames), &run.dirRef, run.name);
   if (result < 0) {
@@ -331,7 +333,7 @@ void MakeFlyThrough() {
   g.outKind = run.kind;
   if (result == 0) run.name[0] = '\0';
   PrepareAnimNames(&run);
-  const bool keys = g.keysOnly != 0, view = g.useViewPath != 0;
+  const bool keys = keysOnly != 0, view = useViewPath != 0;
   const int16_t pathParams[5] = {0, 1, 0, 0, 0};
   GetAnimHooks().setPathOptions(keys ? 1 : 0, 0, pathParams, view);
   const int16_t first = AnimRangeFirst(), last = AnimRangeLast();

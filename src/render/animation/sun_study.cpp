@@ -94,7 +94,7 @@ SunTimes ReadSunTimes() {
   t.first = GetDItemLong(kSunFirst);
   t.last = GetDItemLong(kSunLast);
   t.allFrames = GetDItemValue(kSunAll) > 0.5;
-  t.rangeMax = AnimDlgState().rangeMax;
+  t.rangeMax = AnimDlgState().dlgRangeMax;
   return t;
 }
 
@@ -114,7 +114,7 @@ void WriteSunTimes(const SunTimes& t) {
   }
   SetDItemValue(kSunStartMin, false, t.startMinute);
   SetDItemValue(kSunEndMin, false, t.endMinute);
-  AnimDlgState().rangeMax = t.rangeMax;
+  AnimDlgState().dlgRangeMax = t.rangeMax;
   SetDItemMax(kSunFirst, t.last);
   SetDItemValue(kSunFirst, false, t.first);
   SetDItemMin(kSunLast, t.first);
@@ -303,9 +303,9 @@ void SunDlgDayChanged(int16_t item, double oldValue, double newValue) {
 int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinutes, int16_t* endMinutes, int16_t* step,
                int16_t* dirRef, char* name) {
   AnimDlgStateRec& s = AnimDlgState();
-  if (s.kindCount == 0) LoadAnimKindList();
-  s.vectorOut = GetVectOutFlag() ? 1 : 0;
-  s.kind = s.kindViewPath;
+  if (s.dlgKindCount == 0) LoadAnimKindList();
+  s.dlgVectorOut = GetVectOutFlag() ? 1 : 0;
+  s.dlgKind = s.kindViewPath;
   const bool pict = AnimRun().targetKind == kAnimPictWinKind;
   SetTargetMode(pict, pict ? 5 : 4);
   LoadPictOptions();
@@ -319,7 +319,7 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
   tb::SetPort(dialog);
   s.rateLabelItem = kSunRateLabel;
   s.rateItem = kSunRate;
-  s.rangeMax = 1440;
+  s.dlgRangeMax = 1440;
   AnimRangeFirst() = 1;
   AnimRangeLast() = 1440;
   InitAnimDlgItems(dialog, false, false, true);
@@ -349,7 +349,7 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
   for (int16_t item : {kSunRiseSet, kSunSpan, kSunMonth, kSunDay}) SetDItemProc(item, SunDlgDayChanged);
   SunDlgDayChanged(kSunRiseSet, 0, 1);
   ShowDlg();
-  s.rangeOk = 0;
+  s.dlgRangeOk = 0;
   int16_t hit = 0;
   bool done = false;
   auto nudge = [dialog](int16_t arrows, int16_t field, bool up, bool wrap) {
@@ -365,13 +365,13 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
         if (hit == kSunSave) {
           done = true;
         } else if (ok) {
-          s.rangeOk = 1;
+          s.dlgRangeOk = 1;
           done = true;
         }
         break;
       }
       case kSunCancel:
-        s.rangeOk = 0;
+        s.dlgRangeOk = 0;
         done = true;
         break;
       case kSun3DWin:
@@ -383,19 +383,19 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
         break;
       case kSunKind: {
         const int16_t e = static_cast<int16_t>(GetDItemLong(kSunKind));
-        const int16_t k = e >= 1 && e <= s.kindCount ? s.kinds[e - 1] : int16_t{0};
-        if (k != 0 && k != s.kind) {
-          s.kind = k;
+        const int16_t k = e >= 1 && e <= s.dlgKindCount ? s.dlgKindList[e - 1] : int16_t{0};
+        if (k != 0 && k != s.dlgKind) {
+          s.dlgKind = k;
           AdjustKindItems();
         }
         break;
       }
       case kSunDepth:
-        s.depth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kSunDepth)));
+        s.dlgDepth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kSunDepth)));
         AdjustKindItems();
         break;
-      case kSunVector: s.vectorOut = GetDItemValue(kSunVector) > 0.5 ? 1 : 0; break;
-      case kSunDither: s.dither = GetDItemValue(kSunDither) > 0.5 ? 1 : 0; break;
+      case kSunVector: s.dlgVectorOut = GetDItemValue(kSunVector) > 0.5 ? 1 : 0; break;
+      case kSunDither: s.dlgDither = GetDItemValue(kSunDither) > 0.5 ? 1 : 0; break;
       case kSunAll:
         SetDItemValue(kSunAll, false, 1);
         SunDlgTimeChanged(kSunAll, 0, 1);
@@ -427,9 +427,9 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
   if (hit == kSunSave) {
     CurSunPosState()->city = gSunWork.date.city;
     CurSunPosState()->dayOfYear = gSunWork.date.dayOfYear;
-    result = AskAnimFile(s.kind, name, false) ? 1 : -1;
-    if (result == 1) *dirRef = AnimKindDirRef(s.kind);
-  } else if (s.rangeOk != 0) {
+    result = AskAnimFile(s.dlgKind, name, false) ? 1 : -1;
+    if (result == 1) *dirRef = AnimKindDirRef(s.dlgKind);
+  } else if (s.dlgRangeOk != 0) {
     CurSunPosState()->city = gSunWork.date.city;
     CurSunPosState()->dayOfYear = gSunWork.date.dayOfYear;
     result = 0;
@@ -441,14 +441,14 @@ int16_t SunDlg(int16_t* kind, int16_t* first, int16_t* last, int16_t* startMinut
   *first = AnimRangeFirst();
   *last = AnimRangeLast();
   if (result == 1) {
-    (s.useViewPath != 0 ? s.kindViewPath : s.kindCamPath) = s.kind;
-    *kind = s.kind;
+    (s.dlgUseViewPath != 0 ? s.kindViewPath : s.kindCamPath) = s.dlgKind;
+    *kind = s.dlgKind;
   } else {
     *kind = 51;
   }
   StorePictOptions();
-  AnimRun().targetKind = s.targetMode == 5 ? kAnimPictWinKind : kAnim3DWinKind;
-  SetVectOutFlag(s.vectorOut);
+  AnimRun().targetKind = s.dlgTargetMode == 5 ? kAnimPictWinKind : kAnim3DWinKind;
+  SetVectOutFlag(s.dlgVectorOut);
   return result;
 }
 

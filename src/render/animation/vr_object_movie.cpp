@@ -51,7 +51,8 @@ constexpr int16_t kVRMovieAddOnList = 7;
 // The name an add-on may give a file of its own beside the movie.
 constexpr char kVRTempName[] = "Tressali.TMP";
 
-int16_t gVRAddOnKind = -1;
+// The movie kind chosen last (kept between runs; -1 before the first).
+int16_t vrAddOnKind = -1;
 
 // The first camera of the current camera set, when the set is live and of kind 11.
 bool FirstOrbitCamera(Camera* out) {
@@ -76,8 +77,6 @@ std::string VRMovieHostPath(int16_t dirRef, const char* name) {
 }
 
 }  // namespace
-
-int16_t& VRAddOnKind() { return gVRAddOnKind; }
 
 bool IsVRAddOnKind(int16_t kind) {
   for (int16_t k : kVRMovieKinds) {
@@ -154,14 +153,14 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
   bool pict = *pictFlag;
   SetDItemValue(kVR3DWin, false, pict ? 0 : 1);
   SetDItemValue(kVRPhoto, false, pict ? 1 : 0);
-  SetDItemValue(kVRDepth, false, DepthToItem(s.depth));
+  SetDItemValue(kVRDepth, false, DepthToItem(s.dlgDepth));
   SetDItemValue(kVRAddOnOpt1, false, 1);
   // The add-on options belong to the add-on shown at opening.
   const int16_t shownKind = menu.kinds[menu.shown - 1];
   const bool options = IsVRAddOnKind(shownKind) && (MovieAddOnFlags(shownKind) & kVRAddOnOptionsFlag) != 0;
   GrayDItem(kVRAddOnOpt1, !options);
   GrayDItem(kVRAddOnOpt2, !options);
-  SetDItemValue(kVRDither, false, s.dither);
+  SetDItemValue(kVRDither, false, s.dlgDither);
   SetDItemValue(kVRKind, false, menu.shown);
   ShowDlg();
   int16_t hit = 0;
@@ -176,7 +175,7 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
         // The dialog's radio items stand for the shared target modes: 4 the 3D window, 5 photo rendering.
         SetTargetModeItem(pict, pict ? 5 : 4);
         break;
-      case kVRDither: s.dither = GetDItemValue(kVRDither) > 0.5 ? 1 : 0; break;
+      case kVRDither: s.dlgDither = GetDItemValue(kVRDither) > 0.5 ? 1 : 0; break;
       case kVROk: {
         const int32_t e = GetDItemLong(kVRKind);
         const bool usable = e >= 1 && e <= menu.count && menu.usable[e - 1];
@@ -187,7 +186,7 @@ int16_t VRObjectDlg(int16_t* kind, bool* pictFlag, char* name) {
         }
         *kind = menu.kinds[e - 1];
         *pictFlag = pict;
-        s.depth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kVRDepth)));
+        s.dlgDepth = ItemToDepth(static_cast<int16_t>(GetDItemLong(kVRDepth)));
         StorePictOptions();
         break;
       }
@@ -219,13 +218,13 @@ void MakeVRObjectMovie() {
   SetMovieKeyFrames(0);
   AnimRunContext run;
   bool pict = g.targetKind == kAnimPictWinKind;
-  int16_t kind = gVRAddOnKind;
+  int16_t kind = vrAddOnKind;
   if (VRObjectDlg(&kind, &pict, run.name) < 1) {
     SetMovieKeyFrames(1);
     g.viewRec = nullptr;
     return;
   }
-  gVRAddOnKind = kind;
+  vrAddOnKind = kind;
   // A movie add-on's kind: the frames go into a QuickTime-format movie that the add-on, loaded for
   // the run, finishes.
   const bool byAddOn = IsVRAddOnKind(kind);
@@ -297,7 +296,7 @@ void MakeVRObjectMovie() {
                                                      static_cast<int16_t>(grid.columns), 1,
                                                      static_cast<int16_t>(CurEnv3D()->render.picWidth),
                                                      static_cast<int16_t>(CurEnv3D()->render.picHeight),
-                                                     AnimDlgState().depth);
+                                                     AnimDlgState().dlgDepth);
     if (r < 0) ReportOSError(4, r);
     // The movie writer's check of a finished strip movie.
     if (r == 0) CheckStripMovie(run.dirRef, run.name, 0);

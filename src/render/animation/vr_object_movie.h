@@ -18,9 +18,6 @@
 // Whether the kind is a movie add-on's (not one of the built-in movie kinds).
 bool IsVRAddOnKind(int16_t kind);
 
-// The movie kind chosen last (kept between runs; -1 before the first).
-int16_t& VRAddOnKind();
-
 // The kinds the pop-up offers, in entry order (the entries of menu 1246), and whether each is usable
 // now. False when no entry is usable (no movie support). shown: the entry of `current` when usable,
 // else the first usable one, else 1. With a dialog, the unusable entries of its pop-up item are
