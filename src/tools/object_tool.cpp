@@ -77,6 +77,16 @@ void SetStoredState(int32_t ind, int16_t kind, int8_t state) {
   PutSymbKindRec(ind, &rec, kind);
 }
 
+// The tool's default part and its parameters. A part whose parameters are only its sizes (A and B)
+// gives an empty block: its objects keep no parameters of their own and are placed all the same; only
+// a tool without a default part and parameters has nothing to place.
+bool GetPlaceableDefault(int16_t toolId, tb::Handle* defPars, int32_t* part) {
+  *defPars = nullptr;
+  *part = 0;
+  if (!GetLibDefault(toolId, defPars, part, nullptr)) return false;
+  return *part > 0 || (*defPars != nullptr && GetHdlSize(*defPars) > 0);
+}
+
 }  // namespace
 
 void InstallObjectTool() { ToolRoutines().inputSymbLight = InputSymbLight; }
@@ -99,10 +109,7 @@ bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId) {
   const SymbSettings* set = SymbToolSettings(toolId);
   tb::Handle defPars = nullptr;
   int32_t part = 0;
-  if (rec == nullptr || set == nullptr || !GetLibDefault(toolId, &defPars, &part, nullptr) || defPars == nullptr ||
-      GetHdlSize(defPars) <= 0) {
-    return false;
-  }
+  if (rec == nullptr || set == nullptr || !GetPlaceableDefault(toolId, &defPars, &part)) return false;
   std::memset(rec, 0, sizeof *rec);
   rec->head.story = GetCurStory();
   LibElemFromSettings(rec, *set, true);
@@ -110,8 +117,9 @@ bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId) {
   rec->libInd = part;
   rec->pos = Coord{click.x - set->anchorOffs.x, click.y - set->anchorOffs.y};
   rec->head.unId = GetNewUnId();
-  StoreHandleMemo(&rec->addPar, defPars);
-  return rec->addPar != 0;
+  const bool hasPars = defPars != nullptr && GetHdlSize(defPars) > 0;
+  if (hasPars) StoreHandleMemo(&rec->addPar, defPars);
+  return !hasPars || rec->addPar != 0;
 }
 
 bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const SymbSettings& set,
@@ -162,10 +170,8 @@ void InputSymbLight(Coord click, int16_t tool) {
   const int16_t toolId = SymbToolId(tool);
   SymbSettings* settings = SymbToolSettings(toolId);
   tb::Handle defPars = nullptr;
-  if (settings == nullptr || !GetLibDefault(toolId, &defPars, nullptr, nullptr) || defPars == nullptr ||
-      GetHdlSize(defPars) <= 0) {
-    return;
-  }
+  int32_t part = 0;
+  if (settings == nullptr || !GetPlaceableDefault(toolId, &defPars, &part)) return;
   if (!CheckToolLayer(settings->layer, tool) || !CheckAutoLabelLayer(kAutoLabelObjects)) return;
 
   SetCoordLock(0);

@@ -28,9 +28,9 @@ void InputSymbLight(Coord click, int16_t tool);
 void FreeSymbLight(int32_t ind, int16_t kind);
 
 // The record for a click: cleared, the settings' fields with the ID text, the current story, the
-// library part and its parameter values (a new ADDP block), the lamp kind for lamps, the position
-// click - anchor offset and a new unique id. False (nothing allocated) when the tool's default has no
-// parameters, i.e. no part is loaded for it.
+// library part and its parameter values (a new ADDP block; none for a part whose only parameters
+// are its sizes A and B), the lamp kind for lamps, the position click - anchor offset and a new
+// unique id. False (nothing allocated) when the tool has neither a default part nor parameters.
 bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId);
 
 // The direction step about the click: the record (stored at ind while the point is asked, so that

@@ -32,6 +32,7 @@
 #include "M/store/model_arrays.h"
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
+#include "database/memo_handles.h"
 #include "database/record_layouts.h"
 #include "database/sym2d_layout.h"
 #include "settings/lib_default_recs.h"
@@ -173,9 +174,14 @@ int64_t PlanInk() {
 // The plan's ink in the 3 m square whose lower left corner is the point the part is placed at.
 int64_t InkByTheClick() { return e2e::InkIn(Coord{-8.2, 1.8}, Coord{-5.0, 5.0}); }
 
+constexpr int16_t kOptionsMenu = 131, kObjectDefaultsItem = 14, kObjectDlg = 1200;
+
+void PlaceTheDefaultPart();
+
 // After the part was saved from the 3D window: the object tool's default, then, back in the plan, an
-// object placed by a click with the object tool, and what the plan shows before and after.
-void PlaceThePartFromTheWindow() {
+// object placed by a click with the object tool, and what the plan shows before and after. With a
+// dialog answer (1 OK, 2 Cancel), the object tool's settings are opened and answered unchanged first.
+void PlaceThePartAfterItsSettings(int16_t answerSettings) {
   int32_t part = 0;
   GetLibDefault(3, nullptr, &part, nullptr);
   LoadedLibPartInfo info{};
@@ -189,6 +195,27 @@ void PlaceThePartFromTheWindow() {
     Finding("no plan item", "");
     return e2e::QuitByMenu();
   }
+  e2e::AfterUpdates([answerSettings] {
+    if (answerSettings == 0) return PlaceTheDefaultPart();
+    tb::AnswerModal(kObjectDlg, {tb::ClickItem(answerSettings)});
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kObjectDefaultsItem)) {
+      Finding("no settings item", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::AfterModal(kObjectDlg, 0, [] {
+      e2e::NoteModals();
+      int32_t after = 0;
+      GetLibDefault(3, nullptr, &after, nullptr);
+      Finding("default part after the dialog", after);
+      PlaceTheDefaultPart();
+    });
+  });
+}
+
+void PlaceThePartFromTheWindow() { PlaceThePartAfterItsSettings(0); }
+
+// The object tool chosen and one click on the plan with it.
+void PlaceTheDefaultPart() {
   e2e::AfterUpdates([] {
     if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
     Then([] {
@@ -205,6 +232,11 @@ void PlaceThePartFromTheWindow() {
           Symb obj{};
           std::memcpy(&obj, GetElemRec(kSymbType, ind), sizeof obj);
           Finding("placed part", obj.libInd);
+          // The object's own parameters (its sizes are not among them).
+          tb::Handle own = nullptr;
+          CopyMemoToHandle(obj.addPar, &own);
+          Finding("placed own parameter bytes", own != nullptr ? tb::GetHandleSize(own) : 0);
+          if (own != nullptr) tb::DisposeHandle(own);
         }
         Finding("ink after", PlanInk());
         Finding("ink by the click after", InkByTheClick());
@@ -586,6 +618,55 @@ TEST_F(ModelFilesProgram, PartFromThe3DWindowShowsItsSymbol) {
   EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
   EXPECT_EQ(r.Int("placed part"), r.Int("default part")) << r.Describe();
   EXPECT_GT(r.Int("ink after"), r.Int("ink before")) << "the placed part draws its symbol" << r.Describe();
+}
+
+// The part saved from the 3D window as "Part from a window", then the object tool's settings
+// answered with the item (1 OK, 2 Cancel) and the part placed.
+template <int16_t kAnswer>
+void SaveThePartThenAnswerItsSettings() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    if (!e2e::Open3DWindowInFront([] {
+          e2e::Pause(2);
+          Then([] {
+            tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, "Part from a window (*.mpx)"),
+                                       tb::TypeIntoItem(kNameItem, "walls"), tb::ClickItem(1)});
+            if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
+            e2e::AfterModal(kSaveDlg, 0, [] { Then([] { PlaceThePartAfterItsSettings(kAnswer); }); });
+          });
+        })) {
+      Finding("no 3D window item", "");
+      e2e::QuitByMenu();
+    }
+  });
+}
+
+// The part saved from the 3D window is the object tool's default; the object tool's settings opened
+// from the Options menu and answered unchanged, OK or Cancel, keep it the default, and the next click
+// with the object tool places it and draws its symbol.
+TEST_F(ModelFilesProgram, ThePartFromAWindowIsPlacedAfterItsSettingsAreAnswered) {
+  const struct {
+    const char* name;
+    e2e::Scenario scenario;
+  } cases[] = {{"ok", SaveThePartThenAnswerItsSettings<1>}, {"cancel", SaveThePartThenAnswerItsSettings<2>}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::RunOptions atHome;
+    atHome.home = e2e::NewHome(std::string("model-part-settings-") + c.name);
+    ASSERT_FALSE(atHome.home.empty());
+    const e2e::RunResult r = Run(c.scenario, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+    ASSERT_FALSE(r.Has("no settings item")) << r.Describe();
+    for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+    ASSERT_EQ(r.Get("object default file"), "walls.mpx") << r.Describe();
+    EXPECT_EQ(r.Int("default part after the dialog"), r.Int("default part")) << r.Describe();
+    EXPECT_EQ(r.Int("objects"), 1) << r.Describe();
+    EXPECT_EQ(r.Int("placed part"), r.Int("default part")) << r.Describe();
+    // The part's only parameters are its sizes A and B: the object keeps none of its own.
+    EXPECT_EQ(r.Int("placed own parameter bytes"), 0) << r.Describe();
+    EXPECT_GT(r.Int("ink by the click after"), r.Int("ink by the click before"))
+        << "the placed part draws its symbol" << r.Describe();
+  }
 }
 
 // A wall far from the plan's origin saved from the 3D window as a part: the model is moved to the

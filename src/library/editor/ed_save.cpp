@@ -205,8 +205,10 @@ bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaul
   if (index <= 0) return false;
   CarrySavedFile(saved);
   if (fileKind >= 22 && fileKind <= 25) {
+    // The tools' defaults hold the part's own parameters, as the elements they place keep them: its
+    // sizes A and B are left out.
     tb::Handle records = nullptr;
-    GetLibPartParList(index, nullptr, true, &records, nullptr, nullptr, false);
+    GetLibPartParList(index, nullptr, false, &records, nullptr, nullptr, false);
     if (records != nullptr) {
       SetLibDefault(defaultsKind, records, &index, nullptr);
       tb::DisposeHandle(records);
