@@ -139,7 +139,7 @@ int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const
   return AddLibSectFromBytes(refNum, tag, subIndex, data, size, &gHeader, gDirectory);
 }
 
-int16_t WritePartPictSection(int16_t fileRef, uint8_t subIndex, const void* data, int32_t size) {
+int16_t WritePreviewSection(int16_t fileRef, uint8_t subIndex, const void* data, int32_t size) {
   return AddLibPartSection(fileRef, kSectQZLP, subIndex, data, size);
 }
 

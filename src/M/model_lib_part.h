@@ -20,7 +20,7 @@ int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset = nu
 int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size);
 // A picture of the part (its bytes), for the scripts' PICTURE2 statements: section "QZLP" with the
 // picture's number as its sub-index.
-int16_t WritePartPictSection(int16_t fileRef, uint8_t subIndex, const void* data, int32_t size);
+int16_t WritePreviewSection(int16_t fileRef, uint8_t subIndex, const void* data, int32_t size);
 // A section whose bytes the caller writes through the file layer at the file's position between the
 // two calls (a script written line by line); the end enters it in the directory. A section left
 // empty is dropped from the file. -1111 without a part file begun or, at the end, without a begin.

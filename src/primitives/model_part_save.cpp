@@ -146,6 +146,53 @@ int16_t ModelTopSymbol(tb::Handle sym) {
   return err;
 }
 
+// The symbol's box (x min, y min, x max, y max) from its header; zeros for a symbol too short to have
+// one.
+void GetSymbolExtent(tb::Handle sym, double box[4]) {
+  std::memset(box, 0, 4 * sizeof(double));
+  if (sym != nullptr && tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
+    std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, 4 * sizeof(double));
+  }
+}
+
+// A handle's bytes as a section of the open part file.
+int16_t WriteHandleSection(int16_t fileRef, uint32_t tag, tb::Handle data) {
+  tb::HLock(data);
+  const int16_t err = AddLibPartSection(fileRef, tag, 0, *data, tb::GetHandleSize(data));
+  tb::HUnlock(data);
+  return err;
+}
+
+// The 2D drawing section: the closed symbol.
+int16_t Write2DDrawSection(int16_t fileRef, tb::Handle sym) { return WriteHandleSection(fileRef, kSect2DDR, sym); }
+
+// The parameter section: the object's list (A and B its width and depth, then its own).
+int16_t WriteParamSection(int16_t fileRef, tb::Handle pars) { return WriteHandleSection(fileRef, kSectPARD, pars); }
+
+// The preview picture the library and the Open dialog show (GIF data); none is no section.
+int16_t WriteGifPreviewSection(int16_t fileRef, tb::Handle preview) {
+  if (preview == nullptr || tb::GetHandleSize(preview) <= 0) return 0;
+  return WriteHandleSection(fileRef, kSectGIFF, preview);
+}
+
+// The 2D script section made of the drafting elements (script2D: the flags of WriteQZL2DFromSel):
+// the script scales the drawing by A and B against the sizes the part is made at, the symbol's box,
+// and the pictures it places follow as their own sections.
+int16_t Write2DScriptSection(int16_t fileRef, int32_t script2D, tb::Handle sym) {
+  double box[4];
+  GetSymbolExtent(sym, box);
+  SetQZL2DPartSizes(true, box[2] - box[0], box[3] - box[1]);
+  char name[32] = "";
+  GetFileRefName(fileRef, name);
+  int16_t err = BeginLibPartStream(fileRef, kSect2DSC, 0);
+  const int16_t written = err == 0 ? WriteQZL2DFromSel(fileRef, name, script2D) : 0;
+  const int16_t ended = err == 0 ? EndLibPartStream(fileRef) : 0;
+  const int16_t pictures = EndQZL2D(err == 0 && written == 0 ? fileRef : 0);
+  SetQZL2DPartSizes(false, 0.0, 0.0);
+  if (err == 0) err = written != 0 ? kPartFailed : ended != 0 ? ended : pictures;
+  return err;
+}
+
 // The part file: the symbol (closed) as its 2D drawing, the parameters of an object made of it (A and
 // B its width and depth), with a 2D script (script2D: the flags of WriteQZL2DFromSel, -1 none) the
 // drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
@@ -158,41 +205,13 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
   if (err == 0) {
     err = BeginLibPartFile(fileRef, libKind);
-    if (err == 0) {
-      tb::HLock(sym);
-      err = AddLibPartSection(fileRef, kSect2DDR, 0, *sym, tb::GetHandleSize(sym));
-      tb::HUnlock(sym);
-    }
-    if (err == 0) {
-      tb::HLock(pars);
-      err = AddLibPartSection(fileRef, kSectPARD, 0, *pars, tb::GetHandleSize(pars));
-      tb::HUnlock(pars);
-    }
-    if (err == 0 && preview != nullptr && tb::GetHandleSize(preview) > 0) {
-      // The preview picture the library and the Open dialog show (GIF data).
-      tb::HLock(preview);
-      err = AddLibPartSection(fileRef, kSectGIFF, 0, *preview, tb::GetHandleSize(preview));
-      tb::HUnlock(preview);
-    }
+    if (err == 0) err = Write2DDrawSection(fileRef, sym);
+    if (err == 0) err = WriteParamSection(fileRef, pars);
+    if (err == 0) err = WriteGifPreviewSection(fileRef, preview);
     if (err == 0 && script2DText != nullptr && !script2DText->empty()) {
       err = AddLibPartSection(fileRef, kSect2DSC, 0, script2DText->data(), static_cast<int32_t>(script2DText->size()));
     }
-    if (err == 0 && script2D >= 0) {
-      // The script scales the drawing by A and B against the sizes the part is made at.
-      double box[4] = {};
-      if (tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
-        std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, sizeof box);
-      }
-      SetQZL2DPartSizes(true, box[2] - box[0], box[3] - box[1]);
-      char name[32] = "";
-      GetFileRefName(fileRef, name);
-      err = BeginLibPartStream(fileRef, kSect2DSC, 0);
-      const int16_t written = err == 0 ? WriteQZL2DFromSel(fileRef, name, script2D) : 0;
-      const int16_t ended = err == 0 ? EndLibPartStream(fileRef) : 0;
-      const int16_t pictures = EndQZL2D(err == 0 && written == 0 ? fileRef : 0);
-      SetQZL2DPartSizes(false, 0.0, 0.0);
-      if (err == 0) err = written != 0 ? kPartFailed : ended != 0 ? ended : pictures;
-    }
+    if (err == 0 && script2D >= 0) err = Write2DScriptSection(fileRef, script2D, sym);
     if (err == 0 && model && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind, offset);
     const int16_t end = EndLibPartFile(fileRef);
     if (err == 0) err = end;
@@ -326,7 +345,7 @@ int16_t SaveWinModelAsLibPart(int16_t fileRef, int16_t fileKind) {
   const double offset[3] = {frame.offX, frame.offY, frame.offZ};
   double box[4] = {};
   if (err == 0 && tb::GetHandleSize(sym) >= static_cast<int32_t>(sizeof(Sym2DHeader))) {
-    std::memcpy(box, reinterpret_cast<const Sym2DHeader*>(*sym)->box, sizeof box);
+    GetSymbolExtent(sym, box);
     const bool holdsOrigin = box[0] <= 0 && box[2] >= 0 && box[1] <= 0 && box[3] >= 0;
     if (!holdsOrigin && std::isfinite(box[0]) && std::isfinite(box[1])) OffsetSym2D(sym, Coord{-box[0], -box[1]});
   }

@@ -274,7 +274,7 @@ int16_t EndQZL2D(int16_t partFileRef) {
   int16_t err = 0;
   for (size_t i = 0; partFileRef != 0 && err == 0 && i < gQ2.pictures.size(); ++i) {
     const std::string& bytes = gQ2.pictures[i];
-    err = WritePartPictSection(partFileRef, static_cast<uint8_t>(std::min<size_t>(i + 1, 255)), bytes.data(),
+    err = WritePreviewSection(partFileRef, static_cast<uint8_t>(std::min<size_t>(i + 1, 255)), bytes.data(),
                                static_cast<int32_t>(bytes.size()));
   }
   Q2EndLists();

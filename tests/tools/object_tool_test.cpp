@@ -300,6 +300,22 @@ TEST_F(ObjectToolTest, TheBoxCornerSizesTheElementBetweenTheClickAndTheCorner) {
   EXPECT_EQ(Changes().size(), std::size(cases)) << "one step each";
 }
 
+// A part whose only parameters are its sizes A and B leaves the tool's default block empty: the
+// object is placed all the same, without parameters of its own, drawn and undoable.
+TEST_F(ObjectToolTest, APartWithoutParametersOfItsOwnIsPlaced) {
+  SetSymbDefault(3, kChairPart, {});
+  Run(7, 1, {100, 60}, {});
+  ASSERT_EQ(Live(kSymbType), (std::vector<int32_t>{1}));
+  const Symb s = Rec(kSymbType, 1);
+  EXPECT_EQ(s.libInd, kChairPart);
+  EXPECT_EQ(s.addPar, 0) << "no parameter block";
+  EXPECT_EQ(s.pos.x, 98.0);
+  ASSERT_EQ(ProbeDraws().size(), 1u);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<int16_t, int32_t>>{{kSymbChange, 1}}));
+  DoUndoRedo(-1, &CurUndoLog().position);
+  EXPECT_TRUE(Live(kSymbType).empty());
+}
+
 TEST_F(ObjectToolTest, APartWithoutABoxTakesOnlyTheDirection) {
   ClearLibPartGeoms();
   // Method 4 falls back to the direction alone; method 3 places at once.
@@ -324,7 +340,6 @@ TEST_F(ObjectToolTest, CancelsAndRefusalsLeaveNothingBehind) {
       {"corner cancelled", 3, {}, true, [] {}},
       {"corner cancelled after the direction", 4, {{100, 150}}, true, [] {}},
       {"no part loaded for the tool", 1, {}, false, [] { InitLibDefaultRecs(); }},
-      {"empty parameters", 1, {}, false, [] { SetSymbDefault(3, kChairPart, {}); }},
       // The layer alert is left unanswered.
       {"layer refused", 1, {}, false, [] { ToolDefaults().obj[0].layer = 55; }},
       {"label layer refused while labelling", 1, {}, false,

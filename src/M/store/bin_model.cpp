@@ -48,7 +48,7 @@ bool TakeRecords(Cursor* c, int32_t n, std::vector<T>* out) {
 
 // Points stored as three floats become three doubles.
 template <typename T>
-bool TakeFloatTriples(Cursor* c, int32_t n, std::vector<T>* out) {
+bool ReadFloatVerts(Cursor* c, int32_t n, std::vector<T>* out) {
   out->resize(static_cast<size_t>(n));
   for (T& v : *out) {
     float f[3];
@@ -273,7 +273,7 @@ bool ParseOldest(Cursor* c, BinModelData* out) {
     g.irtxt = 0;
   }
   if (!TakeRecords(c, h.pedg, &out->pedgs) || !TakeRecords(c, h.edge, &out->edges) ||
-      !TakeFloatTriples(c, h.vert, &out->verts) || !TakeFloatTriples(c, h.vect, &out->vects)) {
+      !ReadFloatVerts(c, h.vert, &out->verts) || !ReadFloatVerts(c, h.vect, &out->vects)) {
     return false;
   }
   out->bexts.assign(static_cast<size_t>(h.body), ModelBext{});
@@ -361,7 +361,7 @@ bool Parse(const void* bytes, int32_t size, int32_t count, BinModelData* out) {
         !TakeRecords(&c, h.pedg, &out->pedgs) || !TakeRecords(&c, h.edge, &out->edges)) {
       return false;
     }
-    if (floats ? !TakeFloatTriples(&c, h.vert, &out->verts) || !TakeFloatTriples(&c, h.vect, &out->vects)
+    if (floats ? !ReadFloatVerts(&c, h.vert, &out->verts) || !ReadFloatVerts(&c, h.vect, &out->vects)
                : !TakeRecords(&c, h.vert, &out->verts) || !TakeRecords(&c, h.vect, &out->vects)) {
       return false;
     }
@@ -533,19 +533,9 @@ int32_t FindStoredTexture(const BinModelTexture& t) {
   return 0;
 }
 
-}  // namespace
-
-int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* map) {
-  map->assign(data.textures.size(), 0);
-  // A payload without the default texture stands on the placing model's: it is made when missing.
-  if (data.firstTexture == 2 && m3d::GetRTXTNum() == 0) m3d::AddDefaultRtxt();
-  const int32_t lights = m3d::GetLGHTNum();
-  for (const m3d::LightRec& l : data.lights) {
-    if (m3d::AddLGHT(&l) < 0) {
-      if (m3d::GetLGHTNum() > lights) m3d::SetLGHTNum(lights);
-      return kFail;
-    }
-  }
+// The payload's textures looked up in the model or added to it: map[i] receives the model's index
+// of texture i. A texture that has no pixels yet takes the stored ones. 0 or -1111.
+int16_t MergeTextures(const BinModelData& data, std::vector<int32_t>* map) {
   for (size_t i = 0; i < data.textures.size(); ++i) {
     const BinModelTexture& t = data.textures[i];
     tb::FSSpec picture{};
@@ -585,6 +575,22 @@ int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* map) 
   return 0;
 }
 
+}  // namespace
+
+int16_t MergeBinModelAttrs(const BinModelData& data, std::vector<int32_t>* map) {
+  map->assign(data.textures.size(), 0);
+  // A payload without the default texture stands on the placing model's: it is made when missing.
+  if (data.firstTexture == 2 && m3d::GetRTXTNum() == 0) m3d::AddDefaultRtxt();
+  const int32_t lights = m3d::GetLGHTNum();
+  for (const m3d::LightRec& l : data.lights) {
+    if (m3d::AddLGHT(&l) < 0) {
+      if (m3d::GetLGHTNum() > lights) m3d::SetLGHTNum(lights);
+      return kFail;
+    }
+  }
+  return MergeTextures(data, map);
+}
+
 int32_t MapBinTexture(const BinModelData& data, const std::vector<int32_t>& map, int32_t k) {
   const int32_t i = k - data.firstTexture;
   if (i >= 0 && static_cast<size_t>(i) < map.size()) return map[static_cast<size_t>(i)];
@@ -613,6 +619,20 @@ bool TexturePixelsWritten(const m3d::RtxtRec& r) {
     return false;
   }
   return int64_t{tb::GetHandleSize(r.pixels)} == int64_t{r.pixelWidth} * r.pixelHeight * 4;
+}
+
+// The pixel blocks of the textures from firstTexture on: each an int32 size, then the pixels; a
+// texture whose pixels are not in memory (or do not fit its sizes) writes a size of 0.
+void WriteTexturePixels(std::vector<unsigned char>* out, int32_t firstTexture) {
+  for (int32_t i = firstTexture, last = m3d::GetRTXTNum(); i <= last; ++i) {
+    const m3d::RtxtRec& r = *m3d::GetRtxtRec(i);
+    const int32_t n = TexturePixelsWritten(r) ? r.pixelWidth * r.pixelHeight * 4 : 0;
+    PutRec(out, n);
+    if (n > 0) {
+      const auto* px = reinterpret_cast<const unsigned char*>(*r.pixels);
+      out->insert(out->end(), px, px + n);
+    }
+  }
 }
 
 }  // namespace
@@ -703,15 +723,7 @@ int16_t WriteBinModel(std::vector<unsigned char>* out, bool allTextures) {
       const char* fides = m3d::GetFIDES(nullptr, 1);
       out->insert(out->end(), fides, fides + h.fidesBytes);
     }
-    for (int32_t i = firstTexture; i <= textures; ++i) {
-      const m3d::RtxtRec& r = *m3d::GetRtxtRec(i);
-      const int32_t n = TexturePixelsWritten(r) ? r.pixelWidth * r.pixelHeight * 4 : 0;
-      PutRec(out, n);
-      if (n > 0) {
-        const auto* px = reinterpret_cast<const unsigned char*>(*r.pixels);
-        out->insert(out->end(), px, px + n);
-      }
-    }
+    WriteTexturePixels(out, firstTexture);
     if (out->size() > static_cast<size_t>(kMaxBinModelBytes)) {
       out->clear();
       return kFail;

@@ -37,7 +37,7 @@ constexpr int32_t kOldEnvWithPathBytes = 380 + 256;
 
 bool OldEnvPayload(int32_t length) { return length == kOldEnvRecBytes || length == kOldEnvWithPathBytes; }
 
-int32_t CameraViewCount(bool flag) {
+int32_t GetCameraViewCount(bool flag) {
   return gHooks.cameraViewCount != nullptr ? gHooks.cameraViewCount(flag) : 0;
 }
 
@@ -102,6 +102,14 @@ int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap) {
     const int16_t err = MoveFileRefPos(fileRef, 4);
     if (err != 0) return err;
     payload = len - 4;
+  }
+  return ReadEnvSection(fileRef, payload, swap);
+}
+
+int16_t ReadEnvSection(int16_t fileRef, int32_t payload, bool swap) {
+  if (payload < 0) {
+    ResetEnv3D();
+    return kFail;
   }
   int32_t at = 0, eof = 0;
   int16_t err = GetFileRefPos(fileRef, &at);
@@ -168,7 +176,7 @@ int16_t WritePenColSection(int16_t fileRef) {
 }
 
 int16_t WriteCameraSection(int16_t fileRef, bool cameraFlag) {
-  const int32_t n = CameraViewCount(cameraFlag);
+  const int32_t n = GetCameraViewCount(cameraFlag);
   if (n < 0 || n > INT16_MAX) return kFail;
   std::vector<View3DRec> views;
   try {
@@ -228,6 +236,15 @@ int16_t WriteModelFile(int16_t fileRef, bool cameraFlag, bool purge) {
   return err;
 }
 
+int64_t EstimateModelArrSize(const m3d::CountsRec& h, int64_t* largest) {
+  // The largest single array, which the writer holds once more while it writes.
+  if (largest != nullptr) {
+    *largest = std::max({int64_t{h.pgon} * 28, int64_t{h.edge} * 20, int64_t{h.vert} * 24, int64_t{h.vect} * 24,
+                         int64_t{h.body} * 76, int64_t{h.pedg} * 4});
+  }
+  return BinModelMemSize(h);
+}
+
 int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag) {
   m3d::CountsRec h{};
   h.body = h.bext = GetBodyNum();
@@ -241,16 +258,12 @@ int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag) {
   h.ufil = m3d::GetUFILNum();
   h.umat = GetUMATNum();
   h.fidesBytes = m3d::GetFIDESNum();
-  const int64_t cameras = std::max<int32_t>(0, CameraViewCount(cameraFlag));
+  const int64_t cameras = std::max<int32_t>(0, GetCameraViewCount(cameraFlag));
   const int64_t fixed = kFixedFileBytes + kCameraRecBytes * cameras + 32 * int64_t{h.lght};
   const int64_t pixels = m3d::GetRtxtPixelBytes();
-  const int64_t arrays = BinModelMemSize(h);
-  if (extra != nullptr) {
-    // The largest single array, which the writer holds once more while it writes.
-    const int64_t largest = std::max({int64_t{h.pgon} * 28, int64_t{h.edge} * 20, int64_t{h.vert} * 24,
-                                      int64_t{h.vect} * 24, int64_t{h.body} * 76, int64_t{h.pedg} * 4});
-    *extra = largest + fixed + arrays + m3d::GetRtxtMemory();
-  }
+  int64_t largest = 0;
+  const int64_t arrays = EstimateModelArrSize(h, &largest);
+  if (extra != nullptr) *extra = largest + fixed + arrays + m3d::GetRtxtMemory();
   return fixed + arrays + pixels + 4 * int64_t{h.rtxt};
 }
 

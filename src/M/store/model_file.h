@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "M/store/body_ranges.h"
 #include "M/store/view3d_access.h"
 
 constexpr int16_t kSectPenColors = 302;
@@ -52,6 +53,9 @@ int16_t WriteEnvSect(int16_t fileRef, bool stampDate = true);
 // byte order: swapped (SwapEnv3DRec), its picture reference cleared and its path not taken. The file
 // is left behind the payload. 0, or a file error / a wrong head's -1111.
 int16_t ReadEnvSect(int16_t fileRef, int32_t len, bool swap);
+// The payload of section 303 at the file's position, payload bytes long (its head and tag already
+// read), taken as ReadEnvSect describes. 0, or a file error / -1111.
+int16_t ReadEnvSection(int16_t fileRef, int32_t payload, bool swap);
 // The payload of a section 303 (without its tag) as a model file or a plan file brings it: 456 or
 // 712 bytes replace the environment as ReadEnvSect takes them (swap: of the other byte order, its
 // path not taken), 380 or 636 bytes are the older record converted; any other payload, or a record that cannot be taken, resets the environment and
@@ -72,6 +76,9 @@ int16_t WriteModelFile(int16_t fileRef, bool cameraFlag, bool purge);
 // The bytes the model file will take (64-bit sums); extra receives the size of the largest array
 // plus the fixed part, the memory the writing needs beside the file.
 int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag);
+// The bytes the binary model's arrays and lists of these counts take; largest (may be nil) receives
+// the size of the largest single array.
+int64_t EstimateModelArrSize(const m3d::CountsRec& counts, int64_t* largest);
 // The model file command: the free space of the file's volume is checked against the estimate
 // (-34, the volume full, when short: nothing is written), then the file is opened for writing,
 // written and closed, with a progress (shown after ten seconds) and the user's break (-2222).
