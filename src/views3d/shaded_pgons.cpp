@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "M/store/env_record.h"
@@ -63,6 +64,24 @@ struct ShadeCapture {
   Box box{};
   bool boxSet = false;
 };
+
+// The capture's arrays, made room for in their steps (points 30, contour ends 10, the model-space
+// points 30 with the hatch option); -1111 when the memory is not there.
+int16_t BeginPolyCapture(ShadeCapture* c, bool hatch) {
+  *c = ShadeCapture{};
+  c->hatch = hatch;
+  try {
+    c->points.reserve(30);
+    c->ends.reserve(10);
+    if (hatch) c->points3D.reserve(30);
+  } catch (const std::bad_alloc&) {
+    return kShadeFail;
+  }
+  return 0;
+}
+
+// The capture's arrays given back.
+void FreePolyCapture(ShadeCapture* c) { *c = ShadeCapture{}; }
 
 void StartCapturedPgon(ShadeCapture* c, int32_t body, int32_t pgon) {
   c->points.clear();
@@ -307,13 +326,16 @@ void SetShadeOfPgon(int32_t body, int32_t pgon, int16_t material, tb::Pattern* p
 
 int16_t FillHPgonsWindow(bool lines, bool fill, const tb::RGBColor* fixed) {
   if (!lines && !fill) return 0;
-  ShadeCapture capture;
   const View3DState* view = CurView3DState();
   const uint16_t viewFlags = view != nullptr ? view->flags : 0;
-  capture.hatch = (viewFlags & kViewMethodOpt) != 0;
+  ShadeCapture capture;
+  if (const int16_t err = BeginPolyCapture(&capture, (viewFlags & kViewMethodOpt) != 0); err != 0) return err;
   {
     ShadeImageScope image;
-    if (!image.Lock()) return kShadeFail;
+    if (!image.Lock()) {
+      FreePolyCapture(&capture);
+      return kShadeFail;
+    }
     const bool shadows = (viewFlags & kViewShadowsShown) != 0;
     const int32_t n = m3d::GetHPgonNum(), nv = m3d::GetHPverNum();
     m3d::SetHPgonRange(1, n, 1);
@@ -402,6 +424,7 @@ int16_t FillHPgonsWindow(bool lines, bool fill, const tb::RGBColor* fixed) {
     }
     m3d::SetHPgonRange(-1, -2, 1);
   }
+  FreePolyCapture(&capture);
   CopyImageToWindow(false);
   return 0;
 }
