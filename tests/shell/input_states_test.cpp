@@ -353,7 +353,6 @@ TEST_F(InputStatesTest, ForwardingHandlersReachTheirOperations) {
   };
   const Case cases[] = {
       {131, 14, "DoLibToolSettings", 7},
-      {139, 5, "DoSharedProjectMenu", 5},  // an item without a command of its own
   };
   for (const Case& c : cases) {
     ClearStandInCalls();

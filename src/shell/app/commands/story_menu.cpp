@@ -12,7 +12,6 @@
 #include "base/core_hooks.h"
 #include "base/layer_states.h"
 #include "base/memory_blocks.h"
-#include "base/standin_calls.h"
 #include "base/story_lookups.h"
 #include "base/string_lists.h"
 #include "database/change_notify.h"
@@ -209,7 +208,9 @@ void DoSharedProjectMenu(int16_t item) {
     case 8: PartialCopyCmd(); break;
     case 10: ShowReportCommand(); break;
     case 11: AddReportRemark(); break;
-    default: RecordStandInCall("DoSharedProjectMenu", item); break;
+    // Items 5 and 9 are separators; item 7 heads the Members submenu, whose items come to
+    // DoMembersMenu.
+    default: break;
   }
 }
 
