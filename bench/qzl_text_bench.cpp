@@ -4,7 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "M/store/model_arrays.h"
+#include "output/font_registry.h"
+#include "output/plot_text.h"
 #include "platform/backend/framebuffer.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/intl.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/quickdraw.h"
 #include "scripthost/body_builder.h"
@@ -15,7 +19,8 @@ namespace {
 const char kText[] =
     "Murvidax builds solid letters: each glyph of this text becomes a body of its own, 100 characters.";
 
-// A port whose context the font code selects its faces into.
+// A port whose context the font code selects its faces into, the font registry and the outliner the
+// program sets at start-up, and DejaVu Sans.
 struct Port {
   Port() {
     tb::StartScreen(320, 240);
@@ -23,16 +28,19 @@ struct Port {
     const tb::Rect r{0, 0, 48, 64};
     tb::NewGWorld(&world, 32, &r, nullptr, nullptr, 0);
     tb::SetGWorld(world, nullptr);
+    InitFonts();
+    SetTextOutliner(TextToOutlinePolygons);
+    tb::Str255 name;
+    tb::CopyCStringToPascal("DejaVu Sans", name);
+    tb::GetFNum(name, &font);
   }
   tb::GWorldPtr world = nullptr;
+  int16_t font = 0;
 };
 
 void Text3D(benchmark::State& state, double bevel) {
   static Port port;
-  int16_t font = 0, word = 0;
-  uint8_t face = 0, anchor = 0;
-  double slant = 0, size = 0;
-  GetTextStyleOrDefault(0, &font, &face, &anchor, &word, &slant, &size);
+  const int16_t font = port.font;
   int64_t bodies = 0;
   for (auto _ : state) {
     ResetModel3D();

@@ -253,7 +253,16 @@ void OLFillPolygons(const OLState& st) {
   std::vector<int32_t> parent(n, -1);
   for (size_t i = 0; i < n; ++i) {
     if (cs[i].size() < 2) continue;
-    const double x0 = cs[i][0], y0 = cs[i][1];
+    // The contour is tested at a point along its widest edge, not at a vertex: a vertical line
+    // through a vertex (the contour's extreme, or another contour's point at the same x) would be
+    // counted once where it only touches, and a hole would be taken for an outline.
+    size_t widest = 0;
+    for (size_t k = 2; k + 1 < cs[i].size(); k += 2) {
+      if (std::fabs(cs[i][k] - cs[i][k - 2]) > std::fabs(cs[i][widest + 2] - cs[i][widest])) widest = k - 2;
+    }
+    constexpr double kAlong = 0.4142;
+    const double x0 = cs[i].size() >= 4 ? cs[i][widest] + kAlong * (cs[i][widest + 2] - cs[i][widest]) : cs[i][0];
+    const double y0 = cs[i].size() >= 4 ? cs[i][widest + 1] + kAlong * (cs[i][widest + 3] - cs[i][widest + 1]) : cs[i][1];
     const std::vector<OLCrossing> xs = ScanContours(st.pts, x0, 0);
     std::vector<int32_t> count(n, 0);
     size_t walked = 0;

@@ -65,13 +65,17 @@ struct Level {
 
 // Inset directions: at each point the mitre vector whose dot product with both neighbouring edges'
 // inward normals is 1, so that a set-in of d moves every edge inwards by d.
+// With anyTurn, a contour turning the other way has its material on the right and its vectors are
+// turned round; without it such a contour fails.
 bool MitreVectors(const double* x, const double* y, const std::vector<PlanContour>& cs, std::vector<double>* mx,
-                  std::vector<double>* my) {
+                  std::vector<double>* my, bool anyTurn = false) {
   for (size_t c = 0; c < cs.size(); c++) {
     const PlanContour& k = cs[c];
     const double area = PlanContourArea2(x, y, k);
     // The outline turns counter-clockwise and the holes clockwise: the material lies on the left.
-    if (c == 0 ? !(area > 0) : !(area < 0)) return false;
+    const bool left = c == 0 ? area > 0 : area < 0;
+    if (!left && !(anyTurn && area != 0)) return false;
+    const double side = left ? 1.0 : -1.0;
     for (int32_t t = 0; t < k.count; t++) {
       const int32_t p = k.first + (t + k.count - 1) % k.count, i = k.first + t, q = k.first + (t + 1) % k.count;
       double ax = x[i] - x[p], ay = y[i] - y[p], bx = x[q] - x[i], by = y[q] - y[i];
@@ -81,11 +85,26 @@ bool MitreVectors(const double* x, const double* y, const std::vector<PlanContou
       const double n1x = -ay, n1y = ax, n2x = -by, n2y = bx;
       const double den = 1 + n1x * n2x + n1y * n2y;
       if (!(den > 1e-6)) return false;  // the contour turns back on itself here
-      (*mx)[static_cast<size_t>(i)] = (n1x + n2x) / den;
-      (*my)[static_cast<size_t>(i)] = (n1y + n2y) / den;
+      (*mx)[static_cast<size_t>(i)] = side * (n1x + n2x) / den;
+      (*my)[static_cast<size_t>(i)] = side * (n1y + n2y) / den;
     }
   }
   return true;
+}
+
+// The first point of the first edge that turns round or shrinks to nothing when every edge is set in
+// by d; -1 when none does.
+int32_t FoldingEdge(const double* x, const double* y, const std::vector<PlanContour>& cs, const std::vector<double>& mx,
+                    const std::vector<double>& my, double d) {
+  for (const PlanContour& k : cs) {
+    for (int32_t t = 0; t < k.count; t++) {
+      const size_t i = static_cast<size_t>(k.first + t), j = static_cast<size_t>(k.first + (t + 1) % k.count);
+      const double ex = x[j] - x[i], ey = y[j] - y[i];
+      const double fx = ex + d * (mx[j] - mx[i]), fy = ey + d * (my[j] - my[i]);
+      if (!((fx * ex + fy * ey) / std::hypot(ex, ey) >= kSame)) return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
 }
 
 struct Seg {
@@ -188,14 +207,7 @@ int16_t MakePlan(int32_t n, const double* x, const double* y, const int16_t* sta
   // Every edge keeps its direction and a length at the deepest set-in (the set-in grows with the
   // level, so the deepest level decides).
   const double d = plan->inset.back();
-  for (const PlanContour& k : plan->contours) {
-    for (int32_t t = 0; t < k.count; t++) {
-      const size_t i = static_cast<size_t>(k.first + t), j = static_cast<size_t>(k.first + (t + 1) % k.count);
-      const double ex = x[j] - x[i], ey = y[j] - y[i];
-      const double fx = ex + d * (plan->mx[j] - plan->mx[i]), fy = ey + d * (plan->my[j] - plan->my[i]);
-      if (!((fx * ex + fy * ey) / std::hypot(ex, ey) >= kSame)) return kFail;
-    }
-  }
+  if (FoldingEdge(x, y, plan->contours, plan->mx, plan->my, d) >= 0) return kFail;
   // Nor do the set-in contours cross each other or themselves (a narrow neck or a hole near the
   // outline would fold the faces through one another).
   std::vector<Seg> segs;
@@ -249,6 +261,67 @@ int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, con
                           int32_t nLevels, const double* heights, const double* slopes) {
   Plan plan;
   return MakePlan(nPoints, x, y, status, nLevels, heights, slopes, &plan);
+}
+
+namespace {
+
+double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+}  // namespace
+
+int32_t EaseFoldingEdges(std::vector<double>* x, std::vector<double>* y, std::vector<int16_t>* status, double inset,
+                         double maxDeviation) {
+  if (x == nullptr || y == nullptr || status == nullptr || x->size() != y->size() || x->size() != status->size() ||
+      x->size() > static_cast<size_t>(kMaxModelItems) || !std::isfinite(inset) || !(inset > 0) ||
+      !std::isfinite(maxDeviation))
+    return 0;
+  const size_t given = x->size();
+  int32_t removed = 0;
+  std::vector<PlanContour> cs;
+  std::vector<double> mx, my;
+  for (size_t round = 0; round < given; round++) {
+    const int32_t n = static_cast<int32_t>(x->size());
+    if (SplitPlanContours(n, x->data(), y->data(), status->data(), &cs) != 0) return removed;
+    try {
+      mx.assign(x->size(), 0.0);
+      my.assign(x->size(), 0.0);
+    } catch (const std::bad_alloc&) {
+      return removed;
+    }
+    if (!MitreVectors(x->data(), y->data(), cs, &mx, &my, true)) return removed;
+    const int32_t i = FoldingEdge(x->data(), y->data(), cs, mx, my, inset);
+    if (i < 0) return removed;
+    size_t c = 0;
+    while (c + 1 < cs.size() && cs[c + 1].first <= i) c++;
+    const PlanContour k = cs[c];
+    if (k.count <= 3) return removed;
+    const int32_t rawEnd = c + 1 < cs.size() ? cs[c + 1].first - 1 : n - 1;
+    const bool repeats = rawEnd > k.first + k.count - 1;
+    auto at = [&](int32_t t) { return k.first + (t % k.count + k.count) % k.count; };
+    auto deviation = [&](int32_t t) {
+      const size_t p = static_cast<size_t>(at(t)), a = static_cast<size_t>(at(t - 1)), b = static_cast<size_t>(at(t + 1));
+      return DistanceToSegment((*x)[p], (*y)[p], (*x)[a], (*y)[a], (*x)[b], (*y)[b]);
+    };
+    const int32_t ti = i - k.first, tj = (ti + 1) % k.count;
+    const int32_t t = deviation(ti) <= deviation(tj) ? ti : tj;
+    if (!(deviation(t) <= maxDeviation)) return removed;
+    const size_t p = static_cast<size_t>(at(t));
+    if (t == 0 && repeats) {
+      // The contour's closing repeat follows its new first point.
+      (*x)[static_cast<size_t>(rawEnd)] = (*x)[p + 1];
+      (*y)[static_cast<size_t>(rawEnd)] = (*y)[p + 1];
+    }
+    if (t == k.count - 1 && !repeats && p > 0) (*status)[p - 1] = (*status)[p];
+    x->erase(x->begin() + static_cast<ptrdiff_t>(p));
+    y->erase(y->begin() + static_cast<ptrdiff_t>(p));
+    status->erase(status->begin() + static_cast<ptrdiff_t>(p));
+    removed++;
+  }
+  return removed;
 }
 
 int16_t GenRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,

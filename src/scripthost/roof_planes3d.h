@@ -32,6 +32,15 @@ double PlanContourArea2(const double* x, const double* y, const PlanContour& k);
 int16_t CheckRoofPlanes3D(int32_t nPoints, const double* x, const double* y, const int16_t* status,
                           int32_t nLevels, const double* heights, const double* slopes);
 
+// Eases an outline made of short chords for a bevel that sets its edges in by inset: while an edge
+// would turn round or shrink to nothing at that set-in (short chords next to a sharp corner), one of
+// its two ends is left out, the one nearer the line joining its neighbours, as long as it lies within
+// maxDeviation of that line and its contour keeps three points. The lists are contours ending at
+// status -1 (each may repeat its first point) turning either way; they shrink in place. Returns the
+// number of points left out.
+int32_t EaseFoldingEdges(std::vector<double>* x, std::vector<double>* y, std::vector<int16_t>* status, double inset,
+                         double maxDeviation);
+
 // The inclined faces of every level (emitter material: not top) and the flat top at height top
 // (emitter material: top), made by the roof plane generation over the contours and handed to the
 // contour emitter, which must be open. The first level's points go under the key -1 (found among

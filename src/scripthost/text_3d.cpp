@@ -19,7 +19,7 @@
 #include "scripthost/host_attrs.h"
 #include "scripthost/polygon_check.h"
 #include "scripthost/prism_body.h"
-#include "scripthost/text_outline.h"
+#include "scripthost/roof_planes3d.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ constexpr int32_t kFontNameSize = 256;
 constexpr double kDefaultSize = 5.0;
 constexpr int16_t kDeviceList = 10011;
 
-OutlineText3DProc gOutliner = OutlineText3D;
+OutlineText3DProc gOutliner = nullptr;
 
 // The text being built; valid while the outliner runs.
 struct TextContext {
@@ -50,6 +50,7 @@ struct TextContext {
   double offsetX, offsetY;
   int32_t result;
   int32_t arcParts;
+  double tolerance;  // the curves' chord deviation, in model units
 };
 TextContext gText{};
 
@@ -155,9 +156,17 @@ bool MakeGlyphPart(int32_t n, double* px, double* py, int16_t* pf) {
                   n, px, py, nullptr, pf, nullptr, nullptr, 63, gText.thickness, 0.0, 0.0, gText.thickness, 0.0,
                   gText.tr, st);
   } else {
-    r = MakeFPrism(gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, gText.material, n, px, py,
-                   pf, gText.thickness, gText.bevelAngle, gText.bevel, static_cast<int16_t>(gText.arcParts), gText.tr,
-                   st);
+    // The bevel sets every edge in by its width: where curves were cut into chords shorter than that
+    // next to a sharp corner, such an edge would turn round, so chord ends lying within the curve
+    // tolerance of their neighbours' line are left out first. The same text thus bevels at any arc
+    // resolution.
+    std::vector<double> bx(px, px + n), by(py, py + n);
+    std::vector<int16_t> bf(pf, pf + n);
+    const double inset = gText.bevel / std::tan(gText.bevelAngle * kPi / 180.0);
+    EaseFoldingEdges(&bx, &by, &bf, inset, gText.tolerance);
+    r = MakeFPrism(gText.cmdMode, gText.pen, gText.material, gText.material, gText.material, gText.material,
+                   static_cast<int32_t>(bx.size()), bx.data(), by.data(), bf.data(), gText.thickness,
+                   gText.bevelAngle, gText.bevel, static_cast<int16_t>(gText.arcParts), gText.tr, st);
   }
   st->forceFlush = 1;
   if (r != 0) gText.result = r;
@@ -166,7 +175,7 @@ bool MakeGlyphPart(int32_t n, double* px, double* py, int16_t* pf) {
 
 }  // namespace
 
-void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner != nullptr ? outliner : OutlineText3D; }
+void SetTextOutliner(OutlineText3DProc outliner) { gOutliner = outliner; }
 
 int16_t GetTextStyleOrDefault(int16_t useCurrent, int16_t* fontId, uint8_t* face, uint8_t* anchor, int16_t* word,
                               double* slant, double* size) {
@@ -216,14 +225,20 @@ void GetText3DAnchor(double* offsetX, double* offsetY) {
 void MakeGlyph3D(int32_t k, tb::Handle points, tb::Handle ends) {
   if (!gText.active) return;
   // The lists come from the font module: their counts are checked against the handles.
-  if (k <= 0 || points == nullptr || *points == nullptr || ends == nullptr || *ends == nullptr ||
-      GetHdlSize(ends) < static_cast<int32_t>(k * sizeof(int32_t))) {
+  constexpr int32_t kMaxContours = 1 << 20;
+  if (k <= 0 || k > kMaxContours || points == nullptr || *points == nullptr || ends == nullptr || *ends == nullptr ||
+      GetHdlSize(ends) < static_cast<int32_t>((k + 1) * sizeof(int32_t))) {
     gText.result = kFail;
     return;
   }
-  const int32_t pointCount = GetHdlSize(points) / static_cast<int32_t>(sizeof(Coord));
+  // Entry 0 of both lists is unused: points are numbered from 1 and ends[0] is 0.
+  const int32_t pointCount = GetHdlSize(points) / static_cast<int32_t>(sizeof(Coord)) - 1;
   std::vector<int32_t> last(static_cast<size_t>(k) + 1, 0);
-  std::memcpy(last.data() + 1, *ends, static_cast<size_t>(k) * sizeof(int32_t));
+  std::memcpy(last.data(), *ends, static_cast<size_t>(k + 1) * sizeof(int32_t));
+  if (last[0] != 0 || pointCount < 1) {
+    gText.result = kFail;
+    return;
+  }
   for (int32_t c = 1; c <= k; ++c) {
     // Each contour has at least its point and the repeat of it, and the ends rise.
     if (last[static_cast<size_t>(c)] < last[static_cast<size_t>(c - 1)] + 2 || last[static_cast<size_t>(c)] > pointCount) {
@@ -242,13 +257,13 @@ void MakeGlyph3D(int32_t k, tb::Handle points, tb::Handle ends) {
     gText.result = kFail;
     return;
   }
-  std::vector<Coord> pts(static_cast<size_t>(pointCount));
-  std::memcpy(pts.data(), *points, static_cast<size_t>(pointCount) * sizeof(Coord));
+  std::vector<Coord> pts(static_cast<size_t>(pointCount) + 1);
+  std::memcpy(pts.data(), *points, (static_cast<size_t>(pointCount) + 1) * sizeof(Coord));
   for (int32_t c = 1; c <= k; ++c) {
     const int32_t s = last[static_cast<size_t>(c - 1)] + 1, e = last[static_cast<size_t>(c)];
     // The contour reversed (1-based in the arrays, so that index j of a contour is point j).
     for (int32_t j = s; j <= e; ++j) {
-      const Coord& p = pts[static_cast<size_t>(e + s - j - 1)];
+      const Coord& p = pts[static_cast<size_t>(e + s - j)];
       x[static_cast<size_t>(j)] = (p.x + gText.offsetX) * kUnitToModel;
       y[static_cast<size_t>(j)] = (p.y + gText.offsetY) * kUnitToModel;
     }
@@ -289,9 +304,10 @@ int16_t BuildText3D(int16_t cmdMode, int16_t pen, int16_t material, int16_t font
   const int32_t m = TextArcParts(segments);
   char buffer[kTextMax + 1] = {};
   std::strncpy(buffer, text, kTextMax);
-  gText = TextContext{true,      cmdMode, pen, material, anchor, thickness, bevel, kBevelAngle, tr, st, 0.0, 0.0, 0,
-                      m};
-  int16_t r = gOutliner != nullptr ? gOutliner(buffer, fontId, face, size, size / (m * m)) : kFail;
+  const double resolution = size / (m * m);
+  gText = TextContext{true, cmdMode, pen, material, anchor, thickness, bevel, kBevelAngle, tr, st, 0.0, 0.0, 0,
+                      m,    std::fabs(resolution) * kUnitToModel};
+  int16_t r = gOutliner != nullptr ? gOutliner(buffer, fontId, face, size, resolution) : kFail;
   const int32_t result = gText.result;
   gText.active = false;
   if (r < 0) return kFail;

@@ -3,8 +3,9 @@
 //
 // A 3D text is outlined by the font module, which hands every glyph's contours back here: each glyph
 // becomes a body of its own, extruded to the text's thickness, or with a bevel of 45 degrees on its top
-// edge. The outline's unit is the style size's, and 0.001 of it is one model unit. The outliner is the
-// one over the TrueType glyph outlines (scripthost/text_outline.h) unless another is set (tests).
+// edge. The outline's unit is the style size's, and 0.001 of it is one model unit. The outliner is set
+// at start-up: the plotter text's outline module (output/plot_text.h), which sizes the letters by their
+// cap height. Without one, a 3D text fails.
 //
 // Escapes of the texts are resolved first (\n a carriage return, \t a tab, \\ a backslash, a
 // backslash before anything else dropped) in a copy of at most 255 characters: the slots take the
@@ -21,7 +22,7 @@
 // then calls MakeGlyph3D once per glyph; 0, or -1111 when it fails. resolution is size / arcParts^2:
 // the finer the arcs, the smaller the steps of its curves.
 using OutlineText3DProc = int16_t (*)(const char* text, int16_t fontId, uint8_t face, double size, double resolution);
-// nil: the TrueType outliner.
+// nil: none (a 3D text then fails).
 void SetTextOutliner(OutlineText3DProc outliner);
 
 // A text style: the current one (useCurrent not 0; its result, -1111 without a current style) or the
@@ -39,9 +40,10 @@ int16_t BuildText3D(int16_t cmdMode, int16_t pen, int16_t material, int16_t font
 // The anchor offset of the text being built, in the outline's unit (by the anchor: left, centre or
 // right; bottom, middle or top).
 void SetText3DAnchor(double width, double height);
-// One glyph: k contours of points numbered from 1 in a handle of Coord, each contour's last point
-// (repeating its first) numbered in the handle of int32 contour ends. Counts and ends are checked
-// against the handles' sizes; a glyph that does not fit them is left out with the failure noted.
+// One glyph (or one outline of it with its holes): k contours of points numbered from 1 in a handle of
+// Coord (entry 0 unused), in the handle of k + 1 int32 contour ends entry c the number of contour c's
+// last point (repeating its first) and entry 0 zero. Counts and ends are checked against the handles'
+// sizes; a glyph that does not fit them is left out with the failure noted.
 void MakeGlyph3D(int32_t k, tb::Handle points, tb::Handle ends);
 // The anchor offset of the text being built (for tests of an outliner).
 void GetText3DAnchor(double* offsetX, double* offsetY);

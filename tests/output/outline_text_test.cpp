@@ -193,6 +193,24 @@ TEST_F(OutlineText, TheLetterOGivesOnePolygonWithOneHoleAndIsHatchedWhenPolygons
   EXPECT_EQ(gRec.polygons[0].ends.size(), 1u);
   EXPECT_EQ(gRec.polygons[1].ends.size(), 1u);
 
+  // Letters whose holes have a point at the x of one of their own extremes or of another contour's
+  // point (the g's counter) keep each hole in its outline, at any size.
+  struct Holed {
+    const char* text;
+    size_t polygons, contours;
+  };
+  const Holed holed[] = {{"g", 1, 2}, {"ag", 2, 4}, {"B", 1, 3}, {"&", 1, 2}, {"@", 1, 2}, {"8", 1, 3}};
+  for (const Holed& h : holed) {
+    for (const double size : {100.0, 1000.0}) {
+      gRec = Recorded{};
+      ASSERT_EQ(PlotOutlineText(h.text, sans_, 0, 'T', 0.0, 0.0, size, 0.0, 1.0, size / 200, 0.0, true, true), 0);
+      size_t contours = 0;
+      for (const Polygon& p : gRec.polygons) contours += p.ends.size();
+      EXPECT_EQ(gRec.polygons.size(), h.polygons) << h.text << " " << size;
+      EXPECT_EQ(contours, h.contours) << h.text << " " << size;
+    }
+  }
+
   // Hatched instead: the outline, then vertical strokes spaced by 0.8 of the pen width (in plot
   // units), none of them shorter than that spacing.
   gRec = Recorded{};

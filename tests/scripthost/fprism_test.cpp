@@ -3,6 +3,7 @@
 // materials per face, wire models, a second prism in the same body, mirrors and the refused values.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/fprism_body.h"
 #include "scripthost/model_builder.h"
+#include "scripthost/roof_planes3d.h"
 
 namespace fprism_test {
 
@@ -265,6 +267,58 @@ TEST_F(FPrismTest, RefusedValuesAddNothing) {
   Poly twoPoints{{0, 1}, {0, 0}, {}};
   EXPECT_EQ(Make(twoPoints, 1, 45, 0.2), -1111);
   EXPECT_EQ(GetVertNum(), 0);
+}
+
+
+// Short chords next to a sharp corner, which a bevel's set-in would turn round: the chord ends lying
+// within the tolerance of their neighbours' line are left out, so that the outline bevels; a point
+// further off stays (the bevel is then refused as before), whichever way the contour turns and
+// wherever it starts.
+TEST(EaseFoldingEdges, ShortChordsAtACornerAreLeftOutWithinTheTolerance) {
+  struct Case {
+    const char* what;
+    Poly given;
+    double tolerance;
+    int32_t removed;
+    Poly eased;
+  };
+  // A 100 square whose right side reaches its top corner over two 1-long chords bending by 0.01.
+  const Poly chords{{0, 100, 100, 100.01, 100, 0}, {0, 0, 98, 99, 100, 100}, {0, 0, 0, 0, 0, -1}};
+  const Poly square{{0, 100, 100, 0}, {0, 0, 100, 100}, {0, 0, 0, -1}};
+  // The same starting at the bent chord end, closed by repeating it, with a square hole.
+  const Poly startsThere{{100.01, 100, 0, 0, 100, 100, 100.01, 40, 40, 60, 60, 40},
+                         {99, 100, 100, 0, 0, 98, 99, 40, 60, 60, 40, 40},
+                         {0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1}};
+  const Poly startsEased{{100, 0, 0, 100, 100, 40, 40, 60, 60, 40},
+                         {100, 100, 0, 0, 100, 40, 60, 60, 40, 40},
+                         {0, 0, 0, 0, -1, 0, 0, 0, 0, -1}};
+  // Clockwise: the material on the right.
+  const Poly clockwise{{0, 100, 100.01, 100, 100, 0}, {100, 100, 99, 98, 0, 0}, {0, 0, 0, 0, 0, -1}};
+  const Poly clockwiseEased{{0, 100, 100, 0}, {100, 100, 0, 0}, {0, 0, 0, -1}};
+  const Case cases[] = {
+      {"chords at a corner", chords, 0.1, 2, square},
+      {"a bend beyond the tolerance", chords, 0.001, 0, chords},
+      {"starting at the chord, with a hole", startsThere, 0.1, 2, startsEased},
+      {"clockwise", clockwise, 0.1, 2, clockwiseEased},
+  };
+  const double heights[] = {0, 5}, slopes[] = {45, 0};
+  for (const Case& c : cases) {
+    Poly p = c.given;
+    EXPECT_EQ(EaseFoldingEdges(&p.x, &p.y, &p.s, 5.0, c.tolerance), c.removed) << c.what;
+    EXPECT_EQ(p.x, c.eased.x) << c.what;
+    EXPECT_EQ(p.y, c.eased.y) << c.what;
+    EXPECT_EQ(p.s, c.eased.s) << c.what;
+    if (c.what != std::string("clockwise")) {
+      EXPECT_EQ(CheckRoofPlanes3D(static_cast<int32_t>(p.x.size()), p.x.data(), p.y.data(), p.s.data(), 2, heights,
+                                  slopes),
+                c.removed > 0 ? 0 : -1111)
+          << c.what;
+    }
+  }
+  // A triangle keeps its three points however short its edges.
+  Poly tiny{{0, 1, 0}, {0, 0, 1}, {0, 0, -1}};
+  EXPECT_EQ(EaseFoldingEdges(&tiny.x, &tiny.y, &tiny.s, 5.0, 10.0), 0);
+  EXPECT_EQ(tiny.x.size(), 3u);
 }
 
 }  // namespace

@@ -19,6 +19,10 @@
 #include "base/glyph_outlines.h"
 #include "platform/win32/gdi_dc.h"
 #include "platform/quickdraw_test_fixture.h"
+#include "output/font_registry.h"
+#include "output/plot_text.h"
+#include "platform/toolbox/fonts.h"
+#include "platform/toolbox/intl.h"
 
 namespace text_3d_test {
 
@@ -36,12 +40,18 @@ std::vector<OutlinerCall> gCalls;
 std::vector<Coord> gGlyph;
 bool gDamaged = false;
 
-void HandGlyph(const std::vector<Coord>& pts, const std::vector<int32_t>& ends) {
+// Hands the glyph as the font module does: points and ends numbered from 1 (entry 0 unused, ends[0]
+// 0).
+void HandGlyph(const std::vector<Coord>& given, const std::vector<int32_t>& givenEnds) {
+  std::vector<Coord> pts{Coord{0, 0}};
+  pts.insert(pts.end(), given.begin(), given.end());
+  std::vector<int32_t> ends{0};
+  ends.insert(ends.end(), givenEnds.begin(), givenEnds.end());
   tb::Handle p = NewHdl(static_cast<int32_t>(pts.size() * sizeof(Coord)));
   tb::Handle e = NewHdl(static_cast<int32_t>(ends.size() * sizeof(int32_t)));
   std::memcpy(*p, pts.data(), pts.size() * sizeof(Coord));
   std::memcpy(*e, ends.data(), ends.size() * sizeof(int32_t));
-  MakeGlyph3D(static_cast<int32_t>(ends.size()) + (gDamaged ? 1 : 0), p, e);
+  MakeGlyph3D(static_cast<int32_t>(givenEnds.size()) + (gDamaged ? 1 : 0), p, e);
   DisposeHdl(p);
   DisposeHdl(e);
 }
@@ -254,48 +264,112 @@ TEST_F(Text3DTest, GlyphListsThatDoNotFitTheirHandlesAreLeftOut) {
   EXPECT_EQ(Build("A", 0.0), -1111);
 }
 
-// The outliner over the installed TrueType fonts, on a port of its own: letters with holes, one body
-// per glyph, none for a blank, and the letters placed by their advance widths.
+// The outliner the program sets at start-up (the plotter text's outline module) over DejaVu Sans, on a
+// port of its own: letters sized by their cap height, with holes, one body per outline, and bevelled
+// letters built at coarse and fine arcs alike.
 class TrueTypeText3DTest : public qdtest::QuickDrawTest {
  protected:
   void SetUp() override {
     QuickDrawTest::SetUp();
+    InitFonts();
     ResetModel3D();
     BeginBody3D(&st_);
-    SetTextOutliner(nullptr);
+    SetTextOutliner(TextToOutlinePolygons);
+    tb::Str255 name;
+    tb::CopyCStringToPascal("DejaVu Sans", name);
+    tb::GetFNum(name, &sans_);
   }
   void TearDown() override {
     EndBody3D(&st_);
     ResetModel3D();
+    SetTextOutliner(nullptr);
     ResetGlyphOutlines();
+    DisposeFonts();
     w32::ReleasePortContexts(reinterpret_cast<tb::GrafPtr>(world_));
     QuickDrawTest::TearDown();
   }
+  // Letters 1 m high (size 1000 of the outline's unit), 0.1 thick.
+  int16_t Build(const char* text, double bevel, int16_t segments) {
+    ResetModel3D();
+    ResetBody3D(&st_);
+    const int16_t r = BuildText3D(1, 1, 3, sans_, 0, 7, text, 1000.0, 0.1, bevel, segments, nullptr, &st_);
+    st_.forceFlush = 1;
+    FlushBody3D(&st_, 0);
+    return r;
+  }
+  static std::vector<ModelBody> Bodies() {
+    std::vector<ModelBody> out;
+    for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+      ModelBody* b = nullptr;
+      out.push_back(*GetBody(&b, i));
+    }
+    return out;
+  }
+  // The body's points at z = 0 (with the corners of its box that it keeps for its texture axes).
+  static std::vector<Coord> Foot(const ModelBody& b) {
+    std::vector<Coord> out;
+    for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
+      ModelVert* p = nullptr;
+      GetVert(&p, v);
+      if (std::fabs(p->z) < 1e-9) out.push_back(Coord{p->x, p->y});
+    }
+    return out;
+  }
   BodyBuildState st_{};
+  int16_t sans_ = 0;
 };
 
-TEST_F(TrueTypeText3DTest, TheTrueTypeOutlinerMakesSolidLetters) {
-  int16_t font = 0, word = 0;
-  uint8_t face = 0, anchor = 0;
-  double slant = 0, size = 0;
-  ASSERT_EQ(GetTextStyleOrDefault(0, &font, &face, &anchor, &word, &slant, &size), 0);
-  ASSERT_EQ(BuildText3D(1, 1, 3, font, 0, 7, "O I:", 1000.0, 0.1, 0.0, 36, nullptr, &st_), 0);
-  st_.forceFlush = 1;
-  FlushBody3D(&st_, 0);
+TEST_F(TrueTypeText3DTest, TheOutlinerMakesSolidLettersAtTheirCapHeight) {
+  ASSERT_NE(sans_, 0);
+  ASSERT_EQ(Build("O I:", 0.0, 36), 0);
   // The colon's two dots are two outlines: each is made.
-  ASSERT_EQ(GetBodyNum(), 4);
-  ModelBody* b = nullptr;
-  const ModelBody o = *GetBody(&b, 1);
-  const ModelBody i = *GetBody(&b, 2);
-  // Size 1000 is 1 model unit of em height: the letters stand within it, the I right of the O.
-  EXPECT_GT(o.box[4] - o.box[1], 0.5);
-  EXPECT_LT(o.box[4] - o.box[1], 1.0);
+  const std::vector<ModelBody> b = Bodies();
+  ASSERT_EQ(b.size(), 4u);
+  const ModelBody& o = b[0];
+  const ModelBody& i = b[1];
+  // The size is the capitals' height: the I is 1 high from the baseline, the O overshoots a little.
+  EXPECT_NEAR(i.box[4] - i.box[1], 1.0, 0.01);
+  EXPECT_NEAR(i.box[1], 0.0, 0.001);
+  EXPECT_GT(o.box[4] - o.box[1], 1.0);
+  EXPECT_LT(o.box[4] - o.box[1], 1.06);
   EXPECT_GT(i.box[0], o.box[3]);
   EXPECT_NEAR(o.box[5] - o.box[2], 0.1, 1e-6);
   // The O's curves are cut into chords and it has a hole: many more faces than the I's six.
   EXPECT_EQ(i.pgonLast - i.pgonFirst + 1, 6);
   EXPECT_GT(o.pgonLast - o.pgonFirst + 1, 20);
   EXPECT_NE(o.status & 1, 0);
+}
+
+TEST_F(TrueTypeText3DTest, BevelledLettersBuildAtCoarseAndFineArcs) {
+  ASSERT_NE(sans_, 0);
+  // Curves meeting sharp corners (the r's arm and terminal, the a's and g's joins, the S's ends).
+  const char* text = "ragS&@";
+  const int16_t resolutions[] = {12, 36, 72};
+  for (const int16_t segments : resolutions) {
+    // A bevel of 0.1 mm, which no chord of these letters is short against, ...
+    ASSERT_EQ(Build(text, 0.0001, segments), 0) << segments;
+    const std::vector<ModelBody> fine = Bodies();
+    // ... and one of 5 mm on letters of 1 m.
+    ASSERT_EQ(Build(text, 0.005, segments), 0) << segments;
+    const std::vector<ModelBody> bevelled = Bodies();
+    ASSERT_EQ(bevelled.size(), fine.size()) << segments;
+    ASSERT_EQ(bevelled.size(), 6u);
+    // Chord ends are only left out for the wide bevel where they lie within the curves' tolerance
+    // (size / arc parts^2): its letters stand where the finely bevelled ones do, as high, and with
+    // hardly fewer points.
+    const int32_t parts = TextArcParts(segments);
+    const double tolerance = 1.0 / (parts * parts);
+    for (size_t k = 0; k < bevelled.size(); ++k) {
+      EXPECT_EQ(bevelled[k].type, kFPrismBodyType) << segments << " " << k;
+      EXPECT_NEAR(bevelled[k].box[5] - bevelled[k].box[2], 0.1, 1e-6);
+      for (int a : {0, 1, 3, 4}) {
+        EXPECT_NEAR(bevelled[k].box[a], fine[k].box[a], tolerance + 1e-6) << segments << " " << k << " " << a;
+      }
+      const size_t points = Foot(bevelled[k]).size(), finePoints = Foot(fine[k]).size();
+      EXPECT_LE(points, finePoints + 2) << segments << " " << k;
+      EXPECT_GE(points + points / 20 + 3, finePoints) << segments << " " << k;
+    }
+  }
 }
 
 }  // namespace

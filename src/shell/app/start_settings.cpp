@@ -20,6 +20,7 @@
 #include "output/font_registry.h"
 #include "output/digitizer.h"
 #include "output/output_startup.h"
+#include "output/plot_text.h"
 #include "output/plot_run.h"
 #include "output/vector_fonts.h"
 #include "planfile/planfile_startup.h"
@@ -31,6 +32,7 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "platform/win32/system_info.h"
+#include "scripthost/text_3d.h"
 #include "plandraw/draw_startup.h"
 #include "settings/settings_startup.h"
 #include "shell/app/app_main.h"
@@ -180,6 +182,8 @@ void LoadFontSettings() {
   // The registry of the installed fonts and the plotter's substitution table of the preferences.
   InitFonts();
   ReadFontSubstFile();
+  // The script host's 3D texts are outlined by the plotter text's outline module.
+  SetTextOutliner(TextToOutlinePolygons);
   if (!CheckOutlineFonts()) SetStartFlag(kStartFlagNoOutlineFonts);
   const int16_t save = tb::CurResFile();
   SetDefaultFontName("");
