@@ -1,5 +1,6 @@
 #include "primitives/qzl2d_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "M/model_lib_part.h"
 #include "M/part_frame.h"
 #include "library/loaded_lib.h"
+#include "library/script_globals.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "plandraw/draw_target.h"
@@ -58,6 +60,7 @@ struct Q2State {
   std::vector<std::string> pictures;
   // What the write covers.
   bool anyPoint = false;
+  double vars[kScriptGlobalCount] = {};  // the script globals' values last written as comments
   Box extent{};
 };
 Q2State gQ2;
@@ -238,6 +241,55 @@ void Q2EndLists() {
 
 }  // namespace
 
+namespace {
+
+// The groups of script globals written as comments, with the form of each: integer, length or real.
+enum class Q2Form { kInt, kLength, kReal };
+struct Q2Var {
+  int16_t index;
+  Q2Form form;
+};
+constexpr Q2Var kQ2Environment[] = {{0, Q2Form::kInt},     {1, Q2Form::kLength},  {13, Q2Form::kInt},
+                                    {14, Q2Form::kInt},    {15, Q2Form::kInt},    {16, Q2Form::kLength},
+                                    {36, Q2Form::kLength}, {37, Q2Form::kLength}, {38, Q2Form::kLength},
+                                    {39, Q2Form::kLength}, {40, Q2Form::kLength}, {41, Q2Form::kLength},
+                                    {42, Q2Form::kLength}, {43, Q2Form::kLength}, {44, Q2Form::kLength},
+                                    {45, Q2Form::kInt},    {46, Q2Form::kReal}};
+constexpr Q2Var kQ2Placement[] = {{2, Q2Form::kLength}, {3, Q2Form::kLength}, {4, Q2Form::kInt},
+                                  {5, Q2Form::kInt},    {6, Q2Form::kInt},    {7, Q2Form::kInt},
+                                  {8, Q2Form::kInt},    {17, Q2Form::kLength}, {26, Q2Form::kInt}};
+constexpr Q2Var kQ2Symbol[] = {{9, Q2Form::kLength},  {10, Q2Form::kLength}, {11, Q2Form::kInt},
+                               {12, Q2Form::kInt},    {27, Q2Form::kLength}, {28, Q2Form::kLength},
+                               {29, Q2Form::kLength}, {30, Q2Form::kInt},    {31, Q2Form::kLength},
+                               {33, Q2Form::kReal},   {35, Q2Form::kInt},    {47, Q2Form::kInt},
+                               {48, Q2Form::kReal},   {49, Q2Form::kLength}, {50, Q2Form::kLength},
+                               {51, Q2Form::kLength}};
+
+// "!A_ =   value" (A_ .. Z_, then A~ .. Z~) for each global of the group whose value differs from the
+// one last written; the value is then remembered. A value that is not finite is not written.
+template <size_t N>
+void Q2VarComments(const Q2Var (&group)[N], const double* globals) {
+  if (gPrimAbort != 0) return;
+  for (const Q2Var& v : group) {
+    const double value = globals[v.index];
+    double& written = gQ2.vars[v.index];
+    if (!std::isfinite(value) || !(std::fabs(value - written) > 0.0001)) continue;
+    written = value;
+    std::string text;
+    if (v.form == Q2Form::kInt) {
+      char digits[32];
+      std::snprintf(digits, sizeof digits, "%6ld", static_cast<long>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0)));
+      text = digits;
+    } else {
+      text = v.form == Q2Form::kLength ? QZLLength(value) : QZLReal(value);
+    }
+    const char letter = static_cast<char>('A' + (v.index < 26 ? v.index : v.index - 26));
+    PutQZLLine(std::string("!") + letter + (v.index < 26 ? "_" : "~") + " =   " + text);
+  }
+}
+
+}  // namespace
+
 int16_t BeginQZL2D(int16_t fileRef, const char* docName) {
   Q2EndLists();
   SetQZLOutput(fileRef);
@@ -267,6 +319,12 @@ int16_t BeginQZL2D(int16_t fileRef, const char* docName) {
   char line[128];
   std::snprintf(line, sizeof line, "MUL2     A/%lf, B/%lf", a, b);
   PutQZLLine(line);
+  // Every global differs from the block at first, so that the header writes them all.
+  const double* globals = ScriptGlobals();
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) gQ2.vars[i] = globals[i] != 0.0 ? -globals[i] : -1.0;
+  Q2VarComments(kQ2Environment, globals);
+  Q2VarComments(kQ2Placement, globals);
+  Q2VarComments(kQ2Symbol, globals);
   return 0;
 }
 
@@ -487,6 +545,14 @@ void PutQZL2DSymbol(int16_t kind, int32_t elemInd) {
   if (rec == nullptr || rec->state <= 0) return;
   Symb s{};
   std::memcpy(&s, rec, sizeof s);
+  // The part's globals as its 2D script would read them, as comments; the block is left as it was.
+  double saved[kScriptGlobalCount];
+  double* globals = ScriptGlobals();
+  std::memcpy(saved, globals, sizeof saved);
+  FillScriptGlobals(kind == 4 ? 4 : 3, s.libInd, rec, false, false, 2, false);
+  Q2VarComments(kQ2Placement, globals);
+  Q2VarComments(kQ2Symbol, globals);
+  std::memcpy(globals, saved, sizeof saved);
   Q2Pen(static_cast<int16_t>(std::abs(s.head.state)));
   Q2Material(s.material);
   Q2Cover(s.pos);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/number_texts.h"
+#include "library/script_globals.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -325,10 +327,34 @@ TEST_F(QZLWriter, GlobalVariablesAreWrittenOnlyWhenTheyChange) {
 // statements with the pen and line type written only when they change.
 TEST_F(QZLWriter, TwoDEntriesWriteTheirStatementsAndOnlyChangedAttributes) {
   ASSERT_EQ(OpenFileRef(ref_, tb::fsRdWrPerm), 0);
+  // The script globals as the header finds them: each written once, by its group's form.
+  double* globals = ScriptGlobals();
+  double saved[kScriptGlobalCount];
+  std::memcpy(saved, globals, sizeof saved);
+  for (int32_t i = 0; i < kScriptGlobalCount; ++i) globals[i] = 0.0;
+  globals[0] = 100.7;  // the plan scale: an integer, truncated
+  globals[1] = 2.5;    // a length
+  globals[46] = 1.25;  // the north angle: a real
+  globals[47] = 1;     // in the symbol group, last but three
   SetQZL2DPartSizes(true, 2.0, 3.0);
   ASSERT_EQ(BeginQZL2D(ref_, "Plan"), 0);
   SetQZL2DPartSizes(false, 0.0, 0.0);
-  headerLines_ = Lines().size();
+  std::memcpy(globals, saved, sizeof saved);
+  const std::vector<std::string> header = Lines();
+  const auto mul = std::find(header.begin(), header.end(), "MUL2     A/2.000000, B/3.000000");
+  ASSERT_NE(mul, header.end());
+  const std::vector<std::string> comments(mul + 1, header.end());
+  // 17 environment, 9 placement and 16 symbol globals, in that order.
+  ASSERT_EQ(comments.size(), 42u);
+  EXPECT_EQ(comments[0], "!A_ =      100");
+  EXPECT_EQ(comments[1], "!B_ =       2.5");
+  EXPECT_EQ(comments[2], "!N_ =        0");
+  EXPECT_EQ(comments[16], "!U~ =   " + QZLReal(1.25));
+  EXPECT_EQ(comments[17], "!C_ =   " + QZLLength(0.0));
+  EXPECT_EQ(comments[26].substr(0, 6), "!J_ = ");
+  EXPECT_EQ(comments[37], "!V~ =        1");
+  EXPECT_EQ(comments[41].substr(0, 6), "!Z~ = ");
+  headerLines_ = header.size();
   Line line{};
   line.head.state = 3;
   line.lineType = 1;
@@ -352,7 +378,6 @@ TEST_F(QZLWriter, TwoDEntriesWriteTheirStatementsAndOnlyChangedAttributes) {
   EXPECT_EQ(EndQZL2D(0), 0);
   std::vector<std::string> all = Lines();
   ASSERT_GT(headerLines_, 0u);
-  EXPECT_EQ(all[headerLines_ - 1], "MUL2     A/2.000000, B/3.000000");
   const std::vector<std::string> s = Statements();
   const std::vector<std::string> want = {
       "PEN          3",

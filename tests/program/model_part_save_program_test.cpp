@@ -347,6 +347,12 @@ TEST_F(ModelPartSaveProgram, ALineAnArcAndATextBecomeThePartsTwoDScriptAndDrawWh
   const std::string bytes((std::istreambuf_iterator<char>(in)), {});
   ASSERT_FALSE(bytes.empty());
   // The part's 2D script: the line, the arc and the text in its own style.
+  // The script globals are noted as comments after the scaling (the plan scale A_ first; the
+  // script runs past them when the part is placed).
+  const size_t scaling = bytes.find("MUL2     A/");
+  ASSERT_NE(scaling, std::string::npos);
+  EXPECT_NE(bytes.find("!A_ =", scaling), std::string::npos);
+  EXPECT_NE(bytes.find("!Z~ =", scaling), std::string::npos);
   for (const char* statement : {"LINE2", "ARC2", "TEXT2", "DEFINE STYLE", "SET STYLE \"MX_STYLE_1\"", "\"Plan\""}) {
     EXPECT_NE(bytes.find(statement), std::string::npos) << statement;
   }
