@@ -21,6 +21,7 @@
 #include "output/print_dialog.h"
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/pict_draw.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/plot_passes.h"
 #include "platform/toolbox/fonts.h"
@@ -580,7 +581,8 @@ bool PrintPictureJob(tb::PicHandle picture, bool fit) {
         for (int16_t c = 0; c < copies && tb::PrError() == tb::noErr; ++c) {
           tb::PrOpenPage(port, nullptr);
           ClipToPage();
-          tb::DrawPicture(picture, &at);
+          // Marked: a bitmap picture reaches the page whole, as one image of its own pixels.
+          DrawPictMarked(picture, &at);
           tb::PrClosePage(port);
         }
         tb::PrCloseDoc(port);

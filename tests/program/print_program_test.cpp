@@ -943,14 +943,13 @@ TEST_F(PrintProgram, TheGuideViewerInFrontPrintsItsPictureFittedToThePage) {
   const std::string pdf = r.Get("file");
   ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
 
-  // The picture reaches the page as its pixels scaled to the printer's: images at 300 pixels an inch
-  // (bands of the scaled picture) that together cover 2328 x 1552 printer pixels, the printable width
-  // of A4 at 300 dpi and 64/96 of it down. The plan has no images: its wall prints as lines.
+  // The picture reaches the page whole, as one image of its own 96 x 64 pixels stretched over 2328 x
+  // 1552 printer pixels (the printable width of A4 at 300 dpi and 64/96 of it down): 96 / (2328 /
+  // 300) = 12 pixels an inch. The plan has no images: its wall prints as lines.
   const std::string list = TestOutputPath("print_program_guide_images.txt");
   ASSERT_EQ(RunTool({"pdfimages", "-list", pdf}, list), 0) << ReadFile(list);
   std::istringstream in(ReadFile(list));
-  int64_t covered = 0;
-  int images = 0;
+  std::vector<std::string> images;
   for (std::string line; std::getline(in, line);) {
     int page = 0, num = 0, w = 0, h = 0, object = 0, generation = 0, xppi = 0, yppi = 0;
     char type[32] = {}, colour[32] = {}, comp[8] = {}, bpc[8] = {}, enc[32] = {}, interp[8] = {};
@@ -958,13 +957,13 @@ TEST_F(PrintProgram, TheGuideViewerInFrontPrintsItsPictureFittedToThePage) {
                     colour, comp, bpc, enc, interp, &object, &generation, &xppi, &yppi) != 14) {
       continue;
     }
-    ++images;
-    covered += int64_t{w} * h;
-    EXPECT_EQ(xppi, 300) << line;
-    EXPECT_EQ(yppi, 300) << line;
+    images.push_back(line);
+    EXPECT_EQ(w, 96) << line;
+    EXPECT_EQ(h, 64) << line;
+    EXPECT_EQ(xppi, 12) << line;
+    EXPECT_EQ(yppi, 12) << line;
   }
-  ASSERT_GT(images, 0) << ReadFile(list);
-  EXPECT_EQ(covered, int64_t{2328} * 1552) << ReadFile(list);
+  EXPECT_EQ(images.size(), 1u) << ReadFile(list);
 
   // At 72 dpi the printable area runs from 18.2 to 576.8 pt across: the picture fills it, 5.82 pt a
   // picture pixel, from 234.7 to 607.3 pt down. The frame's left side (picture columns 8-11) lies at
