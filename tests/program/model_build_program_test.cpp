@@ -110,6 +110,8 @@ void NoteObjectBodies() {
     e2e::FindingReal(key + " x", pb->box[0]);
     e2e::FindingReal(key + " y", pb->box[1]);
     e2e::FindingReal(key + " width", pb->box[3] - pb->box[0]);
+    e2e::FindingReal(key + " depth", pb->box[4] - pb->box[1]);
+    e2e::FindingReal(key + " height", pb->box[5] - pb->box[2]);
   }
   Finding("object bodies", n);
   e2e::QuitByMenu();
@@ -408,6 +410,63 @@ TEST_F(ModelBuildProgram, TwoAlikeTablesRunTheirScriptOnce) {
   EXPECT_NEAR(r.Real("object body 2 width"), r.Real("object body 1 width"), 1e-4) << r.Describe();
   EXPECT_NEAR(std::fabs(r.Real("object body 2 x") - r.Real("object body 1 x")), 3.0, 1e-4) << r.Describe();
   EXPECT_NEAR(r.Real("object body 2 y"), r.Real("object body 1 y"), 1e-4) << r.Describe();
+}
+
+// The table's 3D script replaced by a bevelled 3D text (padded to the old script's length, so that
+// the file's sections stay where its directory says): "rag" in the default style (5 mm letters),
+// 1 high with a bevel of 0.1 mm. The letters' curves are cut into chords shorter than the bevel next
+// to sharp corners (the r's terminal, the a's and g's joins); the part still builds, one bevelled
+// body per letter, standing side by side as wide as the letters are.
+TEST_F(ModelBuildProgram, ATablesScriptOfBevelledThreeDTextBuildsItsLetters) {
+  const std::string file = gLibrary + "/Test Table.mpo";
+  std::string bytes;
+  {
+    std::ifstream in(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string old = "BLOCK A, B, height";
+  const size_t at = bytes.find(old);
+  ASSERT_NE(at, std::string::npos);
+  const std::string script = "TEXT 1,.0001,\"rag\"";
+  ASSERT_EQ(script.size(), old.size());
+  bytes.replace(at, old.size(), script);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+  e2e::RunOptions options;
+  options.libraryFolders = {gLibrary};
+  const e2e::RunResult r = Run(
+      [] {
+        if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+        using placed_door_steps::Step;
+        auto steps = std::make_shared<std::vector<Step>>(std::vector<Step>{
+            placed_door_steps::ClickAtPlan(Coord{1, 1}), [] {
+              if (!e2e::Open3DWindowInFront(NoteObjectBodies)) {
+                Finding("no 3D window item", "");
+                e2e::QuitByMenu();
+              }
+            }});
+        Then([steps] { placed_door_steps::RunSteps(steps); });
+      },
+      options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("part runs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("failed runs"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("object bodies"), 3) << r.Describe();
+  double left = 0.0;
+  for (int i = 1; i <= 3; ++i) {
+    const std::string key = "object body " + std::to_string(i);
+    EXPECT_NEAR(r.Real(key + " height"), 1.0, 1e-6) << key << r.Describe();
+    // Lower-case letters of capitals 5 mm high: 1.5 to 5 mm wide, 3.5 to 5.5 mm deep (the g reaches
+    // below the baseline).
+    EXPECT_GT(r.Real(key + " width"), 0.0015) << key << r.Describe();
+    EXPECT_LT(r.Real(key + " width"), 0.005) << key << r.Describe();
+    EXPECT_GT(r.Real(key + " depth"), 0.0035) << key << r.Describe();
+    EXPECT_LT(r.Real(key + " depth"), 0.0055) << key << r.Describe();
+    if (i > 1) EXPECT_GT(r.Real(key + " x"), left) << key << r.Describe();
+    left = r.Real(key + " x");
+  }
 }
 
 // Windows run their parameter script as well as their 3D script; two alike ones in a wall still
