@@ -50,6 +50,8 @@ enum : int16_t {
   kDither = 22,
   kQualityLabel = 23,
   kQuality = 24,
+  kStripFit = 25,
+  kStripBreaks = 26,
 };
 
 constexpr int16_t kResolutionUnitStr = 5500;
@@ -339,6 +341,14 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   tb::GetPrFileName(rec, fileName);
   SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 || std::strcmp(emu::deviceName, "File") == 0 ? 1 : 0);
   for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview}) HideDItem(i, !drawing);
+  // The area calculation window prints in strips of its rows: its options are strip fit and strip
+  // breaks instead of the plan's three and the page preview.
+  const bool strips = drawing && CurPrintLayout().mode == 2;
+  for (int16_t i : {printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kPreview}) {
+    if (strips) HideDItem(i, true);
+  }
+  HideDItem(printdlg::kStripFit, !strips);
+  HideDItem(printdlg::kStripBreaks, !strips);
   // The colour options: all colours black (drawings) or the printer's resolution for the picture
   // (pictures), and dithering on the printer, which a printer of 24 bits or more per pixel does not
   // offer; texts have neither.
@@ -367,6 +377,8 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
     SetDItemValue(printdlg::kWholeDrawing, false, o.wholeDrawing ? 1 : 0);
     SetDItemValue(printdlg::kScaleSizes, false, o.printScaleSizes ? 1 : 0);
     SetDItemValue(printdlg::kGridLines, false, o.kind23Lines ? 1 : 0);
+    SetDItemValue(printdlg::kStripFit, false, o.stripFit ? 1 : 0);
+    SetDItemValue(printdlg::kStripBreaks, false, o.stripBreaks ? 1 : 0);
   }
   printdlg::ShowPages(drawing);
   ShowDlg();
@@ -380,6 +392,11 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       // refused at once and the print scale comes back.
       if (const int32_t s = printdlg::TypedScale(); s > 0) {
         o.printScale = static_cast<int16_t>(s);
+        // A scale typed for the strips holds: the strips are no longer fitted to the width.
+        if (strips && o.stripFit) {
+          o.stripFit = false;
+          SetDItemValue(printdlg::kStripFit, false, 0);
+        }
         CalcPrintPages();
         printdlg::ShowPages(true);
       } else {
@@ -408,6 +425,17 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
           printdlg::ShowPages(true);
         }
       }
+      continue;
+    }
+    if (strips && (hit == printdlg::kStripFit || hit == printdlg::kStripBreaks)) {
+      // Strip fit gives the scale that makes the sheet as wide as the page (off: 1:100); breaks
+      // change the strips. The layout is counted again.
+      o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
+      o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
+      o.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
+      printdlg::ShowScale(o.printScale);
+      CalcPrintPages();
+      printdlg::ShowPages(true);
       continue;
     }
     if (drawing && hit == printdlg::kWholeDrawing) {
@@ -476,6 +504,10 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
       o.printScaleSizes = GetDItemValue(printdlg::kScaleSizes) != 0;
       o.kind23Lines = GetDItemValue(printdlg::kGridLines) != 0;
+      if (strips) {
+        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
+        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
+      }
       emu::allColorsToBlack = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0 ? 1 : 0;
     } else if (what == kPrintPictureDlg) {
       printdlg::gPictureAtPrinterRes = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0;

@@ -511,26 +511,26 @@ void HugeLayoutInTheDialog() {
 // Calculation; the result window in front, File > Print to a file at the dialog's scale. The
 // window's texts are noted.
 constexpr int16_t kRoomTool = 19, kRoomMethodRef = 1151, kAreaCalcItem = 8;
-void AreaCalcAndPrint() {
+void AreaCalcThen(std::function<void()> next) {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([] {
+  Then([next] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
-    Then([] {
+    Then([next] {
       for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
         if (!ClickPlan(c)) return e2e::QuitByMenu();
       }
-      Then([] {
+      Then([next] {
         if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
-        Then([] {
+        Then([next] {
           if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
-          Then([] {
+          Then([next] {
             ClickPlan(Coord{2, 1.5});
-            Then([] {
+            Then([next] {
               e2e::CommandKey('a');
-              Then([] {
+              Then([next] {
                 if (!e2e::ScriptMenuChoice(kCalcMenu, kAreaCalcItem)) Finding("no area calculation item", "");
-                Then([] {
-                  Then([] {
+                Then([next] {
+                  Then([next] {
                     Finding("front kind", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
                     std::string texts;
                     for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
@@ -541,7 +541,7 @@ void AreaCalcAndPrint() {
                       if (len > 0) texts += std::string(t, static_cast<size_t>(len)) + "\n";
                     }
                     Finding("texts", texts);
-                    PageSetupA4At300([] { PrintTo({}, "calc.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+                    next();
                   });
                 });
               });
@@ -549,6 +549,32 @@ void AreaCalcAndPrint() {
           });
         });
       });
+    });
+  });
+}
+
+void AreaCalcAndPrint() {
+  AreaCalcThen([] { PageSetupA4At300([] { PrintTo({}, "calc.pdf", "file", 0, [] { e2e::QuitByMenu(); }); }); });
+}
+
+// The area calculation's print dialog shows the strip options in the places of the plan's; strip fit
+// checked gives the scale at which the sheet is as wide as the page (noted, then cancelled), and the
+// print with strip fit checked is made at that scale.
+constexpr int16_t kWholeDrawingItem = 16, kStripFitItem = 25, kStripBreaksItem = 26;
+void AreaCalcFittedAndPrint() {
+  AreaCalcThen([] {
+    PageSetupA4At300([] {
+      PrintDialogWith(
+          {tb::ClickItem(kStripFitItem)}, 0,
+          [](int32_t) {
+            tb::WindowPtr d = tb::FrontWindow();
+            Finding("strip fit shown", IsDItemVisible(d, kStripFitItem) ? 1 : 0);
+            Finding("strip breaks shown", IsDItemVisible(d, kStripBreaksItem) ? 1 : 0);
+            Finding("whole drawing shown", IsDItemVisible(d, kWholeDrawingItem) ? 1 : 0);
+            Finding("preview shown", IsDItemVisible(d, kPreviewItem) ? 1 : 0);
+            Finding("fitted scale", ItemText(kScaleItem));
+          },
+          0, [] { PrintTo({tb::ClickItem(kStripFitItem)}, "fitted.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
     });
   });
 }
@@ -879,6 +905,26 @@ TEST_F(PrintProgram, AHugeLayoutShowsToOneAndAFilledPreview) {
 // block is a strip shorter than the page, printed alone on one page with its corner marks at the
 // strip's corners (the page below it empty), the room's 4 x 3 m outline spans 40 x 30 mm on it, and
 // the window's texts are on the page.
+// The longest runs of ink along a row and down a column of the page's upper half, inside the margin
+// m and clear of the corner marks.
+void LongestInkRuns(const Grey& g, int m, int* widest, int* tallest) {
+  *widest = *tallest = 0;
+  for (int y = m + 30; y < g.h / 2; ++y) {
+    int run = 0;
+    for (int x = m + 30; x < g.w - m - 30; ++x) {
+      run = g.At(x, y) < 128 ? run + 1 : 0;
+      *widest = std::max(*widest, run);
+    }
+  }
+  for (int x = m + 30; x < g.w - m - 30; ++x) {
+    int run = 0;
+    for (int y = m + 30; y < g.h / 2; ++y) {
+      run = g.At(x, y) < 128 ? run + 1 : 0;
+      *tallest = std::max(*tallest, run);
+    }
+  }
+}
+
 TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   const e2e::RunResult r = Run(AreaCalcAndPrint);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -896,20 +942,7 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   EXPECT_EQ(g.Ink(0, g.h / 2, g.w, g.h), 0) << "nothing below the strip";
   // The longest run of ink along a row and down a column: the outline's sides, 472 and 354 pixels.
   int widest = 0, tallest = 0;
-  for (int y = m + 30; y < g.h / 2; ++y) {
-    int run = 0;
-    for (int x = m + 30; x < g.w - m - 30; ++x) {
-      run = g.At(x, y) < 128 ? run + 1 : 0;
-      widest = std::max(widest, run);
-    }
-  }
-  for (int x = m + 30; x < g.w - m - 30; ++x) {
-    int run = 0;
-    for (int y = m + 30; y < g.h / 2; ++y) {
-      run = g.At(x, y) < 128 ? run + 1 : 0;
-      tallest = std::max(tallest, run);
-    }
-  }
+  LongestInkRuns(g, m, &widest, &tallest);
   EXPECT_NEAR(widest, 472, 8);
   EXPECT_NEAR(tallest, 354, 8);
   // Every word of the window's texts in plain letters and figures ("Room", "Living", "12.00" ...) is
@@ -928,6 +961,33 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
     EXPECT_NE(printed.find(word), std::string::npos) << word << " in:\n" << printed;
   }
   EXPECT_GT(wanted, 3) << r.Get("texts");
+}
+
+// Strip fit in the print dialog: the plan's three options and the preview give way to the two strip
+// options; checked, the scale becomes the one that makes the sheet as wide as the page, and the print
+// shows the room's 4 x 3 m outline at that scale (472 x 354 pixels at 1:100), in one strip with its
+// marks at the page's sides.
+TEST_F(PrintProgram, StripFitPrintsTheAreaCalculationAtTheScaleOfThePagesWidth) {
+  const e2e::RunResult r = Run(AreaCalcFittedAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), 23) << r.Describe();
+  EXPECT_EQ(r.Int("strip fit shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("strip breaks shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("whole drawing shown"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("preview shown"), 0) << r.Describe();
+  const int scale = std::atoi(r.Get("fitted scale").c_str());
+  ASSERT_GT(scale, 0) << r.Describe();
+  EXPECT_NE(scale, 100) << "the fitted scale is the sheet's, not the default" << r.Describe();
+  const std::string pdf = r.Get("file");
+  ASSERT_GE(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
+  const Grey g = RenderPage(pdf, 1, 300, "print_program_fitted");
+  const int m = 76;
+  EXPECT_GT(g.Ink(m, m, m + 24, m + 24), 10) << "the strip's top-left mark";
+  EXPECT_GT(g.Ink(g.w - m - 24, m, g.w - m, m + 24), 10) << "the strip's top-right mark";
+  int widest = 0, tallest = 0;
+  LongestInkRuns(g, m, &widest, &tallest);
+  EXPECT_NEAR(widest, 472.0 * 100 / scale, 8) << scale;
+  EXPECT_NEAR(tallest, 354.0 * 100 / scale, 8) << scale;
 }
 
 // File > Print with the picture guide viewer in front prints the viewer's page, not the plan behind
