@@ -242,12 +242,11 @@ bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row,
   return gPrinting() != 0;
 }
 
-// The rows of the area calculation's sheet as strips: from the extent's top down, a strip takes the
-// following rows while their heights add up to no more than a page (and, with strip breaks, ends
-// after a row marked as a block's end); a row taller than a page prints alone, cut at the page. Each
-// strip prints as a row of pages across the extent, the page rectangle's bottom at the strip's
-// height. False when the job stopped.
-bool PrintStrips(tb::TPPrPort port, int16_t copies) {
+// The rows of the area calculation's sheet as strips (their heights, top down): from the extent's
+// top down, a strip takes the following rows while their heights add up to no more than a page of
+// pageH (and, with strip breaks, ends after a row marked as a block's end); a row taller than a page
+// makes a strip alone, cut at the page.
+std::vector<double> SheetStrips(double pageH) {
   std::vector<double> heights;
   std::vector<uint8_t> breaks;
   // The sheet's rows run down from its top at y 0; what the extent holds above it is a row of its own.
@@ -269,25 +268,39 @@ bool PrintStrips(tb::TPPrPort port, int16_t copies) {
     heights.push_back(below);
     breaks.push_back(0);
   }
-  const tb::Rect fullPage = gPage;
-  const double pxPerUnit = (fullPage.bottom - fullPage.top) / gLayout.pageH;
-  const int32_t across = std::max<int32_t>(1, gLayout.across);
-  const bool multi = across > 1 || heights.size() > 1;
-  double top = gExtent.yMax;
-  int32_t pageNo = 0;
-  bool going = true;
-  for (size_t i = 0; i < heights.size() && going;) {
+  std::vector<double> strips;
+  if (!(pageH > 0) || !std::isfinite(pageH)) return strips;
+  for (size_t i = 0; i < heights.size();) {
     double h = 0;
     size_t j = i;
-    while (j < heights.size() && h + heights[j] <= gLayout.pageH + 1e-9) {
+    while (j < heights.size() && h + heights[j] <= pageH + 1e-9) {
       h += heights[j];
       ++j;
       if (gOpts.stripBreaks && breaks[j - 1] == 1) break;
     }
     if (j == i) {
-      h = gLayout.pageH;  // a row taller than a page: alone, cut at the page
+      h = pageH;  // a row taller than a page: alone, cut at the page
       j = i + 1;
     }
+    strips.push_back(h);
+    i = j;
+  }
+  return strips;
+}
+
+// The sheet's strips, each printed as a row of pages across the extent, the page rectangle's bottom
+// at the strip's height. False when the job stopped.
+bool PrintStrips(tb::TPPrPort port, int16_t copies) {
+  const std::vector<double> strips = SheetStrips(gLayout.pageH);
+  const tb::Rect fullPage = gPage;
+  const double pxPerUnit = (fullPage.bottom - fullPage.top) / gLayout.pageH;
+  const int32_t across = std::max<int32_t>(1, gLayout.across);
+  const bool multi = across > 1 || strips.size() > 1;
+  double top = gExtent.yMax;
+  int32_t pageNo = 0;
+  bool going = true;
+  for (size_t i = 0; i < strips.size() && going; ++i) {
+    const double h = strips[i];
     gPage.bottom = static_cast<int16_t>(std::clamp<double>(std::lround(h * pxPerUnit) + fullPage.top, fullPage.top + 1,
                                                            fullPage.bottom));
     for (int32_t col = 0; col < across && going; ++col) {
@@ -298,7 +311,6 @@ bool PrintStrips(tb::TPPrPort port, int16_t copies) {
     }
     gPage = fullPage;
     top -= h;
-    i = j;
   }
   gPage = fullPage;
   return going;
@@ -407,6 +419,10 @@ void CalcPrintPages() {
   printjobs::gLayout.pageH = scale / double(printjobs::gVRes) * printjobs::gPage.bottom * printjobs::kInch;
   printjobs::gLayout.across = static_cast<int32_t>(std::min(std::trunc(printjobs::gLayout.extentW / printjobs::gLayout.pageW + 1), 1e6));
   printjobs::gLayout.down = static_cast<int32_t>(std::min(std::trunc(printjobs::gLayout.extentH / printjobs::gLayout.pageH + 1), 1e6));
+  // The area calculation's pages go down by its strips (the page range counts them).
+  if (printjobs::gLayout.mode == 2) {
+    printjobs::gLayout.down = std::max<int32_t>(1, static_cast<int32_t>(printjobs::SheetStrips(printjobs::gLayout.pageH).size()));
+  }
 }
 
 int32_t PrintLayoutPageCount() {

@@ -507,24 +507,34 @@ void HugeLayoutInTheDialog() {
   }); });
 }
 
-// Four walls as a ring of 4 x 3 m, a room clicked inside, Command-A and Calculate > Area
-// Calculation; the result window in front, File > Print to a file at the dialog's scale. The
-// window's texts are noted.
+// Four walls as a ring of 4 x 3 m (rooms of them, 6 m apart), a room clicked inside each, Command-A
+// and Calculate > Area Calculation; the result window in front, then next. The window's texts are
+// noted.
 constexpr int16_t kRoomTool = 19, kRoomMethodRef = 1151, kAreaCalcItem = 8;
-void AreaCalcThen(std::function<void()> next) {
+// The wall rings from the nth on, each ended by a double click, then next.
+void WallRingsFrom(int n, int rooms, std::function<void()> next) {
+  if (n >= rooms) return Then(next);
+  const double x = 6.0 * n;
+  for (Coord c : {Coord{x, 0}, Coord{x + 4, 0}, Coord{x + 4, 3}, Coord{x, 3}, Coord{x, 0}, Coord{x, 0}}) {
+    if (!ClickPlan(c)) return e2e::QuitByMenu();
+  }
+  e2e::Pause(tb::GetDblTime() + 2);
+  Then([n, rooms, next] { WallRingsFrom(n + 1, rooms, next); });
+}
+void AreaCalcThen(std::function<void()> next, int rooms = 1) {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
-  Then([next] {
+  Then([next, rooms] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
-    Then([next] {
-      for (Coord c : {Coord{0, 0}, Coord{4, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}, Coord{0, 0}}) {
-        if (!ClickPlan(c)) return e2e::QuitByMenu();
-      }
-      Then([next] {
+    Then([next, rooms] {
+      WallRingsFrom(0, rooms, [next, rooms] {
         if (!ClickTool(kRoomTool)) return e2e::QuitByMenu();
-        Then([next] {
+        Then([next, rooms] {
           if (!e2e::ClickInfoBoxChoice(kRoomMethodRef, 2)) return e2e::QuitByMenu();
-          Then([next] {
-            ClickPlan(Coord{2, 1.5});
+          Then([next, rooms] {
+            for (int n = 0; n < rooms; ++n) {
+              ClickPlan(Coord{6.0 * n + 2, 1.5});
+              e2e::Pause(tb::GetDblTime() + 2);
+            }
             Then([next] {
               e2e::CommandKey('a');
               Then([next] {
@@ -551,6 +561,20 @@ void AreaCalcThen(std::function<void()> next) {
       });
     });
   });
+}
+
+// Two rooms' blocks printed twice to files: as they are, then with "A new page at each marked break"
+// checked (each room's block ends with a break).
+void TwoRoomsPrintedWithAndWithoutBreaks() {
+  AreaCalcThen(
+      [] {
+        PageSetupA4At300([] {
+          PrintTo({}, "joined.pdf", "joined", 0, [] {
+            PrintTo({tb::ClickItem(26)}, "broken.pdf", "broken", 1, [] { e2e::QuitByMenu(); });
+          });
+        });
+      },
+      2);
 }
 
 void AreaCalcAndPrint() {
@@ -901,10 +925,6 @@ TEST_F(PrintProgram, AHugeLayoutShowsToOneAndAFilledPreview) {
   EXPECT_GT(r.Int("preview ink"), r.Int("preview area") / 3) << r.Describe();
 }
 
-// The area calculation window prints in strips of its sheet: at the dialog's 1:100 the one room's
-// block is a strip shorter than the page, printed alone on one page with its corner marks at the
-// strip's corners (the page below it empty), the room's 4 x 3 m outline spans 40 x 30 mm on it, and
-// the window's texts are on the page.
 // The longest runs of ink along a row and down a column of the page's upper half, inside the margin
 // m and clear of the corner marks.
 void LongestInkRuns(const Grey& g, int m, int* widest, int* tallest) {
@@ -925,6 +945,10 @@ void LongestInkRuns(const Grey& g, int m, int* widest, int* tallest) {
   }
 }
 
+// The area calculation window prints in strips of its sheet: at the dialog's 1:100 the one room's
+// block is a strip shorter than the page, printed alone on one page without corner marks (the page
+// below it empty), the room's 4 x 3 m outline spans 40 x 30 mm on it, and the window's texts are on
+// the page.
 TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   const e2e::RunResult r = Run(AreaCalcAndPrint);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -936,8 +960,9 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   const Grey g = RenderPage(pdf, 1, 300, "print_program_calc");
   ASSERT_NEAR(g.w, 2480, 1);
   const int m = 76;  // the printable area's margin at 300 dpi
-  EXPECT_GT(g.Ink(m, m, m + 24, m + 24), 10) << "the strip's top-left mark";
-  EXPECT_GT(g.Ink(g.w - m - 24, m, g.w - m, m + 24), 10) << "the strip's top-right mark";
+  // One page in all: no corner marks.
+  EXPECT_EQ(g.Ink(m, m, m + 24, m + 24), 0) << "no mark at the top-left corner";
+  EXPECT_EQ(g.Ink(g.w - m - 24, m, g.w - m, m + 24), 0) << "no mark at the top-right corner";
   EXPECT_EQ(g.Ink(0, g.h - m - 24, g.w, g.h), 0) << "no marks at the page's bottom";
   EXPECT_EQ(g.Ink(0, g.h / 2, g.w, g.h), 0) << "nothing below the strip";
   // The longest run of ink along a row and down a column: the outline's sides, 472 and 354 pixels.
@@ -963,10 +988,38 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   EXPECT_GT(wanted, 3) << r.Get("texts");
 }
 
+// Strip breaks: two rooms' blocks share a page as they are, and each takes a page of its own with
+// "A new page at each marked break" checked.
+// The sheet is wider than a page at 1:100, so each strip is a row of pages across: with breaks there
+// are twice the pages, the second room's block starting the second row (every page is printed: the
+// page range counts the strips).
+TEST_F(PrintProgram, StripBreaksStartEachRoomsBlockOnANewPage) {
+  const e2e::RunResult r = Run(TwoRoomsPrintedWithAndWithoutBreaks);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), 23) << r.Describe();
+  const int across = Pages(PdfInfo(r.Get("joined")));
+  ASSERT_GE(across, 1) << r.Describe();
+  EXPECT_EQ(Pages(PdfInfo(r.Get("broken"))), 2 * across) << r.Describe();
+  auto pageText = [](const std::string& pdf, int page, const std::string& stem) {
+    const std::string out = TestOutputPath(stem);
+    const std::string n = std::to_string(page);
+    if (RunTool({"pdftotext", "-f", n, "-l", n, "-layout", pdf, out}, out + ".log") != 0) return std::string("?");
+    return ReadFile(out);
+  };
+  const std::string joined = pageText(r.Get("joined"), 1, "print_program_joined_1.txt");
+  EXPECT_NE(joined.find("Number: 1"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("Number: 2"), std::string::npos) << joined;
+  const std::string first = pageText(r.Get("broken"), 1, "print_program_broken_1.txt");
+  EXPECT_NE(first.find("Number: 1"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Number: 2"), std::string::npos) << first;
+  const std::string second = pageText(r.Get("broken"), across + 1, "print_program_broken_2.txt");
+  EXPECT_NE(second.find("Number: 2"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Number: 1"), std::string::npos) << second;
+}
+
 // Strip fit in the print dialog: the plan's three options and the preview give way to the two strip
 // options; checked, the scale becomes the one that makes the sheet as wide as the page, and the print
-// shows the room's 4 x 3 m outline at that scale (472 x 354 pixels at 1:100), in one strip with its
-// marks at the page's sides.
+// shows the room's 4 x 3 m outline at that scale (472 x 354 pixels at 1:100) on one page.
 TEST_F(PrintProgram, StripFitPrintsTheAreaCalculationAtTheScaleOfThePagesWidth) {
   const e2e::RunResult r = Run(AreaCalcFittedAndPrint);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -979,11 +1032,11 @@ TEST_F(PrintProgram, StripFitPrintsTheAreaCalculationAtTheScaleOfThePagesWidth) 
   ASSERT_GT(scale, 0) << r.Describe();
   EXPECT_NE(scale, 100) << "the fitted scale is the sheet's, not the default" << r.Describe();
   const std::string pdf = r.Get("file");
-  ASSERT_GE(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
+  // As wide as the page: one page, so no corner marks.
+  ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
   const Grey g = RenderPage(pdf, 1, 300, "print_program_fitted");
   const int m = 76;
-  EXPECT_GT(g.Ink(m, m, m + 24, m + 24), 10) << "the strip's top-left mark";
-  EXPECT_GT(g.Ink(g.w - m - 24, m, g.w - m, m + 24), 10) << "the strip's top-right mark";
+  EXPECT_EQ(g.Ink(m, m, m + 24, m + 24), 0) << "no mark at the top-left corner";
   int widest = 0, tallest = 0;
   LongestInkRuns(g, m, &widest, &tallest);
   EXPECT_NEAR(widest, 472.0 * 100 / scale, 8) << scale;
