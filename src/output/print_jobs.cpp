@@ -169,6 +169,60 @@ bool Print3DTile(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row,
 bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row, bool multi, int16_t copies,
                  int32_t pageNo);
 
+// The page being printed (its column and row in the layout), for the text rules.
+int32_t gTileCol = 0, gTileRow = 0;
+// A text record that did not hold together during the replay.
+bool gBadTextRecord = false;
+
+// A rotated text is left out when only the whole drawing is not printed and its box reaches beyond
+// the printed area on an outer edge of the layout (left of it on the first column of pages, right of
+// it on the last, below it on the first row, above it on the last).
+bool BeyondOuterEdge(const Box& box) {
+  if (gOpts.wholeDrawing) return false;
+  return (gTileCol == 0 && box.xMin < gExtent.xMin) || (gTileCol == gLayout.across - 1 && box.xMax > gExtent.xMax) ||
+         (gTileRow == 0 && box.yMin < gExtent.yMin) || (gTileRow == gLayout.down - 1 && box.yMax > gExtent.yMax);
+}
+
+// An unrotated line of a text in the plotter's own font prints in fixed pitch: each character takes
+// the text's size of the line (the line as wide as its characters times the size, spread evenly);
+// other fonts print as they are.
+bool FixedPitchLine(int16_t font, const char* line, int16_t len, double size) {
+  if (font != -1 || line == nullptr || len <= 0 || !std::isfinite(size)) return false;
+  const double h = std::max(size, 1.0);
+  const double pitch = static_cast<double>(std::lround(len * h)) / len;
+  tb::Point start{};
+  tb::GetPen(&start);
+  auto at = [&](int32_t i) { return static_cast<int16_t>(std::clamp<double>(start.h + std::lround(i * pitch), -32768, 32767)); };
+  for (int16_t i = 0; i < len; ++i) {
+    tb::MoveTo(at(i), start.v);
+    tb::DrawText(line, i, 1);
+  }
+  tb::MoveTo(at(len), start.v);
+  return true;
+}
+
+// The printer's text rules for the text records of the display lists (notes and text blocks).
+void PrintTextRecord(const DispReplayArgs& a) {
+  if (a.rec == nullptr) return;
+  constexpr double kOneDegree = 0.017453292519943295;
+  if (a.head.opcode == kDispNote && a.size >= kDispNoteTextOffset) {
+    const DispNoteRec rec = ReadDispRec<DispNoteRec>(a.rec);
+    if (std::fabs(rec.rotation) > kOneDegree && BeyondOuterEdge(rec.box)) return;
+  } else if (a.head.opcode == kDispWord && a.size >= kDispWordDataOffset) {
+    const DispWordRec rec = ReadDispRec<DispWordRec>(a.rec);
+    if (std::fabs(rec.rotation) > kOneDegree && !gOpts.wholeDrawing) {
+      // A rotated text block is left out when its frame lies wholly outside the printed area.
+      Box box{rec.corners[0].x, rec.corners[0].y, rec.corners[0].x, rec.corners[0].y};
+      for (const Coord& c : rec.corners) {
+        box.xMin = std::min(box.xMin, c.x), box.xMax = std::max(box.xMax, c.x);
+        box.yMin = std::min(box.yMin, c.y), box.yMax = std::max(box.yMax, c.y);
+      }
+      if (box.xMax < gExtent.xMin || box.xMin > gExtent.xMax || box.yMax < gExtent.yMin || box.yMin > gExtent.yMax) return;
+    }
+  }
+  if (!DrawDispTextRecord(a.rec, a.size, FixedPitchLine)) gBadTextRecord = true;
+}
+
 bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_t copies, int32_t pageNo) {
   const Box tile{gFirstLeft + col * gLayout.pageW, gFirstBottom + row * gLayout.pageH,
                  gFirstLeft + (col + 1) * gLayout.pageW, gFirstBottom + (row + 1) * gLayout.pageH};
@@ -232,6 +286,8 @@ bool PrintTileOf(tb::TPPrPort prPort, const Box& tile, int32_t col, int32_t row,
     ClipToPage();
     if (multi) DrawCornerMarks(gPage);
     ClipPageOfJob(col, row);
+    gTileCol = col;
+    gTileRow = row;
     const int16_t err = PrintDisplayLists();
     tb::PrClosePage(prPort);
     if (err != 0) {
@@ -455,6 +511,11 @@ int16_t PrintDisplayLists() {
   if (!printjobs::gOpts.kind23Lines) skip |= uint64_t{1} << kDispGrid;
   const uint64_t before = GetDispReplaySkipped();
   SetDispReplaySkipped(skip);
+  // Texts follow the printer's rules.
+  const DispReplayHook noteHook = GetDispReplayHook(kDispNote), wordHook = GetDispReplayHook(kDispWord);
+  SetDispReplayHook(kDispNote, printjobs::PrintTextRecord);
+  SetDispReplayHook(kDispWord, printjobs::PrintTextRecord);
+  printjobs::gBadTextRecord = false;
   const int16_t oldPen = GetCurPenFore();
   SetPenFore(255);
   const bool fractChanged = SetPlanFractFonts(true);
@@ -468,6 +529,13 @@ int16_t PrintDisplayLists() {
   if (fractChanged) SetPlanFractFonts(false);
   SetPenFore(oldPen);
   SetDispReplaySkipped(before);
+  SetDispReplayHook(kDispNote, noteHook);
+  SetDispReplayHook(kDispWord, wordHook);
+  if (printjobs::gBadTextRecord) {
+    // A text record that does not hold together stops the page as any damaged record does.
+    DispBadRecordAlert();
+    sound = false;
+  }
   return sound ? 0 : -1002;
 }
 

@@ -59,6 +59,10 @@ struct RecView {
   }
 };
 
+// Offered each unrotated line of a text record (font, size and pen set) while DrawDispTextRecord
+// draws for a hook; true when it drew the line itself.
+bool (*gTextLineHook)(int16_t font, const char* line, int16_t len, double size) = nullptr;
+
 // The scratch state of one replay of the four lists.
 struct ReplayState {
   tb::Handle* rgn;             // the scratch region handle
@@ -271,7 +275,9 @@ bool DrwNoteOp(const RecView& r) {
   if (std::fabs(rec.rotation) > kOneDegree) {
     DrawRotText(text, 0, static_cast<int16_t>(len), raised[0] != 0 ? raised : nullptr, rec.rotation, 0);
   } else {
-    emu::MDrawText(text, 0, static_cast<int16_t>(len));
+    if (gTextLineHook == nullptr || !gTextLineHook(rec.font, text, static_cast<int16_t>(len), s)) {
+      emu::MDrawText(text, 0, static_cast<int16_t>(len));
+    }
     if (raised[0] != 0) {
       tb::Move(0, Clamp16(-RoundL(s / 3.0)));
       SetReplayTextSize(s * 2.0 / 3.0);
@@ -320,7 +326,7 @@ bool DrwWordOp(const RecView& r) {
       tb::MoveTo(o.h, o.v);
       if (std::fabs(rec.rotation) > kOneDegree) {
         DrawRotText(line, 0, static_cast<int16_t>(len), nullptr, rec.rotation, 0);
-      } else {
+      } else if (gTextLineHook == nullptr || !gTextLineHook(rec.font, line, static_cast<int16_t>(len), rec.textSize)) {
         emu::MDrawText(line, 0, static_cast<int16_t>(len));
       }
     }
@@ -643,8 +649,11 @@ bool ReplayRecord(const RecView& r, ReplayState* st) {
     case kDispCircle:
     case kDispLineBegCirc: case kDispLineEndCirc: case kDispArcBegCirc: case kDispArcEndCirc:
       return DrwCircleOp(r);
-    case kDispNote: return DrwNoteOp(r);
-    case kDispWord: return DrwWordOp(r);
+    case kDispNote:
+    case kDispWord:
+      // A text record goes to its hook when one is set (the printer's text rules).
+      if (GetDispReplayHook(r.h.opcode) != nullptr) return HookOp(r, kHeadSize);
+      return r.h.opcode == kDispNote ? DrwNoteOp(r) : DrwWordOp(r);
     case kDispHotspot: return DrwHotspotOp(r);
     case kDispWallLines: case kDispWall2Lines: case kDispColuLines: return DrwSegsOp(r);
     case kDispFillRgn: case kDispWallCutRgn: case kDispWall2CutRgn: case kDispColuCutRgn:
@@ -711,6 +720,18 @@ void FrameLevelMarkHalf(const DispLevelMarkRec& rec) {
 namespace {
 uint64_t gSkippedOpcodes = 0;
 }  // namespace
+
+bool DrawDispTextRecord(const uint8_t* rec, int32_t size,
+                        bool (*drawLine)(int16_t font, const char* line, int16_t len, double size)) {
+  if (rec == nullptr || size < kHeadSize) return false;
+  const RecView r{rec, size, ReadDispRec<DispRec>(rec)};
+  gTextLineHook = drawLine;
+  bool drawn = false;
+  if (r.h.opcode == kDispNote) drawn = DrwNoteOp(r);
+  else if (r.h.opcode == kDispWord) drawn = DrwWordOp(r);
+  gTextLineHook = nullptr;
+  return drawn;
+}
 
 void SetDispReplaySkipped(uint64_t opcodeBits) { gSkippedOpcodes = opcodeBits; }
 uint64_t GetDispReplaySkipped() { return gSkippedOpcodes; }

@@ -603,6 +603,40 @@ void AreaCalcFittedAndPrint() {
   });
 }
 
+// A text placed with the text tool in its default font (the plotter's own): a click at, the text, the
+// keypad's Enter; then next.
+constexpr int16_t kTextTool = 17;
+constexpr uint8_t kKeypadEnter = 3;
+void PlaceText(Coord at, const std::string& text, std::function<void()> next) {
+  if (!ClickTool(kTextTool)) return e2e::QuitByMenu();
+  Then([at, text, next] {
+    if (!ClickPlan(at)) return e2e::QuitByMenu();
+    Then([text, next] {
+      e2e::TypeText(text);
+      Then([next] {
+        e2e::PressKey(kKeypadEnter);
+        e2e::AfterUpdates(next);
+      });
+    });
+  });
+}
+
+// Ten narrow and ten wide letters in the plotter's font, printed to a file; the texts' fonts noted.
+void PlotterFontTextsPrinted() {
+  PlaceText({1, 1}, "iiiiiiiiii", [] {
+    PlaceText({1, -2}, "WWWWWWWWWW", [] {
+      std::string fonts;
+      for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+        Word w;
+        std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+        if (w.head.state > 0) fonts += std::to_string(w.font) + " ";
+      }
+      Finding("fonts", fonts);
+      PageSetupA4At300([] { PrintTo({}, "texts.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+    });
+  });
+}
+
 // A 10 m wall, A4 portrait at 300 dpi, then Help > Quick Tour opens the picture guide viewer in front
 // of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
 // front window's kind is noted: the viewer must be in front when Print is chosen.
@@ -986,6 +1020,54 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
     EXPECT_NE(printed.find(word), std::string::npos) << word << " in:\n" << printed;
   }
   EXPECT_GT(wanted, 3) << r.Get("texts");
+}
+
+// The words of a document as pdftotext's bounding boxes read them: word, left and right in points.
+struct WordBox {
+  std::string word;
+  double left, right;
+};
+std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& stem) {
+  const std::string out = TestOutputPath(stem);
+  std::vector<WordBox> words;
+  if (RunTool({"pdftotext", "-bbox", pdf, out}, out + ".log") != 0) return words;
+  const std::string html = ReadFile(out);
+  for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    const size_t close = html.find('>', at), end = html.find("</word>", at);
+    if (close == std::string::npos || end == std::string::npos) break;
+    if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1, &y1) != 4) continue;
+    words.push_back({html.substr(close + 1, end - close - 1), x0, x1});
+  }
+  return words;
+}
+
+// The plotter's own font prints in fixed pitch: each character as wide as the text's size, so ten
+// i and ten W take about the same width (their last letters' own widths apart), where the letters'
+// own widths would make the W three to four times as wide.
+TEST_F(PrintProgram, ThePlottersFontPrintsInFixedPitch) {
+  const e2e::RunResult r = Run(PlotterFontTextsPrinted);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("fonts"), "-1 -1 ") << r.Describe();
+  // The extent of the letters of each text (pdftotext may read spaced letters as several words).
+  double iLeft = 1e9, iRight = -1e9, wLeft = 1e9, wRight = -1e9;
+  int is = 0, ws = 0;
+  for (const WordBox& b : WordBoxes(r.Get("file"), "print_program_pitch.html")) {
+    if (b.word.find_first_not_of('i') == std::string::npos) {
+      is += static_cast<int>(b.word.size());
+      iLeft = std::min(iLeft, b.left), iRight = std::max(iRight, b.right);
+    } else if (b.word.find_first_not_of('W') == std::string::npos) {
+      ws += static_cast<int>(b.word.size());
+      wLeft = std::min(wLeft, b.left), wRight = std::max(wRight, b.right);
+    }
+  }
+  ASSERT_EQ(is, 10) << r.Describe();
+  ASSERT_EQ(ws, 10) << r.Describe();
+  const double narrow = iRight - iLeft, wide = wRight - wLeft;
+  EXPECT_LT(wide / narrow, 1.2) << narrow << " " << wide;
+  EXPECT_GT(wide / narrow, 0.95) << narrow << " " << wide;
+  // Both start where the text tool placed them, one under the other.
+  EXPECT_NEAR(iLeft, wLeft, 1.0);
 }
 
 // Strip breaks: two rooms' blocks share a page as they are, and each takes a page of its own with
