@@ -1005,10 +1005,12 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
   EXPECT_NEAR(widest, 472, 8);
   EXPECT_NEAR(tallest, 354, 8);
   // Every word of the window's texts in plain letters and figures ("Room", "Living", "12.00" ...) is
-  // printed (pdftotext reads them back).
+  // printed (pdftotext reads them back; in the plotter's font, printed in fixed pitch, it reads the
+  // spaced letters with blanks between them, so blanks are left out of what it read).
   const std::string out = TestOutputPath("print_program_calc.txt");
   ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, out}, out + ".log"), 0) << ReadFile(out + ".log");
-  const std::string printed = ReadFile(out);
+  std::string printed = ReadFile(out);
+  printed.erase(std::remove_if(printed.begin(), printed.end(), [](char c) { return c == ' '; }), printed.end());
   int wanted = 0;
   std::istringstream in(r.Get("texts"));
   for (std::string word; in >> word;) {
@@ -1086,17 +1088,20 @@ TEST_F(PrintProgram, StripBreaksStartEachRoomsBlockOnANewPage) {
     const std::string out = TestOutputPath(stem);
     const std::string n = std::to_string(page);
     if (RunTool({"pdftotext", "-f", n, "-l", n, "-layout", pdf, out}, out + ".log") != 0) return std::string("?");
-    return ReadFile(out);
+    // Without blanks: text in the plotter's font prints in fixed pitch, read back as spaced letters.
+    std::string text = ReadFile(out);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' '; }), text.end());
+    return text;
   };
   const std::string joined = pageText(r.Get("joined"), 1, "print_program_joined_1.txt");
-  EXPECT_NE(joined.find("Number: 1"), std::string::npos) << joined;
-  EXPECT_NE(joined.find("Number: 2"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("Number:1"), std::string::npos) << joined;
+  EXPECT_NE(joined.find("Number:2"), std::string::npos) << joined;
   const std::string first = pageText(r.Get("broken"), 1, "print_program_broken_1.txt");
-  EXPECT_NE(first.find("Number: 1"), std::string::npos) << first;
-  EXPECT_EQ(first.find("Number: 2"), std::string::npos) << first;
+  EXPECT_NE(first.find("Number:1"), std::string::npos) << first;
+  EXPECT_EQ(first.find("Number:2"), std::string::npos) << first;
   const std::string second = pageText(r.Get("broken"), across + 1, "print_program_broken_2.txt");
-  EXPECT_NE(second.find("Number: 2"), std::string::npos) << second;
-  EXPECT_EQ(second.find("Number: 1"), std::string::npos) << second;
+  EXPECT_NE(second.find("Number:2"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Number:1"), std::string::npos) << second;
 }
 
 // Strip fit in the print dialog: the plan's three options and the preview give way to the two strip
