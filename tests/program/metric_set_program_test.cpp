@@ -198,7 +198,12 @@ class MetricSetProgram : public e2e::ProgramTest {
 };
 
 TEST_F(MetricSetProgram, APlanOfTheMetricSetShowsMetricValuesWhereverTheUserLooks) {
-  const e2e::RunResult r = Run(WallsRoomAndDimension);
+  // A new user's first start: a home of its own, without the preferences an earlier run of the
+  // shard may have saved (their units would be taken instead of the region's set).
+  e2e::RunOptions fresh;
+  fresh.home = e2e::NewHome("metric-set");
+  ASSERT_FALSE(fresh.home.empty());
+  const e2e::RunResult r = Run(WallsRoomAndDimension, fresh);
   ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("imperial"), 0) << r.Describe();
   EXPECT_EQ(r.Int("unit"), kMetres) << r.Describe();
@@ -220,6 +225,7 @@ TEST_F(MetricSetProgram, APlanOfTheMetricSetShowsMetricValuesWhereverTheUserLook
   const std::string area = r.Get("room area text");
   EXPECT_FALSE(Imperial(area)) << area << "\n" << r.Describe();
   EXPECT_NE(area.find("m\xB2"), std::string::npos) << area << "\n" << r.Describe();
+  std::filesystem::remove_all(fresh.home);
 }
 
 }  // namespace

@@ -464,7 +464,9 @@ TEST_F(ModelBuildProgram, ATablesScriptOfBevelledThreeDTextBuildsItsLetters) {
     EXPECT_LT(r.Real(key + " width"), 0.005) << key << r.Describe();
     EXPECT_GT(r.Real(key + " depth"), 0.0035) << key << r.Describe();
     EXPECT_LT(r.Real(key + " depth"), 0.0055) << key << r.Describe();
-    if (i > 1) EXPECT_GT(r.Real(key + " x"), left) << key << r.Describe();
+    if (i > 1) {
+      EXPECT_GT(r.Real(key + " x"), left) << key << r.Describe();
+    }
     left = r.Real(key + " x");
   }
 }

@@ -820,6 +820,11 @@ void MakeProjectByDialog(std::vector<Step>* steps) {
 }
 
 void AnnSignsInRun() {
+  // The names of the project's files beside its plan, as this program's resources make them: a test
+  // reads them from here (the test process itself must not open the resources, or every later run
+  // it starts inherits them).
+  Finding("admin file", AdminFileName(kPlanName));
+  Finding("lock file", AdminLockName(kPlanName));
   auto steps = std::make_shared<std::vector<Step>>();
   MakeProjectByDialog(steps.get());
   steps->push_back([] {
@@ -4517,7 +4522,9 @@ TEST_F(SharedProjectProgram, TheAdministrationFormLeftWithCancelChangesNothingAn
   quick.home = gFolder;
   const e2e::RunResult a = Run(AnnSignsInRun, quick);
   ASSERT_EQ(a.signal, SIGKILL) << a.Describe();
-  const std::string adminPath = gFolder + "/" + AdminFileName(kPlanName);
+  ASSERT_FALSE(a.Get("admin file").empty()) << a.Describe();
+  const std::string adminPath = gFolder + "/" + a.Get("admin file");
+  const std::string lockPath = gFolder + "/" + a.Get("lock file");
   const std::string planPath = gFolder + "/" + kPlanName;
   const std::string adminBefore = FileBytes(adminPath), planBefore = FileBytes(planPath);
   ASSERT_FALSE(adminBefore.empty());
@@ -4538,7 +4545,7 @@ TEST_F(SharedProjectProgram, TheAdministrationFormLeftWithCancelChangesNothingAn
     EXPECT_EQ(b.Int("form again"), 1) << "the form opens again at once" << b.Describe();
     EXPECT_EQ(b.Get("information again").rfind("Signed in since ", 0), 0u) << "the clearing was dropped" << b.Describe();
     EXPECT_EQ(b.Int("held at the end"), 0) << b.Describe();
-    EXPECT_FALSE(std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName))) << run;
+    EXPECT_FALSE(std::filesystem::exists(lockPath)) << run;
     EXPECT_TRUE(FileBytes(adminPath) == adminBefore) << "the administration file is unchanged" << run;
     EXPECT_TRUE(FileBytes(planPath) == planBefore) << "the project plan is unchanged" << run;
   }
