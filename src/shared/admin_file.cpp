@@ -575,9 +575,8 @@ bool BuildAdminImage(const AdminFileHeader& header, const AdminLists& lists, std
   h.order2 = kOrderWindows;
   h.holdReason = 0;
   std::memset(h.holderName, 0, sizeof h.holderName);
-  out->clear();
   const auto* hp = reinterpret_cast<const uint8_t*>(&h);
-  out->insert(out->end(), hp, hp + sizeof h);
+  out->assign(hp, hp + sizeof h);
   auto block = [&](int16_t tag, const char* p, int32_t len) {
     uint8_t head[6];
     std::memcpy(head, &tag, 2);

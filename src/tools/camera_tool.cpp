@@ -1,6 +1,7 @@
 #include "tools/camera_tool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,8 +215,9 @@ void IncCameraName(char* name) {
   while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
   long n = 1;
   if (digits < len) n = std::strtol(name + digits, nullptr, 10);
-  char num[16];
-  std::snprintf(num, sizeof num, "%ld", n + 1);
+  // A number at the top of the range stays (n + 1 would overflow).
+  char num[24];
+  std::snprintf(num, sizeof num, "%ld", n < LONG_MAX ? n + 1 : n);
   if (digits == len && len + 1 + std::strlen(num) <= 31) name[digits++] = ' ';
   if (digits + std::strlen(num) > 31) return;
   std::memcpy(name + digits, num, std::strlen(num) + 1);

@@ -449,7 +449,7 @@ bool BuildSavePath(char* folder, char* name, const char* ext, char* base) {
   std::string f = folder, n = name;
   if (f.empty() || f.back() != '\\') f += '\\';
   if (!std::string(ext).empty()) {
-    while (EndsWithNoCase(n, ext) && n.size() > std::strlen(ext)) n.resize(n.size() - std::strlen(ext));
+    while (EndsWithNoCase(n, ext) && n.size() > std::strlen(ext)) n.erase(n.size() - std::strlen(ext));
     if (EndsWithNoCase(n, ext)) n.clear();
   }
   if (f.size() + n.size() + std::strlen(ext) >= kPathRoom) return false;

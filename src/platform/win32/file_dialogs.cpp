@@ -223,7 +223,7 @@ void Accept() {
     SetWindowTextA(GetDlgItem(gRun->dialog, kCtlNameField), "");
     return OpenFolder(ParentOf(gRun->folder));
   }
-  const bool full = spec.find('\\') != std::string::npos || (spec.size() >= 2 && spec[1] == ':');
+  const bool full = std::find(spec.begin(), spec.end(), '\\') != spec.end() || (spec.size() >= 2 && spec[1] == ':');
   std::string path = full ? spec : Join(gRun->folder, spec);
   if (path.size() >= static_cast<size_t>(emu::kMaxPathText)) {
     MessageBeep(0);

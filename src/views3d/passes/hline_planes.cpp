@@ -274,8 +274,9 @@ int16_t PrepPgonPlanes(bool triangulate, bool withShadows, const double* near) {
       double nx = 0, ny = 0, nz = 0, cx = 0, cy = 0, cz = 0;
       bool ok = true;
       for (size_t k = 0; k < outline.size() && ok; ++k) {
-        double p[3], q[3];
+        double p[3] = {}, q[3] = {};
         ok = ViewPoint(b, u, outline[k], p) && ViewPoint(b, u, outline[(k + 1) % outline.size()], q);
+        if (!ok) break;
         nx += (p[1] - q[1]) * (p[2] + q[2]);
         ny += (p[2] - q[2]) * (p[0] + q[0]);
         nz += (p[0] - q[0]) * (p[1] + q[1]);
