@@ -29,14 +29,17 @@
 #include "base/string_lists.h"
 #include "dialogs/alerts.h"
 #include "murvidax_addon.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/module_res.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
+#include "platform/win32/dib_types.h"
 #include "platform/win32/modules.h"
 #include "render/jpeg_files.h"
+#include "shell/addon_part_kinds.h"
 #include "shell/menu_bar.h"
 
 namespace {
@@ -208,8 +211,24 @@ int16_t ScanFolder(const std::string& folder, int depth) {
   return accepted;
 }
 
-// Bitmap "#n" of the add-on's resources ('BMP ' type), or nil.
-tb::Handle AddOnBitmap(int16_t res, const char* name) { return emu::GetMacResource(res, tb::FourCC("BMP "), name); }
+// Bitmap "#n" of the add-on's resources ('BMP ' type, a packed bitmap), or nil. The bytes come from
+// the add-on's file: a bitmap that is not whole (its header, colours and rows within the resource),
+// or larger than a toolbox cell could show, is dropped.
+tb::Handle AddOnBitmap(int16_t res, const char* name) {
+  tb::Handle h = emu::GetMacResource(res, tb::FourCC("BMP "), name);
+  if (h == nullptr) return nullptr;
+  constexpr int32_t kMostSide = 256;
+  const int32_t size = tb::GetHandleSize(h);
+  bool sound = *h != nullptr && size >= emu::kDIBInfoSize && emu::IsPackedDIBSound(*h, size);
+  if (sound) {
+    w32::BITMAPINFOHEADER head{};
+    std::memcpy(&head, *h, sizeof head);
+    const int32_t height = head.biHeight < 0 ? -head.biHeight : head.biHeight;
+    sound = head.biWidth <= kMostSide && height <= kMostSide;
+  }
+  if (!sound) KillHandle(&h);
+  return h;
+}
 
 const AddOnEntry* EntryAt(int16_t entry) {
   if (entry < 1 || entry > static_cast<int16_t>(gEntries.size())) return nullptr;
@@ -357,8 +376,9 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
     gCodeLast = code;
     if (none) gCodeFirst = code;
   }
+  int16_t toolNo = 0;
   if (type == 4) {
-    ++gToolCount;
+    toolNo = ++gToolCount;
     e.creator = ReadInt32(e.info, 136);
     if (resFile > 0) {
       e.bitmap1 = AddOnBitmap(resFile, "#1001");
@@ -382,9 +402,15 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
         result = AddKindToLists(kind, 8);
       }
       break;
-    case 4:
+    case 4: {
+      // Its tool: a library default of its own and the next object type; an unknown part file type
+      // adds no tool.
+      const AddOnEntry& tool = gEntries.back();
+      RegisterAddOnPartKind(toolNo, static_cast<uint32_t>(tool.creator), static_cast<uint32_t>(ReadInt32(tool.info, 36)),
+                            kind, reinterpret_cast<const char*>(tool.info + 72));
       result = AddKindToLists(kind, 4);
       break;
+    }
     case 5:
       if ((flags & 1) != 0) result = AddKindToLists(kind, 128);
       if (result == 0 && (flags & 0x1E) != 0) {
@@ -418,6 +444,7 @@ void DisposeAddOns() {
   gEntries.clear();
   for (auto& l : gLists) l.clear();
   gToolCount = 0;
+  ResetAddOnPartKinds();
   gHasService = false;
   gHasRenderOptions = false;
   gCurRenderAddOn = -1;
@@ -1099,6 +1126,40 @@ bool FindToolAddOn(int32_t creator) {
     if (ReadInt32(e.info, 12) == 4 && e.creator == creator) return true;
   }
   return false;
+}
+
+namespace {
+
+const AddOnEntry* ToolEntryAt(int16_t n) {
+  int16_t seen = 0;
+  for (const AddOnEntry& e : gEntries) {
+    if (ReadInt32(e.info, 12) == 4 && ++seen == n) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool GetToolAddOnInfo(int16_t n, ToolAddOnInfo* out) {
+  const AddOnEntry* e = ToolEntryAt(n);
+  if (e == nullptr || out == nullptr) return false;
+  *out = ToolAddOnInfo{};
+  std::memcpy(&out->interfaceWord, e->info + 16, sizeof out->interfaceWord);
+  out->typeFlags = ReadInt32(e->info, 20);
+  for (int i = 0; i < 3; ++i) std::memcpy(out->texts[i], e->info + 40 + 32 * i, 31);  // each ends in a zero
+  out->creator = e->creator;
+  out->partFileType = ReadInt32(e->info, 36);
+  out->kind = e->kind;
+  out->fileRef = e->fileRef;
+  out->date = ReadInt32(e->info, 24);
+  return true;
+}
+
+bool GetToolAddOnBitmaps(int16_t n, tb::Handle* small, tb::Handle* large) {
+  const AddOnEntry* e = ToolEntryAt(n);
+  if (small != nullptr) *small = e != nullptr ? e->bitmap1 : nullptr;
+  if (large != nullptr) *large = e != nullptr ? e->bitmap2 : nullptr;
+  return e != nullptr;
 }
 
 // ---- Channel add-ons and script runs ----

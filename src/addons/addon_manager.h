@@ -93,6 +93,21 @@ bool RenderAddOnHasAllOptions(int16_t kind);
 // A tool add-on's creator code (true when not 0), and whether a tool add-on has that creator.
 bool GetToolAddOnValue(int16_t kind, int32_t* creator);
 bool FindToolAddOn(int32_t creator);
+// What the n-th tool add-on (1-based among the type-4 add-ons) brought: false when there is none.
+struct ToolAddOnInfo {
+  int16_t interfaceWord;
+  int32_t typeFlags;
+  char texts[3][32];     // its three texts (the second is its kind's name)
+  int32_t creator;       // the creator code of its library parts
+  int32_t partFileType;  // 'DSYM', 'WSYM', 'GSYM' or 'LSYM' (another one brings no tool)
+  int16_t kind;          // its kind code
+  int16_t fileRef;       // its file
+  int32_t date;
+};
+bool GetToolAddOnInfo(int16_t n, ToolAddOnInfo* out);
+// Its bitmaps "#1001" (small, the toolbox's icon) and "#1002" (large), the manager's: nil where the
+// add-on has none or brought one that is not a whole bitmap. False when there is no n-th tool add-on.
+bool GetToolAddOnBitmaps(int16_t n, tb::Handle* small, tb::Handle* large);
 // Item n of the add-on's string list 32500 (1 its name), Windows-1252, at most 255 bytes and a zero:
 // 0 or -192.
 int16_t GetAddOnString(int16_t entry, int16_t item, char* buffer);

@@ -1,5 +1,7 @@
 #include "shell/dde_link.h"
 
+#include "shell/addon_part_kinds.h"
+
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -473,6 +475,18 @@ bool MakeLinkFileKind(int16_t kind, LinkFileKind* rec) {
     KindName(k.name, rec->kindName);
     KindName(k.name2, rec->kindName2);
     rec->fileType = rec->fileType2 = k.fileType;
+    return true;
+  }
+  // A tool add-on's kind: its name, its part file type, its creator code; the add-on's kind code as
+  // its value.
+  AddOnPartKind part{};
+  if (kind > kAddOnPartKindBase && FindAddOnPartKind(kind, &part)) {
+    rec->addOnValue = part.kind;
+    rec->docKind = part.baseTool == 5 || part.baseTool == 6 ? 6 : 4;
+    std::memcpy(rec->kindName, part.name, sizeof rec->kindName - 1);
+    rec->creator = part.creator;
+    rec->fileType = tb::FourCC("ESYM");
+    rec->fileType2 = part.fileType;
     return true;
   }
   return false;

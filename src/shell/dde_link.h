@@ -81,8 +81,9 @@ static_assert(sizeof(LinkFileKind) == 220 && offsetof(LinkFileKind, kindName) ==
               offsetof(LinkFileKind, creator) == 136 && offsetof(LinkFileKind, partnerVRefNum) == 148 &&
               offsetof(LinkFileKind, partnerFile) == 156);
 
-// The record of a file kind: true for the built-in library part kinds 1 to 4 and 6 (add-on kinds,
-// 13 and up, come with the add-ons' part kinds); otherwise false with only the creator set.
+// The record of a file kind: true for the built-in library part kinds 1 to 4 and 6 and for the part
+// kinds of tool add-ons (13 and up, shell/addon_part_kinds.h); otherwise false with only the creator
+// set.
 bool MakeLinkFileKind(int16_t kind, LinkFileKind* rec);
 // Sends a message to the partner of the kind and reads its reply: 0; -1 for a kind without a record
 // or a message that cannot be sent; -2 without a partner program or without a conversation (after

@@ -9,6 +9,7 @@
 #include "base/standin_calls.h"
 #include "base/screen_mapping.h"
 #include "plandraw/plan_output.h"
+#include "shell/dde_link.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/textedit.h"
@@ -269,9 +270,15 @@ int16_t ToolLibPartKind(int16_t tool) {
   std::memcpy(&kind, *UserTools() + at, sizeof kind);
   return kind;
 }
-bool ToolKindName(int16_t, char* name) {
-  if (name != nullptr) name[0] = '\0';
-  return false;
+bool ToolKindName(int16_t tool, char* name) {
+  if (name == nullptr) return false;
+  name[0] = '\0';
+  LinkFileKind rec{};
+  const int16_t kind = ToolLibPartKind(tool);
+  if (kind == 0 || !MakeLinkFileKind(kind, &rec)) return false;
+  std::memcpy(name, rec.kindName, strnlen(rec.kindName, sizeof rec.kindName - 1));
+  name[strnlen(rec.kindName, sizeof rec.kindName - 1)] = '\0';
+  return name[0] != '\0';
 }
 int16_t& LastWorkingTool() { return gLastWorkingTool; }
 int16_t& ToolChangeLock() { return gToolChangeLock; }

@@ -7,6 +7,7 @@
 #include "base/standin_calls.h"
 #include "base/tools_typesets.h"
 #include "database/selection.h"
+#include "platform/emulation/dib_pictures.h"
 #include "platform/emulation/tool_tips.h"
 #include "platform/toolbox/copybits.h"
 #include "platform/toolbox/gworld.h"
@@ -65,6 +66,8 @@ void AfterToolChange(int16_t oldTool) {
 // The selection criteria palette lives above this layer; it installs its refresh at start-up.
 void (*gSelCritProc)() = nullptr;
 void (*gToolChangeProc)(int16_t tool) = nullptr;
+// The add-on tools' bitmaps come from the add-on manager, which lives above this layer.
+ToolIconProc gToolIconProc = nullptr;
 void RefreshSelCritPalette() {
   if (gSelCritProc != nullptr) gSelCritProc();
 }
@@ -72,9 +75,18 @@ void RefreshSelCritPalette() {
 // Draws a button's picture into the rectangle of the current port, white taken as transparent. An
 // unavailable tool shows the embossed form made from the picture's non-white pixels: in the
 // highlight colour one pixel down and right, in the shadow colour on top.
-void DrawToolIcon(int16_t iconId, const tb::Rect& r, bool available, const tb::RGBColor& light, const tb::RGBColor& shadow) {
-  tb::PicHandle pic = tb::GetPicture(iconId);
-  if (pic == nullptr || tb::EmptyRect(&r)) return;
+// An add-on tool's picture is its packed bitmap, drawn only when it is whole.
+void DrawToolIcon(int16_t tool, int16_t iconId, bool largeIcons, const tb::Rect& r, bool available, const tb::RGBColor& light,
+                  const tb::RGBColor& shadow) {
+  tb::PicHandle pic = nullptr;
+  tb::Handle dib = nullptr;
+  if (tool > kBuiltIn) {
+    if (gToolIconProc == nullptr || !gToolIconProc(tool, largeIcons, &dib) || dib == nullptr || *dib == nullptr) return;
+  } else {
+    pic = tb::GetPicture(iconId);
+    if (pic == nullptr) return;
+  }
+  if (tb::EmptyRect(&r)) return;
   const tb::Rect local{0, 0, static_cast<int16_t>(r.bottom - r.top), static_cast<int16_t>(r.right - r.left)};
   tb::GWorldPtr icon = nullptr;
   if (tb::NewGWorld(&icon, 32, &local, nullptr, nullptr, 0) != tb::noErr || icon == nullptr) return;
@@ -85,7 +97,8 @@ void DrawToolIcon(int16_t iconId, const tb::Rect& r, bool available, const tb::R
   const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
   tb::RGBBackColor(&white);
   tb::EraseRect(&local);
-  tb::DrawPicture(pic, &local);
+  if (pic != nullptr) tb::DrawPicture(pic, &local);
+  else emu::DrawPackedDIB(*dib, tb::GetHandleSize(dib), &local);
   tb::SetGWorld(port, device);
   tb::RGBColor keptBack{};
   tb::GetBackColor(&keptBack);
@@ -107,7 +120,7 @@ void DrawToolIcon(int16_t iconId, const tb::Rect& r, bool available, const tb::R
   tb::DisposeGWorld(icon);
 }
 
-void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons) {
+void DrawCell(int16_t tool, const ToolEntry& e, bool pressed, bool available, bool largeIcons) {
   const tb::RGBColor face = SysRGB(w32::COLOR_BTNFACE);
   const tb::RGBColor light = SysRGB(w32::COLOR_3DHILIGHT);
   const tb::RGBColor shadow = SysRGB(w32::COLOR_3DSHADOW);
@@ -131,7 +144,7 @@ void DrawCell(const ToolEntry& e, bool pressed, bool available, bool largeIcons)
   tb::LineTo(r.left, static_cast<int16_t>(r.bottom - 1));
   const int16_t inset = largeIcons ? 3 : 2;
   tb::InsetRect(&r, inset, inset);
-  DrawToolIcon(e.iconId, r, available, light, shadow);
+  DrawToolIcon(tool, e.iconId, largeIcons, r, available, light, shadow);
   const tb::RGBColor black{0, 0, 0};
   tb::RGBForeColor(&black);
 }
@@ -276,7 +289,7 @@ void RedrawToolBoxItem() {
     for (int16_t tool = 1; tool <= gTableTools; ++tool) {
       const ToolEntry& e = Entries()[tool];
       if (e.iconId == 0 || (e.available != 0) != (pass == 0)) continue;
-      DrawCell(e, tool == current, e.available != 0, large);
+      DrawCell(tool, e, tool == current, e.available != 0, large);
     }
   }
   tb::SetGWorld(savedPort, savedDevice);
@@ -401,3 +414,4 @@ void OpenToolSettings(int16_t tool) { GetEditorHooks().toolSettings(tool); }
 
 void SetSelCritPaletteProc(void (*proc)()) { gSelCritProc = proc; }
 void SetToolChangeProc(void (*proc)(int16_t tool)) { gToolChangeProc = proc; }
+void SetToolIconProc(ToolIconProc proc) { gToolIconProc = proc; }

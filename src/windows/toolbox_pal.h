@@ -69,6 +69,10 @@ void SwitchToolButton(int16_t tool);
 // Called with the new tool whenever the toolbox makes a tool current (installed by the library-part
 // settings at start-up, which show the layers' modes for the type the tool places; nothing until then).
 void SetToolChangeProc(void (*proc)(int16_t tool));
+// The bitmap of an add-on tool's button (a packed bitmap the caller does not own): small or large
+// icons; false, or a nil handle, when the tool has none (its cell stays empty).
+using ToolIconProc = bool (*)(int16_t tool, bool large, tb::Handle* dib);
+void SetToolIconProc(ToolIconProc proc);
 // The arrow keys of the event loop (28 left, 29 right, 30 up, 31 down).
 void SelectToolByArrow(uint8_t key);
 // One tip per button: text 6000 + (icon id mod 100) for every icon id whose last two digits are not 00.

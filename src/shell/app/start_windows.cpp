@@ -1,6 +1,12 @@
 #include "shell/app/start_windows.h"
 #include "windows/window_menu.h"
 
+#include <algorithm>
+
+#include "addons/addon_manager.h"
+#include "shell/addon_part_kinds.h"
+#include "windows/toolbox_pal.h"
+
 #include "base/screen_mapping.h"
 #include "dimensions/dim_texts.h"
 #include "settings/work_prefs.h"
@@ -29,6 +35,17 @@ namespace {
 tb::WindowPtr gPlanWin = nullptr;
 tb::Rect g3DSizeDelta[2] = {};  // stored minus default rectangle of kinds 27 and 28
 
+// An add-on tool's button shows the bitmaps its add-on brought: the add-on's tool number is its
+// library default's id less 12.
+bool AddOnToolIcon(int16_t tool, bool large, tb::Handle* dib) {
+  AddOnPartKind part{};
+  if (dib == nullptr || !FindAddOnPartKindByTool(tool, &part)) return false;
+  tb::Handle small = nullptr, big = nullptr;
+  if (!GetToolAddOnBitmaps(static_cast<int16_t>(part.id - kAddOnPartKindBase), &small, &big)) return false;
+  *dib = large ? big : small;
+  return *dib != nullptr;
+}
+
 // The plan's first zoom: 20 by 15 metres about the origin, until the preferences keep another.
 constexpr Box kFirstZoom{-10.0, -7.5, 10.0, 7.5};
 
@@ -53,7 +70,13 @@ void OpenStartWindows() {
 
   // The find criteria that the criteria palette edits live from here to quit.
   InitFindCriteria();
-  if (InitPalettes(ToolCount())) {
+  // The tool add-ons registered their tools (27 and up) with the add-on scan before.
+  if (InitPalettes(std::max(ToolCount(), HighestObjType()))) {
+    for (int16_t tool = kBuiltInObjTypes + 1; tool <= HighestObjType(); ++tool) {
+      AddOnPartKind part{};
+      if (FindAddOnPartKindByTool(tool, &part)) SetAddOnTool(tool, part.baseTool, part.id);
+    }
+    SetToolIconProc(AddOnToolIcon);
     OpenCoordBox(false);
     OpenInfoBox(false);
     OpenToolbox(false);
