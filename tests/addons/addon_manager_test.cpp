@@ -25,6 +25,9 @@
 #include "platform/toolbox/memory.h"
 #include "platform/win32/modules.h"
 #include "scripthost/file_channels.h"
+#include "settings/lib_default_recs.h"
+#include "shell/addon_part_kinds.h"
+#include "shell/dde_link.h"
 #include "support/alert_rig.h"
 #include "support/fresh_home.h"
 
@@ -91,6 +94,8 @@ class AddOnManager : public ::testing::Test {
   }
   void TearDown() override {
     DisposeAddOns();
+    // The library defaults that tool add-ons registered.
+    DisposeLibDefaultRecs();
     StopAlertRig();
     DisposeFileRefs();
     home_.reset();
@@ -663,6 +668,70 @@ TEST_F(AddOnFolder, ARenderingAddOnReachesTheEnginesHooksAndIsLoadedOnlyWhileInU
   EXPECT_EQ(RunRenderAddOn(kind + 1, 7), -1111);
   EXPECT_EQ(gEngine.calls, (std::vector<std::string>{"open 1026 fns", "close -2222", "open 1026 fns", "run 1 7 1"}));
   SetRenderAddOnHooks(nullptr);
+}
+
+// Tool add-ons found in a folder: each brings its library-part kind under the default id 12 + its
+// tool number and the next tool after the 26 built-in ones, its texts and bitmaps as its file holds
+// them; a bitmap that is cut short or too large for a button is dropped, a part file type the
+// library does not know brings no tool.
+TEST_F(AddOnFolder, ToolAddOnsBringTheirKindsToolsAndWholeBitmapsOnly) {
+  InitLibDefaultRecs();
+  Install("sample_tool.so", dir_, "a_tool.so");
+  Install("sample_tool_short.so", dir_, "b_short.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 2);
+  Info unknown{6, 0x08, 4, 2, 0, 0, static_cast<int32_t>(tb::FourCC("XSYM")), 140};
+  tb::Handle h = MakeInfo(unknown);
+  ASSERT_EQ(CheckAddOnInfo(0, 0, 0, h, 0, "/nowhere/odd.so"), 0) << "the add-on itself is sound";
+  tb::DisposeHandle(h);
+
+  ToolAddOnInfo info{};
+  ASSERT_TRUE(GetToolAddOnInfo(1, &info));
+  EXPECT_EQ(info.interfaceWord, 2);
+  EXPECT_STREQ(info.texts[0], "Sample Tool");
+  EXPECT_STREQ(info.texts[1], "Sample Part");
+  EXPECT_STREQ(info.texts[2], "Places sample parts");
+  EXPECT_EQ(info.creator, static_cast<int32_t>(tb::FourCC("SMPT")));
+  EXPECT_EQ(info.partFileType, static_cast<int32_t>(tb::FourCC("GSYM")));
+  EXPECT_FALSE(GetToolAddOnInfo(4, &info));
+
+  tb::Handle small = nullptr, large = nullptr;
+  ASSERT_TRUE(GetToolAddOnBitmaps(1, &small, &large));
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(large, nullptr);
+  EXPECT_EQ(tb::GetHandleSize(small), 40 + 16 * 16 * 3);
+  ASSERT_TRUE(GetToolAddOnBitmaps(2, &small, &large));
+  EXPECT_EQ(small, nullptr) << "rows missing behind the header";
+  EXPECT_EQ(large, nullptr) << "wider than a button";
+  EXPECT_FALSE(GetToolAddOnBitmaps(4, &small, &large));
+
+  AddOnPartKind part{};
+  ASSERT_TRUE(FindAddOnPartKind(13, &part));
+  EXPECT_EQ(part.tool, 27);
+  EXPECT_EQ(part.baseTool, 7);
+  EXPECT_EQ(part.kind, GetAddOnKindCode(1));
+  ASSERT_TRUE(FindAddOnPartKind(14, &part));
+  EXPECT_EQ(part.tool, 28);
+  EXPECT_EQ(part.baseTool, 6) << "door parts use the door tool's input";
+  EXPECT_FALSE(FindAddOnPartKind(15, nullptr)) << "an unknown part file type brings no tool";
+  EXPECT_EQ(HighestObjType(), 28);
+  uint32_t creator = 0;
+  int16_t tool = 0, baseKind = 0, fileKind = 0;
+  ASSERT_TRUE(GetLibDefaultInfo(13, &creator, &tool, &baseKind, &fileKind));
+  EXPECT_EQ(creator, tb::FourCC("SMPT"));
+  EXPECT_EQ(tool, 27);
+  EXPECT_EQ(baseKind, 3);
+  EXPECT_EQ(fileKind, GetAddOnKindCode(1));
+
+  LinkFileKind rec{};
+  ASSERT_TRUE(MakeLinkFileKind(13, &rec));
+  EXPECT_STREQ(rec.kindName, "Sample Part");
+  EXPECT_EQ(rec.creator, tb::FourCC("SMPT"));
+  EXPECT_EQ(rec.fileType2, tb::FourCC("GSYM"));
+  EXPECT_FALSE(MakeLinkFileKind(15, &rec));
+
+  DisposeAddOns();
+  EXPECT_EQ(HighestObjType(), 26);
+  EXPECT_FALSE(MakeLinkFileKind(13, &rec));
 }
 
 }  // namespace
