@@ -46,7 +46,15 @@ uint32_t ButtonPixel(int16_t tool, double fx, double fy) {
   return e2e::WindowPixel(PaletteWin(kToolboxPalette), p);
 }
 
+void ToolboxShown();
+
 void ToolboxThenClick() {
+  // The palettes are drawn once the start-up's updates have been handled.
+  e2e::Pause(30);
+  Then(ToolboxShown);
+}
+
+void ToolboxShown() {
   Finding("tools", ToolCount());
   const ToolEntry e = GetToolEntry(kAddOnTool);
   Finding("button", tb::EmptyRect(&e.rect) ? 0 : 1);
@@ -65,6 +73,7 @@ void ToolboxThenClick() {
     Finding("settings item", ItemText(kOptionsMenu, kSettingsItem));
     // Pressed, the button still shows the add-on's bitmap.
     Finding("pressed upper", ButtonPixel(kAddOnTool, 0.5, 0.2));
+    Finding("pressed lower", ButtonPixel(kAddOnTool, 0.5, 0.8));
     e2e::QuitByMenu();
   });
 }
@@ -103,6 +112,7 @@ TEST_F(ToolAddOnProgram, AnInstalledToolAddOnShowsItsButtonAndBecomesTheCurrentT
   EXPECT_EQ(r.Int("current"), kAddOnTool) << r.Describe();
   EXPECT_NE(r.Get("settings item").find("Sample Part"), std::string::npos) << r.Describe();
   EXPECT_EQ(static_cast<uint32_t>(r.Int("pressed upper")), kRed) << r.Describe();
+  EXPECT_EQ(static_cast<uint32_t>(r.Int("pressed lower")), kBlue) << r.Describe();
   EXPECT_TRUE(r.exited) << r.Describe();
 }
 
