@@ -832,4 +832,39 @@ static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) 
 
 #include "murvidax_exchange.h"
 
+/* A tool add-on's information record (type 4, version 6, interface 2): its tool places library parts
+   of its part file type ('DSYM' door, 'WSYM' window, 'GSYM' object, 'LSYM' lamp; another brings no
+   tool) and creator code. The texts end within their 32 bytes (the host cuts the last byte). Its
+   bitmaps are 'BMP ' resources "#1001" (the toolbox icon) and "#1002" (the large icon): packed
+   uncompressed device-independent bitmaps of at most 256 x 256 pixels, white showing the button. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+typedef struct ToolAddOnInfoRes {
+  int32_t version;       /* 6 */
+  int32_t capFlags;
+  int32_t unused8;
+  int32_t type;          /* 4 */
+  int16_t iface;         /* 2 */
+  int16_t subKind;
+  int32_t typeFlags;
+  int32_t date;          /* filled by the host */
+  int32_t host28;
+  int32_t host32;
+  int32_t partFileType;  /* the four characters as an int32 of the machine's byte order */
+  char toolName[32];
+  char kindName[32];     /* the name of its library-part kind (menus, the link's kind record) */
+  char helpText[32];
+  int32_t creator;       /* the creator code of its library parts */
+} ToolAddOnInfoRes;
+#ifdef __cplusplus
+}
+#endif
+#ifdef __cplusplus
+static_assert(sizeof(ToolAddOnInfoRes) == MX_ADDON_INFO_KEPT && offsetof(ToolAddOnInfoRes, toolName) == 40 &&
+                  offsetof(ToolAddOnInfoRes, kindName) == 72 && offsetof(ToolAddOnInfoRes, helpText) == 104 &&
+                  offsetof(ToolAddOnInfoRes, creator) == 136,
+              "tool add-on record");
+#endif
+
 #endif

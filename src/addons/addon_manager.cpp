@@ -354,7 +354,11 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
   }
   if (type == 3) e.info[kAddOnInfoKept - 1] = 0;  // the channel name ends within the record
   if (type == 4) {
-    for (int at : {71, 103, 135}) e.info[at] = 0;
+    static_assert(sizeof(ToolAddOnInfoRes) == kAddOnInfoKept);
+    for (size_t at : {offsetof(ToolAddOnInfoRes, toolName), offsetof(ToolAddOnInfoRes, kindName),
+                      offsetof(ToolAddOnInfoRes, helpText)}) {
+      e.info[at + 31] = 0;
+    }
   }
   WriteInt32(e.info, 24, date);
   WriteInt32(e.info, 28, 0);
@@ -1143,15 +1147,20 @@ const AddOnEntry* ToolEntryAt(int16_t n) {
 bool GetToolAddOnInfo(int16_t n, ToolAddOnInfo* out) {
   const AddOnEntry* e = ToolEntryAt(n);
   if (e == nullptr || out == nullptr) return false;
+  // The kept record as the published header lays it out; its texts were cut to end in a zero.
+  ToolAddOnInfoRes rec{};
+  std::memcpy(&rec, e->info, sizeof rec);
   *out = ToolAddOnInfo{};
-  std::memcpy(&out->interfaceWord, e->info + 16, sizeof out->interfaceWord);
-  out->typeFlags = ReadInt32(e->info, 20);
-  for (int i = 0; i < 3; ++i) std::memcpy(out->texts[i], e->info + 40 + 32 * i, 31);  // each ends in a zero
+  out->interfaceWord = rec.iface;
+  out->typeFlags = rec.typeFlags;
+  std::memcpy(out->texts[0], rec.toolName, sizeof rec.toolName);
+  std::memcpy(out->texts[1], rec.kindName, sizeof rec.kindName);
+  std::memcpy(out->texts[2], rec.helpText, sizeof rec.helpText);
   out->creator = e->creator;
-  out->partFileType = ReadInt32(e->info, 36);
+  out->partFileType = rec.partFileType;
   out->kind = e->kind;
   out->fileRef = e->fileRef;
-  out->date = ReadInt32(e->info, 24);
+  out->date = rec.date;
   return true;
 }
 
