@@ -276,9 +276,10 @@ bool ToolKindName(int16_t tool, char* name) {
   LinkFileKind rec{};
   const int16_t kind = ToolLibPartKind(tool);
   if (kind == 0 || !MakeLinkFileKind(kind, &rec)) return false;
-  std::memcpy(name, rec.kindName, strnlen(rec.kindName, sizeof rec.kindName - 1));
-  name[strnlen(rec.kindName, sizeof rec.kindName - 1)] = '\0';
-  return name[0] != '\0';
+  const size_t n = strnlen(rec.kindName, sizeof rec.kindName - 1);
+  std::memcpy(name, rec.kindName, n);
+  name[n] = '\0';
+  return n > 0;
 }
 int16_t& LastWorkingTool() { return gLastWorkingTool; }
 int16_t& ToolChangeLock() { return gToolChangeLock; }

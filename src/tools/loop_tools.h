@@ -72,7 +72,8 @@ bool WasToolAvailable(int16_t tool);
 void SaveToolAvailability(int16_t tool);
 // The library-part kind of a user tool's default (0 for the built-in tools).
 int16_t ToolLibPartKind(int16_t tool);
-// The name of a user tool's library-part file kind (false: none).
+// The name of a user tool's library-part file kind as the link's kind record gives it, at most 31
+// bytes and a zero (false: none).
 bool ToolKindName(int16_t tool, char* name);
 // The last tool other than the arrow, and the word that locks tool changes.
 int16_t& LastWorkingTool();
