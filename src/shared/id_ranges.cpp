@@ -1,6 +1,8 @@
 #include "shared/id_ranges.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "base/memory_blocks.h"
@@ -13,6 +15,7 @@
 #include "database/table_reads.h"
 #include "platform/toolbox/memory.h"
 #include "shared/cohortix_records.h"
+#include "tools/camera_tool.h"
 
 namespace {
 
@@ -112,6 +115,52 @@ void EachLive(ElemTypeCode type, Fn fn) {
   }
 }
 
+// A label of text kind 2 shows its element's unique id as its text: a moved id is written again.
+void MoveLabelTextIds(uint32_t boundary, uint32_t shift) {
+  constexpr uint8_t kLabelShowsId = 2;
+  EachLive<Label>(kLabelType, [&](Label& l) {
+    if (l.byte171 != kLabelShowsId) return;
+    const size_t len = strnlen(l.text, sizeof l.text);
+    if (len == 0 || len > 10) return;
+    uint64_t id = 0;
+    for (size_t k = 0; k < len; ++k) {
+      if (l.text[k] < '0' || l.text[k] > '9') return;
+      id = id * 10 + static_cast<uint64_t>(l.text[k] - '0');
+    }
+    if (id <= boundary || id + shift > UINT32_MAX) return;
+    char text[sizeof l.text] = {};
+    std::snprintf(text, sizeof text, "%lu", static_cast<unsigned long>(static_cast<uint32_t>(id + shift)));
+    std::memcpy(l.text, text, sizeof text);
+  });
+}
+
+// The cameras a network set's links name by unique id.
+void MoveCamLinkIds(uint32_t boundary, uint32_t shift) {
+  for (int32_t i = 1, n = CountOf(kCamSetType); i <= n; ++i) {
+    const ElemHead* h = GetElemRec(kCamSetType, i);
+    if (h == nullptr || h->state <= 0) continue;
+    CamSet set;
+    std::memcpy(&set, h, sizeof set);
+    if (set.link <= 0) continue;
+    int32_t value = 0, count = 0;
+    char* data = GetLinkMemoData(set.link, &value, &count);
+    if (data == nullptr || count <= 0) continue;
+    bool changed = false;
+    for (int32_t e = 0; e < count; ++e) {
+      CamLinkEntry entry;
+      std::memcpy(&entry, data + static_cast<size_t>(e) * sizeof entry, sizeof entry);
+      for (int32_t* cam : {&entry.camA, &entry.camB}) {
+        const auto id = static_cast<uint32_t>(*cam);
+        if (*cam == 0 || id <= boundary) continue;
+        *cam = static_cast<int32_t>(id + shift);
+        changed = true;
+      }
+      std::memcpy(data + static_cast<size_t>(e) * sizeof entry, &entry, sizeof entry);
+    }
+    if (changed) UpdMemoCheckSum(set.link);
+  }
+}
+
 // The walls the boundary data of a room names by unique id.
 void MoveRoomDataIds(uint32_t boundary, uint32_t shift) {
   for (int32_t i = 1, n = CountOf(kRoomType); i <= n; ++i) {
@@ -164,5 +213,7 @@ int32_t MoveUnIds(uint32_t boundary, uint32_t shift) {
     for (uint32_t& id : d.refUnIds) MoveId(&id, boundary, shift);
   });
   MoveRoomDataIds(boundary, shift);
+  MoveLabelTextIds(boundary, shift);
+  MoveCamLinkIds(boundary, shift);
   return moved;
 }

@@ -5,6 +5,7 @@
 #include "shared/reservations.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "attributes/attr_store.h"
@@ -13,6 +14,9 @@
 #include "shared/reserve_dump.h"
 #include "support/alert_rig.h"
 #include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_heap.h"
+#include "tools/camera_tool.h"
 #include "database/record_layouts.h"
 #include "base/story_lookups.h"
 #include "database/stories.h"
@@ -214,6 +218,59 @@ TEST_F(Reservations, MovedIdsTakeTheirReferencesAlong) {
   EXPECT_EQ(a->refUnIds[1], 105000u);
   EXPECT_EQ(a->refUnIds[2], 405001u);
   EXPECT_EQ(a->refUnIds[3], 7u);
+}
+
+// Labels that show their element's id (text kind 2) and the links of a network camera set follow a
+// move of the ids they name; other labels' texts are texts.
+TEST_F(Reservations, MovedIdsRewriteShownIdsAndCameraLinks) {
+  struct LabelCase {
+    uint8_t kind;
+    const char* text;
+    const char* after;
+  };
+  const LabelCase labels[] = {
+      {2, "105007", "405007"},  // above the boundary
+      {2, "105000", "105000"},  // at it
+      {0, "105009", "105009"},  // a label of its own text
+      {2, "12a", "12a"},        // not an id
+      {2, "4294967295", "4294967295"} , // the shift would leave the id range: kept as it is
+  };
+  std::vector<int32_t> made;
+  for (const LabelCase& c : labels) {
+    const int32_t i = AddElem(kLabelType);
+    Label* l = R<Label>(kLabelType, i);
+    l->byte171 = c.kind;
+    std::memset(l->text, 0, sizeof l->text);
+    std::memcpy(l->text, c.text, std::strlen(c.text));
+    GetElemRec(kLabelType, i)->unId = 20 + static_cast<int32_t>(made.size());
+    made.push_back(i);
+  }
+  const CamLinkEntry links[2] = {{1, 1, 0, 105007, 105000, {0, 0}}, {1, 1, 0, 0, 105002, {1, 1}}};
+  const int32_t link = NewLinkMemoInd();
+  tb::Handle h = NewHdl(sizeof links);
+  std::memcpy(*h, links, sizeof links);
+  ASSERT_TRUE(PutLinkMemo(link, 0, 2, &h));
+  const int32_t set = AddElem(kCamSetType);
+  R<CamSet>(kCamSetType, set)->kind = kCamSetNetwork;
+  R<CamSet>(kCamSetType, set)->link = link;
+  GetElemRec(kCamSetType, set)->unId = 30;
+
+  MoveUnIds(105000, 300000);
+  for (size_t k = 0; k < made.size(); ++k) {
+    const Label* l = R<Label>(kLabelType, made[k]);
+    EXPECT_EQ(std::string(l->text, strnlen(l->text, sizeof l->text)), labels[k].after) << labels[k].text;
+  }
+  int32_t value = 0, n = 0;
+  const char* data = GetLinkMemoData(link, &value, &n);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(n, 2);
+  CamLinkEntry after[2];
+  std::memcpy(after, data, sizeof after);
+  EXPECT_EQ(after[0].camA, 405007);
+  EXPECT_EQ(after[0].camB, 105000);
+  EXPECT_EQ(after[1].camA, 0) << "a free entry stays free";
+  EXPECT_EQ(after[1].camB, 405002);
+  EXPECT_EQ(CheckMemoCheckSums(), 0) << "the block's check word follows";
 }
 
 
