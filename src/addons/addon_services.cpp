@@ -1000,15 +1000,42 @@ void SetAddOnRenderHooks(const AddOnRenderHooks* hooks) { gRenderHooks = hooks !
 
 void SetApiDataHandle(void** handle) { gDataHandle = handle; }
 
+namespace {
+
+// The add-on's entry points taken and the host's service table handed to it.
+int16_t PassAddOnServices(ServiceAddOnCall* call, ServiceAddOnFuncs* funcs) {
+  std::memset(funcs, 0, sizeof *funcs);
+  const int16_t result = call->getExported(funcs);
+  if (result != 0) return result;
+  call->setImported(HostAddOnServices());
+  return 0;
+}
+
+// Begin, run with the add-on's data (locked for the call) and end; the first failure is the result.
+// A change the add-on left open is closed, so that the undo log stays whole.
+int16_t RunServiceAddOn(ServiceAddOnCall* call, const ServiceAddOnFuncs& funcs) {
+  int16_t result = funcs.ServiceBegin != nullptr ? funcs.ServiceBegin() : 0;
+  if (result == 0 && funcs.ServiceRun != nullptr) {
+    auto h = static_cast<tb::Handle>(call->data);
+    if (h != nullptr) tb::HLock(h);
+    result = funcs.ServiceRun(h != nullptr ? *h : nullptr);
+    // The add-on may have replaced its data meanwhile: the handle now held is the one to unlock.
+    if (auto now = static_cast<tb::Handle>(call->data); now != nullptr) tb::HUnlock(now);
+  }
+  const int16_t ended = funcs.ServiceEnd != nullptr ? funcs.ServiceEnd(result) : 0;
+  if (result == 0) result = ended;
+  ApiEndChange();
+  return result;
+}
+
+}  // namespace
+
 int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   (void)entry;
   auto* call = static_cast<ServiceAddOnCall*>(callArg);
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kUnsupported;
   ServiceAddOnFuncs funcs;
-  std::memset(&funcs, 0, sizeof funcs);
-  int16_t result = call->getExported(&funcs);
-  if (result != 0) return result;
-  call->setImported(HostAddOnServices());
+  if (const int16_t err = PassAddOnServices(call, &funcs); err != 0) return err;
   // The services work on the plan's database whatever window is in front: the plan window's context
   // is made current for the run and its port is where new elements are drawn. Without a plan window
   // (the services used below the program) the run works on the live database as it stands.
@@ -1022,18 +1049,7 @@ int16_t CallServiceAddOn(void* callArg, int16_t entry) {
   // Tolerances the add-on sets for the polygon services are the program's own: they hold for its
   // run only.
   SaveFigureTolerances();
-  result = funcs.ServiceBegin != nullptr ? funcs.ServiceBegin() : 0;
-  if (result == 0 && funcs.ServiceRun != nullptr) {
-    auto h = static_cast<tb::Handle>(call->data);
-    if (h != nullptr) tb::HLock(h);
-    result = funcs.ServiceRun(h != nullptr ? *h : nullptr);
-    // The add-on may have replaced its data meanwhile: the handle now held is the one to unlock.
-    if (auto now = static_cast<tb::Handle>(call->data); now != nullptr) tb::HUnlock(now);
-  }
-  const int16_t ended = funcs.ServiceEnd != nullptr ? funcs.ServiceEnd(result) : 0;
-  if (result == 0) result = ended;
-  // A change the add-on left open is closed, so that the undo log stays whole.
-  ApiEndChange();
+  const int16_t result = RunServiceAddOn(call, funcs);
   RestoreFigureTolerances();
   SetApiDataHandle(nullptr);
   // The port is put back only when its window is still open (the add-on may have closed it).
