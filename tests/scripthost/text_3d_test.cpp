@@ -1,6 +1,7 @@
 // Solid letters of 3D texts with a stand-in outliner that hands square glyphs (or a glyph of the
 // test's choosing) back as the font module would: the anchor, one body per glyph, the bevel, the arc
 // parts, smooth points, escapes and damaged glyph lists.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -315,6 +316,22 @@ class TrueTypeText3DTest : public qdtest::QuickDrawTest {
     }
     return out;
   }
+  // The box of the vertices the body's edges join (its faces' corners, without any texture-axis
+  // corner that no edge uses): xmin, ymin, zmin, xmax, ymax, zmax.
+  static std::vector<double> EdgeBox(const ModelBody& b) {
+    std::vector<double> box{1e300, 1e300, 1e300, -1e300, -1e300, -1e300};
+    for (int32_t e = b.edgeFirst; e >= 1 && e <= b.edgeLast; ++e) {
+      ModelEdge* edge = nullptr;
+      GetEdge(&edge, e);
+      for (const int32_t rel : {edge->v1, edge->v2}) {
+        ModelVert* p = nullptr;
+        GetVert(&p, b.vertFirst + rel);
+        const double c[3] = {p->x, p->y, p->z};
+        for (int a = 0; a < 3; ++a) box[a] = std::min(box[a], c[a]), box[3 + a] = std::max(box[3 + a], c[a]);
+      }
+    }
+    return box;
+  }
   BodyBuildState st_{};
   int16_t sans_ = 0;
 };
@@ -368,6 +385,24 @@ TEST_F(TrueTypeText3DTest, BevelledLettersBuildAtCoarseAndFineArcs) {
       const size_t points = Foot(bevelled[k]).size(), finePoints = Foot(fine[k]).size();
       EXPECT_LE(points, finePoints + 2) << segments << " " << k;
       EXPECT_GE(points + points / 20 + 3, finePoints) << segments << " " << k;
+    }
+  }
+}
+
+TEST_F(TrueTypeText3DTest, ExtrudedAndBevelledLettersAreBoxedByTheirOutlines) {
+  ASSERT_NE(sans_, 0);
+  // Letters whose longest outline edge runs askew (the ampersand's and the slash's strokes, the A's
+  // legs, the v's and k's arms) and upright ones: the stored box of every body is the box of the
+  // corners of its faces, extruded or bevelled.
+  for (const double bevel : {0.0, 0.005}) {
+    ASSERT_EQ(Build("&/AvkI", bevel, 36), 0) << bevel;
+    const std::vector<ModelBody> bodies = Bodies();
+    ASSERT_GE(bodies.size(), 6u) << bevel;
+    for (size_t k = 0; k < bodies.size(); ++k) {
+      const std::vector<double> faces = EdgeBox(bodies[k]);
+      for (int a = 0; a < 6; ++a) {
+        EXPECT_NEAR(bodies[k].box[a], faces[static_cast<size_t>(a)], 1e-6) << bevel << " body " << k << " axis " << a;
+      }
     }
   }
 }

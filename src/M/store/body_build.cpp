@@ -567,6 +567,43 @@ void ResetCoorVerts(BodyCtx* ctx) {
   for (int k = 0; k < 4; k++) ResetCoorVert(ctx, k);
 }
 
+namespace {
+
+// The box of the body's own vertices: the auxiliary vertices that only carry its texture axes (the
+// negative references) stay out, since a generator may place them off the body (a frame turned along
+// an askew edge has corners beyond the body). With nothing else, all vertices count.
+void OwnVertexBox(const BodyCtx* ctx, int32_t n, double box[6]) {
+  bool aux[4] = {};
+  int32_t at[4] = {};
+  for (int k = 0; k < 4; k++) {
+    const int32_t r = ctx->coorRef[k];
+    if (r < 0 && r > -n - 1) aux[k] = true, at[k] = -r - 1;
+  }
+  auto skipped = [&](int32_t i) {
+    for (int k = 0; k < 4; k++) {
+      if (aux[k] && at[k] == i) return true;
+    }
+    return false;
+  };
+  double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+  bool any = false;
+  for (int pass = 0; pass < 2 && !any; pass++) {
+    for (int32_t i = 0; i < n; i++) {
+      if (pass == 0 && skipped(i)) continue;
+      const ModelVert v = *ElemOf<ModelVert>(kArrVert, ctx->vert.first + i);
+      const double c[3] = {v.x, v.y, v.z};
+      for (int a = 0; a < 3; a++) {
+        lo[a] = any ? std::min(lo[a], c[a]) : c[a];
+        hi[a] = any ? std::max(hi[a], c[a]) : c[a];
+      }
+      any = true;
+    }
+  }
+  for (int a = 0; a < 3; a++) box[a] = lo[a], box[3 + a] = hi[a];
+}
+
+}  // namespace
+
 void CalcBodyBox(BodyCtx* ctx, double box[6], bool autoAxes) {
   if (autoAxes) ResetCoorVerts(ctx);
   const int32_t n = RangeCount(ctx->vert);
@@ -576,6 +613,10 @@ void CalcBodyBox(BodyCtx* ctx, double box[6], bool autoAxes) {
     return;
   }
   SetBigArrRange(Prim(kArrVert), ctx->vert.first, ctx->vert.last, kBigArrReadWrite);
+  if (!autoAxes) {
+    OwnVertexBox(ctx, n, box);
+    return;
+  }
   const ModelVert v0 = *ElemOf<ModelVert>(kArrVert, ctx->vert.first);
   double lo[3] = {v0.x, v0.y, v0.z}, hi[3] = {v0.x, v0.y, v0.z};
   // Candidates: min corner, x-end, y-end, z-end (1-based offsets within the body, 0 none).
@@ -706,6 +747,7 @@ void RecalcBodyBox(int32_t index) {
   if (b.vertFirst < 1 || b.vertLast < b.vertFirst) return;
   BodyCtx ctx{};
   ctx.vert = BodyRange{b.vertFirst, b.vertLast};
+  if (index <= GetBextNum()) std::memcpy(ctx.coorRef, ElemOf<ModelBext>(kArrBext, index)->coorRef, sizeof ctx.coorRef);
   double box[6];
   CalcBodyBox(&ctx, box, false);
   SetBodyBox(index, box);
