@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "M/store/body_build.h"
 #include "M/store/model_arrays.h"
 #include "base/memory_blocks.h"
 #include "compile_fixture.h"
@@ -206,6 +207,28 @@ TEST_F(PrismTest, PrismWithAHoleIsAClosedBodyWithItsHoleCap) {
   EXPECT_EQ(CheckBody(1, HostGetIndStr, text), 0) << text;
   const float box[6] = {0, 0, 0, 4, 4, 1};
   for (int k = 0; k < 6; k++) EXPECT_FLOAT_EQ(b.box[k], box[k]);
+}
+
+TEST_F(PrismTest, TextureCornersOffTheBodyStayOutOfItsBox) {
+  // The texture frame runs along the longest edge, (0,0)-(4,3): its y end, (-1.44, 1.92), lies off the
+  // triangle and is kept as an extra vertex, which the body's box does not take in.
+  ASSERT_EQ(Run("PRISM 3, 1, 0,0, 4,3, 0,3\n"), 0);
+  ASSERT_EQ(GetBodyNum(), 1);
+  const float box[6] = {0, 0, 0, 4, 3, 1};
+  for (int k = 0; k < 6; k++) EXPECT_FLOAT_EQ(Body(1).box[k], box[k]) << k;
+  int16_t wrap = 0, mapping = 0;
+  int32_t refs[4] = {};
+  ASSERT_EQ(m3d::GetBodyCoor(1, &wrap, &mapping, refs), 0);
+  const ModelBody b = Body(1);
+  ASSERT_GE(refs[2], 0);
+  ASSERT_LE(b.vertFirst + refs[2], b.vertLast);
+  ModelVert* y = nullptr;
+  GetVert(&y, b.vertFirst + refs[2]);
+  EXPECT_NEAR(y->x, -1.44, 1e-9);
+  EXPECT_NEAR(y->y, 1.92, 1e-9);
+  // Measured again (as after a move), the box still leaves the texture corner out.
+  m3d::RecalcBodyBox(1);
+  for (int k = 0; k < 6; k++) EXPECT_FLOAT_EQ(Body(1).box[k], box[k]) << k;
 }
 
 TEST_F(PrismTest, StatusBitsHideEdgesAndOpenFaces) {
