@@ -569,13 +569,18 @@ void ResetCoorVerts(BodyCtx* ctx) {
 
 namespace {
 
-// The box of the body's own vertices: the auxiliary vertices that only carry its texture axes (the
-// negative references) stay out, since a generator may place them off the body (a frame turned along
-// an askew edge has corners beyond the body). With nothing else, all vertices count.
+// A contour's texture frame (kinds 20 and 30) is the box of the contour in a frame turned along its
+// longest edge: when that edge runs askew, the frame's corners lie off the body. Its auxiliary
+// vertices (the negative references) then carry only the texture axes and stay out of the box. The
+// curved generators' reference points lie on the surface their facets stand for and count.
+bool FrameOffBody(int32_t wrap) { return wrap == 20 || wrap == 30; }
+
+// The box of the body's vertices, with the auxiliary vertices of a contour's texture frame left out
+// (all vertices count when there is nothing else).
 void OwnVertexBox(const BodyCtx* ctx, int32_t n, double box[6]) {
   bool aux[4] = {};
   int32_t at[4] = {};
-  for (int k = 0; k < 4; k++) {
+  for (int k = 0; k < 4 && FrameOffBody(ctx->wrap); k++) {
     const int32_t r = ctx->coorRef[k];
     if (r < 0 && r > -n - 1) aux[k] = true, at[k] = -r - 1;
   }
@@ -747,7 +752,11 @@ void RecalcBodyBox(int32_t index) {
   if (b.vertFirst < 1 || b.vertLast < b.vertFirst) return;
   BodyCtx ctx{};
   ctx.vert = BodyRange{b.vertFirst, b.vertLast};
-  if (index <= GetBextNum()) std::memcpy(ctx.coorRef, ElemOf<ModelBext>(kArrBext, index)->coorRef, sizeof ctx.coorRef);
+  if (index <= GetBextNum()) {
+    const ModelBext x = *ElemOf<ModelBext>(kArrBext, index);
+    std::memcpy(ctx.coorRef, x.coorRef, sizeof ctx.coorRef);
+    ctx.wrap = static_cast<int16_t>(x.wrap & 0xFF);
+  }
   double box[6];
   CalcBodyBox(&ctx, box, false);
   SetBodyBox(index, box);
