@@ -22,6 +22,7 @@
 #include "plandraw/disp_list.h"
 #include "plandraw/draw_target.h"
 #include "plandraw/pict_draw.h"
+#include "plandraw/plan_primitives.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/plot_passes.h"
 #include "platform/toolbox/fonts.h"
@@ -183,21 +184,25 @@ bool BeyondOuterEdge(const Box& box) {
          (gTileRow == 0 && box.yMin < gExtent.yMin) || (gTileRow == gLayout.down - 1 && box.yMax > gExtent.yMax);
 }
 
-// An unrotated line of a text in the plotter's own font prints in fixed pitch: each character takes
-// the text's size of the line (the line as wide as its characters times the size, spread evenly);
-// other fonts print as they are.
-bool FixedPitchLine(int16_t font, const char* line, int16_t len, double size) {
-  if (font != -1 || line == nullptr || len <= 0 || !std::isfinite(size)) return false;
+// A line of a text in the plotter's own font prints in fixed pitch: each character takes the text's
+// size of the line (the line as long as its characters times the size, spread evenly), along the
+// line's baseline when it is turned; other fonts print as they are.
+bool FixedPitchLine(int16_t font, const char* line, int16_t len, double size, double angle) {
+  if (font != -1 || line == nullptr || len <= 0 || !std::isfinite(size) || !std::isfinite(angle)) return false;
   const double h = std::max(size, 1.0);
   const double pitch = static_cast<double>(std::lround(len * h)) / len;
+  const double c = std::cos(angle), s = std::sin(angle);
   tb::Point start{};
   tb::GetPen(&start);
-  auto at = [&](int32_t i) { return static_cast<int16_t>(std::clamp<double>(start.h + std::lround(i * pitch), -32768, 32767)); };
+  auto at = [&](int32_t i, double dir, int16_t from) {
+    return static_cast<int16_t>(std::clamp<double>(from + std::lround(i * pitch * dir), -32768, 32767));
+  };
   for (int16_t i = 0; i < len; ++i) {
-    tb::MoveTo(at(i), start.v);
-    tb::DrawText(line, i, 1);
+    tb::MoveTo(at(i, c, start.h), at(i, -s, start.v));
+    if (angle == 0.0) tb::DrawText(line, i, 1);
+    else DrawRotText(line, i, 1, nullptr, angle, 0);
   }
-  tb::MoveTo(at(len), start.v);
+  tb::MoveTo(at(len, c, start.h), at(len, -s, start.v));
   return true;
 }
 

@@ -550,11 +550,11 @@ void SetDispReplayHook(int16_t opcode, DispReplayHook hook);  // nullptr restore
 DispReplayHook GetDispReplayHook(int16_t opcode);
 // A hook of the text records (opcodes 5 and 6) gets the record whole; it may draw it as the replay
 // would without a hook through DrawDispTextRecord (false for a record that does not hold together).
-// drawLine (may be nil) is offered each unrotated line, with the font, size and pen set (the line's
-// bytes, its length, its size in pixels) and answers true when it drew the line itself, leaving the
-// pen at the line's end.
+// drawLine (may be nil) is offered each line, with the font, size and pen set (the line's font, bytes,
+// length, size in pixels and baseline angle in radians, 0 for an unrotated line) and answers true when
+// it drew the line itself, leaving the pen at the line's end.
 bool DrawDispTextRecord(const uint8_t* rec, int32_t size,
-                        bool (*drawLine)(int16_t font, const char* line, int16_t len, double size));
+                        bool (*drawLine)(int16_t font, const char* line, int16_t len, double size, double angle));
 
 // Releases a window image resource by id (the window images install it; none: nothing to release).
 using DispImageReleaseProc = void (*)(int16_t imageId);

@@ -59,9 +59,9 @@ struct RecView {
   }
 };
 
-// Offered each unrotated line of a text record (font, size and pen set) while DrawDispTextRecord
-// draws for a hook; true when it drew the line itself.
-bool (*gTextLineHook)(int16_t font, const char* line, int16_t len, double size) = nullptr;
+// Offered each line of a text record (font, size and pen set; the angle 0 for an unrotated one) while
+// DrawDispTextRecord draws for a hook; true when it drew the line itself.
+bool (*gTextLineHook)(int16_t font, const char* line, int16_t len, double size, double angle) = nullptr;
 
 // The scratch state of one replay of the four lists.
 struct ReplayState {
@@ -273,9 +273,20 @@ bool DrwNoteOp(const RecView& r) {
   SetTextFontFace(nullptr, rec.font, face, slant);
   SetReplayTextSize(s);
   if (std::fabs(rec.rotation) > kOneDegree) {
-    DrawRotText(text, 0, static_cast<int16_t>(len), raised[0] != 0 ? raised : nullptr, rec.rotation, 0);
+    if (gTextLineHook != nullptr && gTextLineHook(rec.font, text, static_cast<int16_t>(len), s, rec.rotation)) {
+      // The hook left the pen at the text's end: the suffix follows it raised, at two thirds the size.
+      if (raised[0] != 0) {
+        const double up = RoundL(s / 3.0);
+        tb::Move(Clamp16(RoundL(-up * std::sin(rec.rotation))), Clamp16(RoundL(-up * std::cos(rec.rotation))));
+        SetReplayTextSize(s * 2.0 / 3.0);
+        DrawRotText(raised, 0, static_cast<int16_t>(std::strlen(raised)), nullptr, rec.rotation, 0);
+        SetReplayTextSize(s);
+      }
+    } else {
+      DrawRotText(text, 0, static_cast<int16_t>(len), raised[0] != 0 ? raised : nullptr, rec.rotation, 0);
+    }
   } else {
-    if (gTextLineHook == nullptr || !gTextLineHook(rec.font, text, static_cast<int16_t>(len), s)) {
+    if (gTextLineHook == nullptr || !gTextLineHook(rec.font, text, static_cast<int16_t>(len), s, 0.0)) {
       emu::MDrawText(text, 0, static_cast<int16_t>(len));
     }
     if (raised[0] != 0) {
@@ -324,9 +335,14 @@ bool DrwWordOp(const RecView& r) {
       const int32_t len = GetTextLine(text, textLen, starts.data(), i, rec.trim == -1, line);
       const tb::Point o = ReadDispRec<tb::Point>(origins + static_cast<int64_t>(i - 1) * 4);
       tb::MoveTo(o.h, o.v);
-      if (std::fabs(rec.rotation) > kOneDegree) {
+      const bool turned = std::fabs(rec.rotation) > kOneDegree;
+      if (gTextLineHook != nullptr &&
+          gTextLineHook(rec.font, line, static_cast<int16_t>(len), rec.textSize, turned ? rec.rotation : 0.0)) {
+        continue;
+      }
+      if (turned) {
         DrawRotText(line, 0, static_cast<int16_t>(len), nullptr, rec.rotation, 0);
-      } else if (gTextLineHook == nullptr || !gTextLineHook(rec.font, line, static_cast<int16_t>(len), rec.textSize)) {
+      } else {
         emu::MDrawText(line, 0, static_cast<int16_t>(len));
       }
     }
@@ -722,7 +738,7 @@ uint64_t gSkippedOpcodes = 0;
 }  // namespace
 
 bool DrawDispTextRecord(const uint8_t* rec, int32_t size,
-                        bool (*drawLine)(int16_t font, const char* line, int16_t len, double size)) {
+                        bool (*drawLine)(int16_t font, const char* line, int16_t len, double size, double angle)) {
   if (rec == nullptr || size < kHeadSize) return false;
   const RecView r{rec, size, ReadDispRec<DispRec>(rec)};
   gTextLineHook = drawLine;

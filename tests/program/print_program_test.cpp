@@ -637,6 +637,38 @@ void PlotterFontTextsPrinted() {
   });
 }
 
+// The same two texts turned a quarter about the origin (the arrow tool, Select All, Edit > Rotate
+// with its centre and two points clicked), then printed to a file; the texts' angles noted.
+constexpr int16_t kArrowToolNo = 1, kEditMenuNo = 130, kRotateItemNo = 23;
+void TurnedPlotterFontTextsPrinted() {
+  PlaceText({1, 1}, "iiiiiiiiii", [] {
+    PlaceText({1, -2}, "WWWWWWWWWW", [] {
+      if (!ClickTool(kArrowToolNo)) return e2e::QuitByMenu();
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then([] {
+        e2e::CommandKey('a');
+        e2e::Pause(10);
+        Then([] {
+          if (!e2e::ScriptMenuChoice(kEditMenuNo, kRotateItemNo)) Finding("no rotate item", "");
+          Then([] {
+            if (!ClickPlan({0, 0}) || !ClickPlan({1, 0}) || !ClickPlan({0, 1})) return e2e::QuitByMenu();
+            e2e::AfterUpdates([] {
+              std::string angles;
+              for (int32_t i = 1; i <= GetElemCount(kWordType, nullptr, false); ++i) {
+                Word w;
+                std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+                if (w.head.state > 0) angles += std::to_string(std::lround(w.angle * 180.0 / M_PI)) + " ";
+              }
+              Finding("angles", angles);
+              PageSetupA4At300([] { PrintTo({}, "turned.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // A 10 m wall, A4 portrait at 300 dpi, then Help > Quick Tour opens the picture guide viewer in front
 // of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
 // front window's kind is noted: the viewer must be in front when Print is chosen.
@@ -1028,6 +1060,7 @@ TEST_F(PrintProgram, TheAreaCalculationWindowPrintsItsSheetInStrips) {
 struct WordBox {
   std::string word;
   double left, right;
+  double top = 0, bottom = 0;
 };
 std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& stem) {
   const std::string out = TestOutputPath(stem);
@@ -1039,7 +1072,7 @@ std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& stem) 
     const size_t close = html.find('>', at), end = html.find("</word>", at);
     if (close == std::string::npos || end == std::string::npos) break;
     if (std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &x0, &y0, &x1, &y1) != 4) continue;
-    words.push_back({html.substr(close + 1, end - close - 1), x0, x1});
+    words.push_back({html.substr(close + 1, end - close - 1), x0, x1, y0, y1});
   }
   return words;
 }
@@ -1070,6 +1103,32 @@ TEST_F(PrintProgram, ThePlottersFontPrintsInFixedPitch) {
   EXPECT_GT(wide / narrow, 0.95) << narrow << " " << wide;
   // Both start where the text tool placed them, one under the other.
   EXPECT_NEAR(iLeft, wLeft, 1.0);
+}
+
+// Turned a quarter, the plotter's font keeps its fixed pitch along the turned baseline: the ten i
+// and the ten W run up the page about equally far.
+TEST_F(PrintProgram, ThePlottersFontKeepsItsPitchWhenTurned) {
+  const e2e::RunResult r = Run(TurnedPlotterFontTextsPrinted);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("angles"), "90 90 ") << r.Describe();
+  double iTop = 1e9, iBottom = -1e9, wTop = 1e9, wBottom = -1e9;
+  int is = 0, ws = 0;
+  for (const WordBox& b : WordBoxes(r.Get("file"), "print_program_turned.html")) {
+    if (b.word.find_first_not_of('i') == std::string::npos) {
+      is += static_cast<int>(b.word.size());
+      iTop = std::min(iTop, b.top), iBottom = std::max(iBottom, b.bottom);
+    } else if (b.word.find_first_not_of('W') == std::string::npos) {
+      ws += static_cast<int>(b.word.size());
+      wTop = std::min(wTop, b.top), wBottom = std::max(wBottom, b.bottom);
+    }
+  }
+  ASSERT_EQ(is, 10) << r.Describe();
+  ASSERT_EQ(ws, 10) << r.Describe();
+  const double narrow = iBottom - iTop, tall = wBottom - wTop;
+  EXPECT_LT(tall / narrow, 1.2) << narrow << " " << tall;
+  EXPECT_GT(tall / narrow, 0.95) << narrow << " " << tall;
+  // Both start where the rotation put them, side by side at one height.
+  EXPECT_NEAR(iBottom, wBottom, 1.5) << iBottom << " " << wBottom;
 }
 
 // Strip breaks: two rooms' blocks share a page as they are, and each takes a page of its own with
