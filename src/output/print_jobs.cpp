@@ -206,6 +206,25 @@ bool FixedPitchLine(int16_t font, const char* line, int16_t len, double size, do
   return true;
 }
 
+// A turned line of a text block prints through the turned-text drawing with a bar height from its
+// size: the characters above 3 pixels, a bar of 2 pixels above 2, else a bar of 1 (text too small
+// to read). A bar of a line in the plotter's own font is as long as its fixed-pitch line.
+bool PrintWordLine(int16_t font, const char* line, int16_t len, double size, double angle) {
+  if (angle == 0.0 || size > 3.0 || line == nullptr || len <= 0 || !std::isfinite(angle)) {
+    return FixedPitchLine(font, line, len, size, angle);
+  }
+  const int16_t bar = size > 2.0 ? 2 : 1;
+  const bool pitched = font == -1 && std::isfinite(size);
+  if (pitched) {
+    const double h = std::max(size, 1.0);
+    const double extra = (static_cast<double>(std::lround(len * h)) - tb::TextWidth(line, 0, len)) / len;
+    tb::CharExtra(static_cast<tb::Fixed>(std::lround(std::clamp(extra, -32767.0, 32767.0) * 65536.0)));
+  }
+  DrawRotText(line, 0, len, nullptr, angle, bar);
+  if (pitched) tb::CharExtra(0);
+  return true;
+}
+
 // The printer's text rules for the text records of the display lists (notes and text blocks).
 void PrintTextRecord(const DispReplayArgs& a) {
   if (a.rec == nullptr) return;
@@ -225,7 +244,9 @@ void PrintTextRecord(const DispReplayArgs& a) {
       if (box.xMax < gExtent.xMin || box.xMin > gExtent.xMax || box.yMax < gExtent.yMin || box.yMin > gExtent.yMax) return;
     }
   }
-  if (!DrawDispTextRecord(a.rec, a.size, FixedPitchLine)) gBadTextRecord = true;
+  if (!DrawDispTextRecord(a.rec, a.size, a.head.opcode == kDispWord ? PrintWordLine : FixedPitchLine)) {
+    gBadTextRecord = true;
+  }
 }
 
 bool PrintTile(tb::TPPrPort prPort, int32_t col, int32_t row, bool multi, int16_t copies, int32_t pageNo) {

@@ -669,6 +669,37 @@ void TurnedPlotterFontTextsPrinted() {
   });
 }
 
+// Ten W turned a quarter about the origin as above, printed at 1:2000 (the scale typed in the print
+// dialog), where the text is under 2 printer pixels high; its angle and size (mm) noted.
+void TinyTurnedTextPrinted() {
+  PlaceText({1, -2}, "WWWWWWWWWW", [] {
+    if (!ClickTool(kArrowToolNo)) return e2e::QuitByMenu();
+    e2e::Pause(tb::GetDblTime() + 1);
+    Then([] {
+      e2e::CommandKey('a');
+      e2e::Pause(10);
+      Then([] {
+        if (!e2e::ScriptMenuChoice(kEditMenuNo, kRotateItemNo)) Finding("no rotate item", "");
+        Then([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({1, 0}) || !ClickPlan({0, 1})) return e2e::QuitByMenu();
+          e2e::AfterUpdates([] {
+            const int32_t i = e2e::FirstLiveElem(kWordType);
+            if (i > 0) {
+              Word w;
+              std::memcpy(&w, GetElemRec(kWordType, i), sizeof w);
+              Finding("angle", std::lround(w.angle * 180.0 / M_PI));
+              e2e::FindingReal("size", w.textSize);
+            }
+            PageSetupA4At300([] {
+              PrintTo({tb::TypeIntoItem(kScaleItem, "2000")}, "tiny.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 // A 10 m wall, A4 portrait at 300 dpi, then Help > Quick Tour opens the picture guide viewer in front
 // of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
 // front window's kind is noted: the viewer must be in front when Print is chosen.
@@ -1129,6 +1160,34 @@ TEST_F(PrintProgram, ThePlottersFontKeepsItsPitchWhenTurned) {
   EXPECT_GT(tall / narrow, 0.95) << narrow << " " << tall;
   // Both start where the rotation put them, side by side at one height.
   EXPECT_NEAR(iBottom, wBottom, 1.5) << iBottom << " " << wBottom;
+}
+
+// A turned line of a text block too small to read prints as a bar: at 1:2000 the turned W print as a
+// thin bar running up the page, as long as their fixed-pitch line (ten times the text's height in
+// printer pixels), and no letter of them is in the file.
+TEST_F(PrintProgram, ATurnedTextTooSmallToReadPrintsAsABar) {
+  const e2e::RunResult r = Run(TinyTurnedTextPrinted);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("angle"), 90) << r.Describe();
+  // The text's height on paper: its size at the drawing's 1:100 printed at 1:2000, in 300 dpi pixels.
+  const double h = r.Real("size") * 100.0 / 2000.0 / 25.4 * 300.0;
+  ASSERT_GT(h, 0.5) << r.Describe();
+  ASSERT_LE(h, 2.0) << r.Describe();
+  for (const WordBox& b : WordBoxes(r.Get("file"), "print_program_tiny.html")) {
+    EXPECT_EQ(b.word.find('W'), std::string::npos) << b.word;
+  }
+  const Grey g = RenderPage(r.Get("file"), 1, 300, "print_program_tiny");
+  ASSERT_GT(g.w, 0);
+  int left = g.w, right = -1, top = g.h, bottom = -1;
+  for (int y = 0; y < g.h; ++y) {
+    for (int x = 0; x < g.w; ++x) {
+      if (g.At(x, y) >= 128) continue;
+      left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+    }
+  }
+  ASSERT_GE(right, 0) << "no bar on the page";
+  EXPECT_LE(right - left, 2) << left << " " << top << " " << right << " " << bottom;
+  EXPECT_NEAR(bottom - top, std::lround(10 * std::max(h, 1.0)), 2.0) << left << " " << top << " " << right << " " << bottom;
 }
 
 // Strip breaks: two rooms' blocks share a page as they are, and each takes a page of its own with
