@@ -5,11 +5,13 @@
 // kinds, the file add-ons' formats and the program's model formats. From a perspective the object
 // kind is refused with a message and the type goes back to the bitmap, in which OK then saves. The
 // other runs save through the recording sample add-on (installed in the user's add-on folder), whose
-// file records the calls of the 3D model interface.
+// file records the calls of the 3D model interface. A triangular slab whose texture frame runs along
+// its askew longest edge is saved with the box of its own corners.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +175,44 @@ std::string WithoutOptionalRows(const std::string& rows, const std::vector<std::
   return out;
 }
 
+// A triangular slab drawn with the slab tool, its longest edge askew: (0, 0), (4, 3), (0, 3), closed
+// on the first point; the 3D window; File > Save As in the recorder's kind.
+constexpr int16_t kSlabTool = 9;
+void DrawTriangularSlabThenSave() {
+  if (!e2e::ClickTool(kSlabTool)) return e2e::QuitByMenu();
+  Then([] {
+    for (Coord p : {Coord{0, 0}, Coord{4, 3}, Coord{0, 3}, Coord{0, 0}}) {
+      if (!e2e::ClickPlan(p)) return e2e::QuitByMenu();
+    }
+    Then([] {
+      e2e::PressKey(27);
+      Then([] {
+        Finding("slabs", e2e::CountLiveElems(kCeilType));
+        if (!e2e::Open3DWindowInFront([] {
+              e2e::Pause(2);
+              Then(OpenSaveDialog);
+            })) {
+          Finding("no 3D window", "");
+          e2e::QuitByMenu();
+        }
+      });
+    });
+  });
+}
+
+// The recorder installed in a new home's add-on folder, writing body by body.
+std::string HomeWithRecorder() {
+  const std::string home = e2e::NewHome("save-3d-kinds");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_recorder.so", folder + "/Recorder.so");
+  std::filesystem::copy_file(from + "._sample_recorder.so", folder + "/._Recorder.so");
+  std::ofstream(folder + "/Recorder.so.fixture") << "options 0x100\n";
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  return home;
+}
+
 class Save3DKindsProgram : public e2e::ProgramTest {};
 
 TEST_F(Save3DKindsProgram, TheTypeListFollowsTheViewAndTheRecorderSavesTheModel) {
@@ -194,14 +234,7 @@ TEST_F(Save3DKindsProgram, TheTypeListFollowsTheViewAndTheRecorderSavesTheModel)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string home = e2e::NewHome("save-3d-kinds");
-    const std::string folder = home + "/.local/share/murvidax/Add-Ons";
-    std::filesystem::create_directories(folder);
-    const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
-    std::filesystem::copy_file(from + "sample_recorder.so", folder + "/Recorder.so");
-    std::filesystem::copy_file(from + "._sample_recorder.so", folder + "/._Recorder.so");
-    std::ofstream(folder + "/Recorder.so.fixture") << "options 0x100\n";
-    for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+    const std::string home = HomeWithRecorder();
     e2e::RunOptions options;
     options.home = home;
     gView = c.view;
@@ -240,6 +273,38 @@ TEST_F(Save3DKindsProgram, TheTypeListFollowsTheViewAndTheRecorderSavesTheModel)
               "PutBody|EndPass|EndWrite|Close|");
     EXPECT_NE(body.find("pgons 6 edges 12 verts 8 first 1"), std::string::npos) << body;
   }
+}
+
+// The model a file add-on saves carries the model's box: that of the slab's own corners. The slab's
+// texture frame runs along its longest edge, so one corner of the frame, (-1.44, 1.92), lies off
+// the slab and is kept as an extra vertex only for the texture axes; it stays out of the box.
+TEST_F(Save3DKindsProgram, TheSavedModelsBoxIsTheSlabsOwnWhenItsTextureFrameIsAskew) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = HomeWithRecorder();
+  e2e::RunOptions options;
+  options.home = home;
+  gView = View::asStarted;
+  const e2e::RunResult r = Run(DrawTriangularSlabThenSave, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("slabs"), 1) << r.Describe();
+  ASSERT_FALSE(r.Has("no 3D window")) << r.Describe();
+  std::ifstream in(home + "/model.rec");
+  ASSERT_TRUE(in.good()) << r.Describe();
+  std::string line, boxLine;
+  while (std::getline(in, line)) {
+    if (line.rfind("PutModelBox", 0) == 0) boxLine = line;
+  }
+  float box[6] = {};
+  ASSERT_EQ(std::sscanf(boxLine.c_str(), "PutModelBox %f %f %f %f %f %f", &box[0], &box[1], &box[2], &box[3], &box[4],
+                        &box[5]),
+            6)
+      << boxLine;
+  // Minimum x, y, z, then maximum x, y, z: the triangle spans 0..4 by 0..3.
+  EXPECT_NEAR(box[0], 0.0, 0.001) << boxLine;
+  EXPECT_NEAR(box[1], 0.0, 0.001) << boxLine;
+  EXPECT_NEAR(box[3], 4.0, 0.001) << boxLine;
+  EXPECT_NEAR(box[4], 3.0, 0.001) << boxLine;
+  EXPECT_GT(box[5], box[2]) << boxLine;
 }
 
 }  // namespace
