@@ -21,116 +21,22 @@
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
 #include "support/test_output.h"
+#include "support/vector_font_files.h"
 
 namespace vector_fonts_test {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v) {
-  b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
-  b.push_back(static_cast<uint8_t>(v & 0xFF));
-}
-void Put32(Bytes& b, uint32_t v) {
-  for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>((v >> s) & 0xFF));
-}
-void PutType(Bytes& b, const char* t) { b.insert(b.end(), t, t + 4); }
-
-struct Rec {
-  const char* type;
-  int id;
-  Bytes data;
-};
-
-Bytes RecordFile(const std::vector<Rec>& recs, const char* type = "CVVF") {
-  Bytes out;
-  PutType(out, type);
-  PutType(out, "CVFN");
-  Put32(out, 100);
-  Put32(out, static_cast<uint32_t>(recs.size()));
-  Put32(out, static_cast<uint32_t>(recs.size()));
-  uint32_t at = 20 + 20 * static_cast<uint32_t>(recs.size());
-  for (const Rec& r : recs) {
-    PutType(out, r.type);
-    Put32(out, static_cast<uint32_t>(r.id));
-    Put32(out, at);
-    Put32(out, static_cast<uint32_t>(r.data.size()));
-    Put32(out, 0);
-    at += static_cast<uint32_t>(r.data.size());
-  }
-  for (const Rec& r : recs) out.insert(out.end(), r.data.begin(), r.data.end());
-  return out;
-}
-
-Bytes Wict(int tableId, const std::string& name, int badIndexFor = -1) {
-  Bytes b;
-  for (int c = 0; c < 256; ++c) Put16(b, c == badIndexFor ? 4000 : c);
-  Put16(b, tableId);
-  b.insert(b.end(), name.begin(), name.end());
-  b.push_back(0);
-  return b;
-}
-
-// Units 80/80; 'A' the three lines of a 50 wide A, 'B' a dot, 'C' an overlay (254) of a bar,
-// every other code an empty glyph 40 wide.
-Bytes GlyphTable(uint32_t aOffsetShift = 0, bool endA = true) {
-  const Bytes a = {252, 0, 0, 253, 25, 80, 50, 0, 252, 7, 25, 253, 42, 25};
-  const Bytes dot = {252, 10, 10, 251, 255};
-  const Bytes bar = {252, 0, 186, 253, 0, 40, 254};  // from (0,-1) up to (0,40)
-  const Bytes empty = {255};
-  const uint32_t start = 3 + 256 * 5;
-  Bytes strokes;
-  const uint32_t aAt = start;
-  strokes.insert(strokes.end(), a.begin(), a.end());
-  if (endA) strokes.push_back(255);
-  const uint32_t dotAt = start + static_cast<uint32_t>(strokes.size());
-  strokes.insert(strokes.end(), dot.begin(), dot.end());
-  const uint32_t barAt = start + static_cast<uint32_t>(strokes.size());
-  strokes.insert(strokes.end(), bar.begin(), bar.end());
-  const uint32_t emptyAt = start + static_cast<uint32_t>(strokes.size());
-  strokes.insert(strokes.end(), empty.begin(), empty.end());
-  Bytes b = {0, 80, 80};
-  for (int c = 0; c < 256; ++c) {
-    uint32_t off = emptyAt;
-    uint8_t w = 40;
-    if (c == 'A') off = aAt + aOffsetShift, w = 50;
-    if (c == 'B') off = dotAt, w = 20;
-    if (c == 'C') off = barAt, w = 10;
-    Put32(b, off);
-    b.push_back(w);
-  }
-  if (!endA) {
-    // 'A' runs to the record's end: the other glyphs go before it.
-    b.insert(b.end(), strokes.begin() + static_cast<long>(dotAt - start), strokes.end());
-    const uint32_t newA = static_cast<uint32_t>(b.size());
-    b.insert(b.end(), a.begin(), a.end());
-    for (int i = 0; i < 4; ++i) b[3 + 'A' * 5 + i] = static_cast<uint8_t>(newA >> (24 - 8 * i));
-    const uint32_t shift = dotAt - start;
-    for (int c = 0; c < 256; ++c) {
-      if (c == 'A') continue;
-      uint32_t off = 0;
-      for (int i = 0; i < 4; ++i) off = (off << 8) | b[3 + c * 5 + i];
-      off -= shift;
-      for (int i = 0; i < 4; ++i) b[3 + c * 5 + i] = static_cast<uint8_t>(off >> (24 - 8 * i));
-    }
-    return b;
-  }
-  b.insert(b.end(), strokes.begin(), strokes.end());
-  return b;
-}
-
-Bytes Widths(int deflt, int percent, const std::string& name) {
-  Bytes b;
-  Put16(b, 0);
-  Put16(b, 0);
-  Put16(b, deflt);
-  Put16(b, 1);
-  Put16(b, percent);
-  b.insert(b.end(), name.begin(), name.end());
-  b.push_back(0);
-  return b;
-}
+using vector_font_files::Bytes;
+using vector_font_files::GlyphTable;
+using vector_font_files::HangulTable;
+using vector_font_files::KanjiMetrics;
+using vector_font_files::PartTable;
+using vector_font_files::RecordFile;
+using vector_font_files::ScriptWidths;
+using vector_font_files::Widths;
+using vector_font_files::Wict;
+using vector_font_files::WriteKanjiStrokes;
 
 struct Line {
   double x1, y1, x2, y2;
@@ -169,10 +75,7 @@ class VectorFonts : public ::testing::Test {
     ScanVectFonts();
     std::filesystem::remove_all(folder_);
   }
-  void Write(const std::string& name, const Bytes& b) {
-    std::ofstream(folder_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                                static_cast<std::streamsize>(b.size()));
-  }
+  void Write(const std::string& name, const Bytes& b) { vector_font_files::WriteBytes(folder_ + "/" + name, b); }
   void WriteGood() {
     Write("sans", RecordFile({{"WICT", 512, Wict(512, "Test Sans")},
                               {"BXFN", 512, GlyphTable()},
@@ -400,68 +303,6 @@ TEST_F(VectorFonts, DamagedGlyphTablesDrawWithinTheirRecords) {
 
 // Double-byte fonts: a Japanese font (script 1) whose 'CVFJ' record names its stroke files, and a
 // Korean font (script 3) composing syllables from its part tables.
-Bytes ScriptWidths(int script) {
-  Bytes b = Widths(0, 90, "");
-  b[0] = static_cast<uint8_t>(script >> 8);
-  b[1] = static_cast<uint8_t>(script & 0xFF);
-  return b;
-}
-
-Bytes KanjiMetrics(const std::string& dataFile, const std::string& indexFile) {
-  Bytes b = {100, 100, 10, 0};  // advance, unit, baseline
-  for (const std::string& n : {dataFile, indexFile}) {
-    b.push_back(static_cast<uint8_t>(n.size()));
-    b.insert(b.end(), n.begin(), n.end());
-  }
-  return b;
-}
-
-// The index holds cells up to the one of Shift-JIS 88 9F (row 0x30, cell 0x21: 15 x 94); that cell
-// points at two strokes, the cell of 88 A0 at nothing, the cell of 88 A1 past the data's end.
-void WriteKanjiStrokes(const std::string& folder) {
-  Bytes index(4 * (15 * 94 + 3), 0);
-  auto setCell = [&](size_t cell, uint32_t v) {
-    for (int i = 0; i < 4; ++i) index[cell * 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
-  };
-  setCell(15 * 94, 1 + 3);       // strokes at offset 3 of the data file
-  setCell(15 * 94 + 2, 1 + 900);  // beyond the data file
-  const Bytes data = {9, 9, 9, 2, 0, 10, 100, 10, 50, 110, 50, 10};
-  std::ofstream(folder + "/jp.idx", std::ios::binary)
-      .write(reinterpret_cast<const char*>(index.data()), static_cast<std::streamsize>(index.size()));
-  std::ofstream(folder + "/jp.dat", std::ios::binary)
-      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-}
-
-// Part tables of 100 units: part 1 a bar to (50, 0) overlaid (254), part 2 a post to (0, 50) that
-// ends at (90, 0) and moves the origin there (255).
-Bytes PartTable() {
-  const uint32_t start = 3 + 256 * 5;
-  const Bytes bar = {252, 0, 0, 253, 50, 0, 254};
-  const Bytes post = {252, 0, 0, 253, 0, 50, 252, 90, 0, 255};
-  const Bytes empty = {254};
-  Bytes b = {0, 100, 100};
-  for (int c = 0; c < 256; ++c) {
-    const uint32_t off = c == 1 ? start : c == 2 ? start + 7 : start + 17;
-    Put32(b, off);
-    b.push_back(50);
-  }
-  b.insert(b.end(), bar.begin(), bar.end());
-  b.insert(b.end(), post.begin(), post.end());
-  b.insert(b.end(), empty.begin(), empty.end());
-  return b;
-}
-
-// Entry 53 (lead B0, trail A1): parts 1 and 2 of table 1; entry 2 (lead A1, trail A2): part 1 of
-// table 2 with part 0; entry 3 (lead A1, trail A3): a table that does not exist.
-Bytes HangulTable() {
-  Bytes b(4 * 54, 0);
-  const uint8_t e53[4] = {1, 1, 2, 0}, e2[4] = {2, 1, 0, 0}, e3[4] = {7, 1, 2, 0};
-  std::memcpy(&b[4 * 53], e53, 4);
-  std::memcpy(&b[4 * 2], e2, 4);
-  std::memcpy(&b[4 * 3], e3, 4);
-  return b;
-}
-
 TEST_F(VectorFonts, JapaneseDoubleByteCharactersComeFromTheStrokeFilesTheFontNames) {
   struct Case {
     const char* what;
