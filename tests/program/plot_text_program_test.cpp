@@ -2,10 +2,15 @@
 // plotter is chosen with File > Plotter Setup and File > Plot at 1:100 writes a file chosen in the
 // Save dialog. The glyphs reach the plot as filled outline polygons (the model fills polygons): P
 // and a each with their hole, l and n without; hp2xx reads the file and its extent is the text's.
+// A plan holding a Japanese or Korean double-byte text, opened with File > Open where a vector font
+// of that script is installed and chosen for the plan's font, plots the character's strokes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
 #include "support/test_output.h"
+#include "support/vector_font_files.h"
 
 namespace plot_text_program_test {
 
@@ -254,6 +260,169 @@ TEST_F(PlotTextProgram, ATextInTheDefaultVectorFontPlotsAsItsThreeStrokes) {
   EXPECT_EQ(bar.y1, bar.y2) << plot;
   EXPECT_NEAR(bar.x1 - left.x1, base * 7.0 / 50.0, tol) << plot;
   EXPECT_NEAR(bar.x2 - left.x1, base * 42.0 / 50.0, tol) << plot;
+}
+
+}  // namespace
+
+}  // namespace plot_text_program_test
+
+namespace plot_text_program_test {
+
+namespace {
+
+// A plan holding a double-byte text: the text tool's "Plan" replaced by the two bytes of a Japanese
+// (Shift-JIS) or Korean character and an A, as a plan written on such a system holds them (typed here
+// as the two Windows-1252 characters of those bytes), saved with File > Save As.
+std::string gDoubleByteText;
+void PlaceDoubleByteTextAndSave() {
+  PlaceText([] { e2e::SavePlanAs("script", [] { e2e::QuitByMenu(); }); }, gDoubleByteText);
+}
+
+// File > Open of that plan; Plotter Setup with the fixed-pen model and Plot Fonts with the plan's
+// font (the first row) set to the vector font gVectorFont of the vector font folder; the plot.
+constexpr int16_t kVectorPopup = 11;
+std::string gVectorFont;
+void OpenAndPlotInVectorFont() {
+  e2e::OpenPlanFile("script.mvp", [] {
+    e2e::AfterUpdates([] {
+      Finding("texts", e2e::CountLiveElems(kWordType));
+      if (const int32_t ind = e2e::FirstLiveElem(kWordType); ind != 0) {
+        Word w;
+        std::memcpy(&w, GetElemRec(kWordType, ind), sizeof w);
+        Finding("size", std::to_string(w.textSize));
+        Finding("plan scale", std::to_string(CurDrawScale().denom));
+      }
+      tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(kFontsButton), tb::ClickItem(1)});
+      tb::AnswerModal(kFontDlg, {tb::ClickItem(kAsListed), tb::ClickItemAt(kFontList, 40, 8),
+                                 tb::PickPopupEntry(kKindPopup, 2), tb::PickPopupEntryNamed(kVectorPopup, gVectorFont),
+                                 tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kSetupItem)) Finding("no setup item", "");
+      e2e::AfterModal(kSetupDlg, 0, [] { PlotTo("script.plt", [] { e2e::QuitByMenu(); }); });
+    });
+  });
+}
+
+// The program's resources as they are, with a vector font folder beside the plotter drivers that
+// holds a Japanese vector font with its two stroke files and a Korean one with its part tables, as
+// a user installs them; the folder is named by MX_RESOURCE_DIR while the test runs.
+class ResourcesWithScriptFonts {
+ public:
+  ResourcesWithScriptFonts() {
+    namespace fs = std::filesystem;
+    const char* was = std::getenv("MX_RESOURCE_DIR");
+    if (was != nullptr) was_ = was;
+    root_ = TestOutputPath("plot_text_resources");
+    fs::remove_all(root_);
+    fs::create_directories(root_ + "/Vector Fonts");
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(was_, ec)) {
+      if (e.path().filename() != "Vector Fonts") fs::create_symlink(e.path(), root_ + "/" + e.path().filename().string(), ec);
+    }
+    using namespace vector_font_files;
+    const std::string fonts = root_ + "/Vector Fonts";
+    ok_ = !was_.empty() &&
+          WriteBytes(fonts + "/Test Mincho", RecordFile({{"WICT", 600, Wict(600, "Test Mincho")},
+                                                         {"BXFN", 600, GlyphTable()},
+                                                         {"CVFW", 600, ScriptWidths(1)},
+                                                         {"CVFJ", 600, KanjiMetrics("jp.dat", "jp.idx")}})) &&
+          WriteBytes(fonts + "/Test Batang", RecordFile({{"WICT", 700, Wict(700, "Test Batang")},
+                                                         {"BXFN", 700, GlyphTable()},
+                                                         {"CVFW", 700, ScriptWidths(3)},
+                                                         {"BXF1", 700, PartTable()},
+                                                         {"BXF2", 700, PartTable()},
+                                                         {"HTBL", 1, HangulTable()}}));
+    WriteKanjiStrokes(fonts);
+    setenv("MX_RESOURCE_DIR", root_.c_str(), 1);
+  }
+  ~ResourcesWithScriptFonts() {
+    if (was_.empty()) unsetenv("MX_RESOURCE_DIR");
+    else setenv("MX_RESOURCE_DIR", was_.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string was_, root_;
+  bool ok_ = false;
+};
+
+// The plan saved in one run, opened with File > Open in a second one that has the script fonts,
+// and plotted in the vector font: the plot's pen-down segments and the text's height on the plot
+// (in plotter units).
+struct ScriptPlot {
+  std::vector<Segment> segs;
+  double h = 0;
+  std::string plot;
+};
+class PlotScriptTextProgram : public PlotTextProgram {
+ protected:
+  ScriptPlot PlotOpenedPlan(const std::string& text, const std::string& font);
+};
+ScriptPlot PlotScriptTextProgram::PlotOpenedPlan(const std::string& text, const std::string& font) {
+  ScriptPlot out;
+  gDoubleByteText = text;
+  const e2e::RunResult saved = Run(PlaceDoubleByteTextAndSave);
+  EXPECT_TRUE(saved.exited && saved.exitStatus == 0) << saved.Describe();
+  EXPECT_EQ(saved.Int("texts"), 1) << saved.Describe();
+  EXPECT_TRUE(std::filesystem::exists(saved.home + "/script.mvp")) << saved.Describe();
+  ResourcesWithScriptFonts resources;
+  EXPECT_TRUE(resources.ok());
+  e2e::RunOptions again;
+  again.home = saved.home;
+  gVectorFont = font;
+  const e2e::RunResult r = Run(OpenAndPlotInVectorFont, again);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Int("texts"), 1) << r.Describe();
+  out.plot = ReadFile(r.Get("script.plt"));
+  EXPECT_EQ(out.plot.rfind("IN;", 0), 0u) << r.Describe();
+  // Strokes only: no outline polygons, no label.
+  EXPECT_EQ(CountOf(out.plot, "PM0;"), 0u) << out.plot;
+  EXPECT_EQ(out.plot.find("LB"), std::string::npos) << out.plot;
+  out.segs = PenDownSegments(out.plot);
+  if (r.Has("size")) out.h = OnPlot(r, std::stod(r.Get("size"))) * kUnitsPerMM;
+  return out;
+}
+
+// A plan from a Japanese system opened with File > Open plots its double-byte character from the
+// stroke files the chosen vector font names: after the character's two strokes (a bar along the
+// baseline and a post a text height tall standing on its middle) come the three of the A, the A's
+// feet on the bar's baseline beyond it.
+TEST_F(PlotScriptTextProgram, AJapaneseTextOfAnOpenedPlanPlotsItsCharactersStrokesFromTheVectorFont) {
+  const ScriptPlot p = PlotOpenedPlan("\x88\x9F" "A", "Test Mincho");
+  ASSERT_EQ(p.segs.size(), 5u) << p.plot;
+  const Segment& bar = p.segs[0];
+  const Segment& post = p.segs[1];
+  const double tol = 3.0;
+  EXPECT_EQ(bar.y1, bar.y2) << p.plot;
+  EXPECT_GT(bar.x2 - bar.x1, 0) << p.plot;
+  EXPECT_EQ(post.x1, post.x2) << p.plot;
+  EXPECT_NEAR(post.x1, (bar.x1 + bar.x2) / 2.0, tol) << p.plot;
+  EXPECT_NEAR(std::max(post.y1, post.y2) - bar.y1, p.h, tol) << p.plot << " height " << p.h;
+  EXPECT_NEAR(std::min(post.y1, post.y2), bar.y1, tol) << p.plot;
+  // The A follows on the same baseline.
+  EXPECT_NEAR(p.segs[2].y1, bar.y1, tol) << p.plot;
+  EXPECT_GE(p.segs[2].x1, bar.x2 - tol) << p.plot;
+  EXPECT_EQ(p.segs[2].x2, p.segs[3].x1) << p.plot;
+}
+
+// A Korean syllable (B0 A1) of an opened plan is composed from the vector font's part tables: a bar
+// and a post half a text height long from one origin, and the A where the post's part moved the
+// origin, 0.9 of the cell on (1.8 times the bar's length).
+TEST_F(PlotScriptTextProgram, AKoreanTextOfAnOpenedPlanPlotsItsSyllableComposedFromItsParts) {
+  const ScriptPlot p = PlotOpenedPlan("\xB0\xA1" "A", "Test Batang");
+  ASSERT_EQ(p.segs.size(), 5u) << p.plot;
+  const Segment& bar = p.segs[0];
+  const Segment& post = p.segs[1];
+  const double tol = 3.0;
+  EXPECT_EQ(bar.y1, bar.y2) << p.plot;
+  EXPECT_GT(bar.x2 - bar.x1, 0) << p.plot;
+  EXPECT_EQ(post.x1, post.x2) << p.plot;
+  EXPECT_NEAR(post.x1, bar.x1, tol) << "one origin: " << p.plot;
+  EXPECT_NEAR(std::min(post.y1, post.y2), bar.y1, tol) << p.plot;
+  EXPECT_NEAR(std::max(post.y1, post.y2) - bar.y1, p.h / 2.0, tol) << p.plot << " height " << p.h;
+  EXPECT_NEAR(p.segs[2].x1 - bar.x1, 1.8 * (bar.x2 - bar.x1), tol) << p.plot;
+  EXPECT_NEAR(p.segs[2].y1, bar.y1, tol) << p.plot;
 }
 
 }  // namespace
