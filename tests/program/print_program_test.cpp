@@ -669,8 +669,9 @@ void TurnedPlotterFontTextsPrinted() {
   });
 }
 
-// Ten W turned a quarter about the origin as above, printed at 1:2000 (the scale typed in the print
-// dialog), where the text is under 2 printer pixels high; its angle and size (mm) noted.
+// Ten W turned a quarter about the origin as above, printed at the scale gTinyScale (typed in the
+// print dialog), where the text is a few printer pixels high; its angle and size (mm) noted.
+std::string gTinyScale = "2000";
 void TinyTurnedTextPrinted() {
   PlaceText({1, -2}, "WWWWWWWWWW", [] {
     if (!ClickTool(kArrowToolNo)) return e2e::QuitByMenu();
@@ -691,7 +692,7 @@ void TinyTurnedTextPrinted() {
               e2e::FindingReal("size", w.textSize);
             }
             PageSetupA4At300([] {
-              PrintTo({tb::TypeIntoItem(kScaleItem, "2000")}, "tiny.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+              PrintTo({tb::TypeIntoItem(kScaleItem, gTinyScale)}, "tiny.pdf", "file", 0, [] { e2e::QuitByMenu(); });
             });
           });
         });
@@ -1162,32 +1163,51 @@ TEST_F(PrintProgram, ThePlottersFontKeepsItsPitchWhenTurned) {
   EXPECT_NEAR(iBottom, wBottom, 1.5) << iBottom << " " << wBottom;
 }
 
-// A turned line of a text block too small to read prints as a bar: at 1:2000 the turned W print as a
-// thin bar running up the page, as long as their fixed-pitch line (ten times the text's height in
-// printer pixels), and no letter of them is in the file.
+// A turned line of a text block too small to read prints as a bar: the turned W print as a thin bar
+// running up the page, as long as their fixed-pitch line (ten times the text's height in printer
+// pixels), 1 pixel thick up to 2 pixels of height and 2 above, and no letter of them is in the file;
+// above 3 pixels they print as letters.
 TEST_F(PrintProgram, ATurnedTextTooSmallToReadPrintsAsABar) {
-  const e2e::RunResult r = Run(TinyTurnedTextPrinted);
-  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("angle"), 90) << r.Describe();
-  // The text's height on paper: its size at the drawing's 1:100 printed at 1:2000, in 300 dpi pixels.
-  const double h = r.Real("size") * 100.0 / 2000.0 / 25.4 * 300.0;
-  ASSERT_GT(h, 0.5) << r.Describe();
-  ASSERT_LE(h, 2.0) << r.Describe();
-  for (const WordBox& b : WordBoxes(r.Get("file"), "print_program_tiny.html")) {
-    EXPECT_EQ(b.word.find('W'), std::string::npos) << b.word;
-  }
-  const Grey g = RenderPage(r.Get("file"), 1, 300, "print_program_tiny");
-  ASSERT_GT(g.w, 0);
-  int left = g.w, right = -1, top = g.h, bottom = -1;
-  for (int y = 0; y < g.h; ++y) {
-    for (int x = 0; x < g.w; ++x) {
-      if (g.At(x, y) >= 128) continue;
-      left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+  struct Case {
+    const char* scale;
+    int bar;  // 0: letters
+  } cases[] = {{"2000", 1}, {"1300", 2}, {"700", 0}};
+  int thin = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    gTinyScale = c.scale;
+    const e2e::RunResult r = Run(TinyTurnedTextPrinted);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_EQ(r.Int("angle"), 90) << r.Describe();
+    // The text's height on paper: its size at the drawing's 1:100 printed at this scale, in 300 dpi
+    // pixels; the case's scale puts it in its band.
+    const double h = r.Real("size") * 100.0 / std::stod(c.scale) / 25.4 * 300.0;
+    ASSERT_EQ(h > 3.0 ? 0 : h > 2.0 ? 2 : 1, c.bar) << h << r.Describe();
+    int ws = 0;
+    for (const WordBox& b : WordBoxes(r.Get("file"), "print_program_tiny.html")) {
+      if (b.word.find_first_not_of('W') == std::string::npos) ws += static_cast<int>(b.word.size());
+    }
+    EXPECT_EQ(ws, c.bar == 0 ? 10 : 0) << r.Describe();
+    if (c.bar == 0) continue;
+    const Grey g = RenderPage(r.Get("file"), 1, 300, "print_program_tiny");
+    ASSERT_GT(g.w, 0);
+    int left = g.w, right = -1, top = g.h, bottom = -1;
+    for (int y = 0; y < g.h; ++y) {
+      for (int x = 0; x < g.w; ++x) {
+        if (g.At(x, y) >= 128) continue;
+        left = std::min(left, x), right = std::max(right, x + 1), top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+    ASSERT_GE(right, 0) << "no bar on the page";
+    const std::string at = std::to_string(left) + " " + std::to_string(top) + " " + std::to_string(right) + " " +
+                           std::to_string(bottom);
+    EXPECT_LE(right - left, c.bar + 1) << at;
+    EXPECT_NEAR(bottom - top, std::lround(10 * std::max(h, 1.0)), 2.0) << at;
+    if (c.bar == 1) thin = right - left;
+    if (c.bar == 2) {
+      EXPECT_GT(right - left, thin) << at;
     }
   }
-  ASSERT_GE(right, 0) << "no bar on the page";
-  EXPECT_LE(right - left, 2) << left << " " << top << " " << right << " " << bottom;
-  EXPECT_NEAR(bottom - top, std::lround(10 * std::max(h, 1.0)), 2.0) << left << " " << top << " " << right << " " << bottom;
 }
 
 // Strip breaks: two rooms' blocks share a page as they are, and each takes a page of its own with
