@@ -6,6 +6,8 @@
 // of that script is installed and chosen for the plan's font, plots the character's strokes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -311,7 +313,8 @@ class ResourcesWithScriptFonts {
     namespace fs = std::filesystem;
     const char* was = std::getenv("MX_RESOURCE_DIR");
     if (was != nullptr) was_ = was;
-    root_ = TestOutputPath("plot_text_resources");
+    // A folder of this process's own: tests of other processes may run at the same time.
+    root_ = TestOutputPath("plot_text_resources_" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ + "/Vector Fonts");
     std::error_code ec;
