@@ -780,6 +780,67 @@ DispWordRec WordRec(uint8_t kind, int16_t lines, int16_t textLen) {
   return w;
 }
 
+// The line hook of DrawDispTextRecord (the printer's text rules) is offered each line with its angle:
+// a turned note's text with the note's turn, a text block's lines with 0 when upright. Declined, the
+// line draws as the replay draws it; drawn by the hook, which leaves the pen at the line's end, a
+// turned note's raised text follows from that pen, moved up across the baseline by a third of the
+// size and at two thirds of it.
+std::vector<std::pair<std::string, double>> gOffered;
+TEST_F(DispReplayTest, TheTextLineHookIsOfferedEachLineWithItsAngle) {
+  const std::vector<uint8_t> text = {'H', 'i', 0, 0};
+  const std::vector<uint8_t> note = Bytes(NoteRec(0.5, 1.0f), text);
+  auto declining = [](int16_t, const char* line, int16_t len, double, double angle) {
+    gOffered.emplace_back(std::string(line, static_cast<size_t>(len)), angle);
+    return false;
+  };
+  gOffered.clear();
+  tb::SetGWorld(world_, nullptr);
+  ASSERT_TRUE(DrawDispTextRecord(note.data(), static_cast<int32_t>(note.size()), declining));
+  ASSERT_EQ(gOffered.size(), 1u);
+  EXPECT_EQ(gOffered[0].first, "Hi");
+  EXPECT_DOUBLE_EQ(gOffered[0].second, 0.5);
+  EXPECT_TRUE(SameAs([&] {
+    tb::MoveTo(10, 40);
+    SetTextFontFace(nullptr, 3, 2, 1.0f);
+    SetRealTextSize(12);
+    DrawRotText("Hi", 0, 2, "2", 0.5, 0);
+  }));
+
+  Clear();
+  auto drawing = [](int16_t, const char*, int16_t, double, double) {
+    tb::Move(20, -10);
+    return true;
+  };
+  tb::SetGWorld(world_, nullptr);
+  ASSERT_TRUE(DrawDispTextRecord(note.data(), static_cast<int32_t>(note.size()), drawing));
+  EXPECT_TRUE(SameAs([&] {
+    tb::MoveTo(30, 30);
+    SetTextFontFace(nullptr, 3, 2, 1.0f);
+    // Up by 4 (a third of 12) across the baseline turned by 0.5.
+    tb::Move(static_cast<int16_t>(std::lround(-4 * std::sin(0.5))), static_cast<int16_t>(std::lround(-4 * std::cos(0.5))));
+    SetRealTextSize(8);
+    DrawRotText("2", 0, 1, nullptr, 0.5, 0);
+  }));
+
+  // A text block's lines: each offered with the block's turn, or 0 upright.
+  for (const double turn : {0.0, 0.75}) {
+    std::vector<uint8_t> data;
+    for (int16_t start : {0, 3, 5}) Append(&data, start);
+    for (char c : std::string("HI\rIL")) data.push_back(static_cast<uint8_t>(c));
+    Append(&data, P(5, 20));
+    Append(&data, P(5, 45));
+    DispWordRec w = WordRec(0, 2, 5);
+    w.rotation = turn;
+    const std::vector<uint8_t> block = Bytes(w, data);
+    gOffered.clear();
+    ASSERT_TRUE(DrawDispTextRecord(block.data(), static_cast<int32_t>(block.size()), declining)) << turn;
+    ASSERT_EQ(gOffered.size(), 2u) << turn;
+    EXPECT_EQ(gOffered[0].first, "HI") << turn;
+    EXPECT_EQ(gOffered[1].first, "IL") << turn;
+    for (const auto& o : gOffered) EXPECT_DOUBLE_EQ(o.second, turn) << turn;
+  }
+}
+
 TEST_F(DispReplayTest, TextBlocksLineByLine) {
   std::vector<uint8_t> data;
   for (int16_t start : {0, 6, 8}) Append(&data, start);
