@@ -42,6 +42,11 @@ bool IsMovieIdle() { return movieKindQT != 0 ? IsQTIdle(movieRec.isOpen) : IsAVI
 
 void SelectMovieSettings(int16_t set) { SelectQTSettings(set); }
 
+bool MovieSettingsDlg(int16_t set) {
+  SelectMovieSettings(set);
+  return QTSettingsDialog();
+}
+
 int16_t InitMovieWriters(uint8_t available) {
   int16_t result = InitQTWriter(available);
   if (result >= 0) result = InitAVIWriter(available);

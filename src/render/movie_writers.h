@@ -35,6 +35,9 @@ int16_t GetMovieFrameDepth();
 void SetMovieOptions(uint8_t pending, int16_t framesPerPicture, int32_t unused);
 bool IsMovieIdle();
 void SelectMovieSettings(int16_t set);
+// Selects the set and shows its compression settings dialog (the QuickTime-format writer's; the
+// AVI writer asks for its options when a movie opens): true on OK.
+bool MovieSettingsDlg(int16_t set);
 // The writers' start: the QuickTime-format writer's, then (when that is not negative) the AVI
 // writer's; the last result.
 int16_t InitMovieWriters(uint8_t available);

@@ -11,6 +11,7 @@
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
+#include "platform/video/avi_options.h"
 #include "platform/win32/dib_types.h"
 
 namespace {
@@ -329,6 +330,12 @@ int16_t SetQTKeyFrames(uint8_t on) {
 }
 
 const vfw::COMPVARS* GetQTSettings() { return &Cur(); }
+
+bool QTSettingsDialog() {
+  // The movie header names Cinepak, so that is the one compressor offered.
+  const uint32_t handlers[] = {vfw::kFccCvid};
+  return vfw::ICCompressorChoose(nullptr, vfw::ICMF_CHOOSE_KEYFRAME, handlers, 1, &Cur(), "Compression Settings") != 0;
+}
 
 void SetQTFrameDepthCode(int16_t depth) { qtDepthCode = depth; }
 

@@ -28,6 +28,9 @@ void SetQTFrameRate(int32_t rate);
 int16_t SetQTKeyFrames(uint8_t on);
 // The current settings record (read by tests and the strip movie).
 const vfw::COMPVARS* GetQTSettings();
+// The compression settings dialog of the current set (the key frame interval; the compressor is
+// Cinepak, the one the movie header names): true on OK, the set changed; false on Cancel.
+bool QTSettingsDialog();
 // The depth code frames are taken at (GetDIBitmap's), set by the front end from the recording depth.
 void SetQTFrameDepthCode(int16_t depth);
 

@@ -100,6 +100,19 @@ TEST(PanoDlgSizes, SizesFollowTheChangedItem) {
   EXPECT_EQ(s.length % 96, 0);
   EXPECT_EQ(s.viewHeight, 300);
   EXPECT_EQ(s.heightMin, 300);
+  // Where the add-on sets the view's size the view does not bind the panorama: its height only at
+  // least 80, the view cut to it.
+  PanoDlgSizes free;
+  free.height = 100;
+  free.viewWidth = 400;
+  free.viewHeight = 300;
+  free.viewBinds = false;
+  aspect = -1;
+  FitPanoDlgSizes(&free, 7, &aspect);
+  EXPECT_GE(free.height, 80);
+  EXPECT_LE(free.height, 104) << "not raised to the view's 300";
+  EXPECT_EQ(free.heightMin, 80);
+  EXPECT_EQ(free.viewHeight, free.height);
   // The view angle shown first stays within the panorama's angle.
   PanoDlgSizes a;
   a.height = 400;

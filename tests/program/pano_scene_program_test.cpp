@@ -33,6 +33,7 @@
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/menus.h"
+#include "platform/video/avi_options.h"
 #include "program/camera_set_steps.h"
 #include "program/placed_door_steps.h"
 #include "program/program_rig.h"
@@ -593,6 +594,116 @@ TEST_F(PanoSceneProgram, TheScenesOptionIsHandedOnlyToAnAddOnThatOffersIt) {
     ASSERT_EQ(calls.size(), 6u) << r.Describe();
     EXPECT_EQ(calls[5].rfind("PanoScene ", 0), 0u) << calls[5];
     EXPECT_NE(calls[5].find(" flag " + std::to_string(c.flag) + " value 1"), std::string::npos) << calls[5];
+  }
+}
+
+// A home folder with the sample movie add-on installed as Movies.so; its folder.
+std::string InstallMovieSample(e2e::RunOptions* atHome, const std::string& homeName, const std::string& sample) {
+  atHome->home = e2e::NewHome(homeName);
+  if (atHome->home.empty()) return {};
+  const std::string here = std::filesystem::canonical(atHome->home).string();
+  const std::string folder = here + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + sample + ".so", folder + "/Movies.so");
+  std::filesystem::copy_file(from + "._" + sample + ".so", folder + "/._Movies.so");
+  for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  return folder;
+}
+
+// The panorama height of each node movie the add-on was handed (the first size of FinishMovie's
+// "W x L"), in call order.
+std::vector<int> FinishedHeights(const std::string& folder) {
+  std::ifstream in(folder + "/Movies.so.calls");
+  std::vector<int> heights;
+  for (std::string l; std::getline(in, l);) {
+    const size_t at = l.find(" tracks ");
+    if (l.rfind("FinishMovie ", 0) != 0 || at == std::string::npos) continue;
+    int tracks = 0, w = 0, h = 0;
+    if (std::sscanf(l.c_str() + at, " tracks %d %dx%d", &tracks, &w, &h) == 3) heights.push_back(w);
+  }
+  return heights;
+}
+
+// The panorama's height typed as 90 below the view's 120: where the movie add-on sets the view's
+// size itself (no flag 0x80, items 8 and 9 dimmed) the height only has to be 80 or more, so the node
+// movies are about 90 high (the size rule rounds it); where the user sets the view (flag 0x80) the height is raised until the
+// panorama is at least as high as the view.
+TEST_F(PanoSceneProgram, ThePanoramaHeightIsBoundByTheViewOnlyWhereTheUserSetsTheView) {
+  struct Case {
+    const char* sample;
+    bool viewBinds;
+  };
+  for (const Case& c : {Case{"sample_movie", false}, Case{"sample_movie_settings", true}}) {
+    SCOPED_TRACE(c.sample);
+    e2e::RunOptions atHome;
+    const std::string folder = InstallMovieSample(&atHome, std::string("pano-least-") + c.sample, c.sample);
+    ASSERT_FALSE(folder.empty());
+    constexpr int16_t kAddOnItem = 5, kHeightItem = 7;
+    const e2e::RunResult r = Run([] {
+      SetTheScene([] {
+        PanoScene({tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 2),
+                   tb::TypeIntoItem(kHeightItem, "90"), tb::ClickItem(1)},
+                  "nodes", false, e2e::QuitByMenu);
+      });
+    }, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    const std::vector<int> heights = FinishedHeights(folder);
+    ASSERT_EQ(heights.size(), 2u) << r.Describe();
+    for (int h : heights) {
+      if (c.viewBinds) {
+        EXPECT_GE(h, 120) << "raised to the view's height";
+        EXPECT_LT(h, 130);
+      } else {
+        EXPECT_GE(h, 80);
+        EXPECT_LT(h, 110) << "the view's height does not bind it";
+      }
+    }
+  }
+}
+
+bool gOpenSettings = false;  // the scenario below opens the compression settings
+
+// Item 3 opens the compression settings of the first set: a key frame every 6 frames chosen there,
+// each node movie's 24 slices hold 4 key frames; without the dialog every slice is one (the run asks
+// for key frames only).
+TEST_F(PanoSceneProgram, TheCompressionSettingsChosenInTheDialogMakeTheNodeMovies) {
+  if (!HaveTool("ffprobe")) GTEST_SKIP() << "ffprobe is needed";
+  struct Case {
+    bool settings;
+    int keys;
+  };
+  for (const Case& c : {Case{true, 4}, Case{false, 24}}) {
+    SCOPED_TRACE(c.settings);
+    e2e::RunOptions atHome;
+    const std::string folder = InstallMovieSample(&atHome, std::string("pano-comp-") + (c.settings ? "set" : "plain"),
+                                                  "sample_movie_settings");
+    ASSERT_FALSE(folder.empty());
+    const std::string here = std::filesystem::canonical(atHome.home).string();
+    constexpr int16_t kAddOnItem = 5, kSettingsItem = 3;
+    gOpenSettings = c.settings;
+    const e2e::RunResult r = Run([] {
+      SetTheScene([] {
+        std::vector<tb::ModalStep> steps{tb::PickPopupEntry(kAddOnItem, 2), tb::PickPopupEntry(kPanoModeItem, 2)};
+        if (gOpenSettings) {
+          tb::AnswerModal(0, {tb::ClickItem(vfw::kAviOptKeyCheck), tb::TypeIntoItem(vfw::kAviOptKeyEvery, "6"),
+                              tb::ClickItem(1)});
+          steps.push_back(tb::ClickItem(kSettingsItem));
+        }
+        steps.push_back(tb::ClickItem(1));
+        PanoScene(steps, "nodes", false, e2e::QuitByMenu);
+      });
+    }, atHome);
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    for (int node = 1; node <= 2; ++node) {
+      SCOPED_TRACE(node);
+      const std::string movie = here + "/nodes/nodes_000" + std::to_string(node) + ".mov";
+      ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+      EXPECT_EQ(Probe(movie, "nb_read_frames", true), "24");
+      const std::string flags = RunTool("ffprobe -v error -select_streams v:0 -show_entries frame=key_frame -of csv=p=0 '" +
+                                        movie + "' 2>&1");
+      EXPECT_EQ(std::count(flags.begin(), flags.end(), '1'), c.keys) << flags;
+    }
   }
 }
 

@@ -235,13 +235,15 @@ void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect) {
   if (item == kPanoAngleItem) s->viewAngle = std::min(s->viewAngle, s->angle);
   s->viewAngleMax = s->angle;
   s->angleMin = s->viewAngle;
-  // The panorama's height: a size the panorama can have, at least the view's height.
+  // The panorama's height: a size the panorama can have, at least the view's height (or 80 when the
+  // add-on sets the view's size).
+  const int32_t least = s->viewBinds ? s->viewHeight : kPanoMinSize;
   int32_t h = std::clamp(s->height, kPanoMinSize, kPanoMaxSize);
   const double t = std::tan(s->angle * M_PI / 360);
   int32_t length = 0, made = 0;
   for (;;) {
     PanoramaViewSize(h, kPanoUnit, t, &length, &made);
-    if (made >= s->viewHeight || h >= kPanoMaxSize || !(t > 0)) break;
+    if (made >= least || h >= kPanoMaxSize || !(t > 0)) break;
     ++h;
   }
   if (made > kPanoMaxSize) PanoramaViewSize(kPanoMaxSize, kPanoUnit, t, &length, &made);
@@ -249,7 +251,7 @@ void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect) {
   s->length = length;
   s->viewHeightMax = s->height;
   s->viewHeight = std::min(s->viewHeight, s->height);
-  s->heightMin = s->viewHeight;
+  s->heightMin = s->viewBinds ? s->viewHeight : kPanoMinSize;
   s->viewWidth = std::min(s->viewWidth, length);
   s->viewWidthMax = std::min(length, kPanoMaxSize);
   if (s->viewHeight < 1) return;
@@ -286,9 +288,17 @@ void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect) {
   *aspect = now;
 }
 
+namespace {
+
+// Whether the view's height bounds the panorama's in the open dialog (see ShowPanoAddOnItems).
+bool gPanoViewBinds = true;
+
+}  // namespace
+
 void PanoDlgSizeChanged(int16_t item, double oldValue, double newValue) {
   if (std::fabs(newValue - oldValue) < 0.0001) return;
   PanoDlgSizes s;
+  s.viewBinds = gPanoViewBinds;
   s.height = GetDItemLong(kPanoHeightItem);
   s.viewWidth = GetDItemLong(kPanoViewW);
   s.viewHeight = GetDItemLong(kPanoViewH);
@@ -330,6 +340,11 @@ void ShowPanoAddOnItems(int16_t addOnKind, int16_t mode) {
   GrayDItem(kPanoViewW, !viewSize);
   GrayDItem(kPanoViewH, !viewSize);
   GrayDItem(kPanoFlagItem, !(byAddOn && mode == 1 && (flags & 0x100) != 0));
+  // Item 7's least value follows: the view's height while the view's size is the user's (the
+  // panorama raised to it when below), else 80.
+  gPanoViewBinds = viewSize;
+  const double h = GetDItemValue(kPanoHeightItem);
+  PanoDlgSizeChanged(kPanoHeightItem, h - 1, h);
 }
 
 int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* viewWidth, int16_t* viewHeight,
@@ -388,8 +403,8 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
     const int32_t e = GetDItemLong(kPanoAddOn);
     return e >= 2 && e <= addOns + 1 ? addOnKinds[e - 2] : int16_t{-1};
   };
-  ShowPanoAddOnItems(addOnShown(), m);
   gPanoAspect = -1;
+  ShowPanoAddOnItems(addOnShown(), m);
   for (int16_t item = kPanoHeightItem; item <= kPanoViewAngleItem; ++item) SetDItemProc(item, PanoDlgSizeChanged);
   PanoDlgSizeChanged(kPanoAngleItem, 0, *angle);
   ShowDlg();
@@ -408,7 +423,7 @@ int16_t PanoDlg(int16_t* addOnKind, int16_t* mode, int16_t* height, int16_t* vie
     } else if (hit == kPanoAddOn) {
       ShowPanoAddOnItems(addOnShown(), m);
     } else if (hit == kPanoComp1 || hit == kPanoComp2) {
-      SelectMovieSettings(hit == kPanoComp1 ? 1 : 2);
+      MovieSettingsDlg(hit == kPanoComp1 ? 1 : 2);
     } else if (hit == kPanoKeep) {
       // The dialog turns the check box over itself; the proportions are taken anew.
       gPanoAspect = -1;

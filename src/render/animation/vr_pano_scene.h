@@ -56,12 +56,17 @@ struct PanoDlgSizes {
   int32_t height = 0, viewWidth = 0, viewHeight = 0;
   double angle = 90, viewAngle = 65;
   bool keep = true;
+  // The view's height bounds the panorama's; false while a movie add-on sets the view's size itself
+  // (its items dimmed): the panorama's height is then only kept at 80 or more.
+  bool viewBinds = true;
   int32_t length = 0;
   double viewAngleMax = 170, angleMin = 1, viewHeightMax = 4048, heightMin = 80, viewWidthMax = 4048;
 };
 // The rule that keeps the fields consistent after item `item` changed (aspect: the kept
 // proportion of the view, below 0 while unset): the panorama at least as high as the view, its
 // height a size the panorama can have, the view within the panorama, the view's proportion kept.
+// heightMin is the least panorama height item 7 takes: the view's height, or 80 when the view does
+// not bind it.
 void FitPanoDlgSizes(PanoDlgSizes* s, int16_t item, double* aspect);
 // The dialog's item procedure for items 7 to 11.
 void PanoDlgSizeChanged(int16_t item, double oldValue, double newValue);
