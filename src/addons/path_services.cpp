@@ -96,8 +96,8 @@ int32_t GetPathFrameCount(bool allCameras) {
 
 void MakeSunViewRec(double altitude, double azimuth, CameraViewRec* rec) {
   const Proj3DSettings& view = View3DWin().planViewRec;
-  const Coord3D centre = view.camTarget;
-  const double dx = view.camPos.x - centre.x, dy = view.camPos.y - centre.y, dz = view.camPos.z - centre.z;
+  const Coord3D centre = view.targetPoint;
+  const double dx = view.viewPoint.x - centre.x, dy = view.viewPoint.y - centre.y, dz = view.viewPoint.z - centre.z;
   const double distance = std::max(1.0, std::sqrt(dx * dx + dy * dy + dz * dz));
   const double a = altitude * kDegRad, z = azimuth * kDegRad;
   const Coord3D dir{std::cos(a) * std::cos(z), std::cos(a) * std::sin(z), std::sin(a)};

@@ -295,7 +295,7 @@ void SetEnvVars(int16_t varValue, int16_t mode) {
     SendIntVarPrim(15, view.lastFrame);
   }
   const Proj3DSettings& proj = view.planViewRec;
-  const double position[6] = {proj.camPos.x, proj.camPos.y, proj.camPos.z, proj.camTarget.x, proj.camTarget.y, proj.camTarget.z};
+  const double position[6] = {proj.viewPoint.x, proj.viewPoint.y, proj.viewPoint.z, proj.targetPoint.x, proj.targetPoint.y, proj.targetPoint.z};
   for (int16_t i = 0; i < 6; ++i) SendLenVarPrim(static_cast<int16_t>(36 + i), position[i]);
   // The caller's mode holds: 4 for a pass into a given window, 3 for every other.
   SendIntVarPrim(45, mode == 4 ? 4 : 3);

@@ -557,10 +557,10 @@ uint8_t PerspSettingsDlg(Proj3DSettings* settings, int16_t mode) {
   SetDItemValue(kPerSunAlt, false, settings->sunAltitude);
   SetDItemValue(kPerCone, false, settings->viewCone);
   SetDItemValue(kPerRoll, false, settings->rollAngle);
-  SetDItemValue(kPerCamZ, false, settings->camPos.z);
-  SetDItemValue(kPerTgtZ, false, settings->camTarget.z);
-  gPer.cam = Coord{settings->camPos.x, settings->camPos.y};
-  gPer.tgt = Coord{settings->camTarget.x, settings->camTarget.y};
+  SetDItemValue(kPerCamZ, false, settings->viewPoint.z);
+  SetDItemValue(kPerTgtZ, false, settings->targetPoint.z);
+  gPer.cam = Coord{settings->viewPoint.x, settings->viewPoint.y};
+  gPer.tgt = Coord{settings->targetPoint.x, settings->targetPoint.y};
   ShowCamDistance();
   ShowCamDirection();
   DrawPreviewFrame();
@@ -589,8 +589,8 @@ uint8_t PerspSettingsDlg(Proj3DSettings* settings, int16_t mode) {
   } while (item != kPerOK && item != kPerCancel && item != kPerParallel);
   if (item != kPerCancel) {
     CountModification();
-    settings->camPos = Coord3D{gPer.cam.x, gPer.cam.y, GetDItemValue(kPerCamZ)};
-    settings->camTarget = Coord3D{gPer.tgt.x, gPer.tgt.y, GetDItemValue(kPerTgtZ)};
+    settings->viewPoint = Coord3D{gPer.cam.x, gPer.cam.y, GetDItemValue(kPerCamZ)};
+    settings->targetPoint = Coord3D{gPer.tgt.x, gPer.tgt.y, GetDItemValue(kPerTgtZ)};
     settings->rollAngle = GetDItemValue(kPerRoll);
     settings->viewCone = GetDItemValue(kPerCone);
     settings->perspective = item == kPerOK ? 1 : 0;

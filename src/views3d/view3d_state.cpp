@@ -32,8 +32,8 @@ Proj3DSettings DefaultProjSettings() {
   p.viewAngle = kStdProjViewAngle;
   p.sunAzimuth = 270.0;
   p.sunAltitude = 35.0;
-  p.camPos = Coord3D{0.0, -10.0, 1.7};
-  p.camTarget = Coord3D{0.0, 0.0, 1.7};
+  p.viewPoint = Coord3D{0.0, -10.0, 1.7};
+  p.targetPoint = Coord3D{0.0, 0.0, 1.7};
   p.viewCone = 60.0;
   p.rollAngle = 0.0;
   p.projKind = kNewPlanProjKind;
@@ -47,8 +47,8 @@ bool TakePlanViewRec(const uint8_t* in) {
   Proj3DSettings p;
   std::memcpy(&p, in, sizeof p);
   if (p.perspective > 1 || p.projKind < 0 || p.projKind > 15) return false;
-  const double values[] = {p.viewAngle, p.sunAzimuth, p.sunAltitude, p.camPos.x, p.camPos.y, p.camPos.z,
-                           p.camTarget.x, p.camTarget.y, p.camTarget.z, p.viewCone, p.rollAngle};
+  const double values[] = {p.viewAngle, p.sunAzimuth, p.sunAltitude, p.viewPoint.x, p.viewPoint.y, p.viewPoint.z,
+                           p.targetPoint.x, p.targetPoint.y, p.targetPoint.z, p.viewCone, p.rollAngle};
   for (double v : values) {
     if (!std::isfinite(v)) return false;
   }

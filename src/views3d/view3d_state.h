@@ -20,8 +20,8 @@ struct Proj3DSettings {
   double sunAzimuth;     // degrees, ccw from the plan's x axis
   double sunAltitude;    // degrees above the horizon
   double rsv32;
-  Coord3D camPos;        // the eye point, model units
-  Coord3D camTarget;
+  Coord3D viewPoint;      // the eye point, model units
+  Coord3D targetPoint;
   double viewCone;       // full opening angle of the view cone, degrees
   double rollAngle;      // degrees the image's up direction is tilted sideways
   double rsv104;
@@ -37,8 +37,8 @@ struct Proj3DSettings {
 };
 static_assert(sizeof(Proj3DSettings) == 176);
 static_assert(offsetof(Proj3DSettings, viewAngle) == 8 && offsetof(Proj3DSettings, sunAzimuth) == 16 &&
-              offsetof(Proj3DSettings, sunAltitude) == 24 && offsetof(Proj3DSettings, camPos) == 40 &&
-              offsetof(Proj3DSettings, camTarget) == 64 && offsetof(Proj3DSettings, viewCone) == 88 &&
+              offsetof(Proj3DSettings, sunAltitude) == 24 && offsetof(Proj3DSettings, viewPoint) == 40 &&
+              offsetof(Proj3DSettings, targetPoint) == 64 && offsetof(Proj3DSettings, viewCone) == 88 &&
               offsetof(Proj3DSettings, rollAngle) == 96 && offsetof(Proj3DSettings, projKind) == 112 &&
               offsetof(Proj3DSettings, xAxisLen) == 120 && offsetof(Proj3DSettings, zAxisAngle) == 160);
 

@@ -156,8 +156,8 @@ TEST_F(PathServices, TheScriptedPathGivesItsParallelViews) {
 
 TEST_F(PathServices, TheSunStudyLooksFromTheSunOntoTheViewsCentre) {
   View3DWinState& s = View3DWin();
-  s.planViewRec.camPos = Coord3D{0, -20, 5};
-  s.planViewRec.camTarget = Coord3D{2, 3, 1};
+  s.planViewRec.viewPoint = Coord3D{0, -20, 5};
+  s.planViewRec.targetPoint = Coord3D{2, 3, 1};
   s.planViewRec.viewCone = 50;
 
   CameraViewRec rec{};
@@ -167,7 +167,7 @@ TEST_F(PathServices, TheSunStudyLooksFromTheSunOntoTheViewsCentre) {
   EXPECT_NEAR(rec.sunDir[2], 0.5, 1e-6);
   const Coord3D& view = rec.proj.b2.lens.viewDir;
   EXPECT_NEAR(std::fabs(view.x * 0 + view.y * 0.866025 + view.z * 0.5), 1, 1e-6) << "looking along the sun's rays";
-  const Coord centre = Screen(rec, s.planViewRec.camTarget);
+  const Coord centre = Screen(rec, s.planViewRec.targetPoint);
   EXPECT_NEAR(centre.x, 0, 1e-9);
   EXPECT_NEAR(centre.y, 0, 1e-9);
 

@@ -401,8 +401,8 @@ TEST_F(ProjectionDlgsTest, TheFloorSeenFromBelowIsFilledUnlessTheScreenHasFewCol
 TEST_F(ProjectionDlgsTest, ThePerspectiveDialogShowsTheAzimuthReducedAndSwitchesWithItsEdits) {
   Proj3DSettings p{};
   p.perspective = 1;
-  p.camPos = Coord3D{0, 0, 1.6};
-  p.camTarget = Coord3D{5, 0, 1};
+  p.viewPoint = Coord3D{0, 0, 1.6};
+  p.targetPoint = Coord3D{5, 0, 1};
   p.viewCone = 60;
   p.sunAzimuth = 725;
   p.sunAltitude = 30;
@@ -420,29 +420,29 @@ TEST_F(ProjectionDlgsTest, ThePerspectiveDialogShowsTheAzimuthReducedAndSwitches
   ASSERT_TRUE(DoProjSettings(&p, &changed, 1));
   EXPECT_EQ(p.perspective, 0);
   EXPECT_EQ(p.sunAltitude, 45);
-  EXPECT_EQ(p.camTarget.x, 5);
+  EXPECT_EQ(p.targetPoint.x, 5);
 }
 
 TEST_F(ProjectionDlgsTest, ADistanceTypedOnTheTargetIsRememberedForTheDirection) {
   Proj3DSettings p{};
   p.perspective = 1;
-  p.camPos = Coord3D{2, 3, 1.6};
-  p.camTarget = Coord3D{2, 3, 1};
+  p.viewPoint = Coord3D{2, 3, 1.6};
+  p.targetPoint = Coord3D{2, 3, 1};
   p.viewCone = 60;
   uint8_t changed = 0;
   tb::AnswerModal(kPerspDlg, {tb::TypeIntoItem(8, "4"), tb::TypeIntoItem(9, "90"), tb::ClickItem(1)});
   ASSERT_TRUE(DoProjSettings(&p, &changed, 1));
-  EXPECT_NEAR(p.camPos.x, 2, 1e-9);
-  EXPECT_NEAR(p.camPos.y, 7, 1e-9);
-  EXPECT_EQ(p.camPos.z, 1.6);
+  EXPECT_NEAR(p.viewPoint.x, 2, 1e-9);
+  EXPECT_NEAR(p.viewPoint.y, 7, 1e-9);
+  EXPECT_EQ(p.viewPoint.z, 1.6);
 }
 
 TEST_F(ProjectionDlgsTest, CancelAfterTheSwitchPutsEverythingBack) {
   Add(KeyView("A", 10));
   Proj3DSettings p{};
   p.perspective = 1;
-  p.camPos = Coord3D{0, 0, 1.6};
-  p.camTarget = Coord3D{5, 0, 1};
+  p.viewPoint = Coord3D{0, 0, 1.6};
+  p.targetPoint = Coord3D{5, 0, 1};
   p.viewCone = 60;
   p.sunAzimuth = 30;
   p.projKind = 15;

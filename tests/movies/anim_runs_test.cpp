@@ -133,12 +133,12 @@ TEST_F(AnimSteps, TheFramesCameraAndSunGoIntoTheWorkingRecord) {
   const int32_t frames[] = {1, 2, 5, 7, 9};
   for (int32_t f : frames) SetFrameCamera(f, f == 1, &prevAz, &prevAlt, false, false);
   ASSERT_EQ(gApplied.size(), 5u);
-  EXPECT_NEAR(gApplied[0].view.camPos.x, 0, 1e-9);
-  EXPECT_NEAR(gApplied[0].view.camTarget.y, 10, 1e-9);
-  EXPECT_GT(gApplied[1].view.camPos.x, 0.1);
-  EXPECT_LT(gApplied[1].view.camPos.x, 9.9) << "an in-between frame lies between its cameras";
-  EXPECT_NEAR(gApplied[2].view.camPos.x, 10, 1e-9) << "a held frame shows the middle camera";
-  EXPECT_NEAR(gApplied[4].view.camPos.x, 20, 1e-9);
+  EXPECT_NEAR(gApplied[0].view.viewPoint.x, 0, 1e-9);
+  EXPECT_NEAR(gApplied[0].view.targetPoint.y, 10, 1e-9);
+  EXPECT_GT(gApplied[1].view.viewPoint.x, 0.1);
+  EXPECT_LT(gApplied[1].view.viewPoint.x, 9.9) << "an in-between frame lies between its cameras";
+  EXPECT_NEAR(gApplied[2].view.viewPoint.x, 10, 1e-9) << "a held frame shows the middle camera";
+  EXPECT_NEAR(gApplied[4].view.viewPoint.x, 20, 1e-9);
   EXPECT_NEAR(gApplied[4].view.sunAzimuth, 40, 1e-9);
   EXPECT_NEAR(gApplied[4].view.viewCone, 60, 1e-9);
   const bool changed[] = {true, false, false, true, true};
@@ -152,7 +152,7 @@ TEST_F(AnimSteps, TheFramesCameraAndSunGoIntoTheWorkingRecord) {
   gApplied.clear();
   SetFrameCamera(3, false, &prevAz, &prevAlt, true, false);
   ASSERT_EQ(gApplied.size(), 1u);
-  EXPECT_NEAR(gApplied[0].view.camPos.x, 20, 1e-9);
+  EXPECT_NEAR(gApplied[0].view.viewPoint.x, 20, 1e-9);
   EXPECT_EQ(gApplied[0].view.perspective, 1);
 }
 
@@ -402,16 +402,16 @@ TEST_F(AnimOutputFiles, ClosingPutsBackThePhotoRunsViewAndKeepsTheWindowRunsLast
     ASSERT_EQ(OpenAnimOutput(dirRef_, name, &ref, 51, 3, nullptr, pict, 0, 0), 0);
     EXPECT_EQ(work.perspective, 1);
     EXPECT_EQ(work.projKind, 8);
-    work.camPos = Coord3D{7, 8, 9};
+    work.viewPoint = Coord3D{7, 8, 9};
     CloseAnimOutput(&ref, 51, nullptr, pict);
     if (pict) {
       EXPECT_EQ(gCurView.perspective, 0);
       EXPECT_EQ(gCurView.projKind, 3);
-      EXPECT_EQ(gCurView.camPos.x, 0);
+      EXPECT_EQ(gCurView.viewPoint.x, 0);
     } else {
       EXPECT_EQ(gCurView.perspective, 1);
       EXPECT_EQ(gCurView.projKind, 8);
-      EXPECT_EQ(gCurView.camPos.x, 7);
+      EXPECT_EQ(gCurView.viewPoint.x, 7);
     }
   }
 }

@@ -201,15 +201,15 @@ void DrawWall() {
 
 double CamDistance() {
   const Proj3DSettings& p = View3DWin().planViewRec;
-  return std::hypot(p.camPos.x - p.camTarget.x, p.camPos.y - p.camTarget.y);
+  return std::hypot(p.viewPoint.x - p.targetPoint.x, p.viewPoint.y - p.targetPoint.y);
 }
 
 void NoteCamera(const std::string& key) {
   const Proj3DSettings& p = View3DWin().planViewRec;
   Finding(key + " perspective", p.perspective);
   Finding(key + " distance", std::to_string(CamDistance()));
-  Finding(key + " camera", std::to_string(p.camPos.x) + "," + std::to_string(p.camPos.y));
-  Finding(key + " target", std::to_string(p.camTarget.x) + "," + std::to_string(p.camTarget.y));
+  Finding(key + " camera", std::to_string(p.viewPoint.x) + "," + std::to_string(p.viewPoint.y));
+  Finding(key + " target", std::to_string(p.targetPoint.x) + "," + std::to_string(p.targetPoint.y));
 }
 
 void DragWithoutTheKey() {

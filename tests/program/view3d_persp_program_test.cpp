@@ -72,8 +72,8 @@ struct Pinhole {
 Pinhole CameraOfView() {
   const Proj3DSettings& p = View3DWin().planViewRec;
   Pinhole c{};
-  c.eye = {p.camPos.x, p.camPos.y, p.camPos.z};
-  const V3 target{p.camTarget.x, p.camTarget.y, p.camTarget.z};
+  c.eye = {p.viewPoint.x, p.viewPoint.y, p.viewPoint.z};
+  const V3 target{p.targetPoint.x, p.targetPoint.y, p.targetPoint.z};
   c.dist = std::sqrt(Dot(Sub(target, c.eye), Sub(target, c.eye)));
   c.fwd = Unit(Sub(target, c.eye));
   c.right = Unit(Cross(c.fwd, V3{0, 0, 1}));
@@ -300,8 +300,8 @@ void PerspectiveDialog(bool fromParallel, std::vector<tb::ModalStep> steps, void
 void NoteCamera(const std::string& key) {
   const Proj3DSettings& p = View3DWin().planViewRec;
   Finding(key + " perspective", p.perspective);
-  e2e::FindingReal(key + " camera x", p.camPos.x);
-  e2e::FindingReal(key + " camera y", p.camPos.y);
+  e2e::FindingReal(key + " camera x", p.viewPoint.x);
+  e2e::FindingReal(key + " camera y", p.viewPoint.y);
   e2e::FindingReal(key + " cone", p.viewCone);
 }
 

@@ -239,8 +239,8 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   tb::GrafPtr w = Current3DWin();
   Proj3DSettings& view = View3DWin().planViewRec;
   view.perspective = 1;
-  view.camPos = {10, 0, 1.6};
-  view.camTarget = {0, 0, 1.6};
+  view.viewPoint = {10, 0, 1.6};
+  view.targetPoint = {0, 0, 1.6};
   view.viewCone = 50;
   // The plan's model, as the program starts it.
   ASSERT_EQ(m3d::InitModelStore(nullptr, nullptr, true), 0);
@@ -255,8 +255,8 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   const ProjRec first = CurView3DState()->proj;
 
   ClearStandInCalls();
-  view.camPos.x += 0.00009;
-  view.camTarget.y -= 0.00009;
+  view.viewPoint.x += 0.00009;
+  view.targetPoint.y -= 0.00009;
   EXPECT_FALSE(Update3DWin(w)) << "nothing to draw";
   EXPECT_EQ(std::memcmp(&CurView3DState()->proj, &first, sizeof first), 0);
   EXPECT_EQ(m3d::GetPassCounter() - passes, 1);
@@ -271,13 +271,13 @@ TEST_F(Menu3DTest, SmallCameraMovesAreNoNewProjectionAndEnvironmentOnlyRedraws) 
   EXPECT_NEAR(CurView3DState()->lightAz, 0.5f, 1e-6);
   EXPECT_EQ(std::memcmp(CurEnv3D()->product, "Murvidax", 8), 0);
 
-  view.camPos.x += 0.001;
+  view.viewPoint.x += 0.001;
   Update3DWin(w);
   EXPECT_NEAR(ProjEye().x, 10.00109, 1e-9) << "a real move projects again";
   EXPECT_EQ(m3d::GetPassCounter() - passes, 2);
   // A perspective from the south looks north; a cone of no width (a damaged record) is taken as a new
   // camera's view angle instead of giving a frame of no size.
-  view.camPos = {0, -10, 1.6};
+  view.viewPoint = {0, -10, 1.6};
   view.viewCone = 0;
   Update3DWin(w);
   EXPECT_NEAR(CurView3DState()->proj.b2.lens.viewDir.y, 1, 1e-9);
@@ -314,7 +314,7 @@ TEST_F(Menu3DTest, ViewChangedComparesWhatTheProjectionUses) {
       {"tiny parameter", parallel, [](Proj3DSettings& v) { v.xAxisLen += 0.00001; }, false, false},
       {"direction", parallel, [](Proj3DSettings& v) { v.viewAngle = 90; }, true, false},
       {"code", parallel, [](Proj3DSettings& v) { v.projKind = 4; }, true, false},
-      {"eye of a parallel", parallel, [](Proj3DSettings& v) { v.camPos.x = 5; }, false, false},
+      {"eye of a parallel", parallel, [](Proj3DSettings& v) { v.viewPoint.x = 5; }, false, false},
       {"to perspective", parallel, [](Proj3DSettings& v) { v.perspective = 1; }, true, false},
       {"perspective value", persp, [](Proj3DSettings& v) { v.rollAngle = 2; }, true, false},
       {"parameter of a perspective", persp, [](Proj3DSettings& v) { v.xAxisLen = 2; }, false, false},

@@ -51,12 +51,12 @@ const AnimHooks& GetAnimHooks() { return gAnimHooks; }
 void GetAnimViewPoints(double* vx, double* vy, double* vz, double* tx, double* ty, double* tz) {
   const Proj3DSettings* v = gAnimRun.viewRec != nullptr && gUseViewPath == 0 ? gAnimRun.viewRec : gAnimHooks.curViewRec();
   if (v == nullptr) return;
-  if (vx != nullptr) *vx = v->camPos.x;
-  if (vy != nullptr) *vy = v->camPos.y;
-  if (vz != nullptr) *vz = v->camPos.z;
-  if (tx != nullptr) *tx = v->camTarget.x;
-  if (ty != nullptr) *ty = v->camTarget.y;
-  if (tz != nullptr) *tz = v->camTarget.z;
+  if (vx != nullptr) *vx = v->viewPoint.x;
+  if (vy != nullptr) *vy = v->viewPoint.y;
+  if (vz != nullptr) *vz = v->viewPoint.z;
+  if (tx != nullptr) *tx = v->targetPoint.x;
+  if (ty != nullptr) *ty = v->targetPoint.y;
+  if (tz != nullptr) *tz = v->targetPoint.z;
 }
 
 int16_t GetRebuildSteps() { return (GetView3DFlags() & 0x400) != 0 ? 9 : 8; }

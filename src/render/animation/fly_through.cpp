@@ -138,8 +138,8 @@ int16_t SetFrameCamera(int32_t frame, bool firstFrame, double* prevAzimuth, doub
       Camera c{};
       std::memcpy(&c, GetCameraRec(cam), sizeof c);
       rec->perspective = 1;
-      rec->camPos = c.pos;
-      rec->camTarget = c.target;
+      rec->viewPoint = c.pos;
+      rec->targetPoint = c.target;
       const CameraViewValues values = ReadCameraViewValues(&c);
       rec->sunAzimuth = values.sunAzimuth;
       rec->sunAltitude = values.sunAltitude;
@@ -150,8 +150,8 @@ int16_t SetFrameCamera(int32_t frame, bool firstFrame, double* prevAzimuth, doub
   } else {
     CamPathFrame e{};
     if (PathEntryView(frame, &e)) {
-      rec->camPos = Coord3D{e.x, e.y, e.z};
-      rec->camTarget = Coord3D{e.tx, e.ty, e.tz};
+      rec->viewPoint = Coord3D{e.x, e.y, e.z};
+      rec->targetPoint = Coord3D{e.tx, e.ty, e.tz};
       rec->sunAzimuth = e.azimuth;
       rec->sunAltitude = e.altitude;
       rec->viewCone = e.viewCone;

@@ -266,8 +266,8 @@ void MakeVRObjectMovie() {
       VRFrameView v;
       VRObjectFrame(camera, grid, i, j, &v);
       work.perspective = 1;
-      work.camPos = v.eye;
-      work.camTarget = v.target;
+      work.viewPoint = v.eye;
+      work.targetPoint = v.target;
       work.rollAngle = v.roll;
       work.viewCone = cone;
       work.viewAngle = 0;

@@ -576,8 +576,8 @@ void MakeVRPanoScene() {
     const Camera& cam = cameras[static_cast<size_t>(node - 1)];
     const CameraViewValues values = ReadCameraViewValues(&cam);
     work.perspective = 1;
-    work.camPos = cam.pos;
-    work.camTarget = Coord3D{cam.pos.x + dx, cam.pos.y + dy, cam.pos.z};
+    work.viewPoint = cam.pos;
+    work.targetPoint = Coord3D{cam.pos.x + dx, cam.pos.y + dy, cam.pos.z};
     work.sunAzimuth = values.sunAzimuth;
     work.sunAltitude = values.sunAltitude;
     work.viewCone = p.panoAngle;
@@ -598,7 +598,7 @@ void MakeVRPanoScene() {
       break;
     }
     const std::vector<HotLinkEntry> nodeLinks =
-        NodeHotLinks(table, node, std::atan2(work.camTarget.y - work.camPos.y, work.camTarget.x - work.camPos.x) * 180 / M_PI);
+        NodeHotLinks(table, node, std::atan2(work.targetPoint.y - work.viewPoint.y, work.targetPoint.x - work.viewPoint.x) * 180 / M_PI);
     int16_t width = 0, height = p.panoHeight;
     // The rendering add-on chosen in the rendering settings renders the panorama when it can; 1
     // leaves it to the built-in engine.

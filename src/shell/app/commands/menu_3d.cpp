@@ -522,9 +522,9 @@ bool ViewChanged(tb::WindowPtr window, const Proj3DSettings& view, bool* projCha
   if (GetWinView3D(window, &drawn)) {
     proj = drawn.perspective != view.perspective;
     if (!proj && view.perspective != 0) {
-      proj = Diff(drawn.camPos.x, view.camPos.x) || Diff(drawn.camPos.y, view.camPos.y) || Diff(drawn.camPos.z, view.camPos.z) ||
-             Diff(drawn.camTarget.x, view.camTarget.x) || Diff(drawn.camTarget.y, view.camTarget.y) ||
-             Diff(drawn.camTarget.z, view.camTarget.z) || Diff(drawn.viewCone, view.viewCone) ||
+      proj = Diff(drawn.viewPoint.x, view.viewPoint.x) || Diff(drawn.viewPoint.y, view.viewPoint.y) || Diff(drawn.viewPoint.z, view.viewPoint.z) ||
+             Diff(drawn.targetPoint.x, view.targetPoint.x) || Diff(drawn.targetPoint.y, view.targetPoint.y) ||
+             Diff(drawn.targetPoint.z, view.targetPoint.z) || Diff(drawn.viewCone, view.viewCone) ||
              Diff(drawn.rollAngle, view.rollAngle);
     } else if (!proj) {
       for (int i = 0; i < 6 && !proj; ++i) proj = Diff(AxisValues(drawn)[i], AxisValues(view)[i]);
@@ -576,7 +576,7 @@ void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool env
   if (projChanged) {
     View3DProjection p{};
     if (view.perspective != 0) {
-      double dir = std::atan2(view.camPos.y - view.camTarget.y, view.camPos.x - view.camTarget.x) * kDegPerRad;
+      double dir = std::atan2(view.viewPoint.y - view.targetPoint.y, view.viewPoint.x - view.targetPoint.x) * kDegPerRad;
       if (dir < 0.0) dir += 360.0;
       p.code = kPerspViewCode;
       p.direction = dir;
@@ -584,12 +584,12 @@ void Set3DViewFromCam(tb::WindowPtr window, const Proj3DSettings& view, bool env
       p.code = view.projKind == 8 ? 15 : view.projKind;
       p.direction = view.viewAngle;
     }
-    p.eye[0] = view.camPos.x;
-    p.eye[1] = view.camPos.y;
-    p.eye[2] = view.camPos.z;
-    p.target[0] = view.camTarget.x;
-    p.target[1] = view.camTarget.y;
-    p.target[2] = view.camTarget.z;
+    p.eye[0] = view.viewPoint.x;
+    p.eye[1] = view.viewPoint.y;
+    p.eye[2] = view.viewPoint.z;
+    p.target[0] = view.targetPoint.x;
+    p.target[1] = view.targetPoint.y;
+    p.target[2] = view.targetPoint.z;
     p.persp[0] = view.viewCone;
     p.persp[1] = view.rollAngle;
     SetView3DProjection(p);
@@ -625,18 +625,18 @@ bool CopyCamToView(int32_t camIndex, Proj3DSettings* view) {
   uint8_t flagByte = 0;
   std::memcpy(&flagByte, reinterpret_cast<const uint8_t*>(head) + 198, 1);
   view->perspective = 1;
-  view->camTarget = cam.target;
+  view->targetPoint = cam.target;
   if (cam.kind == 11) {
     // An orbit camera stores its centre and an offset from it.
     const Coord3D sum{cam.pos.x + cam.target.x, cam.pos.y + cam.target.y, cam.pos.z + cam.target.z};
     if ((flagByte & 0x02) != 0) {
-      view->camPos = cam.pos;
-      view->camTarget = sum;
+      view->viewPoint = cam.pos;
+      view->targetPoint = sum;
     } else {
-      view->camPos = sum;
+      view->viewPoint = sum;
     }
   } else {
-    view->camPos = cam.pos;
+    view->viewPoint = cam.pos;
   }
   const CameraViewValues values = ReadCameraViewValues(&cam);
   view->sunAzimuth = values.sunAzimuth;
@@ -872,10 +872,10 @@ int16_t RenderFromEyePoint(double x, double y, double z) {
   if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return kNoPicture;
   Proj3DSettings eyeView = View3DWin().planViewRec;
   eyeView.perspective = 1;
-  eyeView.camPos = Coord3D{x, y, z};
+  eyeView.viewPoint = Coord3D{x, y, z};
   // An eye on the target gives no line of sight: the projection would stay the old one and the
   // picture would not be taken from the point.
-  const Coord3D& t = eyeView.camTarget;
+  const Coord3D& t = eyeView.targetPoint;
   if (std::hypot(x - t.x, y - t.y, z - t.z) < 1e-6) return kNoPicture;
   // The caller (an add-on working on the plan) gets its window back in front after the picture, so
   // that what it does next goes to that window's database, not to the picture window's.
