@@ -59,7 +59,7 @@ target_link_libraries(sample_movie_options PRIVATE ${CMAKE_DL_LIBS})
 mx_addon(sample_movie_settings ${MX_SAMPLES}/sample_movie.cc ${MX_SAMPLES}/sample_movie_settings.txt)
 target_link_libraries(sample_movie_settings PRIVATE ${CMAKE_DL_LIBS})
 # Picture add-ons for 3D > Render: one filling the host's map, one handing back a head of its own, one
-# a map of another size, one painting half of the host's map.
+# a map of another size, one painting half of the host's map, one painting what it reads of the model.
 mx_addon(sample_picture ${MX_SAMPLES}/sample_picture.cc ${MX_SAMPLES}/sample_picture.txt)
 mx_addon(sample_picture_forged ${MX_SAMPLES}/sample_picture.cc ${MX_SAMPLES}/sample_picture_forged.txt)
 target_compile_definitions(sample_picture_forged PRIVATE MX_SAMPLE_PICTURE_FORGED=1)
@@ -67,6 +67,8 @@ mx_addon(sample_picture_wide ${MX_SAMPLES}/sample_picture.cc ${MX_SAMPLES}/sampl
 target_compile_definitions(sample_picture_wide PRIVATE MX_SAMPLE_PICTURE_WIDE=1)
 mx_addon(sample_picture_half ${MX_SAMPLES}/sample_picture.cc ${MX_SAMPLES}/sample_picture_half.txt)
 target_compile_definitions(sample_picture_half PRIVATE MX_SAMPLE_PICTURE_HALF=1)
+mx_addon(sample_picture_model ${MX_SAMPLES}/sample_picture.cc ${MX_SAMPLES}/sample_picture_model.txt)
+target_compile_definitions(sample_picture_model PRIVATE MX_SAMPLE_PICTURE_MODEL=1)
 # A tool add-on: its tool (a library-part kind of its own) joins the toolbox with its bitmaps.
 mx_addon(sample_tool ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_tool.txt)
 mx_addon(sample_tool_short ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_tool_short.txt)
@@ -74,7 +76,7 @@ mx_addon(sample_tool_short ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_picture_model sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

@@ -780,6 +780,147 @@ typedef MXPixBufHead** MXPixBuf;
 typedef MXPixBuf (*MXNewPixBufProc)(int16_t width, int16_t height, int16_t rowBytes, int16_t resolution);
 typedef void (*MXDisposePixBufProc)(MXPixBuf map);
 typedef int16_t (*MXShadowHookProc)(int32_t a, int32_t b, int32_t c);
+
+/* Slots 0 to 26: the model's arrays. Slots 0-11 give a record by its 1-based index, two slots for
+ * each array (the primary array, then the current one: the working copy while one is in use):
+ * bodies, polygons, polygon edges (int32_t), edges, vertices, vectors. The answer points at the
+ * host's record and stays valid until the next call for the same array; an index outside 1..count
+ * answers a zeroed record, never null; *out (out may be null) gets the same pointer. Slot 12 is the
+ * last body, slots 13-24 the counts of the arrays in the order of slots 0-11 (int32_t (void)),
+ * slots 25 and 26 the body extensions (MXModelBext) as the slots before. Numbers within a body are
+ * relative: a polygon's first and last polygon edge are 0-based within the body's polygon-edge
+ * range; a polygon edge is a signed edge number, 1-based within the body's edge range (negative:
+ * walked from its second vertex; 0 ends a contour); an edge's vertices and polygons are 0-based
+ * within the body's ranges (-1 no polygon); a polygon's vector is 1-based within the vector range,
+ * negative when it is to be turned round. */
+#define MX_RENDER_SLOT_GET_BODY 0
+#define MX_RENDER_SLOT_GET_CUR_BODY 1
+#define MX_RENDER_SLOT_GET_PGON 2
+#define MX_RENDER_SLOT_GET_PEDG 4
+#define MX_RENDER_SLOT_GET_EDGE 6
+#define MX_RENDER_SLOT_GET_VERT 8
+#define MX_RENDER_SLOT_GET_VECT 10
+#define MX_RENDER_SLOT_LAST_BODY 12
+#define MX_RENDER_SLOT_BODY_NUM 13
+#define MX_RENDER_SLOT_GET_BEXT 25
+typedef void* (*MXModelItemProc)(void** out, int32_t index);
+typedef int32_t (*MXModelCountProc)(void);
+typedef struct MXModelBody {
+  uint16_t status; /* 0x8000 deleted, 0x0001 closed, 0x0002 smooth */
+  int16_t type;
+  int32_t texture;
+  int16_t colour;
+  int16_t material;
+  float box[6]; /* min x, y, z, max x, y, z */
+  int32_t pgonFirst, pgonLast, pedgFirst, pedgLast, edgeFirst, edgeLast, vertFirst, vertLast, vectFirst, vectLast;
+} MXModelBody;
+typedef struct MXModelPgon {
+  uint16_t status;
+  int16_t material;
+  int32_t texture;
+  int32_t vect;
+  int32_t pedgFirst, pedgLast;
+  int32_t id;
+  int32_t extra;
+} MXModelPgon;
+typedef struct MXModelEdge {
+  uint16_t status; /* 0x0002 a smooth edge */
+  int16_t colour;
+  int32_t v1, v2;
+  int32_t pgon1, pgon2;
+} MXModelEdge;
+typedef struct MXModelPoint {
+  double x, y, z;
+} MXModelPoint;
+typedef struct MXModelBext {
+  int32_t pgonOffset, pedgOffset, edgeOffset;
+  int16_t realType;
+  int16_t flags;
+  int16_t wrap;
+  int16_t zero;
+  int32_t axisVerts[4];
+} MXModelBext;
+
+/* Slot 37: the colour of material index (1-based): int16_t (int16_t index, uint16_t rgb[3]), 0 or
+ * -1111. Slots 38, 40 and 42: the counts of the model's materials, lights and textures
+ * (MXModelCountProc). */
+#define MX_RENDER_SLOT_MAT_COLOUR 37
+#define MX_RENDER_SLOT_UMAT_NUM 38
+#define MX_RENDER_SLOT_LGHT_NUM 40
+#define MX_RENDER_SLOT_RTXT_NUM 42
+typedef int16_t (*MXMatColourProc)(int16_t index, uint16_t rgb[3]);
+/* Slots 47, 49 and 51 copy the camera part of the 3D view state (the projection record, 152
+ * bytes), the whole view state (232 bytes) and the rendering settings (116 bytes) into the given
+ * block: void (void* out). */
+#define MX_RENDER_SLOT_GET_VIEW_CAMERA 47
+#define MX_RENDER_SLOT_GET_VIEW_STATE 49
+#define MX_RENDER_SLOT_GET_ENV_SETTINGS 51
+#define MX_VIEW_CAMERA_BYTES 152
+#define MX_VIEW_STATE_BYTES 232
+#define MX_ENV_SETTINGS_BYTES 116
+typedef void (*MXCopyOutProc)(void* out);
+/* Slot 53: int16_t (void), 1 when the shadows the settings ask for (sun, lamps) are built, else 0. */
+#define MX_RENDER_SLOT_SHADOWS_READY 53
+typedef int16_t (*MXAnswerProc)(void);
+/* Slots 54 to 63: the view-space records of the model's projection for the current view, as slots
+ * 0-11 (MXModelItemProc, then their counts): bodies (MXViewBody, by body index), polygons
+ * (MXViewPgon), edges (int16_t), vertices (MXModelPoint) and the light list (MXViewLight). */
+#define MX_RENDER_SLOT_GET_UBODY 54
+#define MX_RENDER_SLOT_GET_UPGON 55
+#define MX_RENDER_SLOT_GET_UEDGE 56
+#define MX_RENDER_SLOT_GET_UVERT 57
+#define MX_RENDER_SLOT_GET_CPOL 58
+#define MX_RENDER_SLOT_UBODY_NUM 59
+typedef struct MXViewBody {
+  uint16_t status; /* 0x2000 no view data */
+  int16_t zero;
+  float box[6];
+  int32_t pgonOffset, edgeOffset, vertOffset;
+  int32_t values[6];
+} MXViewBody;
+typedef struct MXViewPgon {
+  uint16_t status; /* 0x0200 facing away */
+  int16_t zero;
+  float box[6];
+  double view[3];
+} MXViewPgon;
+typedef struct MXViewLight {
+  float rgb[3];
+  float pos[3];
+  float dir[3];
+  int32_t shadows;
+} MXViewLight;
+/* Slot 64: void (double box[6]), the model's limits: min x, y, z, then max x, y, z. */
+#define MX_RENDER_SLOT_MODEL_LIMITS 64
+typedef void (*MXModelLimitsProc)(double box[6]);
+
+/* Slots 83 to 101: the model as the file add-ons' interface gives it. Slot 83: the current view and
+ * the sun (int16_t (ApiView* view)); 84 and 85: light n and used material n, 1-based (int16_t
+ * (int32_t n, ApiLight* light) and (int32_t n, ApiMaterial* material)); 86: the sun's direction
+ * (a unit vector) and its azimuth and altitude in degrees (int16_t (float direction[3], float
+ * angles[2])); 91: body n becomes the current body of slots 92 to 99, its counts into *body (may be
+ * null) (int16_t (int32_t n, ApiBody* body)); 92 to 97: item n of the current body, as the model
+ * table's GetApiPgon, GetApiPedg, GetApiEdge, GetApiVert, (96: null) and GetApiVect; 98 and 99: the
+ * vertices a signed edge starts and ends at, as EdgeStartVert and EdgeEndVert. Each answers -1111
+ * for an index outside its range, no current body or a null pointer. The others are null. */
+#define MX_RENDER_SLOT_GET_VIEW 83
+#define MX_RENDER_SLOT_GET_LIGHT 84
+#define MX_RENDER_SLOT_GET_MATERIAL 85
+#define MX_RENDER_SLOT_GET_SUN 86
+#define MX_RENDER_SLOT_SELECT_BODY 91
+#define MX_RENDER_SLOT_BODY_PGON 92
+#define MX_RENDER_SLOT_BODY_PEDG 93
+#define MX_RENDER_SLOT_BODY_EDGE 94
+#define MX_RENDER_SLOT_BODY_VERT 95
+#define MX_RENDER_SLOT_BODY_VECT 97
+#define MX_RENDER_SLOT_EDGE_FROM 98
+#define MX_RENDER_SLOT_EDGE_TO 99
+typedef int16_t (*MXGetViewProc)(ApiView* view);
+typedef int16_t (*MXGetLightProc)(int32_t n, ApiLight* light);
+typedef int16_t (*MXGetMaterialProc)(int32_t n, ApiMaterial* material);
+typedef int16_t (*MXGetSunProc)(float direction[3], float angles[2]);
+typedef int16_t (*MXSelectBodyProc)(int32_t n, ApiBody* body);
+
 typedef struct RenderModelTable {
   MXHostProc slots[MX_RENDER_TABLE_SLOTS];
 } RenderModelTable;
@@ -824,6 +965,12 @@ static_assert(sizeof(PictAddOnProcs) == 8 * sizeof(void*) && sizeof(MovieAddOnPr
                   sizeof(RenderModelTable) == MX_RENDER_TABLE_SLOTS * sizeof(void*) && sizeof(MXRegionRect) == 10 &&
                   sizeof(MXHotLink) == 40,
               "rendering add-on records");
+static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && offsetof(MXModelBody, pgonFirst) == 36 &&
+                  sizeof(MXModelPgon) == 28 && sizeof(MXModelEdge) == 20 && sizeof(MXModelPoint) == 24 &&
+                  sizeof(MXModelBext) == 36 && offsetof(MXModelBext, axisVerts) == 20 && sizeof(MXViewBody) == 64 &&
+                  offsetof(MXViewBody, pgonOffset) == 28 && sizeof(MXViewPgon) == 56 && offsetof(MXViewPgon, view) == 32 &&
+                  sizeof(MXViewLight) == 40,
+              "model records of the rendering table");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&
                   offsetof(ApiMaterial, texPath) == 104,

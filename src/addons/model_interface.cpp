@@ -194,6 +194,56 @@ int16_t NoApiCamera(const ApiView*, void*) { return kNotServed; }
 int16_t NoHitTest(int16_t, const double*, const double*, double*) { return kNotServed; }
 int16_t NoTexture(int32_t, void*) { return kNotServed; }
 
+// Light i (1-based) of the model as add-ons receive it; false when there is none.
+bool FillApiLight(int32_t i, ApiLight* a) {
+  const m3d::LightRec* l = m3d::GetLGHT(i);
+  if (l == nullptr) return false;
+  *a = ApiLight{};
+  a->type = l->type;
+  a->rgb[0] = l->red, a->rgb[1] = l->green, a->rgb[2] = l->blue;
+  const float values[13] = {l->pos[0], l->pos[1], l->pos[2], l->dir[0], l->dir[1], l->dir[2], l->radius,
+                            l->cosInner, l->cosOuter, l->angleFalloff, l->distance, l->distance2, l->distFalloff};
+  for (int k = 0; k < 13; ++k) a->values[k] = values[k];
+  return true;
+}
+
+// Used material i (1-based) as add-ons receive it; false when there is none.
+bool FillApiMaterial(int16_t i, ApiMaterial* a) {
+  m3d::UmatRec* m = nullptr;
+  if (m3d::GetUMAT(&m, i) == nullptr) return false;
+  std::memset(a, 0, sizeof *a);
+  std::memcpy(a->name, m->name, sizeof a->name);
+  a->name[31] = '\0';
+  a->type = m->mtype;
+  a->rgb[0] = m->red, a->rgb[1] = m->green, a->rgb[2] = m->blue;
+  a->ka = m->ka, a->kd = m->kd, a->ks = m->ks, a->kt = m->kt;
+  a->shine = m->shine;
+  a->transpAtten = m->transpAtten;
+  a->specRgb[0] = m->specRed, a->specRgb[1] = m->specGreen, a->specRgb[2] = m->specBlue;
+  a->emisRgb[0] = m->emisRed, a->emisRgb[1] = m->emisGreen, a->emisRgb[2] = m->emisBlue;
+  a->emisAtten = m->emisAtten;
+  if (m->rtxt > 0) {
+    a->texIndex = m->rtxt;
+    a->texAngle = std::atan2(m->texSin, m->texCos);
+  }
+  return true;
+}
+
+// A body's words and the numbers of its items as add-ons receive them.
+void FillApiBody(const ModelBody& body, ApiBody* api) {
+  *api = ApiBody{};
+  api->status = static_cast<int16_t>(body.status & 0x703);
+  api->type = body.type;
+  api->colour = body.color;
+  api->material = body.iumat;
+  api->values[0] = body.irtxt;
+  api->pgons = RangeCount(body.pgonFirst, body.pgonLast);
+  api->pedgs = RangeCount(body.pedgFirst, body.pedgLast);
+  api->edges = RangeCount(body.edgeFirst, body.edgeLast);
+  api->verts = RangeCount(body.vertFirst, body.vertLast);
+  api->vects = RangeCount(body.vectFirst, body.vectLast);
+}
+
 // ---- Writing ----
 
 struct Writer {
@@ -322,15 +372,8 @@ int16_t PutLights(Writer& w) {
   std::vector<ApiLight> lights;
   lights.reserve(static_cast<size_t>(std::max(n, 0)));
   for (int32_t i = 1; i <= n; ++i) {
-    const m3d::LightRec* l = m3d::GetLGHT(i);
-    if (l == nullptr) continue;
     ApiLight a{};
-    a.type = l->type;
-    a.rgb[0] = l->red, a.rgb[1] = l->green, a.rgb[2] = l->blue;
-    const float values[13] = {l->pos[0], l->pos[1], l->pos[2], l->dir[0], l->dir[1], l->dir[2], l->radius,
-                              l->cosInner, l->cosOuter, l->angleFalloff, l->distance, l->distance2, l->distFalloff};
-    for (int k = 0; k < 13; ++k) a.values[k] = values[k];
-    lights.push_back(a);
+    if (FillApiLight(i, &a)) lights.push_back(a);
   }
   return Call(w.f.AddOnPutLights, static_cast<const ApiLight*>(lights.data()), static_cast<int32_t>(lights.size()));
 }
@@ -339,25 +382,8 @@ int16_t PutMaterials(Writer& w) {
   const int16_t n = m3d::GetUMATNum();
   std::vector<ApiMaterial> mats;
   for (int16_t i = 1; i <= n; ++i) {
-    m3d::UmatRec* m = nullptr;
-    if (m3d::GetUMAT(&m, i) == nullptr) continue;
     ApiMaterial a;
-    std::memset(&a, 0, sizeof a);
-    std::memcpy(a.name, m->name, sizeof a.name);
-    a.name[31] = '\0';
-    a.type = m->mtype;
-    a.rgb[0] = m->red, a.rgb[1] = m->green, a.rgb[2] = m->blue;
-    a.ka = m->ka, a.kd = m->kd, a.ks = m->ks, a.kt = m->kt;
-    a.shine = m->shine;
-    a.transpAtten = m->transpAtten;
-    a.specRgb[0] = m->specRed, a.specRgb[1] = m->specGreen, a.specRgb[2] = m->specBlue;
-    a.emisRgb[0] = m->emisRed, a.emisRgb[1] = m->emisGreen, a.emisRgb[2] = m->emisBlue;
-    a.emisAtten = m->emisAtten;
-    if (m->rtxt > 0) {
-      a.texIndex = m->rtxt;
-      a.texAngle = std::atan2(m->texSin, m->texCos);
-    }
-    mats.push_back(a);
+    if (FillApiMaterial(i, &a)) mats.push_back(a);
   }
   return Call(w.f.AddOnPutMaterials, static_cast<const ApiMaterial*>(mats.data()), static_cast<int32_t>(mats.size()));
 }
@@ -408,16 +434,7 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
     const ModelBody body = *pb;
     if (SkippedBody(body)) continue;
     ApiBody api{};
-    api.status = static_cast<int16_t>(body.status & 0x703);
-    api.type = body.type;
-    api.colour = body.color;
-    api.material = body.iumat;
-    api.values[0] = body.irtxt;
-    api.pgons = RangeCount(body.pgonFirst, body.pgonLast);
-    api.pedgs = RangeCount(body.pedgFirst, body.pedgLast);
-    api.edges = RangeCount(body.edgeFirst, body.edgeLast);
-    api.verts = RangeCount(body.vertFirst, body.vertLast);
-    api.vects = RangeCount(body.vectFirst, body.vectLast);
+    FillApiBody(body, &api);
     int32_t layer = 1, elemIndex = 0, category = 1, valueA = b, valueB = 0;
     char idText[32] = "_";
     if (!anonymous) {
@@ -860,4 +877,60 @@ int16_t RunFileAddOn(FileAddOnCall* call) {
   gRunCall = nullptr;
   gCurBody = 0;
   return err;
+}
+
+namespace {
+
+// The rendering add-ons' model interface (slots 83 to 99 of their table).
+
+int16_t RenderGetView(ApiView* view) {
+  const View3DState* s = CurView3DState();
+  if (view == nullptr || s == nullptr) return kNotServed;
+  FillApiView(s->proj, s->lightDir, view);
+  return 0;
+}
+
+int16_t RenderGetLight(int32_t n, ApiLight* light) {
+  if (light == nullptr || n < 1 || n > m3d::GetLGHTNum()) return kNotServed;
+  return FillApiLight(n, light) ? 0 : kNotServed;
+}
+
+int16_t RenderGetMaterial(int32_t n, ApiMaterial* material) {
+  if (material == nullptr || n < 1 || n > m3d::GetUMATNum()) return kNotServed;
+  return FillApiMaterial(static_cast<int16_t>(n), material) ? 0 : kNotServed;
+}
+
+int16_t RenderGetSun(float direction[3], float angles[2]) {
+  const View3DState* s = CurView3DState();
+  if (direction == nullptr || angles == nullptr || s == nullptr) return kNotServed;
+  for (int k = 0; k < 3; ++k) direction[k] = s->lightDir[k];
+  angles[0] = s->lightAz;
+  angles[1] = s->lightAlt;
+  return 0;
+}
+
+int16_t RenderSelectBody(int32_t n, ApiBody* body) {
+  SetApiCurrentBody(n);
+  if (gCurBody == 0) return kNotServed;
+  if (body != nullptr) FillApiBody(gCurHead, body);
+  return 0;
+}
+
+}  // namespace
+
+void FillRenderInterfaceSlots(RenderModelTable* table) {
+  MXHostProc* t = table->slots;
+  t[MX_RENDER_SLOT_MAT_COLOUR] = reinterpret_cast<MXHostProc>(static_cast<MXMatColourProc>(&ApiMaterialColour));
+  t[MX_RENDER_SLOT_GET_VIEW] = reinterpret_cast<MXHostProc>(static_cast<MXGetViewProc>(&RenderGetView));
+  t[MX_RENDER_SLOT_GET_LIGHT] = reinterpret_cast<MXHostProc>(static_cast<MXGetLightProc>(&RenderGetLight));
+  t[MX_RENDER_SLOT_GET_MATERIAL] = reinterpret_cast<MXHostProc>(static_cast<MXGetMaterialProc>(&RenderGetMaterial));
+  t[MX_RENDER_SLOT_GET_SUN] = reinterpret_cast<MXHostProc>(static_cast<MXGetSunProc>(&RenderGetSun));
+  t[MX_RENDER_SLOT_SELECT_BODY] = reinterpret_cast<MXHostProc>(static_cast<MXSelectBodyProc>(&RenderSelectBody));
+  t[MX_RENDER_SLOT_BODY_PGON] = reinterpret_cast<MXHostProc>(&ApiPgonOf);
+  t[MX_RENDER_SLOT_BODY_PEDG] = reinterpret_cast<MXHostProc>(&ApiPedgOf);
+  t[MX_RENDER_SLOT_BODY_EDGE] = reinterpret_cast<MXHostProc>(&ApiEdgeOf);
+  t[MX_RENDER_SLOT_BODY_VERT] = reinterpret_cast<MXHostProc>(&ApiVertOf);
+  t[MX_RENDER_SLOT_BODY_VECT] = reinterpret_cast<MXHostProc>(&ApiVectOf);
+  t[MX_RENDER_SLOT_EDGE_FROM] = reinterpret_cast<MXHostProc>(&ApiEdgeStartVert);
+  t[MX_RENDER_SLOT_EDGE_TO] = reinterpret_cast<MXHostProc>(&ApiEdgeEndVert);
 }

@@ -27,4 +27,9 @@ int32_t NormaliseReadOptions(int32_t word);
 // body is set by SetApiCurrentBody (0: none).
 void FillAddOnModelTable(AddOnModelTable* table, bool writing);
 void SetApiCurrentBody(int32_t body);
+// The slots of the rendering add-ons' table that this interface serves (the start-up hands it to
+// the table's maker): the material colour (37), the current view, lights, materials and the sun
+// (83-86), and the items of the body a rendering add-on selects (91-99), numbered and refused as
+// the file add-ons' items are.
+void FillRenderInterfaceSlots(RenderModelTable* table);
 // The data an add-on stored during the last run through PutFileAddOnData (the call's data handle).

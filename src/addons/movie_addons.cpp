@@ -1,6 +1,7 @@
 #include "addons/movie_addons.h"
 
 #include "addons/addon_manager.h"
+#include "addons/model_interface.h"
 #include "render/render_addon.h"
 
 namespace {
@@ -72,3 +73,5 @@ void InstallPictureAddOnEngine() {
       }};
   SetRenderAddOnHooks(&kHooks);
 }
+
+void InstallRenderTableSlots() { SetRenderTableSlots(FillRenderInterfaceSlots); }

@@ -17,3 +17,5 @@ void EndMovieAddOn();
 // Picture add-ons (type 5 with option bit 0, kind list 8): the add-on manager's run of one goes to
 // the renderer's picture run (AddOnRenderPicture), bit 10 of its flags choosing the direct form.
 void InstallPictureAddOnEngine();
+// The rendering add-ons' table carries the manager's model interface (its slots 37 and 83-99).
+void InstallRenderTableSlots();

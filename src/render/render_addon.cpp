@@ -15,7 +15,10 @@
 #include "base/sounds.h"
 #include "base/user_break.h"
 #include "M/store/body_ranges.h"
+#include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
+#include "M/store/view_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
@@ -69,16 +72,110 @@ int16_t SlotPolyTexCoords(int32_t body, const ApiVect* normal, const ApiVert* po
   return GetPolyTexCoords(body, n, reinterpret_cast<const Coord3D*>(points), u, v, cls, faceFlags, count) ? 1 : 0;
 }
 
+// Slots 0-11, 25, 26 and 54-58: a record of a model array by its 1-based index (the array's own
+// getter answers a zeroed scratch record outside its range); out may be null.
+template <class Rec, Rec* (*Get)(Rec**, int32_t)>
+void* SlotItem(void** out, int32_t index) {
+  Rec* at = nullptr;
+  Rec* r = Get(&at, index);
+  if (out != nullptr) *out = r;
+  return r;
+}
+
+static_assert(sizeof(MXModelBody) == sizeof(ModelBody) && sizeof(MXModelPgon) == sizeof(ModelPgon) &&
+                  sizeof(MXModelEdge) == sizeof(ModelEdge) && sizeof(MXModelPoint) == sizeof(ModelVert) &&
+                  sizeof(MXModelBext) == sizeof(ModelBext) && offsetof(MXModelBext, axisVerts) == offsetof(ModelBext, coorRef) &&
+                  sizeof(MXViewBody) == sizeof(m3d::UBodyRec) && sizeof(MXViewPgon) == sizeof(m3d::UPgonRec) &&
+                  sizeof(MXViewLight) == sizeof(m3d::ULghtRec),
+              "the add-on's model records are the host's");
+static_assert(MX_VIEW_STATE_BYTES == sizeof(View3DState) && MX_VIEW_CAMERA_BYTES == sizeof(ProjRec) &&
+                  MX_ENV_SETTINGS_BYTES == sizeof(EnvSettings),
+              "the copied blocks are the host's");
+
+int32_t SlotUMATNum() { return m3d::GetUMATNum(); }
+int32_t SlotLastBody() { return m3d::GetLastBody(); }
+
+void SlotViewCamera(void* out) {
+  const View3DState* v = CurView3DState();
+  if (out != nullptr && v != nullptr) std::memcpy(out, &v->proj, sizeof v->proj);
+}
+void SlotViewState(void* out) {
+  const View3DState* v = CurView3DState();
+  if (out != nullptr && v != nullptr) std::memcpy(out, v, sizeof *v);
+}
+void SlotEnvSettings(void* out) {
+  const Env3DRec* env = CurEnv3D();
+  if (out != nullptr && env != nullptr) std::memcpy(out, &env->render, sizeof env->render);
+}
+
+// Slot 53: whether the shadows the settings ask for (the sun's, the lamps') are built.
+int16_t SlotShadowsReady() {
+  const Env3DRec* env = CurEnv3D();
+  if (env == nullptr) return 0;
+  const int16_t flags = env->render.lightFlags;
+  return ShadowsDone((flags & 0x2) != 0, (flags & 0x8) != 0) ? 1 : 0;
+}
+
+void SlotModelLimits(double box[6]) {
+  if (box != nullptr) m3d::GetModelLimits(box);
+}
+
+template <class Proc>
+MXHostProc Slot(Proc proc) {
+  return reinterpret_cast<MXHostProc>(proc);
+}
+
+RenderTableSlotsProc gManagerSlots = nullptr;
+
 }  // namespace
+
+void SetRenderTableSlots(RenderTableSlotsProc fill) { gManagerSlots = fill; }
 
 void FillRenderModelTable(RenderModelTable* table) {
   std::memset(table, 0, sizeof *table);
+  MXHostProc* t = table->slots;
+  t[0] = Slot(&SlotItem<ModelBody, GetBody>);
+  t[1] = Slot(&SlotItem<ModelBody, GetCurBody>);
+  t[2] = Slot(&SlotItem<ModelPgon, GetPgon>);
+  t[3] = Slot(&SlotItem<ModelPgon, GetCurPgon>);
+  t[4] = Slot(&SlotItem<int32_t, GetPedg>);
+  t[5] = Slot(&SlotItem<int32_t, GetCurPedg>);
+  t[6] = Slot(&SlotItem<ModelEdge, GetEdge>);
+  t[7] = Slot(&SlotItem<ModelEdge, GetCurEdge>);
+  t[8] = Slot(&SlotItem<ModelVert, GetVert>);
+  t[9] = Slot(&SlotItem<ModelVert, GetCurVert>);
+  t[10] = Slot(&SlotItem<ModelVect, GetVect>);
+  t[11] = Slot(&SlotItem<ModelVect, GetCurVect>);
+  t[MX_RENDER_SLOT_LAST_BODY] = Slot(&SlotLastBody);
+  const MXModelCountProc counts[] = {GetBodyNum, GetCurBodyNum, GetPgonNum, GetCurPgonNum, GetPedgNum, GetCurPedgNum,
+                                     GetEdgeNum, GetCurEdgeNum, GetVertNum, GetCurVertNum, GetVectNum, GetCurVectNum};
+  for (int i = 0; i < 12; ++i) t[MX_RENDER_SLOT_BODY_NUM + i] = Slot(counts[i]);
+  t[MX_RENDER_SLOT_GET_BEXT] = Slot(&SlotItem<ModelBext, GetBext>);
+  t[MX_RENDER_SLOT_GET_BEXT + 1] = Slot(&SlotItem<ModelBext, m3d::GetCurBext>);
+  t[MX_RENDER_SLOT_UMAT_NUM] = Slot(&SlotUMATNum);
+  t[MX_RENDER_SLOT_LGHT_NUM] = Slot(static_cast<MXModelCountProc>(&m3d::GetLGHTNum));
+  t[MX_RENDER_SLOT_RTXT_NUM] = Slot(static_cast<MXModelCountProc>(&m3d::GetRTXTNum));
+  t[MX_RENDER_SLOT_GET_VIEW_CAMERA] = Slot(&SlotViewCamera);
+  t[MX_RENDER_SLOT_GET_VIEW_STATE] = Slot(&SlotViewState);
+  t[MX_RENDER_SLOT_GET_ENV_SETTINGS] = Slot(&SlotEnvSettings);
+  t[MX_RENDER_SLOT_SHADOWS_READY] = Slot(&SlotShadowsReady);
+  t[MX_RENDER_SLOT_GET_UBODY] = Slot(&SlotItem<m3d::UBodyRec, m3d::GetUBody>);
+  t[MX_RENDER_SLOT_GET_UPGON] = Slot(&SlotItem<m3d::UPgonRec, m3d::GetUPgon>);
+  t[MX_RENDER_SLOT_GET_UEDGE] = Slot(&SlotItem<int16_t, m3d::GetUEdge>);
+  t[MX_RENDER_SLOT_GET_UVERT] = Slot(&SlotItem<m3d::UVertRec, m3d::GetUVert>);
+  t[MX_RENDER_SLOT_GET_CPOL] = Slot(&SlotItem<m3d::ULghtRec, m3d::GetULGHT>);
+  const MXModelCountProc viewCounts[] = {m3d::GetUBodyNum, m3d::GetUPgonNum, m3d::GetUEdgeNum, m3d::GetUVertNum,
+                                         m3d::GetULGHTNum};
+  for (int i = 0; i < 5; ++i) t[MX_RENDER_SLOT_UBODY_NUM + i] = Slot(viewCounts[i]);
+  t[MX_RENDER_SLOT_MODEL_LIMITS] = Slot(&SlotModelLimits);
   table->slots[MX_RENDER_SLOT_SHADOWS_WITH_HOOK] = reinterpret_cast<MXHostProc>(&SlotShadowsWithHook);
   table->slots[MX_RENDER_SLOT_COPY_PIXMAP] = reinterpret_cast<MXHostProc>(&CopyPixMapToPort);
   table->slots[MX_RENDER_SLOT_NEW_PIXBUF] = reinterpret_cast<MXHostProc>(&SlotNewPixBuf);
   table->slots[MX_RENDER_SLOT_DISPOSE_PIXBUF] = reinterpret_cast<MXHostProc>(&SlotDisposePixBuf);
   table->slots[MX_RENDER_SLOT_TEX_COORDS] =
       reinterpret_cast<MXHostProc>(static_cast<MXPolyTexCoordsProc>(&SlotPolyTexCoords));
+  // The add-on manager's slots: its model interface and the material colour.
+  if (gManagerSlots != nullptr) gManagerSlots(table);
 }
 
 namespace {

@@ -21,8 +21,14 @@ struct RenderAddOnLink {
 // Asks the linked add-on for its procedures (the movie or the picture record) and hands it the
 // rendering model table. 0, or -1111 when the link lacks an entry point or the add-on refuses.
 int16_t SetRenderAddOnTable(bool movie);
-// The table as built for a hand-over (null slots for services not offered).
+// The table as built for a hand-over (null slots for services not offered): the model's arrays and
+// counts, its lists' counts, copies of the view state and the settings, the shadows' state, the
+// view-space arrays, the model's limits and the engine's services (slots 78-82); the add-on
+// manager's slots (its model interface, 83-101, and the material colour, 37) through the procedure
+// it sets at start-up.
 void FillRenderModelTable(RenderModelTable* table);
+using RenderTableSlotsProc = void (*)(RenderModelTable* table);
+void SetRenderTableSlots(RenderTableSlotsProc fill);
 
 // A movie add-on: the link kept, the table handed over, then entry 0 with 0; its result.
 int16_t StartMovieAddOn(const RenderAddOnLink& link);

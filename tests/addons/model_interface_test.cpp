@@ -34,6 +34,9 @@
 #include "addons/addon_services.h"
 #include "addons/model_reading.h"
 #include "addons/path_services.h"
+#include "M/store/env_record.h"
+#include "M/store/model_lights.h"
+#include "render/render_addon.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/stories.h"
@@ -823,6 +826,181 @@ TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) 
   EXPECT_EQ(t.EdgeStartVert(13), 0);
   EXPECT_EQ(t.EdgeStartVert(INT32_MIN), 0);
   EXPECT_EQ(t.EdgeStartVert(0), 0);
+}
+
+// ---- A rendering add-on reading the model through its table ----
+
+// What the picture add-on's Render found through the rendering model table.
+struct TableReading {
+  int32_t bodies = -1, curBodies = -1, lastBody = -1, pgons = -1, pedgs = -1, edges = -1, verts = -1, vects = -1;
+  int32_t materials = -1, lights = -1;
+  MXModelBody body{};
+  MXModelPgon topPgon{};
+  int32_t firstPedg = 0;
+  MXModelEdge edge1{};
+  MXModelPoint vert8{}, outside{1, 1, 1};
+  bool outPointerSet = false;
+  int16_t selectBad = 0, select = -7, pgonOfBody = -7, pgonOutside = 0, colour = -7, colourBad = 0;
+  ApiBody selected{};
+  ApiPgon pgon6{};
+  int32_t from = 0, to = 0;
+  uint16_t rgb[3] = {};
+  int16_t light = -7, lightBad = 0, material = -7, view = -7, sun = -7;
+  ApiLight light1{};
+  ApiMaterial material1{};
+  ApiView viewRec{};
+  float sunDir[3] = {}, sunAngles[2] = {};
+  double limits[6] = {};
+  uint8_t state[MX_VIEW_STATE_BYTES] = {};
+  int16_t shadowsReady = -1;
+};
+TableReading* gReading = nullptr;
+const RenderModelTable* gRenderTable = nullptr;
+
+template <class Proc>
+Proc SlotOf(int slot) {
+  return reinterpret_cast<Proc>(gRenderTable->slots[slot]);
+}
+
+int16_t ReadingBegin(int32_t) { return 0; }
+int16_t ReadingEnd(int16_t result) { return result; }
+int16_t ReadingRender(void*, void** pixMap) {
+  *pixMap = nullptr;
+  TableReading& r = *gReading;
+  const auto count = [](int slot) { return SlotOf<MXModelCountProc>(slot)(); };
+  r.bodies = count(MX_RENDER_SLOT_BODY_NUM);
+  r.curBodies = count(MX_RENDER_SLOT_BODY_NUM + 1);
+  r.pgons = count(MX_RENDER_SLOT_BODY_NUM + 2);
+  r.pedgs = count(MX_RENDER_SLOT_BODY_NUM + 4);
+  r.edges = count(MX_RENDER_SLOT_BODY_NUM + 6);
+  r.verts = count(MX_RENDER_SLOT_BODY_NUM + 8);
+  r.vects = count(MX_RENDER_SLOT_BODY_NUM + 10);
+  r.lastBody = count(MX_RENDER_SLOT_LAST_BODY);
+  r.materials = count(MX_RENDER_SLOT_UMAT_NUM);
+  r.lights = count(MX_RENDER_SLOT_LGHT_NUM);
+  const auto item = [](int slot, int32_t index, void** out = nullptr) {
+    return SlotOf<MXModelItemProc>(slot)(out, index);
+  };
+  void* out = nullptr;
+  r.body = *static_cast<const MXModelBody*>(item(MX_RENDER_SLOT_GET_BODY, 1, &out));
+  r.outPointerSet = out != nullptr && out == item(MX_RENDER_SLOT_GET_BODY, 1);
+  r.topPgon = *static_cast<const MXModelPgon*>(item(MX_RENDER_SLOT_GET_PGON, r.body.pgonFirst + 1));
+  r.firstPedg = *static_cast<const int32_t*>(item(MX_RENDER_SLOT_GET_PEDG, r.body.pedgFirst));
+  r.edge1 = *static_cast<const MXModelEdge*>(item(MX_RENDER_SLOT_GET_EDGE, r.body.edgeFirst));
+  r.vert8 = *static_cast<const MXModelPoint*>(item(MX_RENDER_SLOT_GET_VERT, r.body.vertFirst + 7));
+  r.outside = *static_cast<const MXModelPoint*>(item(MX_RENDER_SLOT_GET_VERT, r.verts + 1));
+  auto select = SlotOf<MXSelectBodyProc>(MX_RENDER_SLOT_SELECT_BODY);
+  auto pgon = SlotOf<int16_t (*)(ApiPgon*, int32_t)>(MX_RENDER_SLOT_BODY_PGON);
+  r.selectBad = select(2, &r.selected);
+  r.select = select(1, &r.selected);
+  r.pgonOfBody = pgon(&r.pgon6, 6);
+  ApiPgon none{};
+  r.pgonOutside = pgon(&none, 7);
+  r.from = SlotOf<int32_t (*)(int32_t)>(MX_RENDER_SLOT_EDGE_FROM)(-1);
+  r.to = SlotOf<int32_t (*)(int32_t)>(MX_RENDER_SLOT_EDGE_TO)(-1);
+  r.colour = SlotOf<MXMatColourProc>(MX_RENDER_SLOT_MAT_COLOUR)(1, r.rgb);
+  uint16_t other[3];
+  r.colourBad = SlotOf<MXMatColourProc>(MX_RENDER_SLOT_MAT_COLOUR)(2, other);
+  r.light = SlotOf<MXGetLightProc>(MX_RENDER_SLOT_GET_LIGHT)(1, &r.light1);
+  ApiLight noLight{};
+  r.lightBad = SlotOf<MXGetLightProc>(MX_RENDER_SLOT_GET_LIGHT)(2, &noLight);
+  r.material = SlotOf<MXGetMaterialProc>(MX_RENDER_SLOT_GET_MATERIAL)(1, &r.material1);
+  r.view = SlotOf<MXGetViewProc>(MX_RENDER_SLOT_GET_VIEW)(&r.viewRec);
+  r.sun = SlotOf<MXGetSunProc>(MX_RENDER_SLOT_GET_SUN)(r.sunDir, r.sunAngles);
+  SlotOf<MXModelLimitsProc>(MX_RENDER_SLOT_MODEL_LIMITS)(r.limits);
+  SlotOf<MXCopyOutProc>(MX_RENDER_SLOT_GET_VIEW_STATE)(r.state);
+  r.shadowsReady = SlotOf<MXAnswerProc>(MX_RENDER_SLOT_SHADOWS_READY)();
+  return 0;
+}
+int16_t ReadingExported(void* exported) {
+  auto* p = static_cast<PictAddOnProcs*>(exported);
+  p->Begin = ReadingBegin;
+  p->Render = ReadingRender;
+  p->End = ReadingEnd;
+  return 0;
+}
+int16_t ReadingImported(const void* imported) {
+  gRenderTable = static_cast<const RenderModelTable*>(imported);
+  return 0;
+}
+
+// A picture add-on reads the cube through its table: the arrays' counts and records (a zeroed one
+// past the end), the body it selects and that body's items (refused outside it), the material's
+// colour and record, the light, the view and its sun, the model's limits and the view state, as the
+// host keeps them.
+TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
+  UmatRec red{};
+  std::snprintf(red.name, sizeof red.name, "Red");
+  red.red = 65535;
+  red.green = 1000;
+  red.kd = 80;
+  ASSERT_EQ(AddUMAT(&red), 1);
+  StoreCube();
+  LightRec lamp{};
+  lamp.type = kLightPoint;
+  lamp.red = 500;
+  lamp.pos[2] = 3.5f;
+  ASSERT_EQ(AddLGHT(&lamp), 1);
+  const double box[6] = {0, 0, 0, 1, 1, 1};
+  SetModelLimits(box);
+  SetRenderTableSlots(FillRenderInterfaceSlots);
+  TableReading r;
+  gReading = &r;
+  const RenderAddOnLink link{ReadingExported, ReadingImported, 1};
+  EXPECT_EQ(RenderWithAddOn(link, nullptr, 8, 8), 0);
+  SetRenderTableSlots(nullptr);
+  gReading = nullptr;
+  EXPECT_EQ(r.bodies, 1);
+  EXPECT_EQ(r.curBodies, 1);
+  EXPECT_EQ(r.lastBody, 1);
+  EXPECT_EQ(r.pgons, 6);
+  EXPECT_EQ(r.pedgs, 24);
+  EXPECT_EQ(r.edges, 12);
+  EXPECT_EQ(r.verts, 8);
+  EXPECT_EQ(r.vects, 6);
+  EXPECT_EQ(r.materials, 1);
+  EXPECT_EQ(r.lights, 1);
+  EXPECT_TRUE(r.outPointerSet);
+  EXPECT_EQ(r.body.pgonLast - r.body.pgonFirst, 5);
+  EXPECT_EQ(r.body.vertLast - r.body.vertFirst, 7);
+  EXPECT_EQ(r.topPgon.pedgFirst, 4) << "the second face's polygon edges start after the first face's four";
+  EXPECT_EQ(r.firstPedg, 5) << "the first face's first polygon edge, as stored";
+  EXPECT_EQ(r.edge1.v1, 0);
+  EXPECT_EQ(r.edge1.v2, 1);
+  EXPECT_EQ(r.vert8.x + r.vert8.y + r.vert8.z, 3.0);
+  EXPECT_EQ(r.outside.x, 0.0) << "past the end: a zeroed record";
+  EXPECT_EQ(r.selectBad, -1111) << "there is no body 2";
+  EXPECT_EQ(r.select, 0);
+  EXPECT_EQ(r.selected.pgons, 6);
+  EXPECT_EQ(r.selected.verts, 8);
+  EXPECT_EQ(r.pgonOfBody, 0);
+  EXPECT_EQ(r.pgon6.lastPedg, 24);
+  EXPECT_EQ(r.pgonOutside, -1111);
+  EXPECT_EQ(r.from, 2) << "edge 1 walked backwards starts at its second vertex";
+  EXPECT_EQ(r.to, 1);
+  EXPECT_EQ(r.colour, 0);
+  EXPECT_EQ(r.rgb[0], 65535);
+  EXPECT_EQ(r.rgb[1], 1000);
+  EXPECT_EQ(r.colourBad, -1111);
+  EXPECT_EQ(r.material, 0);
+  EXPECT_STREQ(r.material1.name, "Red");
+  EXPECT_EQ(r.material1.kd, 80);
+  EXPECT_EQ(r.light, 0);
+  EXPECT_EQ(r.light1.type, kLightPoint);
+  EXPECT_EQ(r.light1.rgb[0], 500);
+  EXPECT_DOUBLE_EQ(r.light1.values[2], 3.5);
+  EXPECT_EQ(r.lightBad, -1111);
+  const View3DState* state = CurView3DState();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(r.view, 0);
+  EXPECT_EQ(r.viewRec.kind, state->proj.kind);
+  EXPECT_EQ(r.sun, 0);
+  EXPECT_FLOAT_EQ(r.sunDir[2], state->lightDir[2]);
+  EXPECT_FLOAT_EQ(r.sunAngles[0], state->lightAz);
+  EXPECT_FLOAT_EQ(r.sunAngles[1], state->lightAlt);
+  EXPECT_EQ(std::memcmp(r.state, state, sizeof r.state), 0);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(r.limits[k], box[k]) << k;
+  EXPECT_EQ(r.shadowsReady, 1) << "no shadows asked for";
 }
 
 // The number after a label of admesh's report and its colon, -1 when missing.

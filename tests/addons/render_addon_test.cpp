@@ -179,7 +179,8 @@ TEST(RenderModelTable, ServesTheShadowPassAndThePixelCopyInTheirSlots) {
   EXPECT_NE(table.slots[MX_RENDER_SLOT_COPY_PIXMAP], nullptr);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_NEW_PIXBUF], nullptr);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_DISPOSE_PIXBUF], nullptr);
-  EXPECT_EQ(table.slots[0], nullptr) << "a slot the host does not serve is null";
+  EXPECT_NE(table.slots[MX_RENDER_SLOT_GET_BODY], nullptr);
+  EXPECT_EQ(table.slots[48], nullptr) << "a slot the host does not serve is null (the view camera is not set by add-ons)";
 }
 
 TEST(ShadowHook, AnswersOnlyWhileTheShadowPassRuns) {

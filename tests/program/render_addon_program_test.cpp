@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "M/store/env_record.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
 #include "addons/addon_manager.h"
 #include "dialogs/settings/render_settings_dlg.h"
 #include "platform/backend/headless.h"
@@ -69,6 +72,37 @@ void NotePicture() {
   e2e::QuitByMenu();
 }
 
+// What the model-reading sample must have painted, from the model the program holds: the first
+// body's material colour on the left, ten grey levels a body on the right; and the window's pixels
+// there.
+void NoteModelPicture() {
+  tb::WindowPtr pict = FindWin(kPictureWinKind);
+  if (pict == nullptr) {
+    Finding("no picture window", "");
+    return e2e::QuitByMenu();
+  }
+  const int32_t bodies = GetBodyNum();
+  ModelBody* body = nullptr;
+  GetBody(&body, 1);
+  m3d::UmatRec* m = nullptr;
+  if (bodies < 1 || m3d::GetUMAT(&m, body->iumat) == nullptr) {
+    Finding("no model", "");
+    return e2e::QuitByMenu();
+  }
+  const uint32_t level = static_cast<uint32_t>(std::min(bodies * 10, 255));
+  Finding("bodies", bodies);
+  Finding("left wanted", Pixel(m->red >> 8, m->green >> 8, m->blue >> 8));
+  Finding("right wanted", Pixel(level, level, level));
+  const RenderSettings& s = CurEnv3D()->render;
+  const auto at = [&](int32_t column) {
+    return e2e::WindowPixel(pict, tb::Point{static_cast<int16_t>(s.picHeight / 2), static_cast<int16_t>(column)});
+  };
+  Finding("left", at(s.picWidth / 4));
+  Finding("right", at(s.picWidth * 3 / 4));
+  e2e::QuitByMenu();
+}
+void (*gNote)() = NotePicture;
+
 // Walls and a slab, the 3D window; the engine chosen by name on the options page, OK; 3D > Render.
 void ChooseEngineAndRender() {
   placed_door_steps::DrawWallsAndASlab([] {
@@ -90,7 +124,7 @@ void ChooseEngineAndRender() {
                 return e2e::QuitByMenu();
               }
               e2e::Pause(4);
-              Then(NotePicture);
+              Then(gNote);
             });
           });
         })) {
@@ -184,6 +218,30 @@ TEST_F(RenderAddOnProgram, RenderRunsTheChosenPictureAddOnAndShowsOnlyAPictureIt
       EXPECT_EQ(r.Int("right half background pixels"), 9) << r.Describe();
     }
   }
+}
+
+// A picture add-on reads the model the program built through its rendering table: the first body's
+// material (its record, then the material's colour) and the number of bodies, and the body it
+// selects through the model interface has polygons; the picture window shows the colours it made of
+// them.
+TEST_F(RenderAddOnProgram, APictureAddOnReadsTheModelThroughItsTable) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("render-addon-model");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_picture_model.so", folder, "Sample Model Picture.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  gEngineName = "Sample Model Picture";
+  gNote = NoteModelPicture;
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ChooseEngineAndRender, options);
+  gNote = NotePicture;
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_FALSE(r.Has("no picture window")) << r.Describe();
+  ASSERT_FALSE(r.Has("no model")) << r.Describe();
+  EXPECT_GE(r.Int("bodies"), 5) << "four walls and a slab";
+  EXPECT_EQ(r.Int("left"), r.Int("left wanted")) << r.Describe();
+  EXPECT_EQ(r.Int("right"), r.Int("right wanted")) << r.Describe();
 }
 
 // The engine chosen in one session is the engine of the next: the preferences keep the chosen

@@ -266,6 +266,7 @@ void InstallEditorHooks() {
   GetRenderSettingsSources().curRenderAddOn = CurRenderAddOn;
   GetRenderSettingsSources().setCurRenderAddOn = SetCurRenderAddOn;
   InstallPictureAddOnEngine();
+  InstallRenderTableSlots();
   hooks.specialMenu = DoSpecialMenu;
   hooks.addOnMenu = [](int16_t item) { DoServiceAddOnCmd(item); };
   hooks.polyEditMenu = DoPolyEditMenu;

@@ -3,7 +3,10 @@
 // MX_SAMPLE_PICTURE_FORGED it hands back a head of its own instead (its own pixels filled the same
 // way, the asked size);
 // with MX_SAMPLE_PICTURE_WIDE a map it made through slot 81 one pixel wider than asked; with
-// MX_SAMPLE_PICTURE_HALF it paints only the left half of the map and leaves the rest as handed over.
+// MX_SAMPLE_PICTURE_HALF it paints only the left half of the map and leaves the rest as handed over;
+// with MX_SAMPLE_PICTURE_MODEL it reads the model through the rendering table and paints the left
+// half in the colour of the first body's material, the right half grey at ten levels a body (the
+// body selected through the model interface, refused when it has no polygons).
 // Asked for a panorama (user value 4), RenderFace paints the band rows of each face (the columns
 // of the lying strip) in that face's colour: red, green, blue, yellow in the order of the faces.
 #include <cstdint>
@@ -19,7 +22,7 @@ const RenderModelTable* gTable = nullptr;
 constexpr uint8_t kLeft[3] = {200, 30, 40};
 constexpr uint8_t kRight[3] = {30, 60, 200};
 
-void FillHalves(MXPixBufHead* head) {
+[[maybe_unused]] void FillHalves(MXPixBufHead* head) {
   const int32_t width = head->right - head->left, height = head->bottom - head->top;
   const int32_t rowBytes = head->rowBytes & 0x3fff;
   for (int32_t y = 0; y < height; ++y) {
@@ -91,6 +94,35 @@ int16_t Render(void*, void** pixMap) {
   if (wide == nullptr) return -1111;
   FillHalves(*wide);
   *pixMap = wide;
+  return 0;
+#elif defined(MX_SAMPLE_PICTURE_MODEL)
+  if (gTable == nullptr) return -1111;
+  const int slots[] = {MX_RENDER_SLOT_GET_BODY, MX_RENDER_SLOT_BODY_NUM, MX_RENDER_SLOT_MAT_COLOUR,
+                       MX_RENDER_SLOT_SELECT_BODY};
+  for (int slot : slots) {
+    if (gTable->slots[slot] == nullptr) return -1111;
+  }
+  const int32_t bodies = reinterpret_cast<MXModelCountProc>(gTable->slots[MX_RENDER_SLOT_BODY_NUM])();
+  const MXModelBody* body =
+      static_cast<const MXModelBody*>(reinterpret_cast<MXModelItemProc>(gTable->slots[MX_RENDER_SLOT_GET_BODY])(nullptr, 1));
+  ApiBody counts;
+  if (reinterpret_cast<MXSelectBodyProc>(gTable->slots[MX_RENDER_SLOT_SELECT_BODY])(1, &counts) != 0 || counts.pgons < 1)
+    return -1111;
+  uint16_t rgb[3] = {0, 0, 0};
+  if (reinterpret_cast<MXMatColourProc>(gTable->slots[MX_RENDER_SLOT_MAT_COLOUR])(body->material, rgb) != 0) return -1111;
+  const uint8_t left[3] = {static_cast<uint8_t>(rgb[0] >> 8), static_cast<uint8_t>(rgb[1] >> 8),
+                           static_cast<uint8_t>(rgb[2] >> 8)};
+  const uint8_t level = static_cast<uint8_t>(bodies * 10 > 255 ? 255 : bodies * 10);
+  const int32_t width = head->right - head->left, height = head->bottom - head->top;
+  const int32_t rowBytes = head->rowBytes & 0x3fff;
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* row = head->base + static_cast<intptr_t>(y) * rowBytes;
+    for (int32_t x = 0; x < width; ++x) {
+      row[x * 4] = 0;
+      if (x < width / 2) std::memcpy(row + x * 4 + 1, left, 3);
+      else std::memset(row + x * 4 + 1, level, 3);
+    }
+  }
   return 0;
 #else
   FillHalves(head);
