@@ -841,6 +841,44 @@ typedef struct MXModelBext {
   int32_t axisVerts[4];
 } MXModelBext;
 
+/* Slot 27: the attributes of body n (what made it): int16_t (int32_t n, MXBodyAttrs* attrs), 0 or
+ * -1111 for a bad index or a model without attribute sets; changed is 0 only when n is not 1 and
+ * the values equal those the previous call gave. */
+#define MX_RENDER_SLOT_GET_VOCA 27
+typedef struct MXBodyAttrs {
+  int16_t attrWord, elemType, story, source;
+  int32_t valueA, valueB, elemKey;
+  int16_t changed;
+  int16_t zero;
+} MXBodyAttrs;
+typedef int16_t (*MXBodyAttrsProc)(int32_t n, MXBodyAttrs* attrs);
+/* Slots 31 and 32 (the primary and the current arrays): the vertices, 0-based within the body's
+ * vertex range, that a polygon edge value (a signed edge number within the body's edge range
+ * edgeFirst..edgeLast, absolute indexes) walks from and to: int16_t (int32_t edgeFirst, int32_t
+ * edgeLast, int32_t pedgValue, int32_t* from, int32_t* to), 0 or -1111. Slots 33 and 34: the first of
+ * them, -1 when there is none: int32_t (int32_t edgeFirst, int32_t edgeLast, int32_t pedgValue). */
+#define MX_RENDER_SLOT_PGON_EDGE_VERTS 31
+#define MX_RENDER_SLOT_PGON_EDGE_START 33
+typedef int16_t (*MXPgonEdgeVertsProc)(int32_t edgeFirst, int32_t edgeLast, int32_t pedgValue, int32_t* from,
+                                       int32_t* to);
+typedef int32_t (*MXPgonEdgeStartProc)(int32_t edgeFirst, int32_t edgeLast, int32_t pedgValue);
+/* Slot 44: the texture index of used material n (1-based), 0 without one: int32_t (int16_t n). */
+#define MX_RENDER_SLOT_MAT_TEXTURE 44
+typedef int32_t (*MXMatTextureProc)(int16_t n);
+/* Slots 65 to 70: a point through a projection record (the block slot 47 copies): 65 the
+ * perspective division of a point in the camera's frame (1 when it lies in front of the eye, else
+ * 0) and 66 its undoing; 67 a model point into the camera's frame and 68 back; 69 the cylindrical
+ * projection of a panorama (1 beyond the projection distance) and 70 its undoing. int16_t (const
+ * void* proj, double* x, double* y, double* z); those without an answer give 0; null arguments
+ * -1111. */
+#define MX_RENDER_SLOT_PERSP_DIVIDE 65
+#define MX_RENDER_SLOT_PERSP_UNDIVIDE 66
+#define MX_RENDER_SLOT_PROJ_BY_VIEW 67
+#define MX_RENDER_SLOT_TRANSF_BY_VIEW 68
+#define MX_RENDER_SLOT_CYL_PROJECT 69
+#define MX_RENDER_SLOT_CYL_UNPROJECT 70
+typedef int16_t (*MXPointProc)(const void* proj, double* x, double* y, double* z);
+
 /* Slot 37: the colour of material index (1-based): int16_t (int16_t index, uint16_t rgb[3]), 0 or
  * -1111. Slots 38, 40 and 42: the counts of the model's materials, lights and textures
  * (MXModelCountProc). */
@@ -969,7 +1007,7 @@ static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && o
                   sizeof(MXModelPgon) == 28 && sizeof(MXModelEdge) == 20 && sizeof(MXModelPoint) == 24 &&
                   sizeof(MXModelBext) == 36 && offsetof(MXModelBext, axisVerts) == 20 && sizeof(MXViewBody) == 64 &&
                   offsetof(MXViewBody, pgonOffset) == 28 && sizeof(MXViewPgon) == 56 && offsetof(MXViewPgon, view) == 32 &&
-                  sizeof(MXViewLight) == 40,
+                  sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24,
               "model records of the rendering table");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&

@@ -1,6 +1,7 @@
 #include "render/render_addon.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "base/sounds.h"
 #include "base/user_break.h"
 #include "M/store/body_ranges.h"
+#include "M/store/body_build.h"
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
@@ -120,6 +122,59 @@ void SlotModelLimits(double box[6]) {
   if (box != nullptr) m3d::GetModelLimits(box);
 }
 
+// Slot 27: what made body n.
+int16_t SlotBodyAttrs(int32_t n, MXBodyAttrs* attrs) {
+  if (attrs == nullptr) return kRefused;
+  MXBodyAttrs a{};
+  bool changed = false;
+  const int16_t r =
+      m3d::ReadBodyAttrs(n, &a.attrWord, &a.elemType, &a.story, &a.source, &a.valueA, &a.valueB, &a.elemKey, &changed);
+  if (r != 0) return kRefused;
+  a.changed = changed ? 1 : 0;
+  *attrs = a;
+  return 0;
+}
+
+// Slots 31-34: an add-on's edge range and polygon edge value are checked against the array before
+// the store reads an edge for them.
+bool EdgeValueInRange(bool current, int32_t edgeFirst, int32_t edgeLast, int32_t value) {
+  const int32_t edges = current ? GetCurEdgeNum() : GetEdgeNum();
+  if (value == 0 || value == INT32_MIN || edgeFirst < 1 || edgeLast > edges || edgeFirst > edgeLast) return false;
+  const int64_t ind = int64_t{edgeFirst} + (value < 0 ? -int64_t{value} : int64_t{value}) - 1;
+  return ind <= edgeLast;
+}
+template <bool Current>
+int16_t SlotEdgeVerts(int32_t edgeFirst, int32_t edgeLast, int32_t value, int32_t* from, int32_t* to) {
+  if (from == nullptr || to == nullptr || !EdgeValueInRange(Current, edgeFirst, edgeLast, value)) return kRefused;
+  return Current ? m3d::GetCurPedgEdgeVerts(edgeFirst, edgeLast, value, from, to)
+                 : m3d::GetPedgEdgeVerts(edgeFirst, edgeLast, value, from, to);
+}
+template <bool Current>
+int32_t SlotEdgeStart(int32_t edgeFirst, int32_t edgeLast, int32_t value) {
+  int32_t from = -1, to = -1;
+  return SlotEdgeVerts<Current>(edgeFirst, edgeLast, value, &from, &to) == 0 ? from : -1;
+}
+
+// Slot 44: the texture of used material n.
+int32_t SlotMatTexture(int16_t n) {
+  m3d::UmatRec* m = nullptr;
+  if (n < 1 || n > m3d::GetUMATNum() || m3d::GetUMAT(&m, n) == nullptr) return 0;
+  return std::max(m->rtxt, int32_t{0});
+}
+
+// Slots 65-70: a point through the add-on's projection record.
+template <bool (*Proc)(const ViewProj*, double*, double*, double*)>
+int16_t SlotPointAnswer(const void* proj, double* x, double* y, double* z) {
+  if (proj == nullptr || x == nullptr || y == nullptr || z == nullptr) return kRefused;
+  return Proc(static_cast<const ViewProj*>(proj), x, y, z) ? 1 : 0;
+}
+template <void (*Proc)(const ViewProj*, double*, double*, double*)>
+int16_t SlotPoint(const void* proj, double* x, double* y, double* z) {
+  if (proj == nullptr || x == nullptr || y == nullptr || z == nullptr) return kRefused;
+  Proc(static_cast<const ViewProj*>(proj), x, y, z);
+  return 0;
+}
+
 template <class Proc>
 MXHostProc Slot(Proc proc) {
   return reinterpret_cast<MXHostProc>(proc);
@@ -150,6 +205,18 @@ void FillRenderModelTable(RenderModelTable* table) {
   const MXModelCountProc counts[] = {GetBodyNum, GetCurBodyNum, GetPgonNum, GetCurPgonNum, GetPedgNum, GetCurPedgNum,
                                      GetEdgeNum, GetCurEdgeNum, GetVertNum, GetCurVertNum, GetVectNum, GetCurVectNum};
   for (int i = 0; i < 12; ++i) t[MX_RENDER_SLOT_BODY_NUM + i] = Slot(counts[i]);
+  t[MX_RENDER_SLOT_GET_VOCA] = Slot(&SlotBodyAttrs);
+  t[MX_RENDER_SLOT_PGON_EDGE_VERTS] = Slot(&SlotEdgeVerts<false>);
+  t[MX_RENDER_SLOT_PGON_EDGE_VERTS + 1] = Slot(&SlotEdgeVerts<true>);
+  t[MX_RENDER_SLOT_PGON_EDGE_START] = Slot(&SlotEdgeStart<false>);
+  t[MX_RENDER_SLOT_PGON_EDGE_START + 1] = Slot(&SlotEdgeStart<true>);
+  t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
+  t[MX_RENDER_SLOT_PERSP_DIVIDE] = Slot(&SlotPointAnswer<PerspDivide>);
+  t[MX_RENDER_SLOT_PERSP_UNDIVIDE] = Slot(&SlotPoint<UnPerspDivide>);
+  t[MX_RENDER_SLOT_PROJ_BY_VIEW] = Slot(&SlotPoint<ProjByView>);
+  t[MX_RENDER_SLOT_TRANSF_BY_VIEW] = Slot(&SlotPoint<CamToModelByView>);
+  t[MX_RENDER_SLOT_CYL_PROJECT] = Slot(&SlotPointAnswer<PanoProject>);
+  t[MX_RENDER_SLOT_CYL_UNPROJECT] = Slot(&SlotPoint<PanoUnproject>);
   t[MX_RENDER_SLOT_GET_BEXT] = Slot(&SlotItem<ModelBext, GetBext>);
   t[MX_RENDER_SLOT_GET_BEXT + 1] = Slot(&SlotItem<ModelBext, m3d::GetCurBext>);
   t[MX_RENDER_SLOT_UMAT_NUM] = Slot(&SlotUMATNum);

@@ -22,8 +22,10 @@ struct RenderAddOnLink {
 // rendering model table. 0, or -1111 when the link lacks an entry point or the add-on refuses.
 int16_t SetRenderAddOnTable(bool movie);
 // The table as built for a hand-over (null slots for services not offered): the model's arrays and
-// counts, its lists' counts, copies of the view state and the settings, the shadows' state, the
-// view-space arrays, the model's limits and the engine's services (slots 78-82); the add-on
+// counts, the bodies' attributes, the vertices of polygon edges (the add-on's ranges checked against
+// the arrays), its lists' counts, a material's texture, copies of the view state and the settings,
+// the shadows' state, the view-space arrays, the model's limits, points through a projection record
+// and the engine's services (slots 78-82); the add-on
 // manager's slots (its model interface, 83-101, and the material colour, 37) through the procedure
 // it sets at start-up.
 void FillRenderModelTable(RenderModelTable* table);

@@ -42,6 +42,7 @@
 #include "database/stories.h"
 #include "geom/elem_record_fields.h"
 #include "geom/elem_ref_points.h"
+#include "geom/view_projections.h"
 #include "views3d/cam_path.h"
 #include "murvidax_addon.h"
 #include "base/file_layer.h"
@@ -853,7 +854,20 @@ struct TableReading {
   double limits[6] = {};
   uint8_t state[MX_VIEW_STATE_BYTES] = {};
   int16_t shadowsReady = -1;
+  // The vertices of body 1's edge 1 walked backwards, through slots 31 and 33; refusals of an edge
+  // past the body's range, a range past the array and the value that has no magnitude.
+  int16_t edgeVerts = -7, pastRange = 0, pastArray = 0, noMagnitude = 0;
+  int32_t edgeFrom = -7, edgeTo = -7, edgeStart = -7, noStart = 0;
+  int32_t texture = -1, textureBad = -1;
+  int16_t attrs = -7, attrsBad = 0;
+  MXBodyAttrs attrs1{};
+  // A model point through a camera's projection record: into the camera's frame, divided for the
+  // perspective, undivided and back.
+  int16_t toCamera = -7, inFront = -7, back = -7, nullPoint = 0;
+  double camera[3] = {}, divided[3] = {}, model[3] = {};
 };
+// The camera of the points: at (1, 2, 3), looking along y 2 units to its projection plane, z up.
+ViewProj gCameraProj{};
 TableReading* gReading = nullptr;
 const RenderModelTable* gRenderTable = nullptr;
 
@@ -910,6 +924,29 @@ int16_t ReadingRender(void*, void** pixMap) {
   SlotOf<MXModelLimitsProc>(MX_RENDER_SLOT_MODEL_LIMITS)(r.limits);
   SlotOf<MXCopyOutProc>(MX_RENDER_SLOT_GET_VIEW_STATE)(r.state);
   r.shadowsReady = SlotOf<MXAnswerProc>(MX_RENDER_SLOT_SHADOWS_READY)();
+  auto verts = SlotOf<MXPgonEdgeVertsProc>(MX_RENDER_SLOT_PGON_EDGE_VERTS);
+  const int32_t ef = r.body.edgeFirst, el = r.body.edgeLast;
+  r.edgeVerts = verts(ef, el, -1, &r.edgeFrom, &r.edgeTo);
+  int32_t a = 0, b = 0;
+  r.pastRange = verts(ef, el, 13, &a, &b);
+  r.pastArray = verts(ef, el + 1, 1, &a, &b);
+  r.noMagnitude = verts(ef, el, INT32_MIN, &a, &b);
+  r.edgeStart = SlotOf<MXPgonEdgeStartProc>(MX_RENDER_SLOT_PGON_EDGE_START)(ef, el, 2);
+  r.noStart = SlotOf<MXPgonEdgeStartProc>(MX_RENDER_SLOT_PGON_EDGE_START)(ef, el, 0);
+  r.attrs = SlotOf<MXBodyAttrsProc>(MX_RENDER_SLOT_GET_VOCA)(1, &r.attrs1);
+  MXBodyAttrs none2{};
+  r.attrsBad = SlotOf<MXBodyAttrsProc>(MX_RENDER_SLOT_GET_VOCA)(2, &none2);
+  r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
+  r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
+  double p[3] = {3, 10, 5};
+  r.toCamera = SlotOf<MXPointProc>(MX_RENDER_SLOT_PROJ_BY_VIEW)(&gCameraProj, &p[0], &p[1], &p[2]);
+  std::copy(p, p + 3, r.camera);
+  r.inFront = SlotOf<MXPointProc>(MX_RENDER_SLOT_PERSP_DIVIDE)(&gCameraProj, &p[0], &p[1], &p[2]);
+  std::copy(p, p + 3, r.divided);
+  SlotOf<MXPointProc>(MX_RENDER_SLOT_PERSP_UNDIVIDE)(&gCameraProj, &p[0], &p[1], &p[2]);
+  r.back = SlotOf<MXPointProc>(MX_RENDER_SLOT_TRANSF_BY_VIEW)(&gCameraProj, &p[0], &p[1], &p[2]);
+  std::copy(p, p + 3, r.model);
+  r.nullPoint = SlotOf<MXPointProc>(MX_RENDER_SLOT_PROJ_BY_VIEW)(nullptr, &p[0], &p[1], &p[2]);
   return 0;
 }
 int16_t ReadingExported(void* exported) {
@@ -927,7 +964,8 @@ int16_t ReadingImported(const void* imported) {
 // A picture add-on reads the cube through its table: the arrays' counts and records (a zeroed one
 // past the end), the body it selects and that body's items (refused outside it), the material's
 // colour and record, the light, the view and its sun, the model's limits and the view state, as the
-// host keeps them.
+// host keeps them; the vertices of a polygon edge (an add-on's range past the body or the array
+// refused), and a point taken through a camera's projection and back.
 TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   UmatRec red{};
   std::snprintf(red.name, sizeof red.name, "Red");
@@ -944,6 +982,9 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   const double box[6] = {0, 0, 0, 1, 1, 1};
   SetModelLimits(box);
   SetRenderTableSlots(FillRenderInterfaceSlots);
+  const Coord3D eye{1, 2, 3};
+  Coord3D look{0, 2, 0}, up{0, 0, 1};
+  ASSERT_TRUE(MakeCameraProj(&eye, &look, &up, 0.5, &gCameraProj));
   TableReading r;
   gReading = &r;
   const RenderAddOnLink link{ReadingExported, ReadingImported, 1};
@@ -1001,6 +1042,29 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(std::memcmp(r.state, state, sizeof r.state), 0);
   for (int k = 0; k < 6; ++k) EXPECT_EQ(r.limits[k], box[k]) << k;
   EXPECT_EQ(r.shadowsReady, 1) << "no shadows asked for";
+  EXPECT_EQ(r.edgeVerts, 0);
+  EXPECT_EQ(r.edgeFrom, 1) << "edge 1 (vertices 0 to 1) walked backwards";
+  EXPECT_EQ(r.edgeTo, 0);
+  EXPECT_EQ(r.pastRange, -1111);
+  EXPECT_EQ(r.pastArray, -1111);
+  EXPECT_EQ(r.noMagnitude, -1111);
+  EXPECT_EQ(r.edgeStart, 2) << "edge 2 runs from vertex 2 to 3";
+  EXPECT_EQ(r.noStart, -1);
+  EXPECT_EQ(r.attrs, 0) << "the cube's attribute set";
+  EXPECT_EQ(r.attrs1.changed, 1) << "body 1 always counts as changed";
+  EXPECT_EQ(r.attrsBad, -1111) << "there is no body 2";
+  EXPECT_EQ(r.texture, 0);
+  EXPECT_EQ(r.textureBad, 0);
+  EXPECT_EQ(r.toCamera, 0);
+  EXPECT_EQ(r.back, 0);
+  EXPECT_EQ(r.nullPoint, -1111);
+  EXPECT_EQ(r.inFront, 1);
+  const double camera[3] = {2, 2, -8}, divided[3] = {2.0 / 3, 2.0 / 3, 8.0 / 3}, model[3] = {3, 10, 5};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(r.camera[k], camera[k], 1e-9) << k;
+    EXPECT_NEAR(r.divided[k], divided[k], 1e-9) << k;
+    EXPECT_NEAR(r.model[k], model[k], 1e-9) << "back to the model point " << k;
+  }
 }
 
 // The number after a label of admesh's report and its colon, -1 when missing.
