@@ -879,6 +879,22 @@ typedef int32_t (*MXMatTextureProc)(int16_t n);
 #define MX_RENDER_SLOT_CYL_UNPROJECT 70
 typedef int16_t (*MXPointProc)(const void* proj, double* x, double* y, double* z);
 
+/* Slots 28 to 30 and 36: the vertex normals of smooth bodies (smooth shading). Slot 28 makes their
+ * arrays (int16_t (int16_t all), 0 or -1111); slot 36 computes the normals of one body's vertices,
+ * in vertex order, appended after those computed before (emptied first unless keep), turned into
+ * the current view's space with project (int16_t (int32_t body, int16_t current, int16_t keep,
+ * int16_t project, int32_t* first, int32_t* count): where they lie, count 0 for a body without
+ * them; 0 or -1111); slot 30 reads normal n as slots 0-11 do (MXModelPoint); slot 29 frees the
+ * arrays (void (void)). What an add-on leaves is freed when its run ends. */
+#define MX_RENDER_SLOT_BEGIN_NORMALS 28
+#define MX_RENDER_SLOT_FREE_NORMALS 29
+#define MX_RENDER_SLOT_GET_NORMAL 30
+#define MX_RENDER_SLOT_BODY_NORMALS 36
+typedef int16_t (*MXBeginNormalsProc)(int16_t all);
+typedef int16_t (*MXBodyNormalsProc)(int32_t body, int16_t current, int16_t keep, int16_t project, int32_t* first,
+                                     int32_t* count);
+typedef void (*MXVoidProc)(void);
+
 /* Slot 37: the colour of material index (1-based): int16_t (int16_t index, uint16_t rgb[3]), 0 or
  * -1111. Slots 38, 40 and 42: the counts of the model's materials, lights and textures
  * (MXModelCountProc). */

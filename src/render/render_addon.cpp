@@ -20,6 +20,7 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
+#include "M/store/vertex_normals.h"
 #include "M/store/view_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
@@ -155,6 +156,29 @@ int32_t SlotEdgeStart(int32_t edgeFirst, int32_t edgeLast, int32_t value) {
   return SlotEdgeVerts<Current>(edgeFirst, edgeLast, value, &from, &to) == 0 ? from : -1;
 }
 
+// Slots 28-30 and 36: the vertex normals an add-on asks for; the arrays it made are freed when its
+// run ends (NoteAddOnRunEnd).
+bool gAddOnNormals = false;
+int16_t SlotBeginNormals(int16_t all) {
+  if (m3d::InitRBody(all != 0) != 0) return kRefused;
+  gAddOnNormals = true;
+  return 0;
+}
+void SlotFreeNormals() {
+  if (!gAddOnNormals) return;
+  m3d::DisposeRArrays();
+  gAddOnNormals = false;
+}
+int16_t SlotBodyNormals(int32_t body, int16_t current, int16_t keep, int16_t project, int32_t* first, int32_t* count) {
+  if (first == nullptr || count == nullptr || !gAddOnNormals) return kRefused;
+  int32_t a = 0, b = -1;
+  if (m3d::CalcVertexNormals(body, current != 0, keep != 0, project != 0 ? ProjVect3D : nullptr, &a, &b) != 0)
+    return kRefused;
+  *first = b >= a ? a : 0;
+  *count = b >= a ? b - a + 1 : 0;
+  return 0;
+}
+
 // Slot 44: the texture of used material n.
 int32_t SlotMatTexture(int16_t n) {
   m3d::UmatRec* m = nullptr;
@@ -211,6 +235,10 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_PGON_EDGE_START] = Slot(&SlotEdgeStart<false>);
   t[MX_RENDER_SLOT_PGON_EDGE_START + 1] = Slot(&SlotEdgeStart<true>);
   t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
+  t[MX_RENDER_SLOT_BEGIN_NORMALS] = Slot(&SlotBeginNormals);
+  t[MX_RENDER_SLOT_FREE_NORMALS] = Slot(&SlotFreeNormals);
+  t[MX_RENDER_SLOT_GET_NORMAL] = Slot(&SlotItem<ModelVect, m3d::GetRVect>);
+  t[MX_RENDER_SLOT_BODY_NORMALS] = Slot(&SlotBodyNormals);
   t[MX_RENDER_SLOT_PERSP_DIVIDE] = Slot(&SlotPointAnswer<PerspDivide>);
   t[MX_RENDER_SLOT_PERSP_UNDIVIDE] = Slot(&SlotPoint<UnPerspDivide>);
   t[MX_RENDER_SLOT_PROJ_BY_VIEW] = Slot(&SlotPoint<ProjByView>);
@@ -469,6 +497,7 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
     DisposeMade(m);
   }
   gMadeMaps.clear();
+  SlotFreeNormals();
   if (taken != nullptr) {
     if (picture != nullptr) *picture = taken;
     else DisposePixMap32(taken);
@@ -791,6 +820,7 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
     const int16_t ended = gPict.End(result);
     if (result == 0) result = ended;
   }
+  SlotFreeNormals();
   // Volumes a failed shadow pass of the add-on left behind go too.
   if (result < 0) DropAddOnShadowBodies();
   ReleaseTextures();

@@ -35,6 +35,7 @@
 #include "addons/model_reading.h"
 #include "addons/path_services.h"
 #include "M/store/env_record.h"
+#include "M/store/model_access.h"
 #include "M/store/model_lights.h"
 #include "render/render_addon.h"
 #include "database/element_tables.h"
@@ -860,6 +861,10 @@ struct TableReading {
   int32_t edgeFrom = -7, edgeTo = -7, edgeStart = -7, noStart = 0;
   int32_t texture = -1, textureBad = -1;
   int16_t attrs = -7, attrsBad = 0;
+  // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
+  int16_t normalsEarly = 0, normalsBegun = -7, normals = -7;
+  int32_t normalFirst = -1, normalCount = -1;
+  MXModelPoint normal8{};
   MXBodyAttrs attrs1{};
   // A model point through a camera's projection record: into the camera's frame, divided for the
   // perspective, undivided and back.
@@ -936,6 +941,12 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.attrs = SlotOf<MXBodyAttrsProc>(MX_RENDER_SLOT_GET_VOCA)(1, &r.attrs1);
   MXBodyAttrs none2{};
   r.attrsBad = SlotOf<MXBodyAttrsProc>(MX_RENDER_SLOT_GET_VOCA)(2, &none2);
+  auto bodyNormals = SlotOf<MXBodyNormalsProc>(MX_RENDER_SLOT_BODY_NORMALS);
+  int32_t f0 = 0, n0 = 0;
+  r.normalsEarly = bodyNormals(1, 0, 0, 0, &f0, &n0);
+  r.normalsBegun = SlotOf<MXBeginNormalsProc>(MX_RENDER_SLOT_BEGIN_NORMALS)(1);
+  r.normals = bodyNormals(1, 0, 0, 0, &r.normalFirst, &r.normalCount);
+  r.normal8 = *static_cast<const MXModelPoint*>(item(MX_RENDER_SLOT_GET_NORMAL, r.normalFirst + 7));
   r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
   r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
   double p[3] = {3, 10, 5};
@@ -974,6 +985,15 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   red.kd = 80;
   ASSERT_EQ(AddUMAT(&red), 1);
   StoreCube();
+  // A smooth cube: each corner's normal the mean of its three faces'.
+  ModelBody* pb = nullptr;
+  GetBody(&pb, 1);
+  pb->status |= 0x2;
+  for (int32_t p = pb->pgonFirst; p <= pb->pgonLast; ++p) {
+    ModelPgon* pg = nullptr;
+    GetPgon(&pg, p);
+    pg->status |= 0x2;
+  }
   LightRec lamp{};
   lamp.type = kLightPoint;
   lamp.red = 500;
@@ -1053,6 +1073,12 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(r.attrs, 0) << "the cube's attribute set";
   EXPECT_EQ(r.attrs1.changed, 1) << "body 1 always counts as changed";
   EXPECT_EQ(r.attrsBad, -1111) << "there is no body 2";
+  EXPECT_EQ(r.normalsEarly, -1111);
+  EXPECT_EQ(r.normalsBegun, 0);
+  EXPECT_EQ(r.normals, 0);
+  EXPECT_EQ(r.normalCount, 8);
+  for (double c : {r.normal8.x, r.normal8.y, r.normal8.z}) EXPECT_NEAR(c, 1 / std::sqrt(3.0), 1e-9) << "the corner (1, 1, 1)";
+  EXPECT_EQ(GetRVectNum(), 0) << "the normals the add-on left are freed after its run";
   EXPECT_EQ(r.texture, 0);
   EXPECT_EQ(r.textureBad, 0);
   EXPECT_EQ(r.toCamera, 0);
