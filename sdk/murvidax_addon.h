@@ -865,6 +865,14 @@ typedef int32_t (*MXPgonEdgeStartProc)(int32_t edgeFirst, int32_t edgeLast, int3
 /* Slot 44: the texture index of used material n (1-based), 0 without one: int32_t (int16_t n). */
 #define MX_RENDER_SLOT_MAT_TEXTURE 44
 typedef int32_t (*MXMatTextureProc)(int16_t n);
+/* Slot 73: the texel of texture n (1-based) at the point (u, v) of its unit square (v counted from
+ * the bottom row; points beyond take the side's texel): its colour (0..1) into colour and its alpha
+ * (0..255) as the answer, -1111 for a texture whose pixels are not loaded (a picture add-on's run
+ * loads them when the settings use textures). int16_t (int32_t n, float colour[3], double u, double
+ * v). */
+#define MX_RENDER_SLOT_TEXEL_NEAREST 73
+typedef int16_t (*MXTexelProc)(int32_t n, float colour[3], double u, double v);
+
 /* Slots 65 to 70: a point through a projection record (the block slot 47 copies): 65 the
  * perspective division of a point in the camera's frame (1 when it lies in front of the eye, else
  * 0) and 66 its undoing; 67 a model point into the camera's frame and 68 back; 69 the cylindrical
@@ -956,7 +964,8 @@ typedef void (*MXModelLimitsProc)(double box[6]);
  * null) (int16_t (int32_t n, ApiBody* body)); 92 to 97: item n of the current body, as the model
  * table's GetApiPgon, GetApiPedg, GetApiEdge, GetApiVert, (96: null) and GetApiVect; 98 and 99: the
  * vertices a signed edge starts and ends at, as EdgeStartVert and EdgeEndVert. Each answers -1111
- * for an index outside its range, no current body or a null pointer. The others are null. */
+ * for an index outside its range, no current body or a null pointer. Slot 101 follows; the others
+ * are null. */
 #define MX_RENDER_SLOT_GET_VIEW 83
 #define MX_RENDER_SLOT_GET_LIGHT 84
 #define MX_RENDER_SLOT_GET_MATERIAL 85
@@ -969,6 +978,16 @@ typedef void (*MXModelLimitsProc)(double box[6]);
 #define MX_RENDER_SLOT_BODY_VECT 97
 #define MX_RENDER_SLOT_EDGE_FROM 98
 #define MX_RENDER_SLOT_EDGE_TO 99
+/* Slot 101: texture n (1-based) of the model: its status word, its pixels' size and its size in
+ * model units (int16_t (int32_t n, MXTextureInfo* info)), -1111 outside the model's textures. */
+#define MX_RENDER_SLOT_GET_RTXT 101
+typedef struct MXTextureInfo {
+  int16_t status;
+  int16_t pixelWidth, pixelHeight;
+  int16_t loaded; /* 1 while its pixels are loaded (slot 73 reads them) */
+  float width, height;
+} MXTextureInfo;
+typedef int16_t (*MXTextureInfoProc)(int32_t n, MXTextureInfo* info);
 typedef int16_t (*MXGetViewProc)(ApiView* view);
 typedef int16_t (*MXGetLightProc)(int32_t n, ApiLight* light);
 typedef int16_t (*MXGetMaterialProc)(int32_t n, ApiMaterial* material);
@@ -1023,7 +1042,7 @@ static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && o
                   sizeof(MXModelPgon) == 28 && sizeof(MXModelEdge) == 20 && sizeof(MXModelPoint) == 24 &&
                   sizeof(MXModelBext) == 36 && offsetof(MXModelBext, axisVerts) == 20 && sizeof(MXViewBody) == 64 &&
                   offsetof(MXViewBody, pgonOffset) == 28 && sizeof(MXViewPgon) == 56 && offsetof(MXViewPgon, view) == 32 &&
-                  sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24,
+                  sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24 && sizeof(MXTextureInfo) == 16,
               "model records of the rendering table");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&

@@ -20,6 +20,7 @@
 #include "M/store/model_access.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
+#include "M/store/model_textures.h"
 #include "M/store/vertex_normals.h"
 #include "M/store/view_arrays.h"
 #include "M/store/model_lights.h"
@@ -179,6 +180,35 @@ int16_t SlotBodyNormals(int32_t body, int16_t current, int16_t keep, int16_t pro
   return 0;
 }
 
+// Slots 73 and 101: a texture's loaded pixels (their block checked against the size they claim)
+// and what the add-on may know of it.
+const uint8_t* LoadedTexels(int32_t n, int32_t* width, int32_t* height) {
+  if (n < 1 || n > m3d::GetRTXTNum()) return nullptr;
+  const m3d::RtxtRec* t = m3d::GetRtxtRec(n);
+  if (t == nullptr || t->pixels == nullptr || *t->pixels == nullptr || t->pixelWidth < 1 || t->pixelHeight < 1)
+    return nullptr;
+  if (tb::GetHandleSize(t->pixels) < int64_t{t->pixelWidth} * t->pixelHeight * 4) return nullptr;
+  *width = t->pixelWidth;
+  *height = t->pixelHeight;
+  return reinterpret_cast<const uint8_t*>(*t->pixels);
+}
+int16_t SlotTexelNearest(int32_t n, float colour[3], double u, double v) {
+  int32_t w = 0, h = 0;
+  const uint8_t* pixels = colour != nullptr ? LoadedTexels(n, &w, &h) : nullptr;
+  uint8_t alpha = 0;
+  if (pixels == nullptr || !TexelNearest(pixels, w, h, u, v, &alpha, colour)) return kRefused;
+  return alpha;
+}
+int16_t SlotTextureInfo(int32_t n, MXTextureInfo* info) {
+  if (info == nullptr || n < 1 || n > m3d::GetRTXTNum()) return kRefused;
+  const m3d::RtxtRec* t = m3d::GetRtxtRec(n);
+  if (t == nullptr) return kRefused;
+  int32_t w = 0, h = 0;
+  *info = MXTextureInfo{t->status, t->pixelWidth, t->pixelHeight, int16_t{LoadedTexels(n, &w, &h) != nullptr},
+                        t->width, t->height};
+  return 0;
+}
+
 // Slot 44: the texture of used material n.
 int32_t SlotMatTexture(int16_t n) {
   m3d::UmatRec* m = nullptr;
@@ -235,6 +265,8 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_PGON_EDGE_START] = Slot(&SlotEdgeStart<false>);
   t[MX_RENDER_SLOT_PGON_EDGE_START + 1] = Slot(&SlotEdgeStart<true>);
   t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
+  t[MX_RENDER_SLOT_TEXEL_NEAREST] = Slot(&SlotTexelNearest);
+  t[MX_RENDER_SLOT_GET_RTXT] = Slot(&SlotTextureInfo);
   t[MX_RENDER_SLOT_BEGIN_NORMALS] = Slot(&SlotBeginNormals);
   t[MX_RENDER_SLOT_FREE_NORMALS] = Slot(&SlotFreeNormals);
   t[MX_RENDER_SLOT_GET_NORMAL] = Slot(&SlotItem<ModelVect, m3d::GetRVect>);

@@ -37,6 +37,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_access.h"
 #include "M/store/model_lights.h"
+#include "M/store/model_textures.h"
 #include "render/render_addon.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -860,6 +861,10 @@ struct TableReading {
   int16_t edgeVerts = -7, pastRange = 0, pastArray = 0, noMagnitude = 0;
   int32_t edgeFrom = -7, edgeTo = -7, edgeStart = -7, noStart = 0;
   int32_t texture = -1, textureBad = -1;
+  // The 2 x 2 texture: its top right texel, one past the square (its side's), and the refusals.
+  int16_t alpha = -7, alphaBeyond = -7, alphaNone = 0, info = -7, infoBad = 0;
+  float texel[3] = {}, texelBeyond[3] = {};
+  MXTextureInfo info1{};
   int16_t attrs = -7, attrsBad = 0;
   // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
   int16_t normalsEarly = 0, normalsBegun = -7, normals = -7;
@@ -947,6 +952,14 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.normalsBegun = SlotOf<MXBeginNormalsProc>(MX_RENDER_SLOT_BEGIN_NORMALS)(1);
   r.normals = bodyNormals(1, 0, 0, 0, &r.normalFirst, &r.normalCount);
   r.normal8 = *static_cast<const MXModelPoint*>(item(MX_RENDER_SLOT_GET_NORMAL, r.normalFirst + 7));
+  auto texel = SlotOf<MXTexelProc>(MX_RENDER_SLOT_TEXEL_NEAREST);
+  r.alpha = texel(1, r.texel, 0.9, 0.9);
+  r.alphaBeyond = texel(1, r.texelBeyond, 1.5, -3);
+  float none3[3];
+  r.alphaNone = texel(2, none3, 0.5, 0.5);
+  r.info = SlotOf<MXTextureInfoProc>(MX_RENDER_SLOT_GET_RTXT)(1, &r.info1);
+  MXTextureInfo noInfo{};
+  r.infoBad = SlotOf<MXTextureInfoProc>(MX_RENDER_SLOT_GET_RTXT)(2, &noInfo);
   r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
   r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
   double p[3] = {3, 10, 5};
@@ -1001,6 +1014,16 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   ASSERT_EQ(AddLGHT(&lamp), 1);
   const double box[6] = {0, 0, 0, 1, 1, 1};
   SetModelLimits(box);
+  // A loaded texture of 2 x 2 texels (alpha, red, green, blue; the top row first).
+  RtxtRec tex{};
+  tex.bitsPerPixel = 32;
+  tex.width = tex.height = 0.5f;
+  tex.pixelWidth = tex.pixelHeight = 2;
+  tex.pixels = tb::NewHandle(16);
+  ASSERT_NE(tex.pixels, nullptr);
+  const uint8_t texels[16] = {1, 10, 10, 10, 9, 200, 0, 0, 3, 0, 0, 0, 7, 0, 0, 30};
+  std::memcpy(*tex.pixels, texels, sizeof texels);
+  ASSERT_EQ(AddRTXT(&tex), 1);
   SetRenderTableSlots(FillRenderInterfaceSlots);
   const Coord3D eye{1, 2, 3};
   Coord3D look{0, 2, 0}, up{0, 0, 1};
@@ -1011,6 +1034,8 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(RenderWithAddOn(link, nullptr, 8, 8), 0);
   SetRenderTableSlots(nullptr);
   gReading = nullptr;
+  tb::DisposeHandle(tex.pixels);
+  GetRtxtRec(1)->pixels = nullptr;
   EXPECT_EQ(r.bodies, 1);
   EXPECT_EQ(r.curBodies, 1);
   EXPECT_EQ(r.lastBody, 1);
@@ -1079,6 +1104,16 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(r.normalCount, 8);
   for (double c : {r.normal8.x, r.normal8.y, r.normal8.z}) EXPECT_NEAR(c, 1 / std::sqrt(3.0), 1e-9) << "the corner (1, 1, 1)";
   EXPECT_EQ(GetRVectNum(), 0) << "the normals the add-on left are freed after its run";
+  EXPECT_EQ(r.alpha, 9);
+  EXPECT_FLOAT_EQ(r.texel[0], 200 / 255.0f) << "the top right texel";
+  EXPECT_EQ(r.alphaBeyond, 7) << "the bottom right texel, the point beyond the square";
+  EXPECT_FLOAT_EQ(r.texelBeyond[2], 30 / 255.0f);
+  EXPECT_EQ(r.alphaNone, -1111) << "there is no texture 2";
+  EXPECT_EQ(r.info, 0);
+  EXPECT_EQ(r.info1.pixelWidth, 2);
+  EXPECT_EQ(r.info1.loaded, 1);
+  EXPECT_FLOAT_EQ(r.info1.width, 0.5f);
+  EXPECT_EQ(r.infoBad, -1111);
   EXPECT_EQ(r.texture, 0);
   EXPECT_EQ(r.textureBad, 0);
   EXPECT_EQ(r.toCamera, 0);
