@@ -873,6 +873,18 @@ typedef int32_t (*MXMatTextureProc)(int16_t n);
 #define MX_RENDER_SLOT_TEXEL_NEAREST 73
 typedef int16_t (*MXTexelProc)(int32_t n, float colour[3], double u, double v);
 
+/* Slots 76 and 77, services of the program's own engine: 76 marks body n (1-based) as a shadow
+ * caster unless it is never one, is not lit or lets most light through (with see-through surfaces
+ * on), and with receives as a receiver of shadows (void (int32_t n, int16_t lit, int16_t receives));
+ * 77 loads the pixels of the model's textures not yet loaded (all from the first with fromFirst,
+ * only the background picture's, texture 1, with background): int16_t (int16_t fromFirst, int16_t
+ * background), 0 or -1111 for a picture that cannot be read (none is then loaded). What an add-on
+ * loads is released when its run ends. */
+#define MX_RENDER_SLOT_SET_CASTER 76
+#define MX_RENDER_SLOT_LOAD_TEXTURES 77
+typedef void (*MXSetCasterProc)(int32_t n, int16_t lit, int16_t receives);
+typedef int16_t (*MXLoadTexturesProc)(int16_t fromFirst, int16_t background);
+
 /* Slots 65 to 70: a point through a projection record (the block slot 47 copies): 65 the
  * perspective division of a point in the camera's frame (1 when it lies in front of the eye, else
  * 0) and 66 its undoing; 67 a model point into the camera's frame and 68 back; 69 the cylindrical

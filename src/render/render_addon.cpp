@@ -209,6 +209,20 @@ int16_t SlotTextureInfo(int32_t n, MXTextureInfo* info) {
   return 0;
 }
 
+// Slots 76 and 77: the engine's caster marks and texture loading; textures an add-on loaded are
+// released when its run ends.
+void SlotSetCaster(int32_t n, int16_t lit, int16_t receives) { SetBodyCasterFlag(n, lit != 0, receives != 0); }
+bool gAddOnTextures = false;
+int16_t SlotLoadTextures(int16_t fromFirst, int16_t background) {
+  gAddOnTextures = true;
+  return LoadRenderTextures(fromFirst != 0, background != 0) < 0 ? kRefused : 0;
+}
+void ReleaseAddOnTextures() {
+  if (!gAddOnTextures) return;
+  ReleaseTextures();
+  gAddOnTextures = false;
+}
+
 // Slot 44: the texture of used material n.
 int32_t SlotMatTexture(int16_t n) {
   m3d::UmatRec* m = nullptr;
@@ -266,6 +280,8 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_PGON_EDGE_START + 1] = Slot(&SlotEdgeStart<true>);
   t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
   t[MX_RENDER_SLOT_TEXEL_NEAREST] = Slot(&SlotTexelNearest);
+  t[MX_RENDER_SLOT_SET_CASTER] = Slot(&SlotSetCaster);
+  t[MX_RENDER_SLOT_LOAD_TEXTURES] = Slot(&SlotLoadTextures);
   t[MX_RENDER_SLOT_GET_RTXT] = Slot(&SlotTextureInfo);
   t[MX_RENDER_SLOT_BEGIN_NORMALS] = Slot(&SlotBeginNormals);
   t[MX_RENDER_SLOT_FREE_NORMALS] = Slot(&SlotFreeNormals);
@@ -530,6 +546,7 @@ int16_t RenderWithAddOn(const RenderAddOnLink& link, void* target, int16_t width
   }
   gMadeMaps.clear();
   SlotFreeNormals();
+  ReleaseAddOnTextures();
   if (taken != nullptr) {
     if (picture != nullptr) *picture = taken;
     else DisposePixMap32(taken);
@@ -853,6 +870,7 @@ int16_t AddOnRenderPanorama(int16_t panoHeight, int16_t length) {
     if (result == 0) result = ended;
   }
   SlotFreeNormals();
+  ReleaseAddOnTextures();
   // Volumes a failed shadow pass of the add-on left behind go too.
   if (result < 0) DropAddOnShadowBodies();
   ReleaseTextures();

@@ -865,6 +865,9 @@ struct TableReading {
   int16_t alpha = -7, alphaBeyond = -7, alphaNone = 0, info = -7, infoBad = 0;
   float texel[3] = {}, texelBeyond[3] = {};
   MXTextureInfo info1{};
+  // Body 1 marked a caster and a receiver through the engine's service; the textures loaded.
+  uint16_t casterStatus = 0;
+  int16_t bextFlags = 0, loaded = -7;
   int16_t attrs = -7, attrsBad = 0;
   // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
   int16_t normalsEarly = 0, normalsBegun = -7, normals = -7;
@@ -960,6 +963,11 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.info = SlotOf<MXTextureInfoProc>(MX_RENDER_SLOT_GET_RTXT)(1, &r.info1);
   MXTextureInfo noInfo{};
   r.infoBad = SlotOf<MXTextureInfoProc>(MX_RENDER_SLOT_GET_RTXT)(2, &noInfo);
+  SlotOf<MXSetCasterProc>(MX_RENDER_SLOT_SET_CASTER)(1, 1, 1);
+  SlotOf<MXSetCasterProc>(MX_RENDER_SLOT_SET_CASTER)(99, 1, 1);  // no such body: nothing
+  r.casterStatus = static_cast<const MXModelBody*>(item(MX_RENDER_SLOT_GET_BODY, 1))->status;
+  r.bextFlags = static_cast<const MXModelBext*>(item(MX_RENDER_SLOT_GET_BEXT, 1))->flags;
+  r.loaded = SlotOf<MXLoadTexturesProc>(MX_RENDER_SLOT_LOAD_TEXTURES)(0, 0);
   r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
   r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
   double p[3] = {3, 10, 5};
@@ -1002,6 +1010,7 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   ModelBody* pb = nullptr;
   GetBody(&pb, 1);
   pb->status |= 0x2;
+  ASSERT_EQ(pb->status & 0x10, 0) << "not a caster before the add-on marks it";
   for (int32_t p = pb->pgonFirst; p <= pb->pgonLast; ++p) {
     ModelPgon* pg = nullptr;
     GetPgon(&pg, p);
@@ -1017,6 +1026,7 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   // A loaded texture of 2 x 2 texels (alpha, red, green, blue; the top row first).
   RtxtRec tex{};
   tex.bitsPerPixel = 32;
+  tex.status = kRtxtKeepPixels;  // the test's own pixels, never released by the program
   tex.width = tex.height = 0.5f;
   tex.pixelWidth = tex.pixelHeight = 2;
   tex.pixels = tb::NewHandle(16);
@@ -1114,6 +1124,9 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(r.info1.loaded, 1);
   EXPECT_FLOAT_EQ(r.info1.width, 0.5f);
   EXPECT_EQ(r.infoBad, -1111);
+  EXPECT_NE(r.casterStatus & 0x10, 0) << "a lit body casts";
+  EXPECT_NE(r.bextFlags, 0) << "and receives";
+  EXPECT_EQ(r.loaded, 0) << "the loaded texture is kept, nothing else to read";
   EXPECT_EQ(r.texture, 0);
   EXPECT_EQ(r.textureBad, 0);
   EXPECT_EQ(r.toCamera, 0);
