@@ -865,6 +865,21 @@ typedef int32_t (*MXPgonEdgeStartProc)(int32_t edgeFirst, int32_t edgeLast, int3
 /* Slot 44: the texture index of used material n (1-based), 0 without one: int32_t (int16_t n). */
 #define MX_RENDER_SLOT_MAT_TEXTURE 44
 typedef int32_t (*MXMatTextureProc)(int16_t n);
+/* Slot 72: the shading record of used material n (1-based) as the program's engine shades with it:
+ * int16_t (int16_t n, MXShadeRec* out), 0 or -1111 outside the model's materials. */
+#define MX_RENDER_SLOT_SHADE_REC 72
+typedef struct MXShadeRec {
+  uint16_t flags; /* 0x10 see-through, 0x20 emissive, 0x40 a constant colour */
+  int16_t fill;
+  float surface[3], ambient[3]; /* 0..1 */
+  float kd, ks, kt, shine, transpAtten;
+  float specular[3], emission[3];
+  float emissionAtten;
+  int32_t texture;
+  float texCos, texSin;
+} MXShadeRec;
+typedef int16_t (*MXShadeRecProc)(int16_t n, MXShadeRec* out);
+
 /* Slot 73: the texel of texture n (1-based) at the point (u, v) of its unit square (v counted from
  * the bottom row; points beyond take the side's texel): its colour (0..1) into colour and its alpha
  * (0..255) as the answer, -1111 for a texture whose pixels are not loaded (a picture add-on's run
@@ -1054,7 +1069,8 @@ static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && o
                   sizeof(MXModelPgon) == 28 && sizeof(MXModelEdge) == 20 && sizeof(MXModelPoint) == 24 &&
                   sizeof(MXModelBext) == 36 && offsetof(MXModelBext, axisVerts) == 20 && sizeof(MXViewBody) == 64 &&
                   offsetof(MXViewBody, pgonOffset) == 28 && sizeof(MXViewPgon) == 56 && offsetof(MXViewPgon, view) == 32 &&
-                  sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24 && sizeof(MXTextureInfo) == 16,
+                  sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24 && sizeof(MXTextureInfo) == 16 &&
+                  sizeof(MXShadeRec) == 88,
               "model records of the rendering table");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&

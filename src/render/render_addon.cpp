@@ -28,6 +28,7 @@
 #include "M/store/view3d_access.h"
 #include "geom/view_projections.h"
 #include "render/engine/render_pano.h"
+#include "render/engine/render_scene.h"
 #include "render/engine/render_textures.h"
 #include "plandraw/pixmap32.h"
 #include "platform/toolbox/memory.h"
@@ -223,6 +224,16 @@ void ReleaseAddOnTextures() {
   gAddOnTextures = false;
 }
 
+// Slot 72: a material's shading record.
+static_assert(sizeof(MXShadeRec) == sizeof(ShadeRec) && offsetof(MXShadeRec, texture) == offsetof(ShadeRec, texture),
+              "the add-on's shading record is the engine's");
+int16_t SlotShadeRec(int16_t n, MXShadeRec* out) {
+  if (out == nullptr || n < 1 || n > m3d::GetUMATNum()) return kRefused;
+  const ShadeRec r = MaterialShadeRec(n);
+  std::memcpy(out, &r, sizeof r);
+  return 0;
+}
+
 // Slot 44: the texture of used material n.
 int32_t SlotMatTexture(int16_t n) {
   m3d::UmatRec* m = nullptr;
@@ -280,6 +291,7 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_PGON_EDGE_START + 1] = Slot(&SlotEdgeStart<true>);
   t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
   t[MX_RENDER_SLOT_TEXEL_NEAREST] = Slot(&SlotTexelNearest);
+  t[MX_RENDER_SLOT_SHADE_REC] = Slot(&SlotShadeRec);
   t[MX_RENDER_SLOT_SET_CASTER] = Slot(&SlotSetCaster);
   t[MX_RENDER_SLOT_LOAD_TEXTURES] = Slot(&SlotLoadTextures);
   t[MX_RENDER_SLOT_GET_RTXT] = Slot(&SlotTextureInfo);

@@ -868,6 +868,8 @@ struct TableReading {
   // Body 1 marked a caster and a receiver through the engine's service; the textures loaded.
   uint16_t casterStatus = 0;
   int16_t bextFlags = 0, loaded = -7;
+  int16_t shade = -7, shadeBad = 0;
+  MXShadeRec shadeRec{};
   int16_t attrs = -7, attrsBad = 0;
   // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
   int16_t normalsEarly = 0, normalsBegun = -7, normals = -7;
@@ -968,6 +970,9 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.casterStatus = static_cast<const MXModelBody*>(item(MX_RENDER_SLOT_GET_BODY, 1))->status;
   r.bextFlags = static_cast<const MXModelBext*>(item(MX_RENDER_SLOT_GET_BEXT, 1))->flags;
   r.loaded = SlotOf<MXLoadTexturesProc>(MX_RENDER_SLOT_LOAD_TEXTURES)(0, 0);
+  r.shade = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(1, &r.shadeRec);
+  MXShadeRec noShade{};
+  r.shadeBad = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(2, &noShade);
   r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
   r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
   double p[3] = {3, 10, 5};
@@ -1127,6 +1132,11 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_NE(r.casterStatus & 0x10, 0) << "a lit body casts";
   EXPECT_NE(r.bextFlags, 0) << "and receives";
   EXPECT_EQ(r.loaded, 0) << "the loaded texture is kept, nothing else to read";
+  EXPECT_EQ(r.shade, 0);
+  EXPECT_FLOAT_EQ(r.shadeRec.surface[0], 1.0f) << "the red material's surface colour";
+  EXPECT_NEAR(r.shadeRec.surface[1], 1000 / 65535.0, 1e-4);
+  EXPECT_FLOAT_EQ(r.shadeRec.kd, 0.8f);
+  EXPECT_EQ(r.shadeBad, -1111);
   EXPECT_EQ(r.texture, 0);
   EXPECT_EQ(r.textureBad, 0);
   EXPECT_EQ(r.toCamera, 0);

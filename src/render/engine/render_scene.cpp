@@ -145,34 +145,37 @@ void SetRenderGrid(int32_t width, int32_t height, int32_t firstPixelRow, int32_t
   e.minExtent = g.xScale != 0 ? 0.00001 / std::fabs(g.xScale) : 0.00001;
 }
 
+ShadeRec MaterialShadeRec(int16_t material) {
+  m3d::RenderMat m{};
+  m3d::RenderMatFromUMat(material, &m);
+  ShadeRec s;
+  s.flags = m.flags;
+  s.fillIndex = m.fill;
+  for (int k = 0; k < 3; ++k) {
+    s.surface[k] = m.colour[k];
+    s.ambient[k] = m.ambient[k];
+    s.specular[k] = m.specular[k];
+    s.emission[k] = m.emission[k];
+  }
+  s.kd = m.kd;
+  s.ks = m.ks;
+  s.kt = m.kt;
+  s.shine = m.shine;
+  s.tratt = m.transpAtten;
+  s.emissionAtt = m.emissionAtten;
+  s.texture = m.texture;
+  s.texCos = m.texCos;
+  s.texSin = m.texSin;
+  return s;
+}
+
 int16_t PrepareCamera(int16_t status) {
   if (status < 0) return status;
   RenderEngine& e = gEngine;
   const int16_t materials = m3d::GetUMATNum();
   if (materials < 1) return kSceneFail;
   e.shadeRecs.assign(static_cast<size_t>(materials) + 1, ShadeRec{});
-  for (int16_t i = 1; i <= materials; ++i) {
-    m3d::RenderMat m{};
-    m3d::RenderMatFromUMat(i, &m);
-    ShadeRec& s = e.shadeRecs[i];
-    s.flags = m.flags;
-    s.fillIndex = m.fill;
-    for (int k = 0; k < 3; ++k) {
-      s.surface[k] = m.colour[k];
-      s.ambient[k] = m.ambient[k];
-      s.specular[k] = m.specular[k];
-      s.emission[k] = m.emission[k];
-    }
-    s.kd = m.kd;
-    s.ks = m.ks;
-    s.kt = m.kt;
-    s.shine = m.shine;
-    s.tratt = m.transpAtten;
-    s.emissionAtt = m.emissionAtten;
-    s.texture = m.texture;
-    s.texCos = m.texCos;
-    s.texSin = m.texSin;
-  }
+  for (int16_t i = 1; i <= materials; ++i) e.shadeRecs[i] = MaterialShadeRec(i);
   // The camera: the projection space's eye looks along +z towards greater depths being nearer, so
   // the direction to the eye is (0, 0, 1) for the plane projections.
   const ViewProj* proj = CurViewProj();

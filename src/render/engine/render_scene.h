@@ -128,6 +128,8 @@ void RenderEyeInModel();
 // pixel and the oversample factor; the pixel mapping for the grid; the panorama's turn cleared.
 void SetRenderGrid(int32_t width, int32_t height, int32_t firstPixelRow, int32_t lastPixelRow, int32_t band,
                    int32_t firstCol, int32_t lastCol, int32_t cacheRunPerPixel, int32_t oversample);
+// The shading record of the model's material (1-based) as the engine's set-up builds it.
+ShadeRec MaterialShadeRec(int16_t material);
 // Shading records of the model's materials, the camera, the sun and the light colours, the option
 // switches of the render settings. A negative status is passed through; no materials: -1111.
 int16_t PrepareCamera(int16_t status);
