@@ -865,6 +865,11 @@ typedef int32_t (*MXPgonEdgeStartProc)(int32_t edgeFirst, int32_t edgeLast, int3
 /* Slot 44: the texture index of used material n (1-based), 0 without one: int32_t (int16_t n). */
 #define MX_RENDER_SLOT_MAT_TEXTURE 44
 typedef int32_t (*MXMatTextureProc)(int16_t n);
+/* Slot 71: a 3 x 3 matrix (nine doubles, row by row) applied to a point in place: int16_t (const
+ * double matrix[9], double* x, double* y, double* z), 0 or -1111 for a null argument. */
+#define MX_RENDER_SLOT_MUL_MATRIX 71
+typedef int16_t (*MXMulMatrixProc)(const double matrix[9], double* x, double* y, double* z);
+
 /* Slot 72: the shading record of used material n (1-based) as the program's engine shades with it:
  * int16_t (int16_t n, MXShadeRec* out), 0 or -1111 outside the model's materials. */
 #define MX_RENDER_SLOT_SHADE_REC 72
@@ -938,6 +943,39 @@ typedef void (*MXVoidProc)(void);
 #define MX_RENDER_SLOT_LGHT_NUM 40
 #define MX_RENDER_SLOT_RTXT_NUM 42
 typedef int16_t (*MXMatColourProc)(int16_t index, uint16_t rgb[3]);
+/* Slots 39 and 41: used material n and light n of the model (1-based) as the host keeps them, as
+ * slots 0-11 give records (MXModelItemProc) but null outside the list. */
+#define MX_RENDER_SLOT_GET_UMAT 39
+#define MX_RENDER_SLOT_GET_LGHT 41
+typedef struct MXModelMaterial {
+  char name[32];
+  int16_t type;
+  uint16_t rgb[3];
+  int16_t ka, kd, ks, kt; /* percent */
+  int16_t shine;
+  int16_t transpAtten;
+  uint16_t specRgb[3];
+  uint16_t emisRgb[3];
+  int16_t emisAtten;
+  int16_t zero66;
+  int16_t fill;
+  int16_t fillPen;
+  int32_t texture; /* 0 none */
+  float texCos, texSin;
+  char zero84[16];
+} MXModelMaterial;
+typedef struct MXModelLight {
+  int16_t type; /* 9200 parallel, 9300 spot, 9400 point, 9500 ambient, 9600 camera light */
+  uint16_t rgb[3];
+  float pos[3];
+  float dir[3];
+  float radius;
+  float cosInner, cosOuter;
+  float angleFalloff;
+  float distance, distance2, distFalloff;
+  int32_t number;
+} MXModelLight;
+
 /* Slots 47, 49 and 51 copy the camera part of the 3D view state (the projection record, 152
  * bytes), the whole view state (232 bytes) and the rendering settings (116 bytes) into the given
  * block: void (void* out). */
@@ -1070,7 +1108,8 @@ static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && o
                   sizeof(MXModelBext) == 36 && offsetof(MXModelBext, axisVerts) == 20 && sizeof(MXViewBody) == 64 &&
                   offsetof(MXViewBody, pgonOffset) == 28 && sizeof(MXViewPgon) == 56 && offsetof(MXViewPgon, view) == 32 &&
                   sizeof(MXViewLight) == 40 && sizeof(MXBodyAttrs) == 24 && sizeof(MXTextureInfo) == 16 &&
-                  sizeof(MXShadeRec) == 88,
+                  sizeof(MXShadeRec) == 88 && sizeof(MXModelMaterial) == 100 &&
+                  offsetof(MXModelMaterial, texture) == 72 && sizeof(MXModelLight) == 64,
               "model records of the rendering table");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&

@@ -26,6 +26,7 @@
 #include "M/store/model_lights.h"
 #include "M/store/model_store.h"
 #include "M/store/view3d_access.h"
+#include "geom/transformations.h"
 #include "geom/view_projections.h"
 #include "render/engine/render_pano.h"
 #include "render/engine/render_scene.h"
@@ -224,6 +225,30 @@ void ReleaseAddOnTextures() {
   gAddOnTextures = false;
 }
 
+// Slots 39 and 41: a material's and a light's record, null outside their lists.
+static_assert(sizeof(MXModelMaterial) == sizeof(m3d::UmatRec) &&
+                  offsetof(MXModelMaterial, texture) == offsetof(m3d::UmatRec, rtxt) &&
+                  sizeof(MXModelLight) == sizeof(m3d::LightRec) && offsetof(MXModelLight, number) == offsetof(m3d::LightRec, number),
+              "the add-on's material and light records are the host's");
+void* SlotMaterial(void** out, int32_t n) {
+  m3d::UmatRec* m = nullptr;
+  if (n >= 1 && n <= m3d::GetUMATNum()) m3d::GetUMAT(&m, n);
+  if (out != nullptr) *out = m;
+  return m;
+}
+void* SlotLight(void** out, int32_t n) {
+  m3d::LightRec* l = n >= 1 && n <= m3d::GetLGHTNum() ? m3d::GetLGHT(n) : nullptr;
+  if (out != nullptr) *out = l;
+  return l;
+}
+
+// Slot 71: a matrix applied to a point in place.
+int16_t SlotMulMatrix(const double matrix[9], double* x, double* y, double* z) {
+  if (matrix == nullptr || x == nullptr || y == nullptr || z == nullptr) return kRefused;
+  MulMatrixCoord3D(matrix, x, y, z);
+  return 0;
+}
+
 // Slot 72: a material's shading record.
 static_assert(sizeof(MXShadeRec) == sizeof(ShadeRec) && offsetof(MXShadeRec, texture) == offsetof(ShadeRec, texture),
               "the add-on's shading record is the engine's");
@@ -292,6 +317,9 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_MAT_TEXTURE] = Slot(&SlotMatTexture);
   t[MX_RENDER_SLOT_TEXEL_NEAREST] = Slot(&SlotTexelNearest);
   t[MX_RENDER_SLOT_SHADE_REC] = Slot(&SlotShadeRec);
+  t[MX_RENDER_SLOT_GET_UMAT] = Slot(&SlotMaterial);
+  t[MX_RENDER_SLOT_GET_LGHT] = Slot(&SlotLight);
+  t[MX_RENDER_SLOT_MUL_MATRIX] = Slot(&SlotMulMatrix);
   t[MX_RENDER_SLOT_SET_CASTER] = Slot(&SlotSetCaster);
   t[MX_RENDER_SLOT_LOAD_TEXTURES] = Slot(&SlotLoadTextures);
   t[MX_RENDER_SLOT_GET_RTXT] = Slot(&SlotTextureInfo);

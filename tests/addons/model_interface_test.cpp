@@ -868,7 +868,12 @@ struct TableReading {
   // Body 1 marked a caster and a receiver through the engine's service; the textures loaded.
   uint16_t casterStatus = 0;
   int16_t bextFlags = 0, loaded = -7;
-  int16_t shade = -7, shadeBad = 0;
+  // The material's and the light's own records, none past their lists.
+  MXModelMaterial materialRec{};
+  MXModelLight lightRec{};
+  bool materialPast = true, lightPast = true;
+  int16_t shade = -7, shadeBad = 0, turned = -7;
+  double turnedPoint[3] = {};
   MXShadeRec shadeRec{};
   int16_t attrs = -7, attrsBad = 0;
   // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
@@ -970,6 +975,15 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.casterStatus = static_cast<const MXModelBody*>(item(MX_RENDER_SLOT_GET_BODY, 1))->status;
   r.bextFlags = static_cast<const MXModelBext*>(item(MX_RENDER_SLOT_GET_BEXT, 1))->flags;
   r.loaded = SlotOf<MXLoadTexturesProc>(MX_RENDER_SLOT_LOAD_TEXTURES)(0, 0);
+  if (const void* m = item(MX_RENDER_SLOT_GET_UMAT, 1); m != nullptr) r.materialRec = *static_cast<const MXModelMaterial*>(m);
+  if (const void* l = item(MX_RENDER_SLOT_GET_LGHT, 1); l != nullptr) r.lightRec = *static_cast<const MXModelLight*>(l);
+  r.materialPast = item(MX_RENDER_SLOT_GET_UMAT, 2) != nullptr;
+  r.lightPast = item(MX_RENDER_SLOT_GET_LGHT, 0) != nullptr;
+  // A quarter turn about z, row by row, applied to (1, 2, 3).
+  const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  double tp[3] = {1, 2, 3};
+  r.turned = SlotOf<MXMulMatrixProc>(MX_RENDER_SLOT_MUL_MATRIX)(quarter, &tp[0], &tp[1], &tp[2]);
+  std::copy(tp, tp + 3, r.turnedPoint);
   r.shade = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(1, &r.shadeRec);
   MXShadeRec noShade{};
   r.shadeBad = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(2, &noShade);
@@ -1132,6 +1146,16 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_NE(r.casterStatus & 0x10, 0) << "a lit body casts";
   EXPECT_NE(r.bextFlags, 0) << "and receives";
   EXPECT_EQ(r.loaded, 0) << "the loaded texture is kept, nothing else to read";
+  EXPECT_STREQ(r.materialRec.name, "Red");
+  EXPECT_EQ(r.materialRec.rgb[1], 1000);
+  EXPECT_EQ(r.lightRec.type, kLightPoint);
+  EXPECT_FLOAT_EQ(r.lightRec.pos[2], 3.5f);
+  EXPECT_FALSE(r.materialPast);
+  EXPECT_FALSE(r.lightPast);
+  EXPECT_EQ(r.turned, 0);
+  EXPECT_EQ(r.turnedPoint[0], -2.0);
+  EXPECT_EQ(r.turnedPoint[1], 1.0);
+  EXPECT_EQ(r.turnedPoint[2], 3.0);
   EXPECT_EQ(r.shade, 0);
   EXPECT_FLOAT_EQ(r.shadeRec.surface[0], 1.0f) << "the red material's surface colour";
   EXPECT_NEAR(r.shadeRec.surface[1], 1000 / 65535.0, 1e-4);
