@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "movies/movie_rig.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/gworld.h"
+#include "platform/video/avi_options.h"
 #include "render/qt_movies.h"
 
 namespace qt_movies_test {
@@ -175,6 +177,39 @@ TEST_F(QTMovie, TheRateSetIsTheTimeScaleAndStartWithoutSupportChangesNothing) {
   EXPECT_EQ(GetQTSettings()->fccHandler, vfw::kFccCvid);
   EXPECT_EQ(GetQTSettings()->lKey, 7);
   EXPECT_EQ(GetQTSettings()->lDataRate, 750);
+}
+
+// The compression settings dialog of a set: OK takes the key frame interval into that set only
+// (unchecked: every frame a key frame), Cancel leaves it; Cinepak, the compressor the movie header
+// names, stays.
+TEST_F(QTMovie, TheSettingsDialogSetsTheKeyIntervalOfItsSetAndCancelKeepsIt) {
+  SelectMovieSettings(2);
+  const int32_t second = GetQTSettings()->lKey;
+  SelectMovieSettings(1);
+  SetQTKeyFrames(1);
+  ASSERT_EQ(GetQTSettings()->lKey, 7);
+  struct Case {
+    const char* what;
+    std::vector<tb::ModalStep> steps;
+    bool ok;
+    int32_t key;
+  };
+  const Case cases[] = {
+      {"cancelled", {tb::TypeIntoItem(vfw::kAviOptKeyEvery, "5"), tb::ClickItem(2)}, false, 7},
+      {"every 5 frames", {tb::TypeIntoItem(vfw::kAviOptKeyEvery, "5"), tb::ClickItem(1)}, true, 5},
+      {"no interval asked for", {tb::ClickItem(vfw::kAviOptKeyCheck), tb::ClickItem(1)}, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tb::AnswerModal(0, c.steps);
+    EXPECT_EQ(MovieSettingsDlg(1), c.ok);
+    EXPECT_EQ(GetQTSettings()->lKey, c.key);
+    EXPECT_EQ(GetQTSettings()->fccHandler, vfw::kFccCvid);
+  }
+  SelectMovieSettings(2);
+  EXPECT_EQ(GetQTSettings()->lKey, second) << "the other set is left as it was";
+  SelectMovieSettings(1);
+  SetQTKeyFrames(1);
 }
 
 TEST_F(QTMovie, AFrameOfAnotherSizeEndsTheMovieAndTheFileGoes) {
