@@ -978,10 +978,17 @@ typedef struct MXModelLight {
 
 /* Slots 47, 49 and 51 copy the camera part of the 3D view state (the projection record, 152
  * bytes), the whole view state (232 bytes) and the rendering settings (116 bytes) into the given
- * block: void (void* out). */
+ * block: void (void* out). Slots 48, 50 and 52 set them from a block of that size: int16_t (const
+ * void* in), 0, or -1111 (nothing set) for a block the host would have to mend before using it (a
+ * projection of an unknown kind or with numbers that are not finite, a picture size, band or
+ * counts out of their ranges). */
 #define MX_RENDER_SLOT_GET_VIEW_CAMERA 47
+#define MX_RENDER_SLOT_SET_VIEW_CAMERA 48
 #define MX_RENDER_SLOT_GET_VIEW_STATE 49
+#define MX_RENDER_SLOT_SET_VIEW_STATE 50
 #define MX_RENDER_SLOT_GET_ENV_SETTINGS 51
+#define MX_RENDER_SLOT_SET_ENV_SETTINGS 52
+typedef int16_t (*MXCopyInProc)(const void* in);
 #define MX_VIEW_CAMERA_BYTES 152
 #define MX_VIEW_STATE_BYTES 232
 #define MX_ENV_SETTINGS_BYTES 116

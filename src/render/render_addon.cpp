@@ -114,6 +114,35 @@ void SlotEnvSettings(void* out) {
   if (out != nullptr && env != nullptr) std::memcpy(out, &env->render, sizeof env->render);
 }
 
+// Slots 48, 50 and 52: the add-on's block is taken only as the host would use it unmended.
+int16_t SlotSetViewCamera(const void* in) {
+  View3DState* v = CurView3DState();
+  if (in == nullptr || v == nullptr) return kRefused;
+  ProjRec p;
+  std::memcpy(&p, in, sizeof p);
+  if (!IsUsableProjRec(p)) return kRefused;
+  v->proj = p;
+  return 0;
+}
+int16_t SlotSetViewState(const void* in) {
+  View3DState* v = CurView3DState();
+  if (in == nullptr || v == nullptr) return kRefused;
+  View3DState s;
+  std::memcpy(&s, in, sizeof s);
+  if (!SanitizeView3DState(&s)) return kRefused;
+  *v = s;
+  return 0;
+}
+int16_t SlotSetEnvSettings(const void* in) {
+  Env3DRec* env = CurEnv3D();
+  if (in == nullptr || env == nullptr) return kRefused;
+  EnvSettings s;
+  std::memcpy(&s, in, sizeof s);
+  if (!SanitizeEnvSettings(&s)) return kRefused;
+  env->render = s;
+  return 0;
+}
+
 // Slot 53: whether the shadows the settings ask for (the sun's, the lamps') are built.
 int16_t SlotShadowsReady() {
   const Env3DRec* env = CurEnv3D();
@@ -341,6 +370,9 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_GET_VIEW_CAMERA] = Slot(&SlotViewCamera);
   t[MX_RENDER_SLOT_GET_VIEW_STATE] = Slot(&SlotViewState);
   t[MX_RENDER_SLOT_GET_ENV_SETTINGS] = Slot(&SlotEnvSettings);
+  t[MX_RENDER_SLOT_SET_VIEW_CAMERA] = Slot(&SlotSetViewCamera);
+  t[MX_RENDER_SLOT_SET_VIEW_STATE] = Slot(&SlotSetViewState);
+  t[MX_RENDER_SLOT_SET_ENV_SETTINGS] = Slot(&SlotSetEnvSettings);
   t[MX_RENDER_SLOT_SHADOWS_READY] = Slot(&SlotShadowsReady);
   t[MX_RENDER_SLOT_GET_UBODY] = Slot(&SlotItem<m3d::UBodyRec, m3d::GetUBody>);
   t[MX_RENDER_SLOT_GET_UPGON] = Slot(&SlotItem<m3d::UPgonRec, m3d::GetUPgon>);

@@ -872,6 +872,10 @@ struct TableReading {
   MXModelMaterial materialRec{};
   MXModelLight lightRec{};
   bool materialPast = true, lightPast = true;
+  // The setters: the camera, the view state and the settings taken back as read, a camera with a
+  // number that is not finite and settings of a picture 0 pixels wide refused, a new picture width
+  // taken.
+  int16_t cameraBack = -7, cameraBad = 0, stateBack = -7, settingsBack = -7, settingsBad = 0, settingsWider = -7;
   int16_t shade = -7, shadeBad = 0, turned = -7;
   double turnedPoint[3] = {};
   MXShadeRec shadeRec{};
@@ -979,6 +983,25 @@ int16_t ReadingRender(void*, void** pixMap) {
   if (const void* l = item(MX_RENDER_SLOT_GET_LGHT, 1); l != nullptr) r.lightRec = *static_cast<const MXModelLight*>(l);
   r.materialPast = item(MX_RENDER_SLOT_GET_UMAT, 2) != nullptr;
   r.lightPast = item(MX_RENDER_SLOT_GET_LGHT, 0) != nullptr;
+  uint8_t cam[MX_VIEW_CAMERA_BYTES];
+  SlotOf<MXCopyOutProc>(MX_RENDER_SLOT_GET_VIEW_CAMERA)(cam);
+  r.cameraBack = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_VIEW_CAMERA)(cam);
+  const double notFinite = std::nan("");
+  std::memcpy(cam + 8, &notFinite, sizeof notFinite);
+  r.cameraBad = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_VIEW_CAMERA)(cam);
+  uint8_t state[MX_VIEW_STATE_BYTES];
+  SlotOf<MXCopyOutProc>(MX_RENDER_SLOT_GET_VIEW_STATE)(state);
+  r.stateBack = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_VIEW_STATE)(state);
+  EnvSettings settings;
+  SlotOf<MXCopyOutProc>(MX_RENDER_SLOT_GET_ENV_SETTINGS)(&settings);
+  r.settingsBack = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_ENV_SETTINGS)(&settings);
+  EnvSettings narrow = settings;
+  narrow.picWidth = 0;
+  r.settingsBad = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_ENV_SETTINGS)(&narrow);
+  EnvSettings wider = settings;
+  wider.picWidth = 321;
+  wider.lastCol = 321;
+  r.settingsWider = SlotOf<MXCopyInProc>(MX_RENDER_SLOT_SET_ENV_SETTINGS)(&wider);
   // A quarter turn about z, row by row, applied to (1, 2, 3).
   const double quarter[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
   double tp[3] = {1, 2, 3};
@@ -1146,6 +1169,14 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_NE(r.casterStatus & 0x10, 0) << "a lit body casts";
   EXPECT_NE(r.bextFlags, 0) << "and receives";
   EXPECT_EQ(r.loaded, 0) << "the loaded texture is kept, nothing else to read";
+  EXPECT_EQ(r.cameraBack, 0);
+  EXPECT_EQ(r.cameraBad, -1111);
+  EXPECT_TRUE(IsUsableProjRec(state->proj)) << "the refused camera was not taken";
+  EXPECT_EQ(r.stateBack, 0);
+  EXPECT_EQ(r.settingsBack, 0);
+  EXPECT_EQ(r.settingsBad, -1111);
+  EXPECT_EQ(r.settingsWider, 0);
+  EXPECT_EQ(CurEnv3D()->render.picWidth, 321);
   EXPECT_STREQ(r.materialRec.name, "Red");
   EXPECT_EQ(r.materialRec.rgb[1], 1000);
   EXPECT_EQ(r.lightRec.type, kLightPoint);
