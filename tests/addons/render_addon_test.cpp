@@ -180,7 +180,7 @@ TEST(RenderModelTable, ServesTheShadowPassAndThePixelCopyInTheirSlots) {
   EXPECT_NE(table.slots[MX_RENDER_SLOT_NEW_PIXBUF], nullptr);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_DISPOSE_PIXBUF], nullptr);
   EXPECT_NE(table.slots[MX_RENDER_SLOT_GET_BODY], nullptr);
-  EXPECT_EQ(table.slots[48], nullptr) << "a slot the host does not serve is null (the view camera is not set by add-ons)";
+  EXPECT_EQ(table.slots[45], nullptr) << "a slot the host does not serve is null (the view box)";
 }
 
 TEST(ShadowHook, AnswersOnlyWhileTheShadowPassRuns) {
