@@ -12,6 +12,8 @@
 #include "base/folder_lists.h"
 #include "dialogs/alerts.h"
 #include "library/lib_copy.h"
+#include "library/lib_file_info.h"
+#include "library/lib_part_file.h"
 #include "library/lib_files.h"
 #include "library/lib_reload.h"
 #include "library/lib_tool_defaults.h"
@@ -145,13 +147,41 @@ void ScanLibFolder(int16_t vRefNum, int32_t dirID, int32_t depth, ScanState* s) 
   }
 }
 
-// Enters a part file found by the walk under its title and kind.
-void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
-  unsigned char pname[64] = {};
+// The file's name as a length-prefixed text (the walk keeps only names of at most 31 characters).
+void FoundFileName(const FoundFile& f, unsigned char pname[64]) {
+  std::memset(pname, 0, 64);
   pname[0] = static_cast<unsigned char>(f.name.size());
   std::memcpy(pname + 1, f.name.data(), f.name.size());
+}
+
+// Enters a part file found by the walk under its title and kind.
+void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
+  unsigned char pname[64];
+  FoundFileName(f, pname);
   const std::string title = PartTitle(kind, f.volume, f.folderId, pname, f.name);
   if (EnterLibPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kind, f.modDate, f.size) > 0) ++s->parts;
+}
+
+// A part of an add-on's part kind (".esm"): its header names the base kind and the add-on (its owner
+// creator). The registered kind of that add-on gives the search kind and the tool; without one the
+// part is entered under its base kind, for the base kind's tool, marked as of an absent add-on. A
+// header that cannot be read, or whose kind is none of the four library-part tools' kinds, is passed
+// over.
+void AddAddOnPart(const FoundFile& f, ScanState* s) {
+  unsigned char pname[64];
+  FoundFileName(f, pname);
+  LibPartFileHeader header{};
+  if (ReadLibPartHeaderAt(f.volume, f.folderId, pname, &header) != 0) return;
+  int16_t id = 0, tool = 0;
+  uint32_t creator = 0;
+  const int16_t base = FindLibDefaultForOwner(header.kindCode, header.ownerCreator, &id, &tool, &creator);
+  if (base == 0) return;
+  const LibPartKinds kinds = id != 0 ? LibPartKinds{base, id, tool, 0}
+                                     : LibPartKinds{base, base, DefaultToolOfKind(base), kLibPartAddOnAbsent};
+  const std::string title = PartTitle(base, f.volume, f.folderId, pname, f.name);
+  if (EnterAddOnPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kinds, f.modDate, f.size) > 0) {
+    ++s->parts;
+  }
 }
 
 // Sorts the collected files, in the order found, into the loaded part list, the properties-script
@@ -159,6 +189,12 @@ void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
 // before a stop or a cancel is entered too.
 void ProcessFoundLibFiles(ScanState* s) {
   for (const FoundFile& f : s->found) {
+    // The file layer gives a ".esm" file the owner's creator code as its type; its extension says it
+    // is a part of an add-on's kind.
+    if (f.type == tb::FourCC("ESYM") || FileTypeByExt(f.name.c_str()) == tb::FourCC("ESYM")) {
+      AddAddOnPart(f, s);
+      continue;
+    }
     const int16_t kind = LibPartKindOfType(f.type);
     if (kind != 0) {
       AddLibPart(f, kind, s);

@@ -228,8 +228,27 @@ bool SetLoadedLibPartFlags(int32_t index, uint16_t flags) {
 
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate, int64_t size) {
+  return EnterAddOnPartFile(title, fileName, vRefNum, dirID, LibPartKinds{kind, kind, DefaultToolOfKind(kind), 0},
+                            modDate, size);
+}
+
+int32_t EnterAddOnPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID,
+                           const LibPartKinds& kinds, uint32_t modDate, int64_t size) {
   if (!ValidTitle(title) || fileName == nullptr) return 0;
-  const int32_t found = FindLibPartByName(title, kind, true);
+  // Only the one flag of the kind is taken from the caller.
+  const uint16_t kindFlags = static_cast<uint16_t>(kinds.flags & kLibPartAddOnAbsent);
+  int32_t found = 0;
+  if (const auto titled = gByTitle.find(TitleKey(title)); titled != gByTitle.end()) {
+    // The part of that title, kind and search kind: a part of an add-on's kind and a plain part of
+    // its base kind are two parts even under one title.
+    for (const int32_t i : titled->second) {
+      const Entry& e = gParts[static_cast<size_t>(i)];
+      if (e.kind == kinds.kind && e.searchKind == kinds.searchKind && EqualStrNoCase(e.title.c_str(), title)) {
+        found = i;
+        break;
+      }
+    }
+  }
   if (found > 0) {
     Entry& e = gParts[static_cast<size_t>(found)];
     // A missing entry takes the file; of two files the one modified later stays.
@@ -239,12 +258,17 @@ int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNu
     e.dirID = dirID;
     e.modDate = modDate;
     e.size = size;
-    e.flags = static_cast<uint16_t>(e.flags & ~(kLibPartMissing | kLibPartHasScript2D | kLibPartForeignOrder));
+    e.tool = kinds.tool;
+    e.flags = static_cast<uint16_t>(
+        (e.flags & ~(kLibPartMissing | kLibPartHasScript2D | kLibPartForeignOrder | kLibPartAddOnAbsent)) | kindFlags);
     DisposeLibPartData(&e.data);
     TakeKeptData(e);
     return found;
   }
-  Entry e = MakeEntry(title, kind);
+  Entry e = MakeEntry(title, kinds.kind);
+  e.searchKind = kinds.searchKind;
+  e.tool = kinds.tool;
+  e.flags = kindFlags;
   e.fileName = fileName;
   e.vRefNum = vRefNum;
   e.dirID = dirID;

@@ -22,6 +22,9 @@ constexpr int16_t kLibKindMacro = 7;
 constexpr int16_t kLibKindMaxProps = 12;  // 8 to 12: wall, column, slab, roof, fill properties
 
 constexpr int32_t kLibTitleMax = 31;
+// Flag bit 3: the part belongs to a part kind of an add-on that is not installed (it is entered
+// under its base kind and placed by that kind's tool).
+constexpr uint16_t kLibPartAddOnAbsent = 8;
 constexpr char kNoPartTitle[] = "Noimage";
 
 struct LoadedLibPartInfo {
@@ -85,6 +88,20 @@ void ResetAllLibPartData();
 // longer than kLibTitleMax and empty titles are ignored. The index, 0 when nothing was entered.
 int32_t EnterLibPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID, int16_t kind,
                          uint32_t modDate, int64_t size = -1);
+
+// The kinds a part file is entered under: its kind (1 door, 2 window, 3 object, 4 lamp, ...), the
+// search kind tools find it by (the tool default id of an add-on's part kind, else the kind), the tool
+// that places it, and kLibPartAddOnAbsent or 0.
+struct LibPartKinds {
+  int16_t kind;
+  int16_t searchKind;
+  int16_t tool;
+  uint16_t flags;
+};
+// EnterLibPartFile for a part of an add-on's part kind: the entry of the same title, kind and search
+// kind is the one that may take the file.
+int32_t EnterAddOnPartFile(const char* title, const char* fileName, int16_t vRefNum, int32_t dirID,
+                           const LibPartKinds& kinds, uint32_t modDate, int64_t size = -1);
 
 // Appends an entry as given (title, file, kinds, tool, flags; an add-on kind or a part made by the
 // program); its index. The title is cut to kLibTitleMax characters.

@@ -217,6 +217,12 @@ bool CheckOpeningDefault(OpeningSettings* s) {
   return s->width >= 0.0 && s->height >= 0.0 && s->layer >= 0 && s->layer <= 8191;
 }
 
+SymbSettings* LibDefaultSymbSettings(int16_t id) {
+  LibDefaultRec* r = Find(id);
+  if (r == nullptr || !IsSymbBase(r->baseKind)) return nullptr;
+  return reinterpret_cast<SymbSettings*>(SettingsOf(*r));
+}
+
 char* LibDefaultIdText(int16_t id) {
   LibDefaultRec* r = Find(id);
   if (r == nullptr) return nullptr;

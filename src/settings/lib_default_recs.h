@@ -81,6 +81,11 @@ int16_t FindLibDefaultForOwner(uint32_t kindCode, uint32_t ownerCreator, int16_t
 // or height, a value that is not finite, a layer outside 0 .. 8191).
 bool CheckOpeningDefault(OpeningSettings* s);
 
+// The settings block of a record of base kind 3 or 4 (objects, lamps and the add-on kinds of those
+// bases), where the tool that places the record's parts reads and keeps them; null for an unknown id
+// or a door or window record.
+SymbSettings* LibDefaultSymbSettings(int16_t id);
+
 // The element id text that new elements of the record take (16 bytes inside the settings block);
 // null for an unknown id.
 char* LibDefaultIdText(int16_t id);

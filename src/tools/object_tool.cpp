@@ -94,7 +94,8 @@ void InstallObjectTool() { ToolRoutines().inputSymbLight = InputSymbLight; }
 SymbSettings* SymbToolSettings(int16_t toolId) {
   if (toolId == kObjectToolId) return &ToolDefaults().obj[0];
   if (toolId == kLampToolId) return &ToolDefaults().obj[1];
-  return nullptr;
+  // An add-on tool's part kind keeps its settings in its own default record.
+  return LibDefaultSymbSettings(toolId);
 }
 
 int16_t SymbToolId(int16_t tool) {

@@ -40,7 +40,8 @@ bool MakeSymbFromDefault(Symb* rec, Coord click, int16_t kind, int16_t toolId);
 bool InputSymbDirection(Symb* rec, Coord click, bool* turned, int32_t ind, int16_t* method, const SymbSettings& set,
                         int16_t kind);
 
-// The settings record of the library default of a tool id (3 object, 4 lamp); null for other ids.
+// The settings record of the library default of a tool id (3 object, 4 lamp, or the id of an add-on's
+// part kind of either base); null for other ids.
 SymbSettings* SymbToolSettings(int16_t toolId);
 // The library default's tool id of a tool (7 -> 3, 8 -> 4, a user tool: its entry's part kind).
 int16_t SymbToolId(int16_t tool);

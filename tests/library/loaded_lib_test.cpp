@@ -34,6 +34,7 @@
 #include "windows/text_win_doc.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
+#include "support/test_library.h"
 #include "support/test_old_library.h"
 #include "support/undo_fixture.h"
 
@@ -532,6 +533,71 @@ TEST_F(LoadedLib, ThePartsOfTheLoadedLibraryGiveTheirKindAndTool) {
   GetLibPartKind(3, 5, &kind, &tool);
   EXPECT_EQ(kind, 3);
   EXPECT_EQ(tool, 7);
+}
+
+// Parts of add-on part kinds (".esm" files): the committed "Sample Box" (an object part owned by
+// 'SMPT') and copies of it whose header names another owner or a kind no library-part tool places.
+// A part whose owner registered a kind is found under that kind's id and placed by its tool; one of
+// an add-on that is not installed is an object of the object tool, marked; the odd kind is passed
+// over.
+TEST_F(LoadedLib, PartsOfAddOnKindsAreEnteredUnderTheKindTheirOwnerRegistered) {
+  InitLibDefaultRecs();
+  constexpr int16_t kAddOnId = 13, kAddOnTool = 27;
+  ASSERT_TRUE(AddLibDefault(tb::FourCC("SMPT"), tb::FourCC("GSYM"), kAddOnId, kAddOnTool, 1000));
+  std::ifstream in(TestAddOnKindLibraryPath() + "/Sample Box.esm", std::ios::binary);
+  const std::string box((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(box.size(), 64u);
+  auto copy = [&](const std::string& name, const char* title, const char (&kindCode)[5], const char (&owner)[5]) {
+    std::string bytes = box;
+    std::memset(&bytes[4], 0, 32);
+    std::memcpy(&bytes[4], title, std::strlen(title));
+    const uint32_t kind = tb::FourCC(kindCode), creator = tb::FourCC(owner);
+    std::memcpy(&bytes[40], &kind, 4);
+    std::memcpy(&bytes[44], &creator, 4);
+    Folder("A");
+    std::ofstream(root_ + "/A/" + name, std::ios::binary) << bytes;
+  };
+  copy("Sample Box.esm", "Sample Box", "GSYM", "SMPT");
+  copy("Other Box.esm", "Other Box", "GSYM", "OTHR");
+  copy("Odd Box.esm", "Odd Box", "RSYM", "SMPT");
+  // A plain object of the same title is a part of its own.
+  PartFile("A", "Sample Box.mpo", "GSYM", 1000);
+  tb::Handle list = ListOf({"A"});
+  LoadLibraries(list);
+  tb::DisposeHandle(list);
+  struct Want {
+    const char* title;
+    int16_t searchKind, tool;
+    bool absent;
+  };
+  const Want wants[] = {{"Sample Box", kAddOnId, kAddOnTool, false}, {"Other Box", 3, 7, true}};
+  for (const Want& w : wants) {
+    SCOPED_TRACE(w.title);
+    // The entry of the ".esm" file of that title.
+    int32_t found = 0;
+    for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+      LoadedLibPartInfo p{};
+      if (GetLoadedLibPart(i, &p) && std::string(p.title) == w.title && std::string(p.fileName) == std::string(w.title) + ".esm") {
+        found = i;
+      }
+    }
+    ASSERT_GT(found, 0);
+    LoadedLibPartInfo p{};
+    ASSERT_TRUE(GetLoadedLibPart(found, &p));
+    EXPECT_EQ(p.kind, 3);
+    EXPECT_EQ(p.searchKind, w.searchKind);
+    EXPECT_EQ(p.tool, w.tool);
+    EXPECT_EQ((p.flags & kLibPartAddOnAbsent) != 0, w.absent);
+  }
+  EXPECT_EQ(FindLibPartByName("Odd Box", 0, true), 0) << "a kind no library-part tool places";
+  int plainBoxes = 0;
+  for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
+    LoadedLibPartInfo p{};
+    if (GetLoadedLibPart(i, &p) && std::string(p.title) == "Sample Box" && p.searchKind == 3) ++plainBoxes;
+  }
+  EXPECT_EQ(plainBoxes, 1) << "the plain object stays beside the add-on's part";
+  EXPECT_EQ(CountLoadedLibParts(), 3);
+  InitLibDefaultRecs();
 }
 
 TEST_F(LoadedLib, TheSaveFoldersOfPartKindsFollowTheLibrary) {

@@ -45,7 +45,7 @@ class TestLibrary : public LibFolderFixtureOn<> {
 };
 
 // The committed test libraries are what the writers write, byte for byte. With the library's
-// variable (MX_WRITE_TEST_LIBRARY, MX_WRITE_TEST_SHAPES, MX_WRITE_TEST_PARAMS) set to a folder the
+// variable (MX_WRITE_TEST_LIBRARY, MX_WRITE_TEST_SHAPES, MX_WRITE_TEST_PARAMS, ...) set to a folder the
 // files are written there too (to make the committed copy again).
 TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
   struct Library {
@@ -66,6 +66,10 @@ TEST_F(TestLibrary, TheCommittedPartsAreWhatTheWritersWrite) {
       {"painting", "MX_WRITE_TEST_PAINTING", WriteTestPainting2DLibrary, TestPainting2DParts(),
        TestPainting2DLibraryPath()},
       {"cutout", "MX_WRITE_TEST_CUTOUT", WriteTestCutoutLibrary, TestCutoutParts(), TestCutoutLibraryPath()},
+      {"addonkind", "MX_WRITE_TEST_ADDON_KIND", WriteTestAddOnKindLibrary, TestAddOnKindParts(),
+       TestAddOnKindLibraryPath()},
+      {"samplechannel", "MX_WRITE_TEST_SAMPLE_CHANNEL", WriteTestSampleChannelLibrary, TestSampleChannelParts(),
+       TestSampleChannelLibraryPath()},
   };
   for (const Library& lib : libraries) {
     SCOPED_TRACE(lib.folder);

@@ -2,18 +2,28 @@
 // brings a tool after the 26 built-in ones. The toolbox shows its button with the add-on's bitmap
 // #1001 (red above blue), its library-part kind answers with the add-on's kind name, a click on the
 // button makes it the current tool and the tool's settings item in the Options menu names that
-// kind. A refused copy (others may write it) brings no tool.
+// kind. A refused copy (others may write it) brings no tool. With a part of the add-on's kind in the
+// library, a click on the plan with the add-on's tool places that part as an object, with the object
+// tool's settings; the plan saved then holds it, and opened again it shows it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "library/loaded_lib.h"
 #include "platform/toolbox/menus.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
+#include "settings/lib_default_recs.h"
 #include "shell/dde_link.h"
+#include "support/test_library.h"
 #include "tools/loop_tools.h"
 #include "windows/palettes.h"
 #include "windows/toolbox_pal.h"
@@ -23,6 +33,7 @@ namespace tool_addon_program_test {
 namespace {
 
 using e2e::Finding;
+using e2e::FindingReal;
 using e2e::Then;
 
 constexpr int16_t kAddOnTool = 27;
@@ -87,6 +98,84 @@ void Install(const std::string& sample, const std::string& folder, const std::st
 
 constexpr uint32_t kRed = 0x0000FF00, kBlue = 0xFF000000;
 
+// Where the add-on's part is placed, and its 1 by 1 outline with both diagonals from there.
+constexpr Coord kSpot{3.0, 2.0};
+constexpr int16_t kSymbTableSect = 488;
+
+// The ink about the crossing of the part's diagonals, and on a band inside it away from every line
+// of the part.
+void NoteBoxInk(const std::string& key) {
+  Finding(key + " cross", e2e::InkIn(Coord{kSpot.x + 0.45, kSpot.y + 0.45}, Coord{kSpot.x + 0.55, kSpot.y + 0.55}));
+  Finding(key + " open", e2e::InkIn(Coord{kSpot.x + 0.3, kSpot.y + 0.05}, Coord{kSpot.x + 0.7, kSpot.y + 0.15}));
+}
+
+// The placed objects: their count, and the first one's part, place and layer.
+void NoteObjects(const std::string& key) {
+  Finding(key + " objects", e2e::CountLiveElems(kSymbType));
+  const int32_t ind = e2e::FirstLiveElem(kSymbType);
+  if (ind <= 0) return;
+  Symb s;
+  std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+  LoadedLibPartInfo info{};
+  if (GetLoadedLibPart(s.libInd, &info)) {
+    Finding(key + " part", info.title);
+    Finding(key + " part kind", info.searchKind);
+  }
+  FindingReal(key + " x", s.pos.x);
+  FindingReal(key + " y", s.pos.y);
+  Finding(key + " layer", s.head.layer);
+}
+
+void PlaceWithTheAddOnTool() {
+  NoteBoxInk("before");
+  Finding("object tool layer", LibDefaultLayer(kLibDefaultObject));
+  if (!e2e::ClickTool(kAddOnTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(kSpot, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!e2e::ClickPlan(kSpot)) return e2e::QuitByMenu();
+    Then([] {
+      // The cursor rests away from the part while the screen is read.
+      tb::Point away{};
+      if (e2e::PlanPoint(Coord{-4.0, -3.0}, &away)) e2e::MoveTo(away);
+      e2e::AfterUpdates([] {
+        NoteObjects("placed");
+        NoteBoxInk("placed");
+        e2e::NoteModals();
+        e2e::SavePlanAs("tool-part", [] {
+          Finding("file", e2e::HomeFile("tool-part.mvp"));
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void OpenTheSavedPlan() {
+  e2e::OpenPlanFile("tool-part.mvp", [] {
+    e2e::AfterUpdates([] {
+      NoteObjects("opened");
+      NoteBoxInk("opened");
+      e2e::QuitByMenu();
+    });
+  });
+}
+
+// The live object records of a saved plan, as its object table section holds them.
+std::vector<Symb> SavedObjects(const std::string& path) {
+  std::vector<Symb> out;
+  const plan_file_lines::PlanFileRecordsResult t =
+      plan_file_lines::ReadPlanFileRecords(plan_file_lines::ReadWholeFile(path), kSymbTableSect, sizeof(Symb));
+  for (const std::string& bytes : t.records) {
+    Symb s;
+    std::memcpy(&s, bytes.data(), sizeof s);
+    if (s.head.state > 0) out.push_back(s);
+  }
+  return out;
+}
+
 class ToolAddOnProgram : public e2e::ProgramTest {};
 
 TEST_F(ToolAddOnProgram, AnInstalledToolAddOnShowsItsButtonAndBecomesTheCurrentTool) {
@@ -114,6 +203,52 @@ TEST_F(ToolAddOnProgram, AnInstalledToolAddOnShowsItsButtonAndBecomesTheCurrentT
   EXPECT_EQ(static_cast<uint32_t>(r.Int("pressed upper")), kRed) << r.Describe();
   EXPECT_EQ(static_cast<uint32_t>(r.Int("pressed lower")), kBlue) << r.Describe();
   EXPECT_TRUE(r.exited) << r.Describe();
+}
+
+// A part of the add-on's kind ("Sample Box", owned by the add-on's creator code 'SMPT') in the library:
+// the user clicks the add-on's button, then the plan. The part is placed there as an object, on the
+// object tool's layer, drawn with its diagonals; the plan saved then holds it, and the plan opened
+// again in a new session shows it.
+TEST_F(ToolAddOnProgram, TheAddOnsToolPlacesAPartOfItsKindWhereThePlanIsClicked) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("tool-place");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_tool.so", folder, "Sample Tool.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  options.libraryFolders = {TestAddOnKindLibraryPath()};
+  const e2e::RunResult r = Run(PlaceWithTheAddOnTool, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("before cross"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("placed part"), "Sample Box") << r.Describe();
+  EXPECT_EQ(r.Int("placed part kind"), 13) << "the part is of the add-on's kind\n" << r.Describe();
+  EXPECT_NEAR(r.Real("placed x"), kSpot.x, 1e-6) << r.Describe();
+  EXPECT_NEAR(r.Real("placed y"), kSpot.y, 1e-6) << r.Describe();
+  EXPECT_EQ(r.Int("placed layer"), r.Int("object tool layer")) << "the object tool's settings\n" << r.Describe();
+  EXPECT_GT(r.Int("placed cross"), 0) << "its diagonals are drawn\n" << r.Describe();
+  EXPECT_EQ(r.Int("placed open"), 0) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m << "\n" << r.Describe();
+
+  // The saved plan holds the object where it was placed, and its part's name.
+  const std::string file = r.Get("file");
+  ASSERT_FALSE(file.empty()) << r.Describe();
+  const std::vector<Symb> saved = SavedObjects(file);
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_NEAR(saved[0].pos.x, kSpot.x, 1e-6);
+  EXPECT_NEAR(saved[0].pos.y, kSpot.y, 1e-6);
+  EXPECT_NE(plan_file_lines::ReadWholeFile(file).find("Sample Box"), std::string::npos);
+
+  // Opened again, with the add-on still installed, it is the add-on's part once more.
+  e2e::RunOptions again;
+  again.home = r.home;
+  const e2e::RunResult o = Run(OpenTheSavedPlan, again);
+  ASSERT_TRUE(o.exited) << o.Describe();
+  ASSERT_EQ(o.Int("opened objects"), 1) << o.Describe();
+  EXPECT_EQ(o.Get("opened part"), "Sample Box") << o.Describe();
+  EXPECT_EQ(o.Int("opened part kind"), 13) << o.Describe();
+  EXPECT_GT(o.Int("opened cross"), 0) << o.Describe();
 }
 
 TEST_F(ToolAddOnProgram, WithoutToolAddOnsTheToolboxHasTheBuiltInToolsOnly) {

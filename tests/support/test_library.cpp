@@ -33,6 +33,8 @@ struct PartText {
   const char* script3D;
   // The part also stores the model BuildStoredModel makes as its binary 3D data ("3DBN").
   bool storesModel = false;
+  // Not 0: the creator code of the add-on whose part kind the part belongs to (a ".esm" file).
+  uint32_t ownerCreator = 0;
 };
 
 // The 2D scripts draw the frame and the swing arc; the 3D scripts a box per frame, or the lamp body.
@@ -210,6 +212,23 @@ const PartText kRiserTexts[] = {
     {2.0, 1.0, "height", 0.5, "finish", "Oak", "PROJECT2 3, 270, 2\n", "BLOCK A, B, height + 0.3 * N_\n"},
 };
 
+// The add-on kind library: "Sample Box", an object part of the sample tool add-on's kind (its owner
+// creator 'SMPT'), 1 by 1; its 2D script its outline and both diagonals.
+const PartText kAddOnKindTexts[] = {
+    {1.0, 1.0, "height", 0.5, "finish", "Oak", "RECT2 0, 0, A, B\nLINE2 0, 0, A, B\nLINE2 0, B, A, 0\n",
+     "BLOCK A, B, height\n", false, tb::FourCC("SMPT")},
+};
+
+// The sample channel library: "Test Tally", whose 2D script writes a count (3) through a channel of
+// the sample channel add-on ("SAMPLE"), reads it back and draws that many lines across its middle,
+// at a fifth of its depth apart.
+const PartText kSampleChannelTexts[] = {
+    {2.0, 1.0, "height", 0.75, "finish", "Oak",
+     "ch = OPEN (\"SAMPLE\", \"tally\", \"\")\nOUTPUT ch, 1, 1, 3\nn = INPUT (ch, 1, 1, count)\nCLOSE ch\n"
+     "IF n <> 1 THEN count = 0\nFOR i = 1 TO count\nLINE2 0, i * B / 5, A, i * B / 5\nNEXT i\n",
+     "BLOCK A, B, height\n"},
+};
+
 // The current model made anew: a box of 2 by 1 by 0.75 with a slab of 1 by 0.5 by 0.1 on top, a quarter
 // in from its sides (what the plinth's script builds), as two bodies.
 int16_t BuildStoredModel() {
@@ -242,6 +261,11 @@ int16_t WritePart(const TestLibPart& part, const PartText& text, int16_t vol, in
   std::memcpy(pname + 1, part.fileName, pname[0]);
   int32_t creator = 0, type = 0;
   GetFileKindInfo(part.fileKind, nullptr, nullptr, &creator, &type, nullptr);
+  // A part of an add-on's kind: the file layer knows it by its extension, as the program does.
+  if (text.ownerCreator != 0) {
+    creator = static_cast<int32_t>(tb::FourCC("ESYM"));
+    type = 0;
+  }
   tb::HDelete(vol, dir, pname);
   int16_t err = tb::HCreate(vol, dir, pname, static_cast<tb::OSType>(creator), static_cast<tb::OSType>(type));
   int16_t ref = 0;
@@ -250,6 +274,7 @@ int16_t WritePart(const TestLibPart& part, const PartText& text, int16_t vol, in
   LibPartFileHeader header{};
   tb::Handle directory = nullptr;
   err = InitLibPartHeader(&header, &directory, part.title, part.kind, 0);
+  if (text.ownerCreator != 0) header.ownerCreator = text.ownerCreator;
   const int32_t first = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
   if (err == 0) err = tb::SetEOF(ref, first);
   if (err == 0) err = tb::SetFPos(ref, tb::fsFromStart, first);
@@ -568,6 +593,29 @@ int16_t WriteTestCutoutLibrary(int16_t vRefNum, int32_t dirId) {
 }
 
 std::string TestCutoutLibraryPath() { return DataPath("library_cutout"); }
+
+const std::vector<TestLibPart>& TestAddOnKindParts() {
+  // File kind 0: a ".esm" file has no file kind of its own.
+  static const std::vector<TestLibPart> kParts = {{"Sample Box.esm", "Sample Box", 3, 0}};
+  return kParts;
+}
+
+int16_t WriteTestAddOnKindLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestAddOnKindParts(), kAddOnKindTexts, vRefNum, dirId);
+}
+
+std::string TestAddOnKindLibraryPath() { return DataPath("library_addon_kind"); }
+
+const std::vector<TestLibPart>& TestSampleChannelParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Tally.mpo", "Test Tally", 3, 22}};
+  return kParts;
+}
+
+int16_t WriteTestSampleChannelLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestSampleChannelParts(), kSampleChannelTexts, vRefNum, dirId);
+}
+
+std::string TestSampleChannelLibraryPath() { return DataPath("library_sample_channel"); }
 
 bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes) {
   int16_t vol = 0;

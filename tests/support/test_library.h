@@ -159,6 +159,23 @@ const std::vector<TestLibPart>& TestCutoutParts();
 int16_t WriteTestCutoutLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestCutoutLibraryPath();
 
+// A library of one part of the sample tool add-on's part kind: "Sample Box" (Sample Box.esm), an
+// object part whose header names the add-on's creator code 'SMPT', 1 by 1, its 2D script its outline
+// and both diagonals. tests/data/library_addon_kind/ holds it as written here
+// (MX_WRITE_TEST_ADDON_KIND names a folder to write it to again).
+const std::vector<TestLibPart>& TestAddOnKindParts();
+int16_t WriteTestAddOnKindLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestAddOnKindLibraryPath();
+
+// A library of one object, "Test Tally": 2 by 1, its 2D script writes 3 to a channel of the sample
+// channel add-on ("SAMPLE"), reads the count back and draws that many lines across the part, at y =
+// B / 5, 2 B / 5, ...; its stored outline is its base and right side only.
+// tests/data/library_sample_channel/ holds it as written here (MX_WRITE_TEST_SAMPLE_CHANNEL names a
+// folder to write it to again).
+const std::vector<TestLibPart>& TestSampleChannelParts();
+int16_t WriteTestSampleChannelLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestSampleChannelLibraryPath();
+
 // Gives a part file in a host folder a section (tag, bytes) at its end and writes its directory
 // again; false when the file does not open or the section is not added.
 bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes);

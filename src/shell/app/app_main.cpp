@@ -379,6 +379,10 @@ void InitApplication() {
     tb::PrClose();
   }
 
+  // The part kinds that tool add-ons registered take the settings of their base kind's tool, as the
+  // preferences or the factory settings gave them.
+  InheritLibDefaultSettings();
+
   // The library of the preferences' folder list, else the default library folder beside the program
   // (until the start-up document's step loads it).
   LoadStartupLibrary(gLibDirList);
