@@ -173,6 +173,8 @@ int16_t RegisterChannelAddOn(const char* channel) {
   if (channel == nullptr) return kChannelFailed;
   const size_t len = strnlen(channel, 64);
   if (len == 0 || len > 63) return kChannelFailed;
+  // Every script run that may use a channel add-on is bracketed for the add-on log.
+  SetChannelRunHooks(ChannelRunHooks{BeginScriptAddOnRun, EndScriptAddOnRun});
   if (FindChannelProvider(channel) != 0) return 0;
   // A name registered before (the providers were forgotten since) takes its place again.
   const std::string name(channel, len);

@@ -33,6 +33,7 @@ std::vector<Provider> gProviders;
 // The channel tables of the runs that began channels, innermost last.
 std::vector<SlotPool> gTables;
 uint32_t gRunSerial = 0;  // counts the outermost tables begun
+ChannelRunHooks gRunHooks{};
 
 // Letters compared as the file layer folds them: ASCII letters only, so that the fold never depends
 // on the process locale.
@@ -114,8 +115,10 @@ int16_t BeginChannels() {
     FreeSlotPool(&pool);
     return kFileChannelFail;
   }
-  if (gTables.empty()) ++gRunSerial;
+  const bool outermost = gTables.empty();
+  if (outermost) ++gRunSerial;
   gTables.push_back(pool);
+  if (outermost && gRunHooks.runBegins != nullptr) gRunHooks.runBegins();
   return 0;
 }
 
@@ -128,8 +131,11 @@ int16_t EndChannels() {
   }
   FreeSlotPool(&gTables.back());
   gTables.pop_back();
+  if (gTables.empty() && gRunHooks.runEnded != nullptr) gRunHooks.runEnded();
   return 0;
 }
+
+void SetChannelRunHooks(const ChannelRunHooks& hooks) { gRunHooks = hooks; }
 
 int16_t OpenChannel(const char* filter, const char* name, const char* param, int16_t* channel) {
   if (channel != nullptr) *channel = 0;

@@ -45,6 +45,16 @@ int32_t GetChannelTableDepth();
 // so that a provider can keep what a whole run may spend.
 uint32_t GetChannelRunSerial();
 
+// What happens when a run's outermost channel table begins and after it ends (the whole script run,
+// the runs nested in it included). The add-on manager, above this layer, fills them when a channel
+// add-on registers: while a run lasts, what a channel add-on reports goes to the status line and the
+// run's report instead of into alerts. Nil procedures do nothing.
+struct ChannelRunHooks {
+  void (*runBegins)();
+  void (*runEnded)();
+};
+void SetChannelRunHooks(const ChannelRunHooks& hooks);
+
 // The channel slots.
 int16_t BeginChannels();
 int16_t EndChannels();

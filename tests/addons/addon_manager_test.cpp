@@ -560,10 +560,14 @@ TEST_F(AddOnFolder, AChannelAddOnServesTheScriptChannelsOfItsName) {
   EXPECT_FALSE(IsMapped(code)) << "the scan runs no code";
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first run" : "a second run loads it again");
+    const int16_t modeBefore = CurAddOnLogMode();
     ASSERT_EQ(BeginChannels(), 0);
+    // The run is bracketed for the log: the add-on's report at its load is no alert.
+    EXPECT_EQ(CurAddOnLogMode(), 3);
     int16_t a = 0, b = 0;
     ASSERT_EQ(OpenChannel("Sample", "data", "mode=1", &a), 0);
     EXPECT_TRUE(IsMapped(code));
+    EXPECT_TRUE(ShownAlerts().empty());
     ASSERT_EQ(OpenChannel("SAMPLE", "other", "", &b), 0);
     tb::Handle texts = tb::NewHandle(5);
     ASSERT_NE(texts, nullptr);
@@ -602,6 +606,7 @@ TEST_F(AddOnFolder, AChannelAddOnServesTheScriptChannelsOfItsName) {
     EXPECT_EQ(CloseChannel(b), 0);
     EXPECT_FALSE(IsMapped(code)) << "the last channel's close unloads it";
     EndChannels();
+    EXPECT_EQ(CurAddOnLogMode(), modeBefore);
   }
 }
 

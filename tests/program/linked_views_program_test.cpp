@@ -27,6 +27,7 @@
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/plan_db.h"
+#include "database/record_layouts.h"
 #include "database/stories.h"
 #include "database/undo_log.h"
 #include "dialogs/dialog_context.h"
