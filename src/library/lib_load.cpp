@@ -162,23 +162,34 @@ void AddLibPart(const FoundFile& f, int16_t kind, ScanState* s) {
   if (EnterLibPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kind, f.modDate, f.size) > 0) ++s->parts;
 }
 
-// A part of an add-on's part kind (".esm"): its header names the base kind and the add-on (its owner
-// creator). The registered kind of that add-on gives the search kind and the tool; without one the
-// part is entered under its base kind, for the base kind's tool, marked as of an absent add-on. A
-// header that cannot be read, or whose kind is none of the four library-part tools' kinds, is passed
-// over.
-void AddAddOnPart(const FoundFile& f, ScanState* s) {
-  unsigned char pname[64];
-  FoundFileName(f, pname);
+// Whether a file is a part of an add-on's part kind: the file layer gives a ".esm" file the owner's
+// creator code as its type, its extension says what it is.
+bool IsAddOnPartFile(tb::OSType type, const std::string& name) {
+  return type == tb::FourCC("ESYM") || FileTypeByExt(name.c_str()) == tb::FourCC("ESYM");
+}
+
+// The kinds a part of an add-on's part kind (".esm") is entered under: its header names the base
+// kind and the add-on (its owner creator). The registered kind of that add-on gives the search kind
+// and the tool; without one the part is entered under its base kind, for the base kind's tool,
+// marked as of an absent add-on. False for a header that cannot be read, or whose kind is none of
+// the four library-part tools' kinds.
+bool AddOnPartKindsOf(int16_t vRefNum, int32_t dirID, const unsigned char* pname, LibPartKinds* out) {
   LibPartFileHeader header{};
-  if (ReadLibPartHeaderAt(f.volume, f.folderId, pname, &header) != 0) return;
+  if (ReadLibPartHeaderAt(vRefNum, dirID, pname, &header) != 0) return false;
   int16_t id = 0, tool = 0;
   uint32_t creator = 0;
   const int16_t base = FindLibDefaultForOwner(header.kindCode, header.ownerCreator, &id, &tool, &creator);
-  if (base == 0) return;
-  const LibPartKinds kinds = id != 0 ? LibPartKinds{base, id, tool, 0}
-                                     : LibPartKinds{base, base, DefaultToolOfKind(base), kLibPartAddOnAbsent};
-  const std::string title = PartTitle(base, f.volume, f.folderId, pname, f.name);
+  if (base == 0) return false;
+  *out = id != 0 ? LibPartKinds{base, id, tool, 0} : LibPartKinds{base, base, DefaultToolOfKind(base), kLibPartAddOnAbsent};
+  return true;
+}
+
+void AddAddOnPart(const FoundFile& f, ScanState* s) {
+  unsigned char pname[64];
+  FoundFileName(f, pname);
+  LibPartKinds kinds{};
+  if (!AddOnPartKindsOf(f.volume, f.folderId, pname, &kinds)) return;
+  const std::string title = PartTitle(kinds.kind, f.volume, f.folderId, pname, f.name);
   if (EnterAddOnPartFile(title.c_str(), f.name.c_str(), f.volume, f.folderId, kinds, f.modDate, f.size) > 0) {
     ++s->parts;
   }
@@ -189,9 +200,7 @@ void AddAddOnPart(const FoundFile& f, ScanState* s) {
 // before a stop or a cancel is entered too.
 void ProcessFoundLibFiles(ScanState* s) {
   for (const FoundFile& f : s->found) {
-    // The file layer gives a ".esm" file the owner's creator code as its type; its extension says it
-    // is a part of an add-on's kind.
-    if (f.type == tb::FourCC("ESYM") || FileTypeByExt(f.name.c_str()) == tb::FourCC("ESYM")) {
+    if (IsAddOnPartFile(f.type, f.name)) {
       AddAddOnPart(f, s);
       continue;
     }
@@ -225,10 +234,18 @@ int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) 
   pb.hFileInfo.ioVRefNum = spec.vRefNum;
   pb.hFileInfo.ioDirID = spec.parID;
   if (tb::PBGetCatInfoSync(&pb) != tb::noErr || (pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) return 0;
-  const int16_t kind = LibPartKindOfType(pb.hFileInfo.ioFlFndrInfo.fdType);
+  const std::string item(reinterpret_cast<const char*>(spec.name + 1), len);
+  const tb::OSType type = pb.hFileInfo.ioFlFndrInfo.fdType;
+  LibPartKinds kinds{};
+  if (IsAddOnPartFile(type, item)) {
+    if (!AddOnPartKindsOf(spec.vRefNum, spec.parID, spec.name, &kinds)) return 0;
+  } else {
+    const int16_t plain = LibPartKindOfType(type);
+    kinds = LibPartKinds{plain, plain, DefaultToolOfKind(plain), 0};
+  }
+  const int16_t kind = kinds.kind;
   if (kind == 0) return 0;
   if (kindOut != nullptr) *kindOut = kind;
-  const std::string item(reinterpret_cast<const char*>(spec.name + 1), len);
   // The entry that has this very file: read again at its next use.
   for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
     LoadedLibPartInfo info{};
@@ -241,8 +258,8 @@ int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut) 
   }
   const int32_t before = CountLoadedLibParts();
   const std::string title = PartTitle(kind, spec.vRefNum, spec.parID, spec.name, item);
-  const int32_t index = EnterLibPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kind,
-                                         pb.hFileInfo.ioFlMdDat, CatalogFileLength(pb));
+  const int32_t index = EnterAddOnPartFile(title.c_str(), item.c_str(), spec.vRefNum, spec.parID, kinds,
+                                           pb.hFileInfo.ioFlMdDat, CatalogFileLength(pb));
   if (index <= 0) return 0;
   if (index > before) {
     if (isNewOut != nullptr) *isNewOut = true;

@@ -55,7 +55,8 @@ int32_t RunMasterScripts();
 // Loads the part file at spec again after another program changed or added it: a part entered
 // with that very file drops its data in memory and its placed elements are bound again (their
 // evaluated data freed), so the next drawing reads the file; a file the list does not hold yet is
-// entered under its title. The part's index (*kindOut its part kind, *isNewOut tells a new entry), or 0 when spec names no
+// entered under its title (a part of an add-on's kind under the kind its owner registered, as the
+// scan enters it). The part's index (*kindOut its part kind, *isNewOut tells a new entry), or 0 when spec names no
 // library part file (missing, a folder, another file type or a title that cannot be entered).
 int32_t ReloadLibPart(const tb::FSSpec& spec, int16_t* kindOut, bool* isNewOut);
 // The plan-file code's name for it.

@@ -2,10 +2,13 @@
 // elements bound to a part with their parameter values merged, the missing parts counted and
 // reported only for live elements, and a part's elements bound again with their evaluated data freed.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "base/file_layer.h"
 #include "base/folder_lists.h"
@@ -279,6 +282,30 @@ TEST_F(LibReloadTest, APartFileLoadedAgainKeepsItsEntryAndANewOneIsEntered) {
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(ReloadLibPart(specOf("Gone.gsm", tb::fnfErr), &kind, &isNew), 0);
   EXPECT_EQ(CountLoadedLibParts(), count + 1);
+}
+
+// A part of an add-on's kind (".esm") that a partner program saved is entered under the kind its
+// owner registered, for that kind's tool, as the scan enters it; loaded again it keeps its entry.
+TEST_F(LibReloadTest, APartOfAnAddOnsKindLoadedAgainTakesTheKindItsOwnerRegistered) {
+  constexpr int16_t kAddOnId = 13, kAddOnTool = 27;
+  ASSERT_TRUE(AddLibDefault(tb::FourCC("SMPT"), tb::FourCC("GSYM"), kAddOnId, kAddOnTool, 1000));
+  Load({"lib"});
+  std::filesystem::copy_file(TestAddOnKindLibraryPath() + "/Sample Box.esm", root_ + "/lib/Sample Box.esm");
+  tb::FSSpec spec{};
+  ASSERT_EQ(tb::HostPathToFSSpec(root_ + "/lib/Sample Box.esm", &spec), tb::noErr);
+  int16_t kind = 0;
+  bool isNew = false;
+  const int32_t box = ReloadLibPart(spec, &kind, &isNew);
+  ASSERT_GT(box, 0);
+  EXPECT_TRUE(isNew);
+  EXPECT_EQ(kind, kLibKindObject);
+  LoadedLibPartInfo p{};
+  ASSERT_TRUE(GetLoadedLibPart(box, &p));
+  EXPECT_STREQ(p.title, "Sample Box");
+  EXPECT_EQ(p.searchKind, kAddOnId);
+  EXPECT_EQ(p.tool, kAddOnTool);
+  EXPECT_EQ(ReloadLibPart(spec, &kind, &isNew), box);
+  EXPECT_FALSE(isNew);
 }
 
 }  // namespace
