@@ -24,6 +24,7 @@
 #include "platform/toolbox/resources.h"
 #include "platform/win32/host_windows.h"
 #include "script/eval_expr.h"
+#include "windows/color_palettes.h"
 
 void AddOnNextPhase(const char* title, int32_t steps) {
   (void)title;
@@ -139,6 +140,7 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(CalcPolyPlane, CalcPolyPlane);
   MX_ENV_SLOT(InvertMatrix, InvertMatrix);
   MX_ENV_SLOT(FindMaterialByName, FindMaterialByName);
+  MX_ENV_SLOT(GetMatPaletteIndex, GetMatPaletteIndex);
   MX_ENV_SLOT(CalcTransfStatus3D, CalcTransfStatus3D);
   MX_ENV_SLOT(InitTransf, InitTransf);
   MX_ENV_SLOT(MakeTranslTransf, MakeTranslTransf);
@@ -146,6 +148,9 @@ void FillAddOnEnvSlots(AddOnEnvRec* env) {
   MX_ENV_SLOT(MakeTransfFromAxes, MakeTransfFromAxes);
   MX_ENV_SLOT(AxisRotMatrix, AxisRotMatrix);
   MX_ENV_SLOT(MulTransf, MulTransf);
+  // The record's view transformation: from a point and a direction's angles (kind 1 its x axis along
+  // the direction, 2 the identity turned, 3 its z axis along it), the geometry's MakeDirTransf.
+  MX_ENV_SLOT(MakeViewTransf, MakeDirTransf);
   MX_ENV_SLOT(DecompTransf3D, DecompTransf3D);
   MX_ENV_SLOT(FindFontByName, FindFontByName);
   MX_ENV_SLOT(GetFontNameById, FindFontNameById);

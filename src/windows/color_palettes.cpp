@@ -388,6 +388,15 @@ void SetMatPalEntry(int16_t i, const tb::RGBColor& rgb) {
 void SetWinSysPalette(tb::WindowPtr window) { SetIfPresent(window, kSysPalette); }
 void SetWinPenPalette(tb::WindowPtr window) { SetIfPresent(window, kPenPalette); }
 void SetWinMatPalette(tb::WindowPtr window) { SetIfPresent(window, kMatPalette); }
+
+int16_t GetMatPaletteIndex(int16_t material, int16_t flag) {
+  (void)flag;
+  int16_t max = 0;
+  GetAttrMaxInd(kAttrMaterial, &max);
+  if (material < 1 || material > max) return -1;
+  const int32_t entry = int32_t{gSysCount} + kAppBaseColors + kReservedMatEntries + material - 1;
+  return entry < kMaxPaletteEntries ? static_cast<int16_t>(entry) : int16_t{-1};
+}
 void SetWinModelPalette(tb::WindowPtr window) { SetIfPresent(window, kModelPalette); }
 void SetWinImagePalette(tb::WindowPtr window) { SetIfPresent(window, kImagePalette); }
 

@@ -80,6 +80,11 @@ void AddReservedEntries(int16_t count, PaletteVar var);
 void SetPalettesEntry(int16_t baseIndex, const tb::RGBColor& rgb);
 // Entry s + 9 + i (i = 0..2) of the material palette.
 void SetMatPalEntry(int16_t i, const tb::RGBColor& rgb);
+// The entry of a material's colour in the material palette: after the base colours (s + 9) and the
+// three reserved entries, the materials in index order. -1 for an index that names no material. The
+// flag is the add-on interface's second argument; no caller gives it a meaning and it changes
+// nothing.
+int16_t GetMatPaletteIndex(int16_t material, int16_t flag);
 
 void SetWinSysPalette(tb::WindowPtr window);
 void SetWinPenPalette(tb::WindowPtr window);

@@ -21,6 +21,7 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
+#include "geom/transformations.h"
 #include "geom/vectors3d.h"
 #include "output/font_registry.h"
 #include "platform/emulation/paths.h"
@@ -44,10 +45,8 @@ TEST_F(AddOnEnv, EverySlotButTheUnservedOnesPointsAtAFunction) {
   const size_t first = offsetof(AddOnEnvRec, AddOnNextPhase);
   const size_t last = offsetof(AddOnEnvRec, SetControlReference);
   ASSERT_EQ((last - first) % sizeof(void*), 0u);
-  const std::set<size_t> unserved = {
-      offsetof(AddOnEnvRec, AddOnLogLine),      offsetof(AddOnEnvRec, NewBlock),
-      offsetof(AddOnEnvRec, DisposeBlock),      offsetof(AddOnEnvRec, GetMatPaletteIndex),
-      offsetof(AddOnEnvRec, MakeViewTransf)};
+  const std::set<size_t> unserved = {offsetof(AddOnEnvRec, AddOnLogLine), offsetof(AddOnEnvRec, NewBlock),
+                                     offsetof(AddOnEnvRec, DisposeBlock)};
   const auto* bytes = reinterpret_cast<const unsigned char*>(&env);
   for (size_t at = first; at <= last; at += sizeof(void*)) {
     void* slot = nullptr;
@@ -78,6 +77,36 @@ AddOnEnvRec FilledEnv() {
   std::memset(&env, 0, sizeof env);
   FillAddOnEnvSlots(&env);
   return env;
+}
+
+// The view transformation as an add-on calls it: a point and a direction; kind 1 turns x onto the
+// direction, kind 3 turns z onto it, kind 2 only moves to the point.
+TEST_F(AddOnEnv, TheViewTransformationTurnsAnAxisOntoTheDirectionAndMovesToThePoint) {
+  const AddOnEnvRec env = FilledEnv();
+  using ViewProc = void (*)(int16_t, Transf*, double, double, double, double, double, double);
+  using ApplyProc = void (*)(const Transf*, double*, double*, double*);
+  auto view = reinterpret_cast<ViewProc>(env.MakeViewTransf);
+  auto apply = reinterpret_cast<ApplyProc>(env.TransfCoord3D);
+  ASSERT_NE(view, nullptr);
+  const struct {
+    int16_t kind;
+    Coord3D dir, in, out;
+  } kCases[] = {
+      {1, {0, 2, 0}, {1, 0, 0}, {1, 3, 3}},   // x along +y (the direction's length does not count)
+      {3, {1, 0, 0}, {0, 0, 1}, {2, 2, 3}},   // z along +x
+      {3, {0, 0, 1}, {0, 0, 1}, {1, 2, 4}},   // z along +z: no turn
+      {2, {5, 5, 5}, {1, 1, 1}, {2, 3, 4}},   // the identity, moved
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    Transf tr{};
+    view(c.kind, &tr, 1.0, 2.0, 3.0, c.dir.x, c.dir.y, c.dir.z);
+    double x = c.in.x, y = c.in.y, z = c.in.z;
+    apply(&tr, &x, &y, &z);
+    EXPECT_NEAR(x, c.out.x, 1e-9);
+    EXPECT_NEAR(y, c.out.y, 1e-9);
+    EXPECT_NEAR(z, c.out.z, 1e-9);
+  }
 }
 
 TEST_F(AddOnEnv, LinePlaneIntersectionChecksWhatTheAddOnHandsIn) {

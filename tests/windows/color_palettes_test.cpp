@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/palettes.h"
@@ -195,6 +198,38 @@ TEST_F(Palettes, PalettesHoldTheirListsInOrder) {
     tb::GetEntryColor(GetPaletteVar(v), static_cast<int16_t>(s + 2), &got);
     EXPECT_EQ(got.blue, 0xFF00) << "palette " << v;
   }
+}
+
+// A material's palette index names the entry of the material palette that holds its colour; an
+// index that names no material gives -1.
+TEST_F(Palettes, AMaterialsPaletteIndexIsTheEntryOfItsColour) {
+  const uint16_t colours[2][3] = {{0x1200, 0x3400, 0x5600}, {0xAB00, 0xCD00, 0xEF00}};
+  int16_t made[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    MaterialRec m{};
+    std::memcpy(m.surfaceRGB, colours[i], sizeof m.surfaceRGB);
+    const char* name = i == 0 ? "Palette clay" : "Palette slate";
+    ASSERT_EQ(AddAttrWith(kAttrMaterial, name, 0, reinterpret_cast<const char*>(&m) + sizeof(AttrRecHeader),
+                          sizeof m - sizeof(AttrRecHeader), &made[i]),
+              0);
+  }
+  UpdMatPalette();
+  for (int i = 0; i < 2; ++i) {
+    const int16_t entry = GetMatPaletteIndex(made[i], 0);
+    ASSERT_GE(entry, GetSysColorCount() + kAppBaseColors + 3) << "after the base and reserved entries";
+    EXPECT_EQ(GetMatPaletteIndex(made[i], 1), entry);
+    tb::RGBColor got{};
+    tb::GetEntryColor(GetPaletteVar(kMatPalette), entry, &got);
+    // The palette keeps eight bits of each component.
+    EXPECT_EQ(got.red >> 8, colours[i][0] >> 8) << i;
+    EXPECT_EQ(got.green >> 8, colours[i][1] >> 8) << i;
+    EXPECT_EQ(got.blue >> 8, colours[i][2] >> 8) << i;
+  }
+  int16_t max = 0;
+  GetAttrMaxInd(kAttrMaterial, &max);
+  EXPECT_EQ(GetMatPaletteIndex(0, 0), -1);
+  EXPECT_EQ(GetMatPaletteIndex(static_cast<int16_t>(max + 1), 0), -1);
+  EXPECT_EQ(GetMatPaletteIndex(-3, 0), -1);
 }
 
 TEST_F(Palettes, ImagePaletteFollowsAPictureOnlyOnAn8BitScreen) {
