@@ -1,14 +1,18 @@
 #include "library/lib_folder_parts.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/handle_utils.h"
 #include "base/memory_blocks.h"
+#include "library/lib_file_info.h"
 #include "library/lib_part_data.h"
+#include "library/lib_part_file.h"
 #include "planfile/doc_file_titles.h"
 #include "platform/toolbox/datetime.h"
 #include "platform/toolbox/files.h"
+#include "settings/lib_default_recs.h"
 
 namespace {
 
@@ -43,8 +47,45 @@ bool FolderModDate(int16_t volume, int32_t folderId, uint32_t* date, uint16_t* e
   return true;
 }
 
-// The folder's files of the file kind read into list; false when memory is short.
-bool ReadFolderParts(int16_t fileKind, int16_t volume, int32_t folderId, KeptList* list) {
+// What the files of a list are: the file kind of the built-in kinds' files, or, for a part kind of an
+// add-on, the ".esm" files whose header names the add-on's creator code and the kind's base kind.
+struct FolderPartKind {
+  int16_t fileKind = 0;       // the files' kind; for an add-on kind, the file kind of its base kind
+  uint32_t ownerCreator = 0;  // an add-on kind's: not 0
+  uint32_t kindCode = 0;      // its base kind's code ('GSYM' ...)
+  int16_t key = 0;            // the kept lists' key: the file kind, or minus the add-on kind
+};
+
+bool IsFileOfPartKind(const FolderPartKind& k, int16_t volume, int32_t folderId, const unsigned char* name,
+                      tb::OSType type) {
+  if (k.ownerCreator == 0) return TypeCodeToFileKind(type) == k.fileKind;
+  const std::string item(reinterpret_cast<const char*>(name + 1), name[0]);
+  if (FileTypeByExt(item.c_str()) != tb::FourCC("ESYM")) return false;
+  LibPartFileHeader header{};
+  return ReadLibPartHeaderAt(volume, folderId, name, &header) == 0 && header.ownerCreator == k.ownerCreator &&
+         header.kindCode == k.kindCode;
+}
+
+// The files a kind lists: false for a kind without part files.
+bool FolderPartKindOf(int16_t kind, FolderPartKind* out) {
+  *out = FolderPartKind{};
+  out->fileKind = LibKindToFileKind(kind);
+  out->key = out->fileKind;
+  if (out->fileKind != 0) return true;
+  uint32_t creator = 0;
+  int16_t baseKind = 0;
+  constexpr int16_t kFirstAddOnKind = 13;
+  if (kind < kFirstAddOnKind || !GetLibDefaultInfo(kind, &creator, nullptr, &baseKind, nullptr)) return false;
+  out->fileKind = LibKindToFileKind(baseKind);
+  out->ownerCreator = creator;
+  out->kindCode = LibKindToTypeCode(baseKind);
+  out->key = static_cast<int16_t>(-kind);
+  return out->fileKind != 0 && creator != 0 && out->kindCode != 0;
+}
+
+// The folder's files of the kind read into list; false when memory is short.
+bool ReadFolderParts(const FolderPartKind& k, int16_t volume, int32_t folderId, KeptList* list) {
+  const int16_t fileKind = k.fileKind;
   ++gReads;
   list->count = 0;
   list->names.clear();
@@ -57,7 +98,7 @@ bool ReadFolderParts(int16_t fileKind, int16_t volume, int32_t folderId, KeptLis
     pb.hFileInfo.ioFDirIndex = static_cast<int16_t>(index);
     if (tb::PBGetCatInfoSync(&pb) != tb::noErr) break;
     if ((pb.hFileInfo.ioFlAttrib & tb::kioFlAttribDirMask) != 0) continue;
-    if (TypeCodeToFileKind(pb.hFileInfo.ioFlFndrInfo.fdType) != fileKind) continue;
+    if (!IsFileOfPartKind(k, volume, folderId, name, pb.hFileInfo.ioFlFndrInfo.fdType)) continue;
     // The full name opens the file: a name that a menu entry cannot hold whole is left out, never
     // cut (a cut name would open another file).
     if (!IsMenuTextName(name)) continue;
@@ -83,8 +124,9 @@ bool ReadFolderParts(int16_t fileKind, int16_t volume, int32_t folderId, KeptLis
 int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t folderId) {
   if (names == nullptr) return 0;
   *names = nullptr;
-  const int16_t fileKind = LibKindToFileKind(kind);
-  if (fileKind == 0) return 0;
+  FolderPartKind partKind{};
+  if (!FolderPartKindOf(kind, &partKind)) return 0;
+  const int16_t fileKind = partKind.key;
   uint32_t modDate = 0;
   uint16_t entries = 0;
   const bool dated = FolderModDate(volume, folderId, &modDate, &entries);
@@ -111,7 +153,7 @@ int16_t ListFolderParts(int16_t kind, tb::Handle* names, int16_t volume, int32_t
     fresh.fileKind = fileKind;
     fresh.modDate = modDate;
     fresh.entries = entries;
-    if (!ReadFolderParts(fileKind, volume, folderId, &fresh)) return 0;
+    if (!ReadFolderParts(partKind, volume, folderId, &fresh)) return 0;
     // Dates count whole seconds: a change later in the second the list was read in would leave the
     // date as it is, so a list is kept only once its folder's date is a second behind the clock.
     uint32_t now = 0;

@@ -132,7 +132,7 @@ int32_t MakePartCopy(const LoadedLibPartInfo& info, const char* newName) {
   PartCopyTitle(newName, title);
   int32_t copy = 0;
   if (SetLibPartTitle(info.vRefNum, info.dirID, newP, title) == 0) {
-    copy = LoadLibPartFile(info.vRefNum, info.dirID, newName, title, info.kind);
+    copy = LoadLibPartFile(info.vRefNum, info.dirID, newName, title, info.searchKind);
   }
   LoadedLibPartInfo loaded{};
   if (copy > 0 && (!GetLoadedLibPart(copy, &loaded) || std::strcmp(loaded.fileName, newName) != 0 ||

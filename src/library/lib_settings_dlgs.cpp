@@ -26,6 +26,7 @@
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/font_menus.h"
 #include "library/lib_folder_parts.h"
+#include "library/lib_load.h"
 #include "library/lib_part_file.h"
 #include "dialogs/number_fields.h"
 #include "library/lib_par_list.h"
@@ -86,11 +87,18 @@ enum : int16_t {
 
 int32_t Size(tb::Handle h) { return h != nullptr && *h != nullptr ? GetHdlSize(h) : 0; }
 
+// A part of the kind a tool places: its search kind (the part kind of an add-on's parts, the kind of
+// every other part).
 bool IsPartOfKind(int32_t index, int16_t kind) {
   LoadedLibPartInfo info{};
   if (!GetLoadedLibPart(index, &info)) return false;
-  return info.kind == kind && (info.flags & kLibPartMissing) == 0;
+  return info.searchKind == kind && (info.flags & kLibPartMissing) == 0;
 }
+
+constexpr int16_t kFirstAddOnKind = 13;
+
+// The part kind an add-on registered (13 and up, a record of the tool defaults).
+bool IsAddOnPartKind(int16_t kind) { return kind >= kFirstAddOnKind && GetLibDefaultInfo(kind, nullptr, nullptr, nullptr, nullptr); }
 
 std::string IndString(int16_t id, int16_t index) {
   tb::Str255 s{};
@@ -106,7 +114,12 @@ std::string KindName(int16_t kind) {
     case kLibKindObject: return IndString(kKindNames, 5);
     case 4: return IndString(kKindNames, 6);
     case kLibKindRoomStamp: return IndString(kKindNames, 7);
-    default: return std::string();
+    default: {
+      // An add-on's kind is named by the add-on.
+      LinkFileKind rec{};
+      if (kind < kFirstAddOnKind || !MakeLinkFileKind(kind, &rec)) return std::string();
+      return std::string(rec.kindName, strnlen(rec.kindName, sizeof rec.kindName));
+    }
   }
 }
 std::string NoneText(int16_t kind) {
@@ -485,7 +498,7 @@ bool SwitchLibPart(SymbDlg* d, int16_t kind, int32_t part, bool initial, tb::Han
 
 }  // namespace
 
-bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
+bool LibPartSettingsDlg(int16_t kind, int16_t partKind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags) {
   if (mask != nullptr) *mask = 0;
   if (parFlags != nullptr) std::memset(parFlags, 0, sizeof *parFlags);
@@ -511,7 +524,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
     d->anchorWanted = in.anchorOffs;
   }
   SetDItemNumText(dlg, kSCount, selCount, editCount);
-  ShowKindName(kSKindName, kind);
+  ShowKindName(kSKindName, partKind);
   SetDItemValue(kSValue7, false, in.material);
   tb::Handle layers = nullptr;
   if (!OpenDlgLayerList(kSLayers, in.layer, 6, &layers)) {
@@ -539,7 +552,7 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   // The layer list of the settings library shows the layer modes of what the dialog places.
   SetObjSelElemType(DefaultToolOfKind(kind), 0);
   d->chosen = *partIndex;
-  ShowLibPartName(kind, d->chosen, kSPart);
+  ShowLibPartName(partKind, d->chosen, kSPart);
   if (!SwitchLibPart(d, kind, d->chosen, true, elemPars, in)) SwitchLibPart(d, kind, 0, true, elemPars, in);
   EnableSettingsOK(kSLayers, layers, kSymbLayerType, selCount, editCount);
   SetDItemDrawProc(kSPreview, DrawSymbPreview);
@@ -555,26 +568,27 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
         d->chosen = part;
         d->partChosen = true;
       }
-      ShowLibPartName(kind, d->chosen, kSPart);
+      ShowLibPartName(partKind, d->chosen, kSPart);
     };
     switch (hit) {
       case kSPart: {
         // The menu is rebuilt once: by the switch to another part, or here to show the choice again.
         int32_t part = d->chosen;
-        if (DoLibPartPopup(kSPart, kind, &part) && part != d->chosen) choose(part);
-        else ShowLibPartName(kind, d->chosen, kSPart);
+        if (DoLibPartPopup(kSPart, partKind, &part) && part != d->chosen) choose(part);
+        else ShowLibPartName(partKind, d->chosen, kSPart);
         break;
       }
       case kReloadLinkedItem: {
         int32_t part = d->chosen;
         bool changed = false;
-        ReloadLinkedParts(dlg, kSPart, kind, d->chosen, &part, &changed, &d->state);
+        ReloadLinkedParts(dlg, kSPart, partKind, d->chosen, &part, &changed, &d->state);
         if (part != d->chosen) choose(part);
         break;
       }
       case kSNext:
       case kSPrev: {
-        const int32_t next = hit == kSNext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);
+        const int32_t next =
+            hit == kSNext ? NextLibPartOfKind(partKind, d->chosen) : PrevLibPartOfKind(partKind, d->chosen);
         if (next == 0) Beep(1);
         else choose(next);
         break;
@@ -698,6 +712,26 @@ bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings
   CloseSettingsDlg(&layers);
   delete d;
   return ok;
+}
+
+namespace {
+
+// The part kind of a dialog opened on a part: the kind an add-on registered when the part is one of
+// its kind of that base, else the base kind itself.
+int16_t PartKindOfPart(int16_t kind, int32_t partIndex) {
+  LoadedLibPartInfo info{};
+  if (partIndex > 0 && GetLoadedLibPart(partIndex, &info) && info.kind == kind && IsAddOnPartKind(info.searchKind)) {
+    return info.searchKind;
+  }
+  return kind;
+}
+
+}  // namespace
+
+bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags) {
+  const int16_t partKind = partIndex != nullptr ? PartKindOfPart(kind, *partIndex) : kind;
+  return LibPartSettingsDlg(kind, partKind, partIndex, settings, elemPars, selCount, editCount, mask, parFlags);
 }
 
 // ---- Doors and windows ----
@@ -1048,23 +1082,32 @@ void LibToolSettings(int16_t tool) {
     RoomToolSettingsDlg();
     return;
   }
-  const int16_t kind = tool == 5 ? 2 : tool == 6 ? 1 : tool == 7 ? 3 : tool == 8 ? 4 : 0;
+  int16_t kind = tool == 5 ? 2 : tool == 6 ? 1 : tool == 7 ? 3 : tool == 8 ? 4 : 0;
+  // The tool's default record: the kind's own, or for an add-on's tool the record of the part kind
+  // it registered, whose base kind picks the dialog.
+  int16_t id = kind;
   if (kind == 0) {
-    // The tools of add-on part kinds have no dialog here.
-    Beep(1);
-    return;
+    constexpr int16_t kFirstAddOnTool = 27;
+    int16_t base = 0;
+    if (tool >= kFirstAddOnTool && FindLibDefaultByTool(tool, nullptr, &id, &base, nullptr) && (base == 3 || base == 4)) {
+      kind = base;
+    } else {
+      // The tools of add-on door and window kinds have no dialog here.
+      Beep(1);
+      return;
+    }
   }
   if (kind >= 3) {
     // The dialog works on copies: the record changes only when it is confirmed.
     tb::Handle stored = nullptr;
     int32_t part = 0;
     SymbSettings work{};
-    GetLibDefault(kind, &stored, &part, &work);
+    GetLibDefault(id, &stored, &part, &work);
     const int32_t size = stored != nullptr ? GetHdlSize(stored) : 0;
     tb::Handle pars = NewHdl(size);
     if (pars == nullptr) return;
     if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
-    if (LibPartSettingsDlg(kind, &part, &work, pars, 0, 0, nullptr, nullptr)) SetLibDefault(kind, pars, &part, &work);
+    if (LibPartSettingsDlg(kind, id, &part, &work, pars, 0, 0, nullptr, nullptr)) SetLibDefault(id, pars, &part, &work);
     KillHdl(&pars);
     return;
   }
@@ -1148,7 +1191,7 @@ const LibPartMenuItem* MenuItems(const LibPartMenuHeader** header) {
 bool BuildLibPartMenu(int16_t kind, int16_t volume, int32_t folderId, const char* currentName,
                       const char* currentFileName) {
   FreeLibPartMenu();
-  if (LibKindToFileKind(kind) == 0) return false;
+  if (LibKindToFileKind(kind) == 0 && !IsAddOnPartKind(kind)) return false;
   const std::string kindName = KindName(kind), none = NoneText(kind);
   const bool withNone = !none.empty();
   std::vector<LibPartMenuItem> items;
@@ -1239,14 +1282,14 @@ void GetLibPartMenuEntry(int16_t code, char* text, char* second) {
 
 void ShowLibPartName(int16_t kind, int32_t partIndex, int16_t popupItem) {
   LoadedLibPartInfo info{};
-  const bool known = partIndex > 0 && GetLoadedLibPart(partIndex, &info) && info.kind == kind;
+  const bool known = partIndex > 0 && GetLoadedLibPart(partIndex, &info) && info.searchKind == kind;
   int16_t volume = known ? info.vRefNum : 0;
   int32_t folderId = known ? info.dirID : 0;
   if (volume == 0 && folderId == 0) {
     // A missing part, part 0 or an unknown one: the folder of the kind's first part that has a file.
     for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
       LoadedLibPartInfo other{};
-      if (GetLoadedLibPart(i, &other) && other.kind == kind && other.vRefNum != 0) {
+      if (GetLoadedLibPart(i, &other) && other.searchKind == kind && other.vRefNum != 0) {
         volume = other.vRefNum;
         folderId = other.dirID;
         break;
@@ -1292,10 +1335,21 @@ int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, 
   // The part that has this very file.
   for (int32_t i = 1; i <= CountLoadedLibParts(); ++i) {
     LoadedLibPartInfo info{};
-    if (GetLoadedLibPart(i, &info) && info.kind == kind && info.vRefNum == volume && info.dirID == folderId &&
+    if (GetLoadedLibPart(i, &info) && info.searchKind == kind && info.vRefNum == volume && info.dirID == folderId &&
         std::strcmp(info.fileName, fileName) == 0) {
       return LoadLibPartData(i) == 0 && IsPartOfKind(i, kind) ? i : 0;
     }
+  }
+  if (IsAddOnPartKind(kind)) {
+    // A part of an add-on's kind the library does not hold yet is entered as the library scan
+    // enters it; it is taken when it is of this kind.
+    unsigned char pname[64] = {};
+    pname[0] = static_cast<unsigned char>(std::min<size_t>(std::strlen(fileName), 63));
+    std::memcpy(pname + 1, fileName, pname[0]);
+    tb::FSSpec spec{};
+    if (tb::FSMakeFSSpec(volume, folderId, pname, &spec) != tb::noErr) return 0;
+    const int32_t entered = ReloadLibPart(spec, nullptr, nullptr);
+    return entered > 0 && LoadLibPartData(entered) == 0 && IsPartOfKind(entered, kind) ? entered : 0;
   }
   // A loaded part of that name.
   if (partName != nullptr && *partName != 0) {

@@ -109,6 +109,11 @@ int16_t GetObjSelElemType();
 // defaults. mask and parFlags (may be null) report what the user changed. True for OK.
 bool LibPartSettingsDlg(int16_t kind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
+// The same with the part kind whose parts the dialog lists and steps through: the kind for the
+// built-in tools, the part kind an add-on registered (13 and up) for its tool. The form above takes
+// the part kind of the part it opens on (an add-on's part lists the parts of its kind).
+bool LibPartSettingsDlg(int16_t kind, int16_t partKind, int32_t* partIndex, SymbSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags);
 
 // Door (kind 1, dialog 1201) or window (2, 1202) settings, as LibPartSettingsDlg. turn (may be null)
 // reports the "Turn around" box, which only selected openings offer (dimmed for tool defaults).

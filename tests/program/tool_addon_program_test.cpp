@@ -4,7 +4,9 @@
 // button makes it the current tool and the tool's settings item in the Options menu names that
 // kind. A refused copy (others may write it) brings no tool. With a part of the add-on's kind in the
 // library, a click on the plan with the add-on's tool places that part as an object, with the object
-// tool's settings; the plan saved then holds it, and opened again it shows it.
+// tool's settings; the plan saved then holds it, and opened again it shows it. The tool's settings
+// dialog is the object dialog on the tool's own defaults, listing and stepping through the parts of
+// the add-on's kind only.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,10 +19,18 @@
 
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
+#include "dialogs/dialog_items.h"
+#include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
+#include "platform/toolbox/windows.h"
 #include "program/plan_file_lines.h"
 #include "program/program_rig.h"
+#include "settings/default_settings.h"
 #include "settings/lib_default_recs.h"
 #include "shell/dde_link.h"
 #include "support/test_library.h"
@@ -163,6 +173,86 @@ void OpenTheSavedPlan() {
   });
 }
 
+constexpr int16_t kObjectDlg = 1200;
+constexpr int16_t kKindNameItem = 3, kElevItem = 20, kNextPartItem = 47;
+constexpr int16_t kAddOnPartKind = 13;
+
+// Once the object dialog is up with its answers played: the kind it names (item 3) and the part
+// files its part pop-up lists; then OK by a click.
+void NoteDialogThenOK(int tries = 0) {
+  Then([tries] {
+    tb::WindowPtr front = tb::FrontWindow();
+    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == kObjectDlg &&
+        tb::CountModalAnswers() == 0 && tries > 3) {
+      char text[256] = "";
+      GetDItemText(kKindNameItem, text);
+      Finding("dialog kind", text);
+      tb::Handle menu = GetLibPartMenu();
+      if (menu != nullptr && tb::GetHandleSize(menu) >= static_cast<int32_t>(sizeof(LibPartMenuHeader))) {
+        LibPartMenuHeader head{};
+        std::memcpy(&head, *menu, sizeof head);
+        Finding("listed parts", head.parts);
+        const auto* items = reinterpret_cast<const LibPartMenuItem*>(*menu + sizeof head);
+        for (int16_t i = 0; i < head.entries; ++i) {
+          if ((items[i].flags & 0x0100) != 0) Finding("first listed", items[i].text);
+        }
+      }
+      tb::Rect r{};
+      tb::SetModalWaits(false);
+      if (!tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(front), 1, &r)) return;
+      e2e::ClickAt(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+      return;
+    }
+    if (tries > 400) {
+      tb::SetModalWaits(false);
+      Finding("dialog never up", kObjectDlg);
+      return;
+    }
+    e2e::Pause(1);
+    NoteDialogThenOK(tries + 1);
+  });
+}
+
+// The add-on's tool current and nothing selected: its settings (Options, item 22) open the object
+// dialog. "Next part" (no other part of the kind: a beep), an elevation of 3 (feet) and OK; then a
+// click on the plan places the add-on's part at that elevation.
+void SetTheToolsDefaultsThenPlace() {
+  if (!e2e::ClickTool(kAddOnTool)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("beeps before", tb::GetSysBeepCount());
+    FindingReal("object tool elevation before", ToolDefaults().obj[0].elev);
+    tb::AnswerModal(kObjectDlg, {tb::ClickItem(kNextPartItem), tb::TypeIntoItem(kElevItem, "3")});
+    tb::SetModalWaits(true);
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+    NoteDialogThenOK();
+    e2e::AfterModal(kObjectDlg, 0, [] {
+      Finding("beeps after", tb::GetSysBeepCount());
+      FindingReal("object tool elevation", ToolDefaults().obj[0].elev);
+      int32_t part = 0;
+      SymbSettings set{};
+      GetLibDefault(kAddOnPartKind, nullptr, &part, &set);
+      LoadedLibPartInfo info{};
+      Finding("tool part", GetLoadedLibPart(part, &info) ? info.title : "");
+      FindingReal("tool elevation", set.elev);
+      tb::Point pt{};
+      if (!e2e::PlanPoint(kSpot, &pt)) return e2e::QuitByMenu();
+      e2e::MoveTo(pt);
+      e2e::Pause(2);
+      if (!e2e::ClickPlan(kSpot)) return e2e::QuitByMenu();
+      Then([] {
+        NoteObjects("placed");
+        const int32_t ind = e2e::FirstLiveElem(kSymbType);
+        if (ind > 0) {
+          Symb s;
+          std::memcpy(&s, GetElemRec(kSymbType, ind), sizeof s);
+          FindingReal("placed elevation", s.elev);
+        }
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 // The live object records of a saved plan, as its object table section holds them.
 std::vector<Symb> SavedObjects(const std::string& path) {
   std::vector<Symb> out;
@@ -249,6 +339,33 @@ TEST_F(ToolAddOnProgram, TheAddOnsToolPlacesAPartOfItsKindWhereThePlanIsClicked)
   EXPECT_EQ(o.Get("opened part"), "Sample Box") << o.Describe();
   EXPECT_EQ(o.Int("opened part kind"), 13) << o.Describe();
   EXPECT_GT(o.Int("opened cross"), 0) << o.Describe();
+}
+
+// The add-on's tool's settings, with a library of plain objects beside the add-on's part: the object
+// dialog names the add-on's kind, lists the part of that kind, steps to no plain object (a beep),
+// and its OK sets the add-on tool's defaults alone, which the next part placed has.
+TEST_F(ToolAddOnProgram, TheAddOnsToolHasTheObjectDialogOnItsOwnDefaults) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("tool-settings");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_tool.so", folder, "Sample Tool.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  options.libraryFolders = {TestAddOnKindLibraryPath(), TestLibraryPath()};
+  const e2e::RunResult r = Run(SetTheToolsDefaultsThenPlace, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_FALSE(r.Has("dialog never up")) << r.Describe();
+  EXPECT_NE(r.Get("dialog kind").find("Sample Part"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("listed parts"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("first listed"), "Sample Box.esm") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after"), r.Int("beeps before") + 1) << "no other part of the kind\n" << r.Describe();
+  EXPECT_EQ(r.Get("tool part"), "Sample Box") << r.Describe();
+  EXPECT_NEAR(r.Real("tool elevation"), 3 * 0.3048, 1e-6) << r.Describe();
+  EXPECT_DOUBLE_EQ(r.Real("object tool elevation"), r.Real("object tool elevation before")) << r.Describe();
+  ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("placed part"), "Sample Box") << r.Describe();
+  EXPECT_NEAR(r.Real("placed elevation"), 3 * 0.3048, 1e-6) << r.Describe();
 }
 
 TEST_F(ToolAddOnProgram, WithoutToolAddOnsTheToolboxHasTheBuiltInToolsOnly) {
