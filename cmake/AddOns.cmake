@@ -72,11 +72,13 @@ target_compile_definitions(sample_picture_model PRIVATE MX_SAMPLE_PICTURE_MODEL=
 # A tool add-on: its tool (a library-part kind of its own) joins the toolbox with its bitmaps.
 mx_addon(sample_tool ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_tool.txt)
 mx_addon(sample_tool_short ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_tool_short.txt)
+# A tool add-on of window parts: its tool places them in walls.
+mx_addon(sample_tool_window ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_tool_window.txt)
 # Refused ones: the same code with a wrong record each.
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_picture_model sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_picture_model sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short sample_tool_window)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

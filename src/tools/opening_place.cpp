@@ -21,6 +21,7 @@
 #include "geom/points_boxes.h"
 #include "geom/wall_geometry.h"
 #include "settings/lib_default_recs.h"
+#include "tools/loop_tools.h"
 #include "base/core_hooks.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
@@ -67,7 +68,7 @@ double HalfWidth(const OpeningPlacement& p) {
   const Wind* rec = p.opening != 0 ? OpeningRec(p.opening, p.kind) : nullptr;
   if (rec != nullptr) return rec->width / 2.0;
   OpeningSettings def{};
-  GetLibDefault(p.kind, nullptr, nullptr, &def);
+  GetLibDefault(OpeningDefaultId(p.kind, p.libTool), nullptr, nullptr, &def);
   return def.width / 2.0;
 }
 
@@ -312,15 +313,20 @@ void UnlinkOpeningFromWall(int32_t wallInd, int32_t opening, int16_t kind) {
   DrawWallSnapMode(wallInd, SnapRegOn);
 }
 
+int16_t OpeningDefaultId(int16_t kind, int16_t libTool) {
+  const int16_t id = ToolLibPartKind(libTool);
+  int16_t base = 0;
+  return id != 0 && GetLibDefaultInfo(id, nullptr, nullptr, &base, nullptr) && base == kind ? id : kind;
+}
+
 void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool withId) {
   Wind* stored = OpeningRec(opening, kind);
   if (stored == nullptr) return;
   Wind rec = *stored;
-  (void)libTool;
   OpeningSettings def{};
   int32_t part = 0;
   tb::Handle defPars = nullptr;
-  GetLibDefault(kind, &defPars, &part, &def);
+  GetLibDefault(OpeningDefaultId(kind, libTool), &defPars, &part, &def);
   rec.head.state = static_cast<int8_t>(def.pen > 0 ? def.pen : 1);
   rec.head.layer = def.layer;
   if (rec.head.story == 0) rec.head.story = UndoCurStory();

@@ -89,6 +89,9 @@ void SetOpeningPos(int32_t opening, int16_t kind, double pos);
 bool SetOpeningFlip(int32_t opening, uint8_t flip, int16_t kind);
 double AngleDistance(const Coord* from, const Coord* to, double angle);
 void OpeningFromDefaults(int32_t opening, int16_t kind, int16_t libTool, bool withId);
+// The default record an opening of the kind placed by libTool takes: the kind's own (1 door, 2
+// window), or for an add-on's tool the record of the part kind it registered.
+int16_t OpeningDefaultId(int16_t kind, int16_t libTool);
 void OpeningCandidatePositions(int16_t unused1, int16_t unused2, OpeningPlacement* placement);
 void PlaceOpeningNow();
 void OpeningFollowMouseNow();

@@ -200,7 +200,7 @@ bool IsSideFlipOff(bool reset) {
     return false;
   }
   OpeningSettings def{};
-  GetLibDefault(p->kind, nullptr, nullptr, &def);
+  GetLibDefault(OpeningDefaultId(p->kind, p->libTool), nullptr, nullptr, &def);
   const bool flipped = ef::Read<uint8_t>(&rec, ef::kOpeningRevealSide) != 0;
   return flipped != (def.insetMode == kDirectionWord);
 }
@@ -272,6 +272,8 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   if (base != kWindowTool && base != kDoorTool) return;
   const int16_t kind = base == kWindowTool ? kWindKind : kDoorKind;
   const bool window = kind == kWindKind;
+  // The defaults of the tool: an add-on's tool has a record of its own.
+  const int16_t defId = OpeningDefaultId(kind, toolCode);
 
   int32_t wallA = 0;
   SnapRef endB{};
@@ -317,7 +319,7 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   // The direction the opening faces.
   OpeningSettings def{};
   tb::Handle defPars = nullptr;
-  GetLibDefault(kind, &defPars, nullptr, &def);
+  GetLibDefault(defId, &defPars, nullptr, &def);
   const bool hasPars = defPars != nullptr && GetHdlSize(defPars) > 0;
   if (chosen && (hasPars || def.insetMode == kDirectionWord || AutoWinDimOn(window))) {
     if (!asked) RedrawCurWall(*p);
@@ -337,7 +339,7 @@ void InputWindDoor(Coord click, int16_t toolCode) {
 
   // An opening that does not fit its wall only with the user's consent.
   if (chosen) {
-    GetLibDefault(kind, nullptr, nullptr, &def);
+    GetLibDefault(defId, nullptr, nullptr, &def);
     Wind rec;
     if (ReadOpening(*p, &rec) && !OpeningFits(CurWall(*p), rec.pos, def.width, def.sill, def.height)) {
       char text[256] = "";
@@ -368,6 +370,6 @@ void InputWindDoor(Coord click, int16_t toolCode) {
   gRecording() = savedRecording;
   LogOneChangeStep(window ? kWindChange : kDoorChange, op);
   // The ID text of the kind's opening settings counts up for the next opening.
-  IncrLibDefaultId(kind);
+  IncrLibDefaultId(defId);
   EndOpeningPlacement(true);
 }

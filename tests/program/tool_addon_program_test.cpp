@@ -253,6 +253,31 @@ void SetTheToolsDefaultsThenPlace() {
   });
 }
 
+// A wall, then a click on it with the window add-on's tool: the window placed, its part and width,
+// and the part the window tool itself would place.
+void PlaceAWindowOfTheAddOnsKind() {
+  e2e::PlaceOpeningInWall(kAddOnTool, [] {
+    Finding("windows", e2e::CountLiveElems(kWindType));
+    const int32_t ind = e2e::FirstLiveElem(kWindType);
+    if (ind > 0) {
+      Wind w;
+      std::memcpy(&w, GetElemRec(kWindType, ind), sizeof w);
+      LoadedLibPartInfo info{};
+      if (GetLoadedLibPart(w.libInd, &info)) {
+        Finding("window part", info.title);
+        Finding("window part kind", info.searchKind);
+      }
+      FindingReal("window width", w.width);
+      FindingReal("window height", w.height);
+    }
+    int32_t plain = 0;
+    GetLibDefault(kLibDefaultWindow, nullptr, &plain, nullptr);
+    LoadedLibPartInfo info{};
+    Finding("window tool part", GetLoadedLibPart(plain, &info) ? info.title : "");
+    e2e::QuitByMenu();
+  });
+}
+
 // The live object records of a saved plan, as its object table section holds them.
 std::vector<Symb> SavedObjects(const std::string& path) {
   std::vector<Symb> out;
@@ -366,6 +391,27 @@ TEST_F(ToolAddOnProgram, TheAddOnsToolHasTheObjectDialogOnItsOwnDefaults) {
   ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("placed part"), "Sample Box") << r.Describe();
   EXPECT_NEAR(r.Real("placed elevation"), 3 * 0.3048, 1e-6) << r.Describe();
+}
+
+// A tool add-on of window parts ('WSYM', creator 'SMPW'): its tool places a window of its kind in the
+// wall clicked, as wide and high as the part, while the window tool keeps the library's window.
+TEST_F(ToolAddOnProgram, AWindowAddOnsToolPlacesAWindowOfItsKindInTheWall) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("tool-window");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_tool_window.so", folder, "Sample Window Tool.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  options.libraryFolders = {TestAddOnKindLibraryPath(), TestLibraryPath()};
+  const e2e::RunResult r = Run(PlaceAWindowOfTheAddOnsKind, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("windows"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("window part"), "Sample Pane") << r.Describe();
+  EXPECT_EQ(r.Int("window part kind"), 13) << r.Describe();
+  EXPECT_NEAR(r.Real("window width"), 0.8, 1e-6) << "the part's A\n" << r.Describe();
+  EXPECT_NEAR(r.Real("window height"), 1.2, 1e-6) << "the part's B\n" << r.Describe();
+  EXPECT_EQ(r.Get("window tool part"), "Test Window") << r.Describe();
 }
 
 TEST_F(ToolAddOnProgram, WithoutToolAddOnsTheToolboxHasTheBuiltInToolsOnly) {

@@ -217,6 +217,9 @@ const PartText kRiserTexts[] = {
 const PartText kAddOnKindTexts[] = {
     {1.0, 1.0, "height", 0.5, "finish", "Oak", "RECT2 0, 0, A, B\nLINE2 0, 0, A, B\nLINE2 0, B, A, 0\n",
      "BLOCK A, B, height\n", false, tb::FourCC("SMPT")},
+    // "Sample Pane", a window part of the sample window tool add-on's kind ('SMPW'), 0.8 by 1.2.
+    {0.8, 1.2, "sashW", 0.05, "glass", "Clear", "LINE2 0, 0, A, 0\nLINE2 0, sashW, A, sashW\n",
+     "BLOCK sashW, 0.1, B\nADDX A - sashW\nBLOCK sashW, 0.1, B\n", false, tb::FourCC("SMPW")},
 };
 
 // The sample channel library: "Test Tally", whose 2D script writes a count (3) through a channel of
@@ -596,7 +599,8 @@ std::string TestCutoutLibraryPath() { return DataPath("library_cutout"); }
 
 const std::vector<TestLibPart>& TestAddOnKindParts() {
   // File kind 0: a ".esm" file has no file kind of its own.
-  static const std::vector<TestLibPart> kParts = {{"Sample Box.esm", "Sample Box", 3, 0}};
+  static const std::vector<TestLibPart> kParts = {{"Sample Box.esm", "Sample Box", 3, 0},
+                                                  {"Sample Pane.esm", "Sample Pane", 2, 0}};
   return kParts;
 }
 

@@ -159,10 +159,11 @@ const std::vector<TestLibPart>& TestCutoutParts();
 int16_t WriteTestCutoutLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestCutoutLibraryPath();
 
-// A library of one part of the sample tool add-on's part kind: "Sample Box" (Sample Box.esm), an
-// object part whose header names the add-on's creator code 'SMPT', 1 by 1, its 2D script its outline
-// and both diagonals. tests/data/library_addon_kind/ holds it as written here
-// (MX_WRITE_TEST_ADDON_KIND names a folder to write it to again).
+// A library of parts of the sample tool add-ons' part kinds: "Sample Box" (Sample Box.esm), an object
+// part whose header names the add-on's creator code 'SMPT', 1 by 1, its 2D script its outline and both
+// diagonals; "Sample Pane" (Sample Pane.esm), a window part of the window tool add-on ('SMPW'), 0.8
+// by 1.2. tests/data/library_addon_kind/ holds them as written here (MX_WRITE_TEST_ADDON_KIND names a
+// folder to write them to again).
 const std::vector<TestLibPart>& TestAddOnKindParts();
 int16_t WriteTestAddOnKindLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestAddOnKindLibraryPath();
