@@ -835,9 +835,9 @@ bool SwitchOpeningPart(OpeningDlg* d, int16_t kind, int32_t part, bool initial, 
 
 }  // namespace
 
-bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
-                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
-                        bool* turn, const OpeningMarkerEdit* marker, SettingsMask* markerMask) {
+bool OpeningSettingsDlg(int16_t kind, int16_t partKind, int32_t* partIndex, OpeningSettings* settings,
+                        tb::Handle elemPars, int32_t selCount, int32_t editCount, SettingsMask* mask,
+                        ParChangeFlags* parFlags, bool* turn, const OpeningMarkerEdit* marker, SettingsMask* markerMask) {
   if (mask != nullptr) *mask = 0;
   if (markerMask != nullptr) *markerMask = 0;
   if (turn != nullptr) *turn = false;
@@ -861,7 +861,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   d->mirror = in.mirror != 0;
   d->givenFlags = static_cast<uint16_t>(in.flags & 1);
   SetDItemNumText(dlg, kOCount, selCount, editCount);
-  ShowKindName(kOKindName, kind);
+  ShowKindName(kOKindName, partKind);
   SetDItemValue(kOValue7, false, in.value7);
   char id[kIdTextSize];
   CopyStoredText(in.id, sizeof in.id, id, sizeof id);
@@ -877,7 +877,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   d->lastDepth = in.insetDepth;
   if (selCount > 0 && std::fabs(in.insetDepth) < kSame) {
     OpeningSettings def{};
-    GetLibDefault(kind, nullptr, nullptr, &def);
+    GetLibDefault(partKind, nullptr, nullptr, &def);
     d->lastDepth = def.insetDepth;
   }
   d->upper = in.insetV1;
@@ -890,7 +890,7 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   InitAttrPopups(&d->state, kOParBase + 6);
   SetObjSelElemType(DefaultToolOfKind(kind), 0);
   d->chosen = *partIndex;
-  ShowLibPartName(kind, d->chosen, kOPart);
+  ShowLibPartName(partKind, d->chosen, kOPart);
   if (!SwitchOpeningPart(d, kind, d->chosen, true, elemPars, in)) SwitchOpeningPart(d, kind, 0, true, elemPars, in);
   ShowFlagRadios(in.flags);
   // Turning around is a change of placed openings, not a setting of the tool.
@@ -916,20 +916,20 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         d->chosen = part;
         d->partChosen = true;
       }
-      ShowLibPartName(kind, d->chosen, kOPart);
+      ShowLibPartName(partKind, d->chosen, kOPart);
     };
     switch (hit) {
       case kOPart: {
         // The menu is rebuilt once: by the switch to another part, or here to show the choice again.
         int32_t part = d->chosen;
-        if (DoLibPartPopup(kOPart, kind, &part) && part != d->chosen) choose(part);
-        else ShowLibPartName(kind, d->chosen, kOPart);
+        if (DoLibPartPopup(kOPart, partKind, &part) && part != d->chosen) choose(part);
+        else ShowLibPartName(partKind, d->chosen, kOPart);
         break;
       }
       case kReloadLinkedItem: {
         int32_t part = d->chosen;
         bool changed = false;
-        ReloadLinkedParts(dlg, kOPart, kind, d->chosen, &part, &changed, &d->state);
+        ReloadLinkedParts(dlg, kOPart, partKind, d->chosen, &part, &changed, &d->state);
         if (part != d->chosen) choose(part);
         break;
       }
@@ -945,7 +945,8 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
         break;
       case kONext:
       case kOPrev: {
-        const int32_t next = hit == kONext ? NextLibPartOfKind(kind, d->chosen) : PrevLibPartOfKind(kind, d->chosen);
+        const int32_t next =
+            hit == kONext ? NextLibPartOfKind(partKind, d->chosen) : PrevLibPartOfKind(partKind, d->chosen);
         if (next == 0 || next == d->chosen) Beep(1);
         else choose(next);
         break;
@@ -1074,6 +1075,14 @@ bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* setti
   return ok;
 }
 
+bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
+                        int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
+                        bool* turn, const OpeningMarkerEdit* marker, SettingsMask* markerMask) {
+  const int16_t partKind = partIndex != nullptr ? PartKindOfPart(kind, *partIndex) : kind;
+  return OpeningSettingsDlg(kind, partKind, partIndex, settings, elemPars, selCount, editCount, mask, parFlags, turn,
+                            marker, markerMask);
+}
+
 // ---- Tool defaults ----
 
 void LibToolSettings(int16_t tool) {
@@ -1089,13 +1098,11 @@ void LibToolSettings(int16_t tool) {
   if (kind == 0) {
     constexpr int16_t kFirstAddOnTool = 27;
     int16_t base = 0;
-    if (tool >= kFirstAddOnTool && FindLibDefaultByTool(tool, nullptr, &id, &base, nullptr) && (base == 3 || base == 4)) {
-      kind = base;
-    } else {
-      // The tools of add-on door and window kinds have no dialog here.
+    if (tool < kFirstAddOnTool || !FindLibDefaultByTool(tool, nullptr, &id, &base, nullptr) || base < 1 || base > 4) {
       Beep(1);
       return;
     }
+    kind = base;
   }
   if (kind >= 3) {
     // The dialog works on copies: the record changes only when it is confirmed.
@@ -1114,7 +1121,7 @@ void LibToolSettings(int16_t tool) {
   OpeningSettings s{};
   int32_t part = 0;
   tb::Handle stored = nullptr;
-  GetLibDefault(kind, &stored, &part, &s);
+  GetLibDefault(id, &stored, &part, &s);
   s.id[sizeof s.id - 1] = 0;
   const int32_t size = stored != nullptr ? GetHdlSize(stored) : 0;
   tb::Handle pars = NewHdl(size);
@@ -1122,12 +1129,12 @@ void LibToolSettings(int16_t tool) {
   if (size > 0) std::memcpy(*pars, *stored, static_cast<size_t>(size));
   // The marker's text takes the text values every dimension tool shares; all change only on OK.
   OpeningMarkerSettings marker{};
-  GetLibDefaultMarker(kind, &marker);
+  GetLibDefaultMarker(id, &marker);
   DimTextSettings text = ToolDefaults().dimText;
   const OpeningMarkerEdit edit{&marker, &text.textPen, &text.textFont, &text.textSize, &text.textSlant};
-  if (OpeningSettingsDlg(kind, &part, &s, pars, 0, 0, nullptr, nullptr, nullptr, &edit)) {
-    SetLibDefault(kind, pars, &part, &s);
-    SetLibDefaultMarker(kind, marker);
+  if (OpeningSettingsDlg(kind, id, &part, &s, pars, 0, 0, nullptr, nullptr, nullptr, &edit, nullptr)) {
+    SetLibDefault(id, pars, &part, &s);
+    SetLibDefaultMarker(id, marker);
     ToolDefaults().dimText = text;
   }
   KillHdl(&pars);

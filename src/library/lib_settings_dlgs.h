@@ -129,6 +129,10 @@ struct OpeningMarkerEdit {
 bool OpeningSettingsDlg(int16_t kind, int32_t* partIndex, OpeningSettings* settings, tb::Handle elemPars,
                         int32_t selCount, int32_t editCount, SettingsMask* mask, ParChangeFlags* parFlags,
                         bool* turn, const OpeningMarkerEdit* marker = nullptr, SettingsMask* markerMask = nullptr);
+// The same with the part kind whose parts it lists, as LibPartSettingsDlg.
+bool OpeningSettingsDlg(int16_t kind, int16_t partKind, int32_t* partIndex, OpeningSettings* settings,
+                        tb::Handle elemPars, int32_t selCount, int32_t editCount, SettingsMask* mask,
+                        ParChangeFlags* parFlags, bool* turn, const OpeningMarkerEdit* marker, SettingsMask* markerMask);
 
 // The shaped inset of doors and windows (dialog 1255): the depth, the side value (at most half the
 // width) and the upper and lower values (at most half the height; a larger stored value shows, and

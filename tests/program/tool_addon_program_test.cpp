@@ -177,12 +177,12 @@ constexpr int16_t kObjectDlg = 1200;
 constexpr int16_t kKindNameItem = 3, kElevItem = 20, kNextPartItem = 47;
 constexpr int16_t kAddOnPartKind = 13;
 
-// Once the object dialog is up with its answers played: the kind it names (item 3) and the part
+// Once the settings dialog is up with its answers played: the kind it names (item 3) and the part
 // files its part pop-up lists; then OK by a click.
-void NoteDialogThenOK(int tries = 0) {
-  Then([tries] {
+void NoteDialogThenOK(int16_t dialog = kObjectDlg, int tries = 0) {
+  Then([dialog, tries] {
     tb::WindowPtr front = tb::FrontWindow();
-    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == kObjectDlg &&
+    if (front != nullptr && tb::IsDialog(front) && reinterpret_cast<tb::DialogPeek>(front)->resID == dialog &&
         tb::CountModalAnswers() == 0 && tries > 3) {
       char text[256] = "";
       GetDItemText(kKindNameItem, text);
@@ -205,11 +205,11 @@ void NoteDialogThenOK(int tries = 0) {
     }
     if (tries > 400) {
       tb::SetModalWaits(false);
-      Finding("dialog never up", kObjectDlg);
+      Finding("dialog never up", dialog);
       return;
     }
     e2e::Pause(1);
-    NoteDialogThenOK(tries + 1);
+    NoteDialogThenOK(dialog, tries + 1);
   });
 }
 
@@ -253,9 +253,11 @@ void SetTheToolsDefaultsThenPlace() {
   });
 }
 
-// A wall, then a click on it with the window add-on's tool: the window placed, its part and width,
-// and the part the window tool itself would place.
-void PlaceAWindowOfTheAddOnsKind() {
+constexpr int16_t kWindowDlg = 1202, kOpeningNextPartItem = 61;
+
+// A wall, then a window placed in it with the add-on's tool: the window, its part and sizes, and
+// the part the window tool itself would place.
+void PlaceTheWindow() {
   e2e::PlaceOpeningInWall(kAddOnTool, [] {
     Finding("windows", e2e::CountLiveElems(kWindType));
     const int32_t ind = e2e::FirstLiveElem(kWindType);
@@ -275,6 +277,23 @@ void PlaceAWindowOfTheAddOnsKind() {
     LoadedLibPartInfo info{};
     Finding("window tool part", GetLoadedLibPart(plain, &info) ? info.title : "");
     e2e::QuitByMenu();
+  });
+}
+
+// The window add-on's settings first (the window dialog on its defaults: "Next part", a beep, and
+// OK), then the window placed with its tool.
+void PlaceAWindowOfTheAddOnsKind() {
+  if (!e2e::ClickTool(kAddOnTool)) return e2e::QuitByMenu();
+  Then([] {
+    Finding("beeps before", tb::GetSysBeepCount());
+    tb::AnswerModal(kWindowDlg, {tb::ClickItem(kOpeningNextPartItem)});
+    tb::SetModalWaits(true);
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+    NoteDialogThenOK(kWindowDlg);
+    e2e::AfterModal(kWindowDlg, 0, [] {
+      Finding("beeps after", tb::GetSysBeepCount());
+      PlaceTheWindow();
+    });
   });
 }
 
@@ -393,8 +412,9 @@ TEST_F(ToolAddOnProgram, TheAddOnsToolHasTheObjectDialogOnItsOwnDefaults) {
   EXPECT_NEAR(r.Real("placed elevation"), 3 * 0.3048, 1e-6) << r.Describe();
 }
 
-// A tool add-on of window parts ('WSYM', creator 'SMPW'): its tool places a window of its kind in the
-// wall clicked, as wide and high as the part, while the window tool keeps the library's window.
+// A tool add-on of window parts ('WSYM', creator 'SMPW'): its settings are the window dialog on its
+// own defaults, listing its kind's part; its tool places a window of its kind in the wall clicked, as
+// wide and high as the part, while the window tool keeps the library's window.
 TEST_F(ToolAddOnProgram, AWindowAddOnsToolPlacesAWindowOfItsKindInTheWall) {
   ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
   const std::string home = e2e::NewHome("tool-window");
@@ -412,6 +432,12 @@ TEST_F(ToolAddOnProgram, AWindowAddOnsToolPlacesAWindowOfItsKindInTheWall) {
   EXPECT_NEAR(r.Real("window width"), 0.8, 1e-6) << "the part's A\n" << r.Describe();
   EXPECT_NEAR(r.Real("window height"), 1.2, 1e-6) << "the part's B\n" << r.Describe();
   EXPECT_EQ(r.Get("window tool part"), "Test Window") << r.Describe();
+  // Its settings: the window dialog names its kind and lists its part alone.
+  ASSERT_FALSE(r.Has("dialog never up")) << r.Describe();
+  EXPECT_NE(r.Get("dialog kind").find("Sample Pane"), std::string::npos) << r.Describe();
+  EXPECT_EQ(r.Int("listed parts"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("first listed"), "Sample Pane.esm") << r.Describe();
+  EXPECT_EQ(r.Int("beeps after"), r.Int("beeps before") + 1) << "no other part of the kind\n" << r.Describe();
 }
 
 TEST_F(ToolAddOnProgram, WithoutToolAddOnsTheToolboxHasTheBuiltInToolsOnly) {
