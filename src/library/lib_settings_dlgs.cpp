@@ -1388,7 +1388,9 @@ int32_t LoadLibPartFile(int16_t volume, int32_t folderId, const char* fileName, 
 }
 
 int32_t ChooseLibPartFile(int16_t kind) {
-  const int16_t fileKind = kind == kLibKindRoomStamp ? 26 : LibKindToFileKind(kind);
+  int16_t fileKind = kind == kLibKindRoomStamp ? 26 : LibKindToFileKind(kind);
+  // The parts of an add-on's kind are files of the add-on's file kind (".esm").
+  if (fileKind == 0 && IsAddOnPartKind(kind)) GetLibDefaultInfo(kind, nullptr, nullptr, nullptr, &fileKind);
   int16_t ref = 0;
   if (fileKind == 0 || !GetKindFileDlg(fileKind, &ref) || ref == 0) return 0;
   int16_t volume = 0;

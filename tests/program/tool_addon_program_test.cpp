@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,13 @@
 #include "library/lib_settings_dlgs.h"
 #include "library/loaded_lib.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/file_dialogs.h"
 #include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "settings/default_settings.h"
@@ -253,6 +257,36 @@ void SetTheToolsDefaultsThenPlace() {
   });
 }
 
+// The folder outside the library that holds "Other Box.esm" (set by the test before the run).
+std::string gOtherFolder;
+constexpr int16_t kOpenFileDlg = 172, kPartPopupItem = 5, kOpenPartEntry = 1;
+
+// The add-on tool's settings: the part pop-up's "Open" entry, the Open dialog choosing "Other Box.esm"
+// in a folder outside the library, OK; the tool's default part then.
+void OpenAPartOfTheKindFromAFile() {
+  if (!e2e::ClickTool(kAddOnTool)) return e2e::QuitByMenu();
+  Then([] {
+    tb::AnswerModal(kObjectDlg, {tb::PickPopupEntry(kPartPopupItem, kOpenPartEntry)});
+    const std::string folder = emu::HostPathToWin(gOtherFolder);
+    tb::AnswerModal(kOpenFileDlg, {tb::TypeIntoItem(w32::kCtlNameField, folder), tb::ClickItem(1),
+                                   tb::TypeIntoItem(w32::kCtlNameField, "Other Box.esm"), tb::ClickItem(1)});
+    tb::SetModalWaits(true);
+    if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
+    NoteDialogThenOK();
+    e2e::AfterModal(kObjectDlg, 0, [] {
+      int32_t part = 0;
+      GetLibDefault(kAddOnPartKind, nullptr, &part, nullptr);
+      LoadedLibPartInfo info{};
+      if (GetLoadedLibPart(part, &info)) {
+        Finding("tool part", info.title);
+        Finding("tool part kind", info.searchKind);
+      }
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+  });
+}
+
 constexpr int16_t kWindowDlg = 1202, kOpeningNextPartItem = 61;
 
 // A wall, then a window placed in it with the add-on's tool: the window, its part and sizes, and
@@ -410,6 +444,34 @@ TEST_F(ToolAddOnProgram, TheAddOnsToolHasTheObjectDialogOnItsOwnDefaults) {
   ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
   EXPECT_EQ(r.Get("placed part"), "Sample Box") << r.Describe();
   EXPECT_NEAR(r.Real("placed elevation"), 3 * 0.3048, 1e-6) << r.Describe();
+}
+
+// The part pop-up's "Open" entry of the add-on tool's dialog takes a part of its kind from a file
+// outside the library (a copy of "Sample Box" named "Other Box"): the library enters it under the
+// add-on's kind and the tool's defaults take it.
+TEST_F(ToolAddOnProgram, TheDialogsOpenEntryTakesAPartOfTheKindFromAFile) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("tool-open-part");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_tool.so", folder, "Sample Tool.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  gOtherFolder = home + "/other parts";
+  std::filesystem::create_directories(gOtherFolder);
+  std::ifstream in(TestAddOnKindLibraryPath() + "/Sample Box.esm", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(bytes.size(), 64u);
+  std::memset(&bytes[4], 0, 32);
+  std::memcpy(&bytes[4], "Other Box", 9);
+  std::ofstream(gOtherFolder + "/Other Box.esm", std::ios::binary) << bytes;
+  e2e::RunOptions options;
+  options.home = home;
+  options.libraryFolders = {TestAddOnKindLibraryPath()};
+  const e2e::RunResult r = Run(OpenAPartOfTheKindFromAFile, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_FALSE(r.Has("dialog never up")) << r.Describe();
+  EXPECT_EQ(r.Get("tool part"), "Other Box") << r.Describe();
+  EXPECT_EQ(r.Int("tool part kind"), kAddOnPartKind) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m << "\n" << r.Describe();
 }
 
 // A tool add-on of window parts ('WSYM', creator 'SMPW'): its settings are the window dialog on its
