@@ -81,7 +81,8 @@ void ResetLibPartData(int32_t index);
 // of each part reads its file again (the plan's rebuild).
 void ResetAllLibPartData();
 
-// Enters a part file found by the scan: a part of the same title and kind takes the file when it is
+// Enters a part file found by the scan: a part of the same title and kind (and that kind as its search
+// kind, so not a part of an add-on's kind) takes the file when it is
 // missing or when this file was modified later (with equal dates the first one found stays); else a
 // new entry is appended (an entry that takes a new file drops its data, and takes the data kept for
 // that file, KeepLibPartDataForScan). size: the file's length (both forks), -1 when not known. Titles
