@@ -4,7 +4,8 @@
 // button makes it the current tool and the tool's settings item in the Options menu names that
 // kind. A refused copy (others may write it) brings no tool. With a part of the add-on's kind in the
 // library, a click on the plan with the add-on's tool places that part as an object, with the object
-// tool's settings; the plan saved then holds it, and opened again it shows it. The tool's settings
+// tool's settings; the plan saved then holds it, and opened again it shows it (with the add-on taken
+// away too, as a plain object). The tool's settings
 // dialog is the object dialog on the tool's own defaults, listing and stepping through the parts of
 // the add-on's kind only.
 #include <gtest/gtest.h>
@@ -417,6 +418,17 @@ TEST_F(ToolAddOnProgram, TheAddOnsToolPlacesAPartOfItsKindWhereThePlanIsClicked)
   EXPECT_EQ(o.Get("opened part"), "Sample Box") << o.Describe();
   EXPECT_EQ(o.Int("opened part kind"), 13) << o.Describe();
   EXPECT_GT(o.Int("opened cross"), 0) << o.Describe();
+
+  // With the add-on taken away, the plan still opens on the part, now a plain object of its base
+  // kind, drawn as before.
+  std::filesystem::remove(folder + "/Sample Tool.so");
+  std::filesystem::remove(folder + "/._Sample Tool.so");
+  const e2e::RunResult w = Run(OpenTheSavedPlan, again);
+  ASSERT_TRUE(w.exited) << w.Describe();
+  ASSERT_EQ(w.Int("opened objects"), 1) << w.Describe();
+  EXPECT_EQ(w.Get("opened part"), "Sample Box") << w.Describe();
+  EXPECT_EQ(w.Int("opened part kind"), 3) << w.Describe();
+  EXPECT_GT(w.Int("opened cross"), 0) << w.Describe();
 }
 
 // The add-on's tool's settings, with a library of plain objects beside the add-on's part: the object
