@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "addons/drawing_import_driver.h"
@@ -20,6 +21,7 @@
 #include "base/draw_modes.h"
 #include "base/file_layer.h"
 #include "base/layer_checks.h"
+#include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
@@ -34,6 +36,7 @@
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "library/drawing_import.h"
+#include "library/lib_part_data.h"
 #include "library/lib_part_names.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
@@ -41,12 +44,14 @@
 #include "library/par_lists.h"
 #include "output/font_registry.h"
 #include "plandraw/draw_target.h"
+#include "plandraw/lib_part_symbols.h"
 #include "plandraw/line_types.h"
 #include "plandraw/plan_primitives.h"
 #include "plandraw/story_tests.h"
 #include "plandraw/symbol_draw.h"
 #include "planfile/plan_new.h"
 #include "platform/toolbox/datetime.h"
+#include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/types.h"
 #include "tools/arc_tool.h"
 #include "walls/wall_gaps.h"
@@ -177,6 +182,91 @@ const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
 
 constexpr int16_t kPartKindList = 420;
 constexpr int16_t kNoStampItem = 8;
+
+// Parts whose 2D symbol is stored (no 2D script) draw alike for every element: their elements share
+// one block per part, "P_" for elements drawn in their own pen (the block's primitives by block, the
+// insert takes the colour) and "S_" for those in the symbol's pens, made on first use and placed by
+// each element's insert. By library part index; the numbers of all of them, for their inserts.
+std::unordered_map<int32_t, int32_t> gPartPBlocks, gPartSBlocks;
+std::unordered_set<int32_t> gSharedBlocks;
+
+void ForgetSharedBlocks() {
+  gPartPBlocks.clear();
+  gPartSBlocks.clear();
+  gSharedBlocks.clear();
+}
+
+bool OwnPenOf(ElemTypeCode type, const void* rec) {
+  const int offset = type == kWindType || type == kDoorType ? elemfields::kOpeningPenUse : elemfields::kSymbPenUse;
+  return elemfields::Read<uint8_t>(rec, offset) != 0;
+}
+
+int16_t LibKindOfElemType(ElemTypeCode type) {
+  switch (type) {
+    case kDoorType: return kLibElemDoor;
+    case kWindType: return kLibElemWind;
+    case kSymbType: return kLibElemSymb;
+    case kLightType: return kLibElemLight;
+    default: return 0;
+  }
+}
+
+// The shared block of the element's part (MakeLibPartPBlock / MakeLibPartSBlock), made when the part
+// has none yet: its number, 0 when the element gets a block of its own (a part drawn by its 2D
+// script, a missing part, a room), or when the run stopped (loading the part failed).
+int32_t SharedPartBlock(ElemTypeCode type, int32_t index) {
+  const int16_t kind = LibKindOfElemType(type);
+  const void* rec = GetElemRec(type, index);
+  if (kind == 0 || rec == nullptr) return 0;
+  const int32_t libInd = type == kWindType || type == kDoorType ? static_cast<const Wind*>(rec)->libInd
+                                                                 : static_cast<const Symb*>(rec)->libInd;
+  if (libInd < 1) return 0;
+  const int16_t loaded = LoadLibPartData(libInd);
+  if (loaded != 0) {
+    KeepExported(loaded);
+    return 0;
+  }
+  if ((GetLibPartFlags(libInd) & (kLibPartMissing | kLibPartScripted)) != 0) return 0;
+  const bool ownPen = OwnPenOf(type, rec);
+  std::unordered_map<int32_t, int32_t>& table = ownPen ? gPartPBlocks : gPartSBlocks;
+  const auto known = table.find(libInd);
+  if (known != table.end()) return known->second;
+  tb::Handle symbol = CopyLibPartSymbol(libInd);
+  if (symbol == nullptr) return 0;
+  char title[256] = "";
+  if (!GetLibPartTitle(libInd, title) || title[0] == '\0') std::snprintf(title, sizeof title, "PART");
+  title[29] = '\0';
+  char name[40], out[32];
+  std::snprintf(name, sizeof name, "%s%s", ownPen ? "P_" : "S_", title);
+  MakeDXFSymbolName(name, out);
+  SetDXFElemLayer(0);
+  SetDXFColourOverride(ownPen ? 0 : -1);
+  SetDXFElemBlock(out, Coord{0.0, 0.0});
+  ClearDXFAttribDefs();
+  BegExpElem(false, true);
+  Transf identity;
+  InitTransf(&identity);
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  // The records in their own pens, in the part's coordinates; each insert places them.
+  DrwSymbolRecs(port, symbol, &identity, SnapRef{0, 0, 0, 0}, 0, 1, true, false, kind, 0);
+  EndExpElem();
+  DisposeHdl(symbol);
+  SetDXFColourOverride(-1);
+  ClearDXFAttribDefs();
+  if (!ExportGoesOn()) return 0;
+  // Never negated: an insert of a shared block has no attributes of its own.
+  const int32_t number = LastDXFBlockNumber();
+  table.emplace(libInd, number);
+  gSharedBlocks.insert(number);
+  return number;
+}
+
+// Where an element of a shared block places it: the transform its symbol drawer places the part's
+// stored symbol by.
+bool SharedBlockPlacement(int16_t kind, int32_t index, Transf* tr) {
+  return GetLibElemSymbol(kind, index, 0, tr, nullptr, nullptr, nullptr, nullptr, nullptr, false);
+}
 
 // The block name of a library-part element: its part's name cut to 24 characters, "_" and the
 // element's index.
@@ -310,6 +400,7 @@ std::vector<int32_t> gTemplateObjects;
 
 void ForgetOwnBlocks() {
   gTemplateObjects.clear();
+  ForgetSharedBlocks();
   DxfExportOpts().labels = 0;
   DxfExportOpts().dimensions = 0;
   gLabelBlocks.clear();
@@ -334,6 +425,12 @@ void PutDXFOpeningBlocks() {
       const auto index = static_cast<int32_t>(i);
       if (Exportable(type, index) == nullptr) continue;
       if (reinterpret_cast<const Wind*>(GetElemRec(type, index))->libInd < 1) continue;
+      const int32_t shared = SharedPartBlock(type, index);
+      if (!ExportGoesOn()) break;
+      if (shared != 0) {
+        numbers[i] = shared;
+        continue;
+      }
       char name[32];
       if (!PartBlockName(type, index, name)) {
         KeepExported(kExchFailed);
@@ -914,6 +1011,7 @@ void PutDXFBlocks() {
   BeginSection(MX_DXF_BLOCKS);
   if (!ExportGoesOn()) return;
   gBlockNumbers.assign(std::size(kExportTypes), {});
+  ForgetSharedBlocks();
   // The writer brackets each element as one block; brackets the drawers open themselves, and the
   // anonymous blocks of fills, go into it.
   uint8_t& bracket = DxfElemBracket();
@@ -977,6 +1075,14 @@ void PutDXFBlocks() {
         break;
       }
       if (et.type == kSymbType && TemplateObjectBlock(i)) continue;
+      if (et.blockName == kPartBlock) {
+        const int32_t shared = SharedPartBlock(et.type, i);
+        if (!ExportGoesOn()) break;
+        if (shared != 0) {
+          gBlockNumbers[t][static_cast<size_t>(i)] = shared;
+          continue;
+        }
+      }
       SetDXFElemLayer(0);
       SetDXFColourOverride(-1);
       SetDXFElemBlock(name, Coord{0.0, 0.0});
@@ -1017,6 +1123,11 @@ int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
                                            : DXFLayerOf(h->layer);
     const void* rec = GetElemRec(type, index);
     const int16_t ownPen = elemfields::Read<uint8_t>(rec, elemfields::kOpeningPenUse) != 0 ? h->state : 0;
+    Transf placed;
+    if (tr == nullptr && gSharedBlocks.count(block) != 0) {
+      if (!SharedBlockPlacement(kind, index, &placed)) return -1;
+      tr = &placed;
+    }
     return PutDXFLibInsert(block, layer, ownPen, tr) ? 1 : 0;
   }
   if (DXFBlockMode()) return -1;
@@ -1039,6 +1150,11 @@ int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
   // The element's own pen colours the insert when its own-pen flag is set.
   const void* rec = GetElemRec(type, index);
   const int16_t ownPen = elemfields::Read<uint8_t>(rec, elemfields::kSymbPenUse) != 0 ? h->state : 0;
+  Transf placed;
+  if (tr == nullptr && gSharedBlocks.count(block) != 0) {
+    if (!SharedBlockPlacement(kind, index, &placed)) return -1;
+    tr = &placed;
+  }
   return PutDXFLibInsert(block, ExportLayerOf(kExportTypes[t], h->layer), ownPen, tr) ? 1 : 0;
 }
 

@@ -1035,12 +1035,18 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     std::swap(*swapped, gMainDispList());
   }
   const bool dxf = target == kTargetExport;
+  // Set while the hatch's anonymous block is open and this drawer has to close it: without the
+  // element bracket nobody else does, and every later primitive would stay inside it.
+  bool anonOpen = false;
   // 14. The hatch.
   if (mode == Mode::kHatch) {
     if (dxf && exportSolid) {
       GetDxfSinks().dxfSolidPoly(fillPen, poly.nContours, poly.coords, poly.ends);
     } else {
-      if (dxf) GetDxfSinks().dxfNewFillBlock();
+      if (dxf) {
+        GetDxfSinks().dxfNewFillBlock();
+        anonOpen = GetDxfSinks().dxfElemBracket() == 0;
+      }
       DrwVectorHatch(poly, fillInd, fillPen, args.fillWidth, solidFilling, desc.contourPen, args.hatchOrigin,
                      args.hatchAngle, &record);
     }
@@ -1064,6 +1070,7 @@ void DrwPolyFill(const FillDesc& desc, const Coord* coords, const int32_t* ends,
     }
   }
   if (dxf && GetDxfSinks().dxfElemBracket() != 0 && !args.exportFlag) GetDxfSinks().endExpElem();
+  if (anonOpen) GetDxfSinks().endExpElem();
   SetPenFore(fillPen);
   if (swapped != nullptr) std::swap(*swapped, gMainDispList());
 

@@ -543,12 +543,13 @@ TEST_F(PolyFillDrawTest, WritersAndExportGetThePolygon) {
   Draw(sq_.Desc(12, 1, 3), PolyFillArgs{});
   EXPECT_EQ(CountStandInCalls("PQPutPolyFill"), 1);
   EXPECT_TRUE(Ink().empty());
-  // The DXF/DWG export: a hatch in its own block, then the contour; a black fill as a solid area.
+  // The DXF/DWG export: a hatch in its own block, then the contour, and the block closed again (no
+  // element bracket would close it); a black fill as a solid area.
   const int16_t open = AddFill("open", 0.0005, false);
   gDrawTarget() = kTargetExport;
   ClearStandInCalls();
   Draw(sq_.Desc(open, 1, 1), PolyFillArgs{});
-  EXPECT_EQ(StandInCallSequence(), "DxfNewFillBlock DxfLine DxfLine DxfLine DxfLine DxfLine DxfPoly");
+  EXPECT_EQ(StandInCallSequence(), "DxfNewFillBlock DxfLine DxfLine DxfLine DxfLine DxfLine DxfPoly EndExpElem");
   // Element by element: the element ends after the contour, or after the hatch and again after the
   // contour with the caller's export flag.
   DxfElemBracket() = 1;

@@ -29,6 +29,7 @@
 #include "database/selection.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "geom/elem_record_fields.h"
 #include "output/font_registry.h"
 #include "platform/emulation/paths.h"
 #include "platform/backend/headless.h"
@@ -38,6 +39,7 @@
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
+#include "support/test_old_library.h"
 #include "windows/quick_views_palette.h"
 #include "windows/view_lists.h"
 #include "windows/window_list.h"
@@ -497,6 +499,44 @@ bool Shown(const e2e::RunResult& r, const std::string& part) {
   return false;
 }
 
+// ---- Two objects of a part whose 2D symbol is stored ----
+
+// The old library's "Old Symbol" (no 2D script) placed at (3, 2) and at (10, 2), then the save. Its
+// symbol's line runs from (1, 2) to (3, 4) in the part's coordinates.
+void PlaceOldSymbolAt(Coord at, std::function<void()> next) {
+  if (!e2e::ClickTool(kObjectTool)) return e2e::QuitByMenu();
+  Then([at, next] {
+    tb::Point pt{};
+    if (!e2e::PlanPoint(at, &pt)) return e2e::QuitByMenu();
+    e2e::MoveTo(pt);
+    e2e::Pause(2);
+    if (!e2e::ClickPlan(at)) return e2e::QuitByMenu();
+    Then([at, next] {
+      if (LoopState().nesting > 1 && !e2e::ClickPlan({at.x + 1.0, at.y})) return e2e::QuitByMenu();
+      Then(next);
+    });
+  });
+}
+
+void TwoOldSymbolsThenSave() {
+  PlaceOldSymbolAt({3.0, 2.0}, [] {
+    PlaceOldSymbolAt({10.0, 2.0}, [] {
+      Finding("objects", e2e::CountLiveElems(kSymbType));
+      const int32_t first = e2e::FirstLiveElem(kSymbType);
+      if (first > 0) Finding("own pen", elemfields::Read<uint8_t>(GetElemRec(kSymbType, first), elemfields::kSymbPenUse));
+      for (int32_t i = 1; i <= GetElemCount(kSymbType, nullptr, false); ++i) {
+        const auto* s = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, i));
+        if (s->head.state <= 0) continue;
+        char at[64];
+        std::snprintf(at, sizeof at, "%.3f %.3f %.3f", s->pos.x + 0.0, s->pos.y + 0.0, s->angle + 0.0);
+        Finding("object at", at);
+      }
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(SaveAsDxf);
+    });
+  });
+}
+
 // ---- A window whose wall is on a hidden layer ----
 
 constexpr int16_t kWindowTool = 5;
@@ -722,6 +762,54 @@ TEST_F(DxfExchangeProgram, AnObjectAndADoorBecomeBlocksOfTheirSymbolsAndTheDoorG
   EXPECT_GE(xmin, 0.0) << "within the wall from x 0 to 5\n" << check;
   EXPECT_LE(xmax, 5.0) << check;
   EXPECT_LT(xmax - xmin, 2.0) << "the door's width, not the wall's\n" << check;
+}
+
+// Two objects of a part drawn from its stored 2D symbol share one block of that symbol, named after
+// the part ("S_" for objects in the symbol's pens, "P_" in their own pen), in the part's coordinates;
+// each object inserts it where it stands, so the symbol's line is found at both places and no block of
+// an object's own is made.
+TEST_F(DxfExchangeProgram, ObjectsOfAPartWithAStoredSymbolShareOneBlockPlacedByTheirInserts) {
+  gSaveName = "shared_part";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestOld2DLibraryPath()};
+  const e2e::RunResult r = Run(TwoOldSymbolsThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 2) << r.Describe();
+  ASSERT_EQ(r.All("object at"), (std::vector<std::string>{"3.000 2.000 0.000", "10.000 2.000 0.000"})) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  const std::string block = std::string(r.Int("own pen") != 0 ? "P_" : "S_") + "Old Symbol";
+  auto count = [&check](const std::string& fact) {
+    int n = 0;
+    for (size_t at = check.find(fact); at != std::string::npos; at = check.find(fact, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nblock " + block + " "), 1) << check;
+  EXPECT_EQ(count("\nblock P_Old Symbol ") + count("\nblock S_Old Symbol "), 1) << "one block for both\n" << check;
+  EXPECT_EQ(count("Old Symbol_"), 0) << "no block of an object's own\n" << check;
+  // The block holds the symbol as the part stores it: its line from x 1 to 3 among the rest.
+  const size_t extent = check.find("blockx " + block + " ");
+  ASSERT_NE(extent, std::string::npos) << check;
+  double xmin = 0, xmax = 0;
+  ASSERT_EQ(std::sscanf(check.c_str() + extent + 8 + block.size(), "%lf %lf", &xmin, &xmax), 2) << check;
+  EXPECT_LE(xmin, 1.0 + 1e-6) << check;
+  EXPECT_GE(xmax, 3.0 - 1e-6) << check;
+  EXPECT_LT(xmax, 10.0) << "in the part's coordinates, not the plan's\n" << check;
+  // Two inserts of it, each where its object stands, unturned and unscaled.
+  EXPECT_EQ(count("count INSERT 2\n"), 1) << check;
+  EXPECT_EQ(count("place " + block + " 3.000000 2.000000 0.000000 1.000000 1.000000\n"), 1) << check;
+  EXPECT_EQ(count("place " + block + " 10.000000 2.000000 0.000000 1.000000 1.000000\n"), 1) << check;
+  // The symbol's line where each insert puts it.
+  auto lineAt = [&](double x1, double y1, double x2, double y2) {
+    char a[128], b[128];
+    std::snprintf(a, sizeof a, "resolvedline %.6f %.6f %.6f %.6f\n", x1, y1, x2, y2);
+    std::snprintf(b, sizeof b, "resolvedline %.6f %.6f %.6f %.6f\n", x2, y2, x1, y1);
+    return count(a) + count(b);
+  };
+  EXPECT_EQ(lineAt(4.0, 4.0, 6.0, 6.0), 1) << check;
+  EXPECT_EQ(lineAt(11.0, 4.0, 13.0, 6.0), 1) << check;
 }
 
 // A room goes to the file as a block of what its drawer draws (its stamp and its outline), inserted

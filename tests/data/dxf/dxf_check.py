@@ -14,6 +14,7 @@
 #   style "NAME" "FONT FILE" (the text style table) / textstyle "CHARS" "STYLE" (each model-space text's style)
 #   resolved KIND N: the lines, arcs, circles and texts a reader that resolves every insert and splits
 #   polylines into their segments (bulged ones arcs) and solids into their edges finds
+#   resolvedline X1 Y1 X2 Y2: each LINE found so inside an insert, where the inserts place it
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -34,13 +35,16 @@ def raw_header_value(path, name):
     return 0.0
 
 
-def resolved_counts(entities, counts, depth=0):
+def resolved_counts(entities, counts, depth=0, placed=None):
     for e in entities:
         t = e.dxftype()
         if t == "INSERT" and depth < 16:
-            resolved_counts(list(e.virtual_entities()), counts, depth + 1)
+            resolved_counts(list(e.virtual_entities()), counts, depth + 1, placed)
         elif t in ("LINE", "ARC", "CIRCLE", "TEXT"):
             counts[t] += 1
+            if t == "LINE" and depth > 0 and placed is not None:
+                s, u = e.dxf.start, e.dxf.end
+                placed.append("resolvedline %.6f %.6f %.6f %.6f" % (s.x, s.y, u.x, u.y))
         elif t in ("POLYLINE", "LWPOLYLINE"):
             if t == "POLYLINE":
                 pts = [(v.dxf.location.x, v.dxf.location.y, v.dxf.bulge) for v in e.vertices]
@@ -104,9 +108,12 @@ def main():
     for kind in sorted(counts):
         print("count", kind, counts[kind])
     rc = {"LINE": 0, "ARC": 0, "CIRCLE": 0, "TEXT": 0}
-    resolved_counts(list(doc.modelspace()), rc)
+    placed = []
+    resolved_counts(list(doc.modelspace()), rc, 0, placed)
     for kind in sorted(rc):
         print("resolved", kind, rc[kind])
+    for line in placed:
+        print(line)
     for b in doc.blocks:
         if not b.name.startswith("*") and not b.name.startswith("$"):
             print("block", b.name, len(b))
