@@ -1,5 +1,7 @@
 #include "addons/addon_manager.h"
 
+#include "addons/exchange_calls.h"
+
 #include "addons/addon_arrays.h"
 #include "addons/addon_env.h"
 #include "addons/addon_log_file.h"
@@ -634,6 +636,16 @@ int16_t DoAddOnMenuCmd(int16_t kind, int16_t document, int16_t operation, int8_t
   if (operation != 3 && kind == kModelFileKind) return WriteModelFileChecked(document, false);
   if (operation != 3 && kind == kQZLTextKind) return SaveModelQZL(document, 0);
   if (operation != 3 && kind == kPartFromWindowKind) return SaveWinModelAsLibPart(document);
+  // A drawing read into the part editor goes to the exchange add-on's reading as a model, which
+  // keeps its own log; the add-on reads the file open for reading, as the plan's Open hands it.
+  if (operation == 3 && (kind == 60 || kind == 61)) {
+    constexpr int16_t kReadPermission = 1;
+    const int16_t opened = OpenFileRef(document, kReadPermission);
+    if (opened != 0) return opened;
+    const int16_t read = CallAddOnByType(kind, document, kExchReadModel);
+    CloseFileRef(document);
+    return read;
+  }
   const int16_t entry = IsCodeOfAddOn(kind) && kind != 60 && kind != 61 ? FindAddOnByCode(kind) : 0;
   if (entry == 0 || GetAddOnType(entry) == 4) return -1111;
   BeginAddOnLog(document, 1);

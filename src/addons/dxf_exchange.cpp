@@ -1295,6 +1295,10 @@ struct DXFReading {
   bool inBlock = false;
   int16_t fontNumber = 1;
   int32_t openGroups = 0;  // group begins of resolved inserts not ended yet
+  // Read as a part's drawing (into the part editor's symbol): the plan's layers, line types, views
+  // and groups are left alone, every entity goes on layer 1 in solid lines and the blocks' entities
+  // are drawn where they are inserted.
+  bool asPart = false;
 };
 DXFReading* gReading = nullptr;
 
@@ -1314,7 +1318,7 @@ std::string NameOf(const char* name) { return std::string(name != nullptr ? name
 
 // The plan layer of a layer name (a name the layer table did not list is added); 1 inside a block.
 int16_t LayerOf(const char* name) {
-  if (gReading->inBlock) return 1;
+  if (gReading->inBlock || gReading->asPart) return 1;
   const std::string key = NameOf(name);
   const auto it = gReading->layers.find(key);
   if (it != gReading->layers.end()) return it->second;
@@ -1325,13 +1329,14 @@ int16_t LayerOf(const char* name) {
 
 int16_t ReadLayer(const char* name, int16_t, int32_t flags) {
   ++gImportCounts.layers;
+  if (gReading->asPart) return 0;
   const std::string key = NameOf(name);
   gReading->layers[key] = std::max<int16_t>(GetImportLayer(key.c_str(), static_cast<int16_t>(flags & 3)), 1);
   return 0;
 }
 
 int16_t ReadLineType(const char* name, int32_t count, const double* dashes) {
-  if (dashes == nullptr || count < 1 || count > 64) return 0;
+  if (dashes == nullptr || count < 1 || count > 64 || gReading->asPart) return 0;
   // Dash lengths are drawing units: model metres on the plan.
   const int16_t index = GetImportLineType(name, count, dashes, gReadUnit);
   gReading->lineTypes[NameOf(name)] = std::max<int16_t>(index, 1);
@@ -1423,7 +1428,7 @@ int16_t ReadText(const char* layer, int16_t colour, const double ins[3], double 
 // after the block; inserts inside it join that group.
 int16_t ReadInsert(const char* block, int16_t depth) {
   if (depth == 1) ++gImportCounts.inserts;
-  if (gReading->inBlock) return 0;
+  if (gReading->inBlock || gReading->asPart) return 0;
   const int32_t info[14] = {};
   const int16_t r = BeginOut2DGroup(block, "", info);
   if (r == 0) ++gReading->openGroups;
@@ -1436,7 +1441,7 @@ int16_t ReadInsert(const char* block, int16_t depth) {
 // reference again. Inside a block being made a part, or with no path, it places nothing.
 int16_t ReadXRefInsert(const char* layer, int16_t colour, const char* block, const char* path, const double ins[3],
                        double sx, double sy, double rotation) {
-  if (gReading->inBlock || path == nullptr || path[0] == '\0' || !AllFinite(ins, 3) || !std::isfinite(sx) ||
+  if (gReading->inBlock || gReading->asPart || path == nullptr || path[0] == '\0' || !AllFinite(ins, 3) || !std::isfinite(sx) ||
       !std::isfinite(sy) || !std::isfinite(rotation)) {
     return 0;
   }
@@ -1458,7 +1463,7 @@ int16_t ReadXRefInsert(const char* layer, int16_t colour, const char* block, con
 }
 
 int16_t ReadInsertEnd(const char*, int16_t) {
-  if (gReading->inBlock || gReading->openGroups == 0) return 0;
+  if (gReading->inBlock || gReading->asPart || gReading->openGroups == 0) return 0;
   EndOut2DGroup();
   --gReading->openGroups;
   return 0;
@@ -1468,7 +1473,7 @@ int16_t ReadInsertEnd(const char*, int16_t) {
 // option that draws the blocks (or a cancelled folder choice) the add-on places the blocks' entities,
 // one group per insert.
 int16_t ReadBeginBlocks() {
-  if (gReadOpts.firstChoice == 1) return -1;
+  if (gReadOpts.firstChoice == 1 || gReading->asPart) return -1;
   return ChooseImportLibFolder() == 0 ? 0 : -1;
 }
 
@@ -1505,6 +1510,7 @@ int16_t ReadEndBlocks() { return EndImportParts(); }
 
 int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, const double ins[3], double sx, double sy,
                        double rotation, int32_t count, const char* const* values) {
+  if (gReading->asPart) return 0;
   if (!AllFinite(ins, 2) || !std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(rotation)) return 0;
   char title[32] = "";
   if (block != nullptr) std::memcpy(title, block, strnlen(block, 31));
@@ -1526,6 +1532,7 @@ int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, con
 }
 
 int16_t ReadView(const char* name, double x1, double y1, double x2, double y2) {
+  if (gReading->asPart) return 0;
   const double u = gReadUnit;
   return AddImportView(name, x1 * u, y1 * u, x2 * u, y2 * u) == 0 ? 0 : -108;
 }
@@ -1542,6 +1549,48 @@ int16_t FetchFuncs(const ExchAddOnCall* call, DXFExchFuncs* funcs) {
   if (r == 0 && (funcs->ExchReadBegin == nullptr || funcs->ExchReadSetTable == nullptr ||
                  funcs->ExchReadConvert == nullptr || funcs->ExchReadEnd == nullptr))
     r = kExchFailed;
+  return r;
+}
+
+// Hands the add-on the reading table and lets it convert the file it read: its entities go to the
+// drawing context open (a new plan's, or the part editor's symbol when read as a part).
+int16_t ReadDXFEntities(const DXFExchFuncs& funcs, bool asPart) {
+  DXFReading reading;
+  reading.asPart = asPart;
+  // The texts take the first installed font family after the system font, else the system font.
+  reading.fontNumber = CountInstalledFonts() > 0 ? InstalledFontId(1) : 1;
+  for (int16_t slot = 1; slot <= CountInstalledFonts(); ++slot) {
+    if (InstalledFontId(slot) >= 1) {
+      reading.fontNumber = InstalledFontId(slot);
+      break;
+    }
+  }
+  gReading = &reading;
+  DXFReadTable table{};
+  table.ReadLayer = ReadLayer;
+  table.ReadLine = ReadLine;
+  table.ReadArc = ReadArc;
+  table.ReadPolyline = ReadPolyline;
+  table.ReadText = ReadText;
+  table.ReadInsert = ReadInsert;
+  table.tableSize = static_cast<int32_t>(sizeof table);
+  table.ReadLineType = ReadLineType;
+  table.ReadEntityLineType = ReadEntityLineType;
+  table.ReadBeginBlocks = ReadBeginBlocks;
+  table.ReadBeginBlock = ReadBeginBlock;
+  table.ReadAttribDef = ReadAttribDef;
+  table.ReadEndBlock = ReadEndBlock;
+  table.ReadEndBlocks = ReadEndBlocks;
+  table.ReadPlaceBlock = ReadPlaceBlock;
+  table.ReadView = ReadView;
+  table.ReadInsertEnd = ReadInsertEnd;
+  table.ReadXRefInsert = ReadXRefInsert;
+  int16_t r = funcs.ExchReadSetTable(&table);
+  if (r == 0) r = funcs.ExchReadConvert();
+  // A block left open by a failed reading is dropped; the context is in element mode again.
+  if (reading.inBlock) SaveImportPart(nullptr);
+  for (; reading.openGroups > 0; --reading.openGroups) EndOut2DGroup();
+  gReading = nullptr;
   return r;
 }
 
@@ -1565,51 +1614,27 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   // leaves it as it was.
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
   if (r == 0) r = OpenImportPlan();
-  if (r == 0) {
-    DXFReading reading;
-    // The texts take the first installed font family after the system font, else the system font.
-    reading.fontNumber = CountInstalledFonts() > 0 ? InstalledFontId(1) : 1;
-    for (int16_t slot = 1; slot <= CountInstalledFonts(); ++slot) {
-      if (InstalledFontId(slot) >= 1) {
-        reading.fontNumber = InstalledFontId(slot);
-        break;
-      }
-    }
-    gReading = &reading;
-    DXFReadTable table{};
-    table.ReadLayer = ReadLayer;
-    table.ReadLine = ReadLine;
-    table.ReadArc = ReadArc;
-    table.ReadPolyline = ReadPolyline;
-    table.ReadText = ReadText;
-    table.ReadInsert = ReadInsert;
-    table.tableSize = static_cast<int32_t>(sizeof table);
-    table.ReadLineType = ReadLineType;
-    table.ReadEntityLineType = ReadEntityLineType;
-    table.ReadBeginBlocks = ReadBeginBlocks;
-    table.ReadBeginBlock = ReadBeginBlock;
-    table.ReadAttribDef = ReadAttribDef;
-    table.ReadEndBlock = ReadEndBlock;
-    table.ReadEndBlocks = ReadEndBlocks;
-    table.ReadPlaceBlock = ReadPlaceBlock;
-    table.ReadView = ReadView;
-    table.ReadInsertEnd = ReadInsertEnd;
-    table.ReadXRefInsert = ReadXRefInsert;
-    r = funcs.ExchReadSetTable(&table);
-    if (r == 0) r = funcs.ExchReadConvert();
-    // A block left open by a failed reading is dropped; the context is in element mode again.
-    if (reading.inBlock) SaveImportPart(nullptr);
-    for (; reading.openGroups > 0; --reading.openGroups) EndOut2DGroup();
-    gReading = nullptr;
-  }
+  if (r == 0) r = ReadDXFEntities(funcs, false);
   const int16_t end = funcs.ExchReadEnd();
   return r != 0 ? r : end;
 }
 
-// The reading as a model confirms its options; the model conversion itself is not built, so a
-// confirmed reading fails (-1111) without calling the add-on.
+// The drawing read into the part editor (its Open of a DXF or DWG file): after the options, the
+// add-on reads and checks the whole file, then its entities, the blocks' drawn where they are
+// inserted, go into the drawing context the editor's import opened, which becomes the part's 2D
+// symbol. In model metres by the options' unit; nothing of the plan changes.
 int16_t ReadDXFDWGModel(const ExchAddOnCall* call) {
   if (call == nullptr) return kExchFailed;
   if (!AskDXFModelOptions(call->document, call->kind == 61)) return kExchCancelled;
-  return kExchFailed;
+  const DXFModelOptions& mo = ExchModelOptions();
+  gReadUnit = mo.unit.unitSize > 0.0 && std::isfinite(mo.unit.unitSize) ? mo.unit.unitSize : 1.0;
+  gReadOpts = DXFImportOptions{};
+  DXFExchFuncs funcs;
+  int16_t r = FetchFuncs(call, &funcs);
+  if (r != 0) return r;
+  gImportCounts = DXFImportCounts{};
+  r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
+  if (r == 0) r = ReadDXFEntities(funcs, true);
+  const int16_t end = funcs.ExchReadEnd();
+  return r != 0 ? r : end;
 }

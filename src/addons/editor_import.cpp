@@ -37,13 +37,17 @@ constexpr double kFlatSize = 0.0001;
 // The parameter type of lengths.
 constexpr int16_t kLengthPar = 2;
 
+// The kinds an add-on reads into the editor: the file add-ons' own codes and the drawing exchange
+// kinds (DXF, DWG).
 bool IsAddOnFileKind(int16_t kind) {
+  if (kind == 60 || kind == 61) return true;
   const int16_t first = AddOnCodeFirst();
   return first > 0 && kind >= first && kind <= AddOnCodeLast();
 }
 
 // The kinds of the Open Library Part dialog: kind list 3 without the kinds the editor cannot take
-// (the drawing exchange and tools): the part kinds and the file add-ons that read into the editor.
+// (tools): the part kinds, the file add-ons that read into the editor and the drawing exchange kinds
+// (a DXF or DWG drawing read as the part's symbol).
 std::vector<int16_t> gOpenKinds;
 
 bool OpenPartKinds(const int16_t** kinds, int16_t* count) {
@@ -53,11 +57,9 @@ bool OpenPartKinds(const int16_t** kinds, int16_t* count) {
   gOpenKinds.clear();
   for (int16_t i = 0; i < n; ++i) {
     const int16_t k = list[i];
-    if (IsAddOnFileKind(k)) {
+    if (IsAddOnFileKind(k) && k != 60 && k != 61) {
       const int16_t entry = FindAddOnByCode(k);
       if (entry == 0 || GetAddOnType(entry) != 1) continue;
-    } else if (k == 60 || k == 61) {
-      continue;
     }
     gOpenKinds.push_back(k);
   }

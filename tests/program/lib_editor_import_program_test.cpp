@@ -7,6 +7,7 @@
 // the box's size, the 3D view draws the box, and the symbol is the outline of the box in plan.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -149,7 +150,68 @@ void OpenBoxStl() {
   });
 }
 
+// The three lines of three_lines.dxf (from (1, 1) to (6, 1), up to (6, 4), back to (1, 4)), opened
+// in the part editor: dialog 426 confirmed as it comes, then the symbol window.
+void OpenThreeLinesDxf() {
+  tb::AnswerModal(426, {tb::ClickItem(1)});
+  part_editor_steps::OpenPartFile(gFolder, "DXF drawing (*.dxf)", "three_lines.dxf", [] {
+    e2e::AfterDialogs([] {
+      e2e::NoteModals();
+      int editors = 0;
+      for (int32_t i = 0; i < CountWinList(); ++i) {
+        if (GetWinKind(GetWinListWindow(i)) == kEditorWinKind) ++editors;
+      }
+      Finding("editors", editors);
+      std::string log = e2e::TextWinText(kLogWin);
+      for (char& c : log) {
+        if (c == '\r' || c == '\n') c = '|';
+      }
+      Finding("log window", log);
+      if (part_editor_steps::EditorRec() == nullptr) return e2e::QuitByMenu();
+      part_editor_steps::PickSubWin("Symbol");
+      e2e::Pause(30);
+      e2e::AfterUpdates([] {
+        Finding("bottom line ink", e2e::InkIn(Coord{3.3, 0.94}, Coord{3.7, 1.06}));
+        Finding("right line ink", e2e::InkIn(Coord{5.94, 2.3}, Coord{6.06, 2.7}));
+        Finding("top line ink", e2e::InkIn(Coord{3.3, 3.94}, Coord{3.7, 4.06}));
+        Finding("left side ink", e2e::InkIn(Coord{0.94, 2.3}, Coord{1.06, 2.7}));
+        Finding("inside ink", e2e::InkIn(Coord{2.0, 1.5}, Coord{5.0, 3.5}));
+        tb::AnswerModal(698, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 class LibEditorImportProgramTest : public e2e::ProgramTest {};
+
+// File > Open Library Part... offers the DXF kind; a DXF drawing chosen there asks the reading
+// options (dialog 426) and becomes the new part's 2D symbol: the symbol window shows its three lines
+// where the file has them and nothing where it has none (the fourth side stays open).
+TEST_F(LibEditorImportProgramTest, ADxfDrawingOpenedInThePartEditorBecomesThePartsSymbol) {
+  e2e::RunOptions options;
+  options.home = e2e::NewHome("dxf-import");
+  ASSERT_FALSE(options.home.empty());
+  gFolder = std::filesystem::canonical(options.home).string();
+  const char* data = std::getenv("MX_TEST_DATA");
+  ASSERT_NE(data, nullptr);
+  std::filesystem::copy_file(std::string(data) + "/dxf/three_lines.dxf", gFolder + "/three_lines.dxf");
+  const e2e::RunResult r = Run(OpenThreeLinesDxf, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.exitStatus, 0) << r.Describe();
+  bool asked = false;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find("D 426 item 1") != std::string::npos) asked = true;
+  }
+  EXPECT_TRUE(asked) << "the reading's options\n" << r.Describe();
+  ASSERT_EQ(r.Int("editors"), 1) << r.Describe();
+  EXPECT_NE(r.Get("log window").find("three_lines.dxf"), std::string::npos) << r.Describe();
+  for (const char* side : {"bottom line ink", "right line ink", "top line ink"}) {
+    EXPECT_GT(r.Int(side), 0) << side << ": " << r.Describe();
+  }
+  EXPECT_EQ(r.Int("left side ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("inside ink"), 0) << r.Describe();
+}
 
 TEST_F(LibEditorImportProgramTest, AnStlBoxOpenedInThePartEditorBecomesThePartsBodyAndSymbol) {
   e2e::RunOptions options;
