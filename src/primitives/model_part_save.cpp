@@ -31,6 +31,7 @@
 #include "platform/toolbox/quickdraw.h"
 #include "primitives/model_build_driver.h"
 #include "primitives/qzl2d_writer.h"
+#include "primitives/qzl3d_writer.h"
 #include "scripthost/model_build.h"
 #include "views3d/output/vect_out.h"
 #include "windows/progress_win.h"
@@ -193,13 +194,30 @@ int16_t Write2DScriptSection(int16_t fileRef, int32_t script2D, tb::Handle sym) 
   return err;
 }
 
+// The 3D script section in text mode (Write3DScriptSection): the elements' QZL 3D script, written
+// into the section as the script writer's stream (no END), which builds their bodies again wherever
+// the part is placed. script3D: the writer's selection flags (1 the selected elements, 0 all).
+int16_t Write3DScriptSection(int16_t fileRef, int32_t script3D) {
+  char name[32] = "";
+  GetFileRefName(fileRef, name);
+  int16_t err = BeginLibPartStream(fileRef, kSect3DSC, 0);
+  if (err != 0) return err;
+  constexpr int16_t kStreamMode = 2;
+  const int16_t written = WriteQZLFromSel(kStreamMode, script3D, name, fileRef);
+  const int16_t fileErr = GetFileRefErr(fileRef, false);
+  const int16_t ended = EndLibPartStream(fileRef);
+  if (written != 0) return kPartFailed;
+  return fileErr != 0 ? fileErr : ended;
+}
+
 // The part file: the symbol (closed) as its 2D drawing, the parameters of an object made of it (A and
 // B its width and depth), with a 2D script (script2D: the flags of WriteQZL2DFromSel, -1 none) the
 // drafting elements as the part's 2D script and its pictures, and with kModelPartSections the current
-// model's 3D sections.
+// model's 3D sections: its binary model placed by a script, or with script3D (the selection flags of
+// the QZL 3D writer, -1 none) the elements' QZL 3D script alone.
 int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle sym, int32_t script2D = -1,
                   bool model = true, const double* offset = nullptr, tb::Handle preview = nullptr,
-                  const std::string* script2DText = nullptr) {
+                  const std::string* script2DText = nullptr, int32_t script3D = -1) {
   tb::Handle pars = nullptr;
   int16_t err = NewObjectParList(3, nullptr, nullptr, sym, &pars);
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
@@ -212,7 +230,9 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
       err = AddLibPartSection(fileRef, kSect2DSC, 0, script2DText->data(), static_cast<int32_t>(script2DText->size()));
     }
     if (err == 0 && script2D >= 0) err = Write2DScriptSection(fileRef, script2D, sym);
-    if (err == 0 && model && (flags & kModelPartSections) != 0) err = Write3DSections(fileRef, libKind, offset);
+    if (err == 0 && model && (flags & kModelPartSections) != 0) {
+      err = script3D >= 0 ? Write3DScriptSection(fileRef, script3D) : Write3DSections(fileRef, libKind, offset);
+    }
     const int16_t end = EndLibPartFile(fileRef);
     if (err == 0) err = end;
     const int16_t closed = CloseFileRef(fileRef);
@@ -223,8 +243,9 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
 }
 
 // The symbol: the model's top view (with a model), and the corners of what the drafting elements
-// cover as hotspots (with a 2D script), so that A and B span both.
-int16_t WritePlanPart(int16_t fileRef, int16_t libKind, uint32_t flags, bool model, int32_t script2D) {
+// cover as hotspots (with a 2D script), so that A and B span both. script3D as for WritePart.
+int16_t WritePlanPart(int16_t fileRef, int16_t libKind, uint32_t flags, bool model, int32_t script2D,
+                      int32_t script3D) {
   tb::Handle sym = NewHdl(0);
   if (sym == nullptr) return kPartFailed;
   int16_t err = model ? ModelTopSymbol(sym) : NewSym2DData(sym, false);
@@ -239,7 +260,7 @@ int16_t WritePlanPart(int16_t fileRef, int16_t libKind, uint32_t flags, bool mod
     if (err == 0 && any) err = AddSym2DHotspot(sym, cover.xMax, cover.yMax, 1, 1);
   }
   if (err == 0) err = CloseSym2D(sym);
-  if (err == 0) err = WritePart(fileRef, libKind, flags, sym, script2D, model);
+  if (err == 0) err = WritePart(fileRef, libKind, flags, sym, script2D, model, nullptr, nullptr, nullptr, script3D);
   DisposeHdl(sym);
   return err;
 }
@@ -312,13 +333,17 @@ int16_t SaveModelAsLibPart(int16_t fileRef, int16_t fileKind, uint32_t flags, bo
   // plan drawing as the script writer's target (the marked elements, or the whole plan).
   const int32_t script2D = HasDraftElems(selectedOnly) ? (selectedOnly ? kQZL2DMarkedOnly : 0) : -1;
   if (types.empty() && script2D < 0) return kPartFailed;
-  if (types.empty()) return WritePlanPart(fileRef, libKind, flags, false, script2D);
+  // An object made of the plan's elements carries them as its 3D script in text (they are rebuilt
+  // from their QZL statements); another kind carries the built model as binary 3D data.
+  const int32_t script3D = (flags & kModelPartObject) != 0 ? (selectedOnly ? 1 : 0) : -1;
+  if (types.empty()) return WritePlanPart(fileRef, libKind, flags, false, script2D, script3D);
   if (SelectModelEntry(kPartModelEntry, true) != 0) return kPartFailed;
   const bool built = BuildListModelPrims(static_cast<int32_t>(types.size()), types.data(), indexes.data());
   // The build's progress ends with it: while it shows, the plan takes no clicks.
   if (IsProgressRunning()) StopProgress();
   if (built) EndModelBuild(true, true);
-  const int16_t err = built && GetBodyNum() > 0 ? WritePlanPart(fileRef, libKind, flags, true, script2D) : kPartFailed;
+  const int16_t err =
+      built && GetBodyNum() > 0 ? WritePlanPart(fileRef, libKind, flags, true, script2D, script3D) : kPartFailed;
   DisposeSectionModel(kPartModelEntry);
   ReselectEnvModel();
   ClearModelForBuild();

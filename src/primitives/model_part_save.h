@@ -1,7 +1,8 @@
-// Library parts made of models. The plan's elements saved as a library part (Save Special > Save as Library Part): the selected
-// construction elements (or every one of the plan) are built into a model of their own, which the
-// part carries as its 3D (its binary model placed by a script scaled to A and B); its 2D symbol is
-// the model's edges seen from above, A and B the symbol's width and depth.
+// Library parts made of models. The plan's elements saved as a library part (Save Special > Save as
+// Library Part): the selected construction elements (or every one of the plan) are built into a model
+// of their own, whose edges seen from above are the part's 2D symbol (A and B the symbol's width and
+// depth); an object part carries the elements as its 3D script in QZL text, another kind the model as
+// binary 3D data placed by a script scaled to A and B.
 #pragma once
 
 #include <cstdint>

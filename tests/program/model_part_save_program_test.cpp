@@ -8,6 +8,7 @@
 // draws them where the placed part stands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,15 +17,21 @@
 #include <functional>
 #include <string>
 
+#include "M/store/model_arrays.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "database/selection.h"
+#include "library/lib_part_file.h"
 #include "library/lib_tool_defaults.h"
 #include "library/loaded_lib.h"
 #include "library/part_eval.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/windows.h"
 #include "program/program_rig.h"
 #include "settings/lib_default_recs.h"
+#include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_updates.h"
 #include "support/test_library.h"
 
 namespace model_part_save_program_test {
@@ -59,6 +66,9 @@ void NoteInk(const std::string& key, Coord c) {
   Finding(key, e2e::InkIn(Coord{c.x - 0.15, c.y - 0.15}, Coord{c.x + 0.15, c.y + 0.15}));
 }
 
+// What follows the look at the placed part (quitting unless a test sets another step).
+std::function<void()> gAfterLook = [] { e2e::QuitByMenu(); };
+
 void LookAtThePlaced() {
   e2e::ClickTool(kArrowTool);
   e2e::AfterUpdates([] {
@@ -67,7 +77,7 @@ void LookAtThePlaced() {
     NoteInk("ink on the first wall", Coord{kPlaced.x + 3, kPlaced.y});
     NoteInk("ink on the second wall", Coord{kPlaced.x + 6, kPlaced.y + 2});
     NoteInk("ink inside the corner", Coord{kPlaced.x + 3, kPlaced.y + 2});
-    e2e::QuitByMenu();
+    gAfterLook();
   });
 }
 
@@ -85,9 +95,26 @@ void PlaceObject() {
   });
 }
 
+// The plan window made the current window again from the Window menu when another window (the
+// report of the save's model pass) came in front of it, as a user goes back to the plan; then next.
+void BackToThePlan(std::function<void()> next) {
+  constexpr int16_t kWindowMenu = 134, kPlanWinKind = 20;
+  if (CurWin() == reinterpret_cast<tb::GrafPtr>(FindWin(kPlanWinKind))) return next();
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e->kind == kPlanWinKind && e->menuId == kWindowMenu && e2e::ScriptMenuChoice(kWindowMenu, e->item)) {
+      return Then(next);
+    }
+  }
+  next();
+}
+
 // The walls are let go by a click on an empty spot with the arrow tool (with the walls still
 // selected the object tool's click places nothing), then the object is placed.
-void PlaceAndLook() {
+void PlaceAndLookInThePlan();
+void PlaceAndLook() { BackToThePlan(PlaceAndLookInThePlan); }
+
+void PlaceAndLookInThePlan() {
   Finding("objects before", e2e::CountLiveElems(kSymbType));
   e2e::ClickTool(kArrowTool);
   Then([] {
@@ -167,6 +194,97 @@ TEST_F(ModelPartSaveProgram, SelectedWallsSavedAsALibraryPartBecomeTheObjectDefa
   EXPECT_GT(r.Int("ink on the first wall"), 0) << r.Describe();
   EXPECT_GT(r.Int("ink on the second wall"), 0) << r.Describe();
   EXPECT_EQ(r.Int("ink inside the corner"), 0) << r.Describe();
+}
+
+// The 3D window of the plan with the walls and the placed part: its live bodies and the smallest x of
+// their vertices, and the ink the window shows about the middle of the placed part's first wall's
+// bottom edge.
+void LookAtThe3DModel() {
+  if (!e2e::Open3DWindowInFront([] {
+        e2e::AfterUpdates([] {
+          int32_t bodies = 0;
+          double xMin = 1e30;
+          for (int32_t i = 1; i <= GetBodyNum(); ++i) {
+            ModelBody* p = nullptr;
+            const ModelBody b = *GetBody(&p, i);
+            if ((b.status & kBodyDeleted) != 0) continue;
+            ++bodies;
+            for (int32_t v = b.vertFirst; v <= b.vertLast; ++v) {
+              ModelVert* vert = nullptr;
+              if (GetVert(&vert, v) != nullptr) xMin = std::min(xMin, vert->x);
+            }
+          }
+          Finding("3d bodies", bodies);
+          e2e::FindingReal("3d x min", xMin);
+          constexpr int16_t k3DWinKind = 27;
+          tb::WindowPtr view = FindWin(k3DWinKind);
+          tb::Point at{};
+          if (view != nullptr && e2e::Model3DPixel(view, kPlaced.x + 3, kPlaced.y, 0.0, &at)) {
+            const tb::Rect around{static_cast<int16_t>(at.v - 3), static_cast<int16_t>(at.h - 3),
+                                  static_cast<int16_t>(at.v + 4), static_cast<int16_t>(at.h + 4)};
+            Finding("3d ink on the placed wall", e2e::PixelsUnlikeBackground(view, around));
+          }
+          e2e::QuitByMenu();
+        });
+      })) {
+    Finding("no 3D window item", "");
+    e2e::QuitByMenu();
+  }
+}
+
+// The sections of the saved part file by tag: the 3D script's text and whether binary 3D data is
+// there.
+struct SavedPart {
+  bool read = false;
+  std::string script3D;
+  bool binary = false;
+};
+
+SavedPart ReadSavedPart(const std::string& path) {
+  SavedPart out;
+  std::ifstream in(path, std::ios::binary);
+  const std::string part((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (part.size() <= sizeof(LibPartFileHeader)) return out;
+  LibPartFileHeader head{};
+  std::memcpy(&head, part.data(), sizeof head);
+  if (head.dirOffset <= 0 || static_cast<size_t>(head.dirOffset) + static_cast<size_t>(head.dirSize) > part.size()) return out;
+  out.read = true;
+  for (int32_t at = head.dirOffset; at + 16 <= head.dirOffset + head.dirSize; at += 16) {
+    LibSectDirEntry e{};
+    std::memcpy(&e, part.data() + at, sizeof e);
+    if (e.tag == 0 || e.offset < 0 || e.length < 16 || static_cast<size_t>(e.offset) + e.length > part.size()) continue;
+    if (e.tag == kSect3DSC) out.script3D.assign(part.data() + e.offset + 16, static_cast<size_t>(e.length - 16));
+    if (e.tag == kSect3DBN) out.binary = true;
+  }
+  return out;
+}
+
+// The selection saved as an object carries the walls as its 3D script in QZL text (no binary 3D data):
+// the placed part's walls are built from those statements where it stands, beside the originals.
+TEST_F(ModelPartSaveProgram, AnObjectOfTheSelectedWallsCarriesThemAsItsThreeDScriptText) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("model-part-text");
+  ASSERT_FALSE(atHome.home.empty());
+  gAfterLook = LookAtThe3DModel;
+  const e2e::RunResult r = Run(Scenario, atHome);
+  gAfterLook = [] { e2e::QuitByMenu(); };
+  ASSERT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("objects after"), r.Int("objects before") + 1) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  const SavedPart part = ReadSavedPart(r.Get("folder") + "/" + r.Get("default file"));
+  ASSERT_TRUE(part.read) << r.Describe();
+  EXPECT_FALSE(part.binary) << "no binary 3D data";
+  EXPECT_EQ(part.script3D.find("BINARY"), std::string::npos) << part.script3D;
+  size_t walls = 0;
+  for (size_t at = part.script3D.find("WALL_"); at != std::string::npos; at = part.script3D.find("WALL_", at + 1)) ++walls;
+  EXPECT_EQ(walls, 2u) << part.script3D;
+  EXPECT_EQ(part.script3D.find("END"), std::string::npos) << "a part's script goes on after it\n" << part.script3D;
+  // The two walls and the part's two, the part's from x = -8 on.
+  ASSERT_FALSE(r.Has("no 3D window item")) << r.Describe();
+  EXPECT_EQ(r.Int("3d bodies"), 4) << r.Describe();
+  EXPECT_NEAR(r.Real("3d x min"), kPlaced.x, 0.2) << r.Describe();
+  EXPECT_GT(r.Int("3d ink on the placed wall"), 0) << r.Describe();
 }
 
 // The walls saved under the name of a part the test library holds in its own folder: alert 766
