@@ -12,7 +12,6 @@
 #include "geom/elem_extents.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
-#include "primitives/qzl3d_writer.h"
 
 namespace {
 
@@ -105,9 +104,4 @@ int16_t GetWallOpeningRanges(int32_t wallInd, Coord3D* origin, Coord3D* dir, std
   ForEachChainOpening(kDoorType, wall.firstDoor, [&](int32_t, const Wind& d) { add(d); }, true);
   ForEachChainOpening(kWindType, wall.firstWind, [&](int32_t, const Wind& w) { add(w); }, true);
   return 0;
-}
-
-int16_t WriteSelQZLSection(bool binary, const char* docName, int16_t fileRef) {
-  // Flag 1: the selected elements only.
-  return WriteQZLFromSel(binary ? 3 : 2, 1, docName, fileRef);
 }

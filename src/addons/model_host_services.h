@@ -16,9 +16,3 @@
 // opening's unique id. 0, or -1111 for a wall index outside the table or a dead wall (nothing listed).
 int16_t GetWallOpeningRanges(int32_t wallInd, Coord3D* origin, Coord3D* dir, std::vector<OpeningRange>* list);
 
-// The QZL 3D text of the selected elements for a library part's 3D script section, written into the
-// open file fileRef at its position: with binary set only the header, the part frame's placement lines
-// and the reference to the part's binary 3D data (the writer's placement mode), else the statements
-// that rebuild the selection (its stream mode). No END is written; the file stays open. 0, or the
-// writer's failure (nothing written without a plan window).
-int16_t WriteSelQZLSection(bool binary, const char* docName, int16_t fileRef);

@@ -196,14 +196,13 @@ int16_t Write2DScriptSection(int16_t fileRef, int32_t script2D, tb::Handle sym) 
 
 // The 3D script section in text mode (Write3DScriptSection): the elements' QZL 3D script, written
 // into the section as the script writer's stream (no END), which builds their bodies again wherever
-// the part is placed. script3D: the writer's selection flags (1 the selected elements, 0 all).
+// the part is placed. script3D: 1 the selected elements, 0 all.
 int16_t Write3DScriptSection(int16_t fileRef, int32_t script3D) {
   char name[32] = "";
   GetFileRefName(fileRef, name);
   int16_t err = BeginLibPartStream(fileRef, kSect3DSC, 0);
   if (err != 0) return err;
-  constexpr int16_t kStreamMode = 2;
-  const int16_t written = WriteQZLFromSel(kStreamMode, script3D, name, fileRef);
+  const int16_t written = Write3DScript(false, script3D != 0, name, fileRef);
   const int16_t fileErr = GetFileRefErr(fileRef, false);
   const int16_t ended = EndLibPartStream(fileRef);
   if (written != 0) return kPartFailed;

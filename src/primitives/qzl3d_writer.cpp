@@ -544,6 +544,11 @@ int16_t WriteQZLFromSel(int16_t mode, int32_t flags, const char* docName, int16_
   return 0;
 }
 
+int16_t Write3DScript(bool binary, bool selectedOnly, const char* docName, int16_t fileRef) {
+  constexpr int16_t kStreamMode = 2, kPlacementMode = 3;
+  return WriteQZLFromSel(binary ? kPlacementMode : kStreamMode, selectedOnly ? 1 : 0, docName, fileRef);
+}
+
 int16_t QZLWriterLayer() { return gQW.layer; }
 bool QZLWriterSelOnly() { return gQW.selOnly; }
 int32_t QZLBlankedTexts() { return gQW.blanked; }

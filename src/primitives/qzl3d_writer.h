@@ -17,6 +17,13 @@
 // the write, -128 after a user break (the file is closed either way, and written up to END).
 int16_t WriteQZLFromSel(int16_t mode, int32_t flags, const char* docName, int16_t fileRef);
 
+// The QZL 3D text of the elements for a library part's 3D script section, written into the open file
+// fileRef at its position: with binary only the header, the part frame's placement lines and the
+// reference to the part's binary 3D data (placement mode), else the statements that rebuild the
+// elements (stream mode), the selected ones with selectedOnly. No END is written; the file stays
+// open. 0, or the writer's failure (nothing written without a plan window).
+int16_t Write3DScript(bool binary, bool selectedOnly, const char* docName, int16_t fileRef);
+
 // The call of a library part with its parameter list (a record area; nil: none), as "CALL" with the
 // part's name and "PARAMETERS" name = value, ... (also the 2D writer's call of a placed part).
 void WriteQZLCall(int32_t partIndex, tb::Handle params);

@@ -35,23 +35,29 @@ constexpr int16_t kLogWin = 40;
 std::string gFolder;
 std::set<std::string> gTempBefore;
 
+// The modal dialogs so far, the editor windows open and the add-on log window's text (line ends as
+// '|').
+void NoteEditorsAndLog() {
+  e2e::NoteModals();
+  int editors = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    if (GetWinKind(GetWinListWindow(i)) == kEditorWinKind) ++editors;
+  }
+  Finding("editors", editors);
+  std::string log = e2e::TextWinText(kLogWin);
+  for (char& c : log) {
+    if (c == '\r' || c == '\n') c = '|';
+  }
+  Finding("log window", log);
+}
+
 void OpenBrokenStl() {
   gTempBefore = part_editor_steps::TempFiles();
   // The stop alert of the failed read.
   tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
   part_editor_steps::OpenPartFile(gFolder, "STL (*.stl)", "broken.stl", [] {
     e2e::AfterDialogs([] {
-      e2e::NoteModals();
-      int editors = 0;
-      for (int32_t i = 0; i < CountWinList(); ++i) {
-        if (GetWinKind(GetWinListWindow(i)) == kEditorWinKind) ++editors;
-      }
-      Finding("editors", editors);
-      std::string log = e2e::TextWinText(kLogWin);
-      for (char& c : log) {
-        if (c == '\r' || c == '\n') c = '|';
-      }
-      Finding("log window", log);
+      NoteEditorsAndLog();
       std::string added;
       for (const std::string& f : part_editor_steps::TempFiles()) {
         if (gTempBefore.count(f) == 0) added += f + ";";
@@ -123,17 +129,7 @@ void NoteSymbolAndView() {
 void OpenBoxStl() {
   part_editor_steps::OpenPartFile(gFolder, "STL (*.stl)", "box.stl", [] {
     e2e::AfterDialogs([] {
-      e2e::NoteModals();
-      int editors = 0;
-      for (int32_t i = 0; i < CountWinList(); ++i) {
-        if (GetWinKind(GetWinListWindow(i)) == kEditorWinKind) ++editors;
-      }
-      Finding("editors", editors);
-      std::string log = e2e::TextWinText(kLogWin);
-      for (char& c : log) {
-        if (c == '\r' || c == '\n') c = '|';
-      }
-      Finding("log window", log);
+      NoteEditorsAndLog();
       LibEditRec* rec = part_editor_steps::EditorRec();
       if (rec == nullptr) {
         e2e::QuitByMenu();
@@ -156,17 +152,7 @@ void OpenThreeLinesDxf() {
   tb::AnswerModal(426, {tb::ClickItem(1)});
   part_editor_steps::OpenPartFile(gFolder, "DXF drawing (*.dxf)", "three_lines.dxf", [] {
     e2e::AfterDialogs([] {
-      e2e::NoteModals();
-      int editors = 0;
-      for (int32_t i = 0; i < CountWinList(); ++i) {
-        if (GetWinKind(GetWinListWindow(i)) == kEditorWinKind) ++editors;
-      }
-      Finding("editors", editors);
-      std::string log = e2e::TextWinText(kLogWin);
-      for (char& c : log) {
-        if (c == '\r' || c == '\n') c = '|';
-      }
-      Finding("log window", log);
+      NoteEditorsAndLog();
       if (part_editor_steps::EditorRec() == nullptr) return e2e::QuitByMenu();
       part_editor_steps::PickSubWin("Symbol");
       e2e::Pause(30);

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "addons/model_host_services.h"
+#include "primitives/qzl3d_writer.h"
 #include "base/file_layer.h"
 #include "database/selection.h"
 #include "platform/emulation/run_folder.h"
@@ -93,7 +93,7 @@ void WriteSection(bool binary, const char* name) {
     return Finding(std::string(name) + " not opened", "");
   const char first[] = "! the part's own first line\r\n";
   WriteFileRef(ref, static_cast<int32_t>(sizeof first - 1), first);
-  Finding(std::string(name) + " result", WriteSelQZLSection(binary, "Part", ref));
+  Finding(std::string(name) + " result", Write3DScript(binary, true, "Part", ref));
   Finding(std::string(name) + " still open", GetFileRefErr(ref, false) == 0 ? 1 : 0);
   CloseFileRef(ref);
   FreeFileRef(&ref);
