@@ -152,9 +152,9 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut libraries, the jamb door and the light library (MX_WRITE_TEST_CUTS,
-// MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR, MX_WRITE_TEST_LIGHT) and
-// the riser (MX_WRITE_TEST_RISER).
+// The same for the cut libraries, the jamb door, the plain door and the light library
+// (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR,
+// MX_WRITE_TEST_PLAIN_DOOR, MX_WRITE_TEST_LIGHT) and the riser (MX_WRITE_TEST_RISER).
 TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   struct CutLibrary {
     const char* folder;
@@ -170,6 +170,8 @@ TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
                    TestArcWallLibraryPath()},
         CutLibrary{"jambdoor", "MX_WRITE_TEST_JAMB_DOOR", WriteTestJambDoorLibrary, TestJambDoorParts(),
                    TestJambDoorLibraryPath()},
+        CutLibrary{"plaindoor", "MX_WRITE_TEST_PLAIN_DOOR", WriteTestPlainDoorLibrary, TestPlainDoorParts(),
+                   TestPlainDoorLibraryPath()},
         CutLibrary{"light", "MX_WRITE_TEST_LIGHT", WriteTestLightLibrary, TestLightParts(), TestLightLibraryPath()},
         CutLibrary{"riser", "MX_WRITE_TEST_RISER", WriteTestRiserLibrary, TestRiserParts(), TestRiserLibraryPath()}}) {
     const int32_t dir = Folder(lib.folder);

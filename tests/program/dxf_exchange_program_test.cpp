@@ -537,6 +537,22 @@ void TwoOldSymbolsThenSave() {
   });
 }
 
+// A wall from (0, 0) to (5, 0) with a door of the plain door library at its middle, then the save.
+// The plan draws the door's stored symbol from its origin at the opening's middle, scaled to the
+// opening: its side line runs down across x = 3.31 from the wall's face; the ink there and beside it
+// is noted.
+void PlainDoorThenSave() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    Finding("doors", e2e::CountLiveElems(kDoorType));
+    e2e::AfterUpdates([] {
+      Finding("side ink", e2e::InkIn(Coord{3.27, -1.25}, Coord{3.35, -1.15}));
+      Finding("ink beside", e2e::InkIn(Coord{3.6, -1.25}, Coord{3.7, -1.15}));
+      e2e::Pause(tb::GetDblTime() + 1);
+      Then(SaveAsDxf);
+    });
+  });
+}
+
 // ---- A window whose wall is on a hidden layer ----
 
 constexpr int16_t kWindowTool = 5;
@@ -810,6 +826,52 @@ TEST_F(DxfExchangeProgram, ObjectsOfAPartWithAStoredSymbolShareOneBlockPlacedByT
   };
   EXPECT_EQ(lineAt(4.0, 4.0, 6.0, 6.0), 1) << check;
   EXPECT_EQ(lineAt(11.0, 4.0, 13.0, 6.0), 1) << check;
+}
+
+// A door of a part drawn from its stored 2D symbol goes into its wall's block as an insert of the
+// part's shared block, which holds the stored symbol in the part's coordinates; the insert places it
+// where the plan draws it: the symbol's side line is found where the plan shows its ink. No block of
+// the door's own is made.
+TEST_F(DxfExchangeProgram, ADoorOfAPartWithAStoredSymbolIsTheSharedBlockInsertedInItsWall) {
+  gSaveName = "plain_door";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestPlainDoorLibraryPath()};
+  const e2e::RunResult r = Run(PlainDoorThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("doors"), 1) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  auto count = [&check](const std::string& fact) {
+    int n = 0;
+    for (size_t at = check.find(fact); at != std::string::npos; at = check.find(fact, at + 1)) ++n;
+    return n;
+  };
+  const int p = count("blockinsert WALL_1 P_Test Plain Door\n"), s = count("blockinsert WALL_1 S_Test Plain Door\n");
+  EXPECT_EQ(p + s, 1) << check;
+  const std::string block = p == 1 ? "P_Test Plain Door" : "S_Test Plain Door";
+  EXPECT_EQ(count("\nblock " + block + " "), 1) << check;
+  EXPECT_EQ(count("Test Plain Door_"), 0) << "no block of the door's own\n" << check;
+  // The block in the part's coordinates: its line from x 0 to 0.9.
+  EXPECT_NE(check.find("blockx " + block + " 0.000000 0.900000\n"), std::string::npos) << check;
+  EXPECT_EQ(count("count INSERT 1\n"), 1) << "the wall alone in the drawing\n" << check;
+  // Resolved through the wall's insert and the door's, the side line crosses y = -1.2 at x 3.27 to
+  // 3.35, where the plan shows it, and nothing of the file lies where the plan shows none.
+  ASSERT_GT(r.Int("side ink"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink beside"), 0) << r.Describe();
+  int across = 0, beside = 0;
+  std::istringstream lines(check);
+  for (std::string line; std::getline(lines, line);) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "resolvedline %lf %lf %lf %lf", &x1, &y1, &x2, &y2) != 4) continue;
+    if (std::min(y1, y2) > -1.2 || std::max(y1, y2) < -1.2 || std::fabs(y2 - y1) < 1e-9) continue;
+    const double x = x1 + (x2 - x1) * (-1.2 - y1) / (y2 - y1);
+    if (x > 3.27 && x < 3.35) ++across;
+    if (x > 3.6 && x < 3.7) ++beside;
+  }
+  EXPECT_EQ(across, 1) << check;
+  EXPECT_EQ(beside, 0) << check;
 }
 
 // A room goes to the file as a block of what its drawer draws (its stamp and its outline), inserted

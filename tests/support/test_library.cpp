@@ -495,6 +495,23 @@ int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId) {
 
 std::string TestJambDoorLibraryPath() { return DataPath("library_jamb_door"); }
 
+// The plain door library: "Test Plain Door", 0.9 by 2.1 like the test door, without a 2D script: its
+// symbol is the one it stores (the part's outline lines), drawn alike for every door of it.
+const PartText kPlainDoorTexts[] = {
+    {0.9, 2.1, "frameW", 0.06, "handle", "Lever", "", "BLOCK A, 0.1, B\n"},
+};
+
+const std::vector<TestLibPart>& TestPlainDoorParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Plain Door.mpd", "Test Plain Door", 1, 23}};
+  return kParts;
+}
+
+int16_t WriteTestPlainDoorLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestPlainDoorParts(), kPlainDoorTexts, vRefNum, dirId);
+}
+
+std::string TestPlainDoorLibraryPath() { return DataPath("library_plain_door"); }
+
 const std::vector<TestLibPart>& TestLightParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Light.mpl", "Test Light", 4, 25}};
   return kParts;

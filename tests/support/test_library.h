@@ -106,6 +106,14 @@ const std::vector<TestLibPart>& TestJambDoorParts();
 int16_t WriteTestJambDoorLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestJambDoorLibraryPath();
 
+// A library of one door, "Test Plain Door": 0.9 by 2.1 like the test door, without a 2D script (its
+// symbol the two outline lines and the hotspot it stores), its 3D script a block. tests/data/
+// library_plain_door/ holds it as written here (MX_WRITE_TEST_PLAIN_DOOR names a folder to write it
+// to again).
+const std::vector<TestLibPart>& TestPlainDoorParts();
+int16_t WriteTestPlainDoorLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestPlainDoorLibraryPath();
+
 // A library of one lamp, "Test Light": the lamp's cylinder with a point light 1.5 above its base
 // (white, reaching 100, falling off by 0.5 a metre). tests/data/library_light/ holds it as written
 // here.
