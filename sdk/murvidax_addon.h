@@ -668,6 +668,29 @@ typedef int16_t (*MXBodyBlockProc)(void* state, double a, double b, double c, in
 typedef int16_t (*MXBodyRoundProc)(void* state, double h, double r, int16_t material, const double* placement);
 typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, const double* placement);
 
+/* More items of the body being read, placed like the solids above. The material command sets the
+ * material that later items given material 0 take (0: the default material again; negative refused).
+ * A prism stands on its n points (3..65535, x and y in its own frame) with thickness h; a thickness of
+ * 0.000001 or less makes a plane of the outline. Circles and arcs lie in the x-y plane around the
+ * origin (angles in radians, counted from x towards y). An ellipsoid is the upper half over the circle
+ * of radius r, h high. A revolved body turns its n-point profile (2..65535; x along the axis, r the
+ * distance from it, not negative) about the x axis by angle (above 0, up to a full turn), closed by
+ * disks at its ends and by caps at the start and end angles. The ellipsoid and the revolved body
+ * have no QZL 3D text form: their slots are null when text is asked for. */
+#define MX_BODY_CMD_MATERIAL 0   /* int16_t (void* state, int16_t material) */
+#define MX_BODY_CMD_PRISM 2      /* int16_t (void* state, int32_t n, const double* x, const double* y, double h, int16_t material, const double* placement) */
+#define MX_BODY_CMD_CIRCLE 4     /* int16_t (void* state, double r, int16_t material, const double* placement) */
+#define MX_BODY_CMD_ARC 5        /* int16_t (void* state, double r, double start, double end, int16_t material, const double* placement) */
+#define MX_BODY_CMD_ELLIPSOID 9  /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
+#define MX_BODY_CMD_REVOLVE 14   /* int16_t (void* state, int32_t n, const double* x, const double* r, double angle, int16_t material, const double* placement) */
+typedef int16_t (*MXBodyMaterialProc)(void* state, int16_t material);
+typedef int16_t (*MXBodyPrismProc)(void* state, int32_t n, const double* x, const double* y, double h, int16_t material,
+                                   const double* placement);
+typedef int16_t (*MXBodyArcProc)(void* state, double r, double start, double end, int16_t material,
+                                 const double* placement);
+typedef int16_t (*MXBodyRevolveProc)(void* state, int32_t n, const double* x, const double* r, double angle,
+                                     int16_t material, const double* placement);
+
 typedef int16_t (*SetMXEnvAddrsProc)(const AddOnEnvRec* env);
 typedef int16_t (*GetExportedFuncAddrsProc)(void* exported);
 typedef int16_t (*SetImportedFuncAddrsProc)(const void* imported);

@@ -249,6 +249,7 @@ void FillApiBody(const ModelBody& body, ApiBody* api) {
 struct Writer {
   FileAddOnCall* call;
   FileAddOnFuncs f;
+  AddOnModelTable* table = nullptr;  // the table handed to the add-on
   int32_t options = 0;
   // The views of a camera path (operation 2) and their columns and rows.
   std::vector<ApiView> views;
@@ -833,6 +834,7 @@ int16_t ReadDocument(Writer& w) {
   if (err == 0 && w.options != 0) {
     // Model bodies (bit 0), else QZL 3D text (bit 1): the same items, built or written.
     const bool bodies = (w.options & MX_OPT_CURVED_PART) != 0;
+    SetReadingForm(w.table, !bodies);
     err = bodies ? OpenReadBuild() : OpenReadText();
     if (err == 0) {
       err = Call(w.f.AddOnRead);
@@ -866,6 +868,7 @@ int16_t RunFileAddOn(FileAddOnCall* call) {
   err = call->setImported(&table);
   if (err != 0) return err;
   if (call->operation == 3) {
+    w.table = &table;
     gRunCall = call;
     err = ReadDocument(w);
     gRunCall = nullptr;

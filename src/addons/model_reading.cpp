@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "M/store/model_arrays.h"
 #include "platform/toolbox/memory.h"
@@ -13,6 +15,8 @@
 #include "scripthost/cone_body.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
+#include "scripthost/prism_body.h"
+#include "scripthost/revolve_body.h"
 #include "scripthost/qzl_text_writer.h"
 #include "scripthost/sphere_body.h"
 
@@ -36,6 +40,7 @@ struct ReadBuild {
   bool inBody = false;    // a body is open between BeginApiBody and EndApiBody or its finish
   bool hasItems = false;  // the open body has an item
   int32_t bodies = 0;     // bodies stored
+  int16_t material = 0;   // the material of items given material 0 (0: the default one)
 };
 ReadBuild gReadBuild;
 // The QZL 3D text of the last read in the text form, until it is taken.
@@ -190,7 +195,20 @@ bool ReadPlacement(const double* m, Transf* tr) {
   return true;
 }
 
-int16_t ReadMaterial(int16_t material) { return material < 0 ? int16_t{0} : material; }
+// An item's material: its own, else the one the material command set.
+int16_t ReadMaterial(int16_t material) {
+  if (material > 0) return material;
+  return gReadBuild.material;
+}
+
+// A list of n numbers the add-on passes, each finite and within the size bound.
+bool ReadNumbers(const double* v, int32_t n) {
+  if (v == nullptr) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i]) || std::fabs(v[i]) > kReadMaxSize) return false;
+  }
+  return true;
+}
 
 // A solid or line: checked, then built or written.
 template <typename Build, typename Write>
@@ -251,6 +269,110 @@ int16_t ReadCone(void*, double h, double r, int16_t material, const double* plac
       [&](const Transf* tr) { return QZLTextCone(kReadPen, mat, h, r, kReadSegments, tr, st); });
 }
 
+int16_t ReadSetMaterial(void*, int16_t material) {
+  if (!gReadBuild.open) return kReadRefused;
+  if (material < 0) return ReadRefuse();
+  gReadBuild.material = material;
+  return 0;
+}
+
+// A prism on n points with thickness h, or the plane of its outline without one.
+constexpr double kReadMinThickness = 0.000001;
+constexpr int16_t kReadPointStatus = 15;  // every edge of the outline visible
+
+int16_t ReadPrism(void*, int32_t n, const double* x, const double* y, double h, int16_t material,
+                  const double* placement) {
+  const bool sound = n >= 3 && n <= kReadMaxPgonEdges && ReadNumbers(x, n) && ReadNumbers(y, n) &&
+                     std::isfinite(h) && h >= 0 && h <= kReadMaxSize;
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  const bool thick = h > kReadMinThickness;
+  return ReadSolid(
+      sound, placement,
+      [&](const Transf* tr) -> int16_t {
+        // The generator takes writable lists: the add-on's are copied.
+        std::vector<double> xs, ys;
+        std::vector<int16_t> status;
+        try {
+          xs.assign(x, x + n);
+          ys.assign(y, y + n);
+          status.assign(static_cast<size_t>(n), kReadPointStatus);
+        } catch (const std::bad_alloc&) {
+          return kReadRefused;
+        }
+        const int16_t kind = thick ? int16_t{kPrismPlain + 6} : int16_t{kPrismPlane + 5};
+        return MakePrism(kind, kReadCmdMode, kReadPen, mat, mat, mat, 1, 0, 0, 0, n, xs.data(), ys.data(), nullptr,
+                         nullptr, status.data(), nullptr, 63, thick ? h : 0.0, 0.0, 0.0, thick ? h : 0.0, 0.0, tr, st);
+      },
+      [&](const Transf* tr) {
+        const int16_t materials[3] = {mat, mat, mat};
+        return QZLTextPrism(kReadPen, materials, n, x, y, nullptr, nullptr, thick ? h : 0.0, tr, st);
+      });
+}
+
+int16_t ReadCircle(void*, double r, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(r, false), placement,
+      [&](const Transf* tr) {
+        return MakeCircle3D(kReadCmdMode, kReadPen, mat, kReadLineType, 0, r, kReadSegments, tr, st);
+      },
+      [&](const Transf* tr) { return QZLTextCircle(kReadPen, mat, r, kReadSegments, tr, st); });
+}
+
+int16_t ReadArc(void*, double r, double start, double end, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  const double angles[2] = {start, end};
+  return ReadSolid(
+      ReadSize(r, false) && ReadNumbers(angles, 2), placement,
+      [&](const Transf* tr) {
+        return MakeArc(kReadCmdMode, kReadPen, mat, kReadLineType, 0, 0.0, 0.0, r, start, end, kReadSegments, tr, st);
+      },
+      [&](const Transf* tr) { return QZLTextArc(kReadPen, mat, 0.0, 0.0, r, start, end, kReadSegments, tr, st); });
+}
+
+// The bodies without a QZL 3D text form are refused in the text form (their slots are null there;
+// this guards an add-on that kept the slot from before).
+int16_t ReadNoText(const Transf*) { return kReadRefused; }
+
+int16_t ReadEllipsoid(void*, double h, double r, int16_t material, const double* placement) {
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      ReadSize(h, false) && ReadSize(r, false), placement,
+      [&](const Transf* tr) { return MakeEllips(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
+      ReadNoText);
+}
+
+// A revolved body closed by disks at its profile's ends and caps at its start and end angles.
+constexpr int16_t kReadRevolveMask = 0x01 | 0x02 | 0x04 | 0x08;
+constexpr double kReadFullTurn = 6.283185307179586;
+
+int16_t ReadRevolve(void*, int32_t n, const double* x, const double* r, double angle, int16_t material,
+                    const double* placement) {
+  bool sound = n >= 2 && n <= kReadMaxPgonEdges && ReadNumbers(x, n) && ReadNumbers(r, n) && std::isfinite(angle) &&
+               angle > 0 && angle <= kReadFullTurn + 1e-9;
+  for (int32_t i = 0; sound && i < n; ++i) sound = r[i] >= 0;
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      sound, placement,
+      [&](const Transf* tr) -> int16_t {
+        std::vector<double> xs, rs;
+        try {
+          xs.assign(x, x + n);
+          rs.assign(r, r + n);
+        } catch (const std::bad_alloc&) {
+          return kReadRefused;
+        }
+        return MakeRevolve(kReadCmdMode, kReadPen, mat, n, xs.data(), rs.data(), nullptr, angle, kReadRevolveMask,
+                           kReadSegments, tr, st);
+      },
+      ReadNoText);
+}
+
 int16_t ReadFinishBody(void*) {
   if (!ReadTaking()) return kReadRefused;
   const int16_t err = FinishReadBody();
@@ -283,6 +405,20 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_CYLINDER] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCylinder));
   t->bodyCommands[MX_BODY_CMD_SPHERE] = ReadSlot(static_cast<MXBodySphereProc>(ReadSphere));
   t->bodyCommands[MX_BODY_CMD_CONE] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCone));
+  t->bodyCommands[MX_BODY_CMD_MATERIAL] = ReadSlot(static_cast<MXBodyMaterialProc>(ReadSetMaterial));
+  t->bodyCommands[MX_BODY_CMD_PRISM] = ReadSlot(static_cast<MXBodyPrismProc>(ReadPrism));
+  t->bodyCommands[MX_BODY_CMD_CIRCLE] = ReadSlot(static_cast<MXBodySphereProc>(ReadCircle));
+  t->bodyCommands[MX_BODY_CMD_ARC] = ReadSlot(static_cast<MXBodyArcProc>(ReadArc));
+  t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = ReadSlot(static_cast<MXBodyRoundProc>(ReadEllipsoid));
+  t->bodyCommands[MX_BODY_CMD_REVOLVE] = ReadSlot(static_cast<MXBodyRevolveProc>(ReadRevolve));
+}
+
+void SetReadingForm(AddOnModelTable* t, bool text) {
+  if (t == nullptr) return;
+  FillReadingBuilders(t);
+  if (!text) return;
+  t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_REVOLVE] = nullptr;
 }
 
 int16_t OpenReadBuild() {
@@ -292,6 +428,7 @@ int16_t OpenReadBuild() {
   gReadBuild.bodies = 0;
   gReadBuild.inBody = gReadBuild.hasItems = false;
   gReadBuild.text = false;
+  gReadBuild.material = 0;
   // A text an earlier read left is not this read's.
   if (gReadText != nullptr) {
     tb::DisposeHandle(gReadText);
@@ -334,6 +471,7 @@ int16_t OpenReadText() {
   gReadBuild.inBody = gReadBuild.hasItems = false;
   gReadBuild.text = true;
   gReadBuild.textFailed = false;
+  gReadBuild.material = 0;
   StartReadBody();
   gReadBuild.open = true;
   return 0;

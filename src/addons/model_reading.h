@@ -1,6 +1,7 @@
 // The body builders of a file add-on that reads a document into the library part editor as model
 // bodies: the add-on opens a body, sends its vertices, vectors, edges and polygons (numbered from 1
-// within the body), or lines, blocks, cylinders, spheres and cones placed by a matrix of its own, and
+// within the body), or lines, circles, arcs, prisms and planes, blocks, cylinders, spheres, ellipsoids, cones and revolved
+// bodies placed by a matrix of its own, and
 // finishes it; the script host's body builder stores each finished body in the current model (the
 // editor's scratch model). The host keeps the builder's state itself: the state
 // pointer the add-on passes is not read. Every item is checked before it reaches the builder
@@ -15,6 +16,9 @@
 
 // Fills the reading table's BeginApiBody, EndApiBody and the served body-command slots.
 void FillReadingBuilders(AddOnModelTable* t);
+// Once the form of the read is known: the slots again, with those that have no QZL 3D text form
+// (ellipsoid, revolved body) null when text is written.
+void SetReadingForm(AddOnModelTable* t, bool text);
 // Opens the body building of a read (0, or -1111 when one is open already or it cannot be opened).
 int16_t OpenReadBuild();
 // Closes it: a body the add-on left open is finished. 0, or -1111 when that body was refused.

@@ -180,6 +180,13 @@ enum class ReadMode {
   kFlatBlock,      // a block without height
   kFlatPlacement,  // a block placed by a matrix that flattens it
   kBadRadius,      // a sphere whose radius is not a number
+  kShapes,         // prisms, planes, circles, arcs, blocks under a set material, and where served
+                   // an ellipsoid and a revolved body, a body each
+  kShortPrism,     // a prism of two points
+  kHugePrism,      // a prism of more points than a polygon may have
+  kBadProfile,     // a revolved profile with a negative distance
+  kBadArc,         // an arc whose end angle is not a number
+  kBadMaterial,    // a negative current material
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -255,10 +262,66 @@ int16_t SendSolids() {
   return err;
 }
 
+// The shapes of kShapes, each as a body of its own: (1) a 2 x 1 prism 0.5 thick moved to (10, 0, 0)
+// under material 5 set by the material command, (2) the same outline as a plane, (3) a circle of radius
+// 1, (4) a quarter arc of radius 2, (5) a block under the set material, (6) a block given material 5
+// itself, (7) a block after the material is set back to 0; then when bodies are built (8) an ellipsoid
+// 1 high over radius 1 and (9) a revolved profile from (0, 1) to (2, 1), a whole turn.
+int16_t SendShapes() {
+  const auto material = reinterpret_cast<MXBodyMaterialProc>(gTable->bodyCommands[MX_BODY_CMD_MATERIAL]);
+  const auto prism = reinterpret_cast<MXBodyPrismProc>(gTable->bodyCommands[MX_BODY_CMD_PRISM]);
+  const auto circle = reinterpret_cast<MXBodySphereProc>(gTable->bodyCommands[MX_BODY_CMD_CIRCLE]);
+  const auto arc = reinterpret_cast<MXBodyArcProc>(gTable->bodyCommands[MX_BODY_CMD_ARC]);
+  const auto block = reinterpret_cast<MXBodyBlockProc>(gTable->bodyCommands[MX_BODY_CMD_BLOCK]);
+  const auto ellipsoid = reinterpret_cast<MXBodyRoundProc>(gTable->bodyCommands[MX_BODY_CMD_ELLIPSOID]);
+  const auto revolve = reinterpret_cast<MXBodyRevolveProc>(gTable->bodyCommands[MX_BODY_CMD_REVOLVE]);
+  if (material == nullptr || prism == nullptr || circle == nullptr || arc == nullptr || block == nullptr) return 1;
+  // Without a QZL text form the ellipsoid and the revolved body are served only as bodies.
+  const bool bodies = (gAnswerOptions & MX_OPT_CURVED_PART) != 0;
+  if (bodies != (ellipsoid != nullptr) || bodies != (revolve != nullptr)) return 2;
+  uint8_t state[256] = {};
+  const double xs[4] = {0, 2, 2, 0}, ys[4] = {0, 0, 1, 1};
+  const double moved[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
+  auto inBody = [&](auto send) -> int16_t {
+    int16_t err = gTable->BeginApiBody(state);
+    if (err == 0) err = send();
+    const int16_t ended = gTable->EndApiBody(state, 0);
+    return err != 0 ? err : ended;
+  };
+  const double quarter = std::acos(0.0);
+  switch (gReadMode) {
+    case ReadMode::kShortPrism: return inBody([&] { return prism(state, 2, xs, ys, 1, 0, nullptr); });
+    case ReadMode::kHugePrism: return inBody([&] { return prism(state, 1 << 20, xs, ys, 1, 0, nullptr); });
+    case ReadMode::kBadArc: return inBody([&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
+    case ReadMode::kBadMaterial: return inBody([&] { return material(state, -3); });
+    case ReadMode::kBadProfile: {
+      if (revolve == nullptr) return 3;
+      const double px[2] = {0, 2}, pr[2] = {1, -1};
+      return inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
+    }
+    default: break;
+  }
+  int16_t err = material(state, 5);
+  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0.5, 0, moved); });
+  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return circle(state, 1, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return arc(state, 2, 0, quarter, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 5, nullptr); });
+  if (err == 0) err = material(state, 0);
+  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
+  if (!bodies) return err;
+  if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
+  const double px[2] = {0, 2}, pr[2] = {1, 1};
+  if (err == 0) err = inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
+  return err;
+}
+
 int16_t RRead() {
   const bool solids = gReadMode == ReadMode::kSolids || gReadMode == ReadMode::kFlatBlock ||
                       gReadMode == ReadMode::kFlatPlacement || gReadMode == ReadMode::kBadRadius;
-  const int16_t built = gTable == nullptr ? 1 : solids ? SendSolids() : SendBody();
+  const bool shapes = gReadMode >= ReadMode::kShapes;
+  const int16_t built = gTable == nullptr ? 1 : shapes ? SendShapes() : solids ? SendSolids() : SendBody();
   Note("read " + std::to_string(built));
   return built;
 }
@@ -323,6 +386,53 @@ class ModelInterface : public DatabaseFixture {
     call.setImported = RImported;
     call.operation = operation;
     return RunFileAddOn(&call);
+  }
+  // Runs the text of a read as a 3D script into the current model.
+  static void RunScriptBack(const std::string& script) {
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
+    tb::Handle source = tb::NewHandle(static_cast<int32_t>(script.size()));
+    ASSERT_NE(source, nullptr);
+    std::memcpy(*source, script.data(), script.size());
+    double letters[64] = {};
+    EXPECT_EQ(RunQZL3D(nullptr, source, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1, false,
+                       nullptr),
+              0);
+    tb::DisposeHandle(source);
+    StopQZLEngine(1);
+  }
+  // A read into a fresh model with the add-on answering `options` and sending `mode`; its result. A
+  // refused read must leave neither text nor bodies. A read as text must build nothing itself; its text
+  // (in *script) is then run back as a 3D script so that the model holds the bodies it describes.
+  static int16_t ReadInForm(int32_t options, ReadMode mode, std::string* script) {
+    script->clear();
+    ReleaseModelStore();
+    if (InitModelStore(nullptr, nullptr, true) != 0) return 1;
+    gCalls.clear();
+    gAnswerOptions = options;
+    gReadMode = mode;
+    if (PushOut2DContext(true, false, 0, nullptr, 0) != 0) return 1;
+    const int16_t result = Run(3);
+    tb::Handle symbol = TakeOut2DData(false);
+    PopOut2DContext();
+    if (symbol != nullptr) tb::DisposeHandle(symbol);
+    tb::Handle text = TakeReadText();
+    if (text != nullptr) {
+      script->assign(*text, static_cast<size_t>(tb::GetHandleSize(text) - 1));
+      tb::DisposeHandle(text);
+    }
+    if (result != 0) {
+      EXPECT_TRUE(script->empty());
+      EXPECT_EQ(GetBodyNum(), 0);
+      return result;
+    }
+    if ((options & MX_OPT_CURVED_PART) != 0) {
+      EXPECT_TRUE(script->empty());
+      return result;
+    }
+    EXPECT_FALSE(script->empty());
+    EXPECT_EQ(GetBodyNum(), 0);
+    RunScriptBack(*script);
+    return result;
   }
   static std::string Calls() {
     std::string s;
@@ -769,6 +879,97 @@ TEST_F(ModelInterface, ReadSolidsArePlacedBodiesInBothForms) {
     tb::DisposeHandle(source);
     StopQZLEngine(1);
     check("written and run\n" + script);
+  }
+}
+
+// The further items of the reading table as model bodies and as QZL 3D text run again as a 3D script:
+// prisms and planes, circles and arcs placed by the add-on's matrix, the material the material command
+// sets taken by items without one, and as bodies an ellipsoid and a revolved body (their slots are null
+// in the text form); bad counts, distances, angles and materials are refused.
+TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto box = [](int32_t i) {
+    ModelBody* b = nullptr;
+    GetBody(&b, i);
+    return b;
+  };
+  auto materialOf = [&](int32_t i) -> int32_t {
+    ModelPgon* g = nullptr;
+    GetPgon(&g, box(i)->pgonFirst);
+    return g->iumat > 0 ? m3d::GetUMAT(nullptr, g->iumat)->genfrom : 0;
+  };
+  auto check = [&](bool bodies, const std::string& script) {
+    SCOPED_TRACE(script);
+    ASSERT_EQ(GetBodyNum(), bodies ? 9 : 7);
+    double area = 0, volume = 0;
+    ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+    EXPECT_NEAR(volume, 1.0, 1e-6);
+    const ModelBody* b = box(1);
+    EXPECT_NEAR(b->box[0], 10.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 12.0, 1e-6);
+    EXPECT_NEAR(b->box[4], 1.0, 1e-6);
+    EXPECT_NEAR(b->box[5] - b->box[2], 0.5, 1e-6);
+    // The plane: the outline flat at 0.
+    b = box(2);
+    EXPECT_NEAR(b->box[0], 0.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 2.0, 1e-6);
+    EXPECT_NEAR(b->box[4], 1.0, 1e-6);
+    EXPECT_NEAR(b->box[2], 0.0, 1e-6);
+    EXPECT_NEAR(b->box[5], 0.0, 1e-6);
+    EXPECT_GE(b->vertLast - b->vertFirst + 1, 4);
+    // The circle around the origin, the quarter arc from (2, 0) to (0, 2).
+    b = box(3);
+    EXPECT_NEAR(b->box[0], -1.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 1.0, 1e-6);
+    EXPECT_NEAR(b->box[5] - b->box[2], 0.0, 1e-6);
+    b = box(4);
+    EXPECT_NEAR(b->box[0], 0.0, 1e-6);
+    EXPECT_NEAR(b->box[1], 0.0, 1e-6);
+    EXPECT_NEAR(b->box[3], 2.0, 1e-6);
+    EXPECT_NEAR(b->box[4], 2.0, 1e-6);
+    // The set material reaches the block without its own, as the block given it; set back to 0 the
+    // default again.
+    EXPECT_EQ(materialOf(5), materialOf(6));
+    EXPECT_NE(materialOf(5), materialOf(7));
+    if (!bodies) return;
+    ASSERT_EQ(BodySurfaceVolume(8, &area, &volume), 0);
+    EXPECT_GT(volume, 0.95 * 2.0 / 3.0 * kPi);
+    EXPECT_LT(volume, 2.0 / 3.0 * kPi);
+    EXPECT_NEAR(box(8)->box[5] - box(8)->box[2], 1.0, 1e-6);
+    // The revolved profile is a closed 36-sided cylinder of length 2 along x.
+    ASSERT_EQ(BodySurfaceVolume(9, &area, &volume), 0);
+    EXPECT_NEAR(volume, 36 * std::sin(2 * kPi / 36), 1e-6);
+    EXPECT_NEAR(box(9)->box[0], 0.0, 1e-6);
+    EXPECT_NEAR(box(9)->box[3], 2.0, 1e-6);
+  };
+  struct Case {
+    const char* what;
+    int32_t options;
+    ReadMode mode;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"bodies", MX_OPT_CURVED_PART, ReadMode::kShapes, 0},
+      {"text", MX_OPT_BY_MATERIAL, ReadMode::kShapes, 0},
+      {"a prism of two points", MX_OPT_CURVED_PART, ReadMode::kShortPrism, -1111},
+      {"a prism of two points, text", MX_OPT_BY_MATERIAL, ReadMode::kShortPrism, -1111},
+      {"a prism of more points than a polygon holds", MX_OPT_CURVED_PART, ReadMode::kHugePrism, -1111},
+      {"a profile with a negative distance", MX_OPT_CURVED_PART, ReadMode::kBadProfile, -1111},
+      {"an arc ending at no number, text", MX_OPT_BY_MATERIAL, ReadMode::kBadArc, -1111},
+      {"a negative material", MX_OPT_CURVED_PART, ReadMode::kBadMaterial, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string script;
+    EXPECT_EQ(ReadInForm(c.options, c.mode, &script), c.result) << Calls();
+    if (c.result != 0) continue;
+    const bool bodies = c.options == MX_OPT_CURVED_PART;
+    if (!bodies) {
+      for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL"}) {
+        EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
+      }
+    }
+    check(bodies, script);
   }
 }
 
