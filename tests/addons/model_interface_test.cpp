@@ -266,7 +266,7 @@ int16_t SendSolids() {
 // under material 5 set by the material command, (2) the same outline as a plane, (3) a circle of radius
 // 1, (4) a quarter arc of radius 2, (5) a block under the set material, (6) a block given material 5
 // itself, (7) a block after the material is set back to 0; then when bodies are built (8) an ellipsoid
-// 1 high over radius 1 and (9) a revolved profile from (0, 1) to (2, 1), a whole turn.
+// 1 high over radius 1 and (9) a revolved profile from (2, 1) to (0, 1), a whole turn.
 int16_t SendShapes() {
   const auto material = reinterpret_cast<MXBodyMaterialProc>(gTable->bodyCommands[MX_BODY_CMD_MATERIAL]);
   const auto prism = reinterpret_cast<MXBodyPrismProc>(gTable->bodyCommands[MX_BODY_CMD_PRISM]);
@@ -312,7 +312,7 @@ int16_t SendShapes() {
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
   if (!bodies) return err;
   if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
-  const double px[2] = {0, 2}, pr[2] = {1, 1};
+  const double px[2] = {2, 0}, pr[2] = {1, 1};
   if (err == 0) err = inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
   return err;
 }
@@ -896,7 +896,7 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
   auto materialOf = [&](int32_t i) -> int32_t {
     ModelPgon* g = nullptr;
     GetPgon(&g, box(i)->pgonFirst);
-    return g->iumat > 0 ? m3d::GetUMAT(nullptr, g->iumat)->genfrom : 0;
+    return g->iumat;
   };
   auto check = [&](bool bodies, const std::string& script) {
     SCOPED_TRACE(script);
@@ -923,10 +923,14 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     EXPECT_NEAR(b->box[3], 1.0, 1e-6);
     EXPECT_NEAR(b->box[5] - b->box[2], 0.0, 1e-6);
     b = box(4);
-    EXPECT_NEAR(b->box[0], 0.0, 1e-6);
-    EXPECT_NEAR(b->box[1], 0.0, 1e-6);
-    EXPECT_NEAR(b->box[3], 2.0, 1e-6);
-    EXPECT_NEAR(b->box[4], 2.0, 1e-6);
+    ASSERT_GE(b->vertLast, b->vertFirst);
+    for (int32_t v = b->vertFirst; v <= b->vertLast; ++v) {
+      const ModelVert* p = GetVert(nullptr, v);
+      EXPECT_NEAR(std::hypot(p->x, p->y), 2.0, 1e-6) << v;
+      EXPECT_GE(p->x, -1e-6) << v;
+      EXPECT_GE(p->y, -1e-6) << v;
+      EXPECT_NEAR(p->z, 0.0, 1e-6) << v;
+    }
     // The set material reaches the block without its own, as the block given it; set back to 0 the
     // default again.
     EXPECT_EQ(materialOf(5), materialOf(6));
