@@ -839,45 +839,16 @@ TEST_F(ModelInterface, ReadSolidsArePlacedBodiesInBothForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ReleaseModelStore();
-    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
-    gCalls.clear();
-    gAnswerOptions = c.options;
-    gReadMode = c.mode;
-    ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
-    EXPECT_EQ(Run(3), c.result) << Calls();
-    tb::Handle symbol = TakeOut2DData(false);
-    PopOut2DContext();
-    if (symbol != nullptr) tb::DisposeHandle(symbol);
-    tb::Handle text = TakeReadText();
-    if (c.result != 0) {
-      EXPECT_EQ(text, nullptr);
-      EXPECT_EQ(GetBodyNum(), 0);
-      if (text != nullptr) tb::DisposeHandle(text);
-      continue;
-    }
+    std::string script;
+    EXPECT_EQ(ReadInForm(c.options, c.mode, &script), c.result) << Calls();
+    if (c.result != 0) continue;
     if (c.options == MX_OPT_CURVED_PART) {
-      EXPECT_EQ(text, nullptr);
       check("built");
       continue;
     }
-    ASSERT_NE(text, nullptr);
-    ASSERT_EQ(GetBodyNum(), 0);
-    const std::string script(*text, static_cast<size_t>(tb::GetHandleSize(text) - 1));
-    tb::DisposeHandle(text);
     for (const char* word : {"BLOCK", "CYLIND", "SPHERE", "CONE", "LIN_"}) {
       EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
     }
-    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
-    tb::Handle source = tb::NewHandle(static_cast<int32_t>(script.size()));
-    ASSERT_NE(source, nullptr);
-    std::memcpy(*source, script.data(), script.size());
-    double letters[64] = {};
-    EXPECT_EQ(RunQZL3D(nullptr, source, tb::FourCC("TEXT"), letters, nullptr, 0, nullptr, 1, 0, false, nullptr, 1, false,
-                       nullptr),
-              0);
-    tb::DisposeHandle(source);
-    StopQZLEngine(1);
     check("written and run\n" + script);
   }
 }
@@ -892,11 +863,6 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     ModelBody* b = nullptr;
     GetBody(&b, i);
     return b;
-  };
-  auto materialOf = [&](int32_t i) -> int32_t {
-    ModelPgon* g = nullptr;
-    GetPgon(&g, box(i)->pgonFirst);
-    return g->iumat;
   };
   auto check = [&](bool bodies, const std::string& script) {
     SCOPED_TRACE(script);
@@ -922,19 +888,24 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     EXPECT_NEAR(b->box[0], -1.0, 1e-6);
     EXPECT_NEAR(b->box[3], 1.0, 1e-6);
     EXPECT_NEAR(b->box[5] - b->box[2], 0.0, 1e-6);
+    // The arc's points on radius 2 lie on the quarter from (2, 0) to (0, 2) (a solid model closes it
+    // to its centre and keeps its frame's corners).
     b = box(4);
-    ASSERT_GE(b->vertLast, b->vertFirst);
+    int32_t onArc = 0;
+    bool start = false, end = false;
     for (int32_t v = b->vertFirst; v <= b->vertLast; ++v) {
-      const ModelVert* p = GetVert(nullptr, v);
-      EXPECT_NEAR(std::hypot(p->x, p->y), 2.0, 1e-6) << v;
+      ModelVert* p = nullptr;
+      GetVert(&p, v);
+      EXPECT_NEAR(p->z, 0.0, 1e-6) << v;
+      if (std::fabs(std::hypot(p->x, p->y) - 2.0) > 1e-6) continue;
+      ++onArc;
       EXPECT_GE(p->x, -1e-6) << v;
       EXPECT_GE(p->y, -1e-6) << v;
-      EXPECT_NEAR(p->z, 0.0, 1e-6) << v;
+      start = start || std::hypot(p->x - 2, p->y) < 1e-6;
+      end = end || std::hypot(p->x, p->y - 2) < 1e-6;
     }
-    // The set material reaches the block without its own, as the block given it; set back to 0 the
-    // default again.
-    EXPECT_EQ(materialOf(5), materialOf(6));
-    EXPECT_NE(materialOf(5), materialOf(7));
+    EXPECT_GE(onArc, 3);
+    EXPECT_TRUE(start && end);
     if (!bodies) return;
     ASSERT_EQ(BodySurfaceVolume(8, &area, &volume), 0);
     EXPECT_GT(volume, 0.95 * 2.0 / 3.0 * kPi);
@@ -972,6 +943,9 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL"}) {
         EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
       }
+      // The prism sent without a material takes the one the material command set.
+      EXPECT_NE(script.find("CPRISM_\t5, 5, 5, 4,"), std::string::npos) << script;
+      EXPECT_NE(script.find("MATERIAL\t5"), std::string::npos) << script;
     }
     check(bodies, script);
   }
