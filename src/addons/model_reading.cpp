@@ -321,7 +321,7 @@ int16_t ReadCircle(void*, double r, int16_t material, const double* placement) {
       [&](const Transf* tr) { return QZLTextCircle(kReadPen, mat, r, kReadSegments, tr, st); });
 }
 
-int16_t ReadArc(void*, double r, double start, double end, int16_t material, const double* placement) {
+int16_t ReadBodyArc(void*, double r, double start, double end, int16_t material, const double* placement) {
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   const double angles[2] = {start, end};
@@ -408,7 +408,7 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_MATERIAL] = ReadSlot(static_cast<MXBodyMaterialProc>(ReadSetMaterial));
   t->bodyCommands[MX_BODY_CMD_PRISM] = ReadSlot(static_cast<MXBodyPrismProc>(ReadPrism));
   t->bodyCommands[MX_BODY_CMD_CIRCLE] = ReadSlot(static_cast<MXBodySphereProc>(ReadCircle));
-  t->bodyCommands[MX_BODY_CMD_ARC] = ReadSlot(static_cast<MXBodyArcProc>(ReadArc));
+  t->bodyCommands[MX_BODY_CMD_ARC] = ReadSlot(static_cast<MXBodyArcProc>(ReadBodyArc));
   t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = ReadSlot(static_cast<MXBodyRoundProc>(ReadEllipsoid));
   t->bodyCommands[MX_BODY_CMD_REVOLVE] = ReadSlot(static_cast<MXBodyRevolveProc>(ReadRevolve));
 }
