@@ -676,8 +676,8 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
  * of radius r, h high. A revolved body turns its n-point profile (2..65535; x along the axis, r the
  * distance from it, not negative) about the x axis by angle (above 0, up to a full turn), closed by
  * disks at its ends and by caps at the start and end angles; as with the REVOLVE command, an open
- * profile whose x falls from its first point to its last gives a body whose faces turn outwards. The ellipsoid and the revolved body
- * have no QZL 3D text form: their slots are null when text is asked for. */
+ * profile whose x falls from its first point to its last gives a body whose faces turn outwards. The ellipsoid has
+ * no QZL 3D text form: its slot is null when text is asked for. */
 #define MX_BODY_CMD_MATERIAL 0   /* int16_t (void* state, int16_t material) */
 #define MX_BODY_CMD_PRISM 2      /* int16_t (void* state, int32_t n, const double* x, const double* y, double h, int16_t material, const double* placement) */
 #define MX_BODY_CMD_CIRCLE 4     /* int16_t (void* state, double r, int16_t material, const double* placement) */

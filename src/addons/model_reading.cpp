@@ -333,7 +333,7 @@ int16_t ReadBodyArc(void*, double r, double start, double end, int16_t material,
       [&](const Transf* tr) { return QZLTextArc(kReadPen, mat, 0.0, 0.0, r, start, end, kReadSegments, tr, st); });
 }
 
-// The bodies without a QZL 3D text form are refused in the text form (their slots are null there;
+// The ellipsoid has no QZL 3D text form: it is refused in the text form (its slot is null there;
 // this guards an add-on that kept the slot from before).
 int16_t ReadNoText(const Transf*) { return kReadRefused; }
 
@@ -370,7 +370,9 @@ int16_t ReadRevolve(void*, int32_t n, const double* x, const double* r, double a
         return MakeRevolve(kReadCmdMode, kReadPen, mat, n, xs.data(), rs.data(), nullptr, angle, kReadRevolveMask,
                            kReadSegments, tr, st);
       },
-      ReadNoText);
+      [&](const Transf* tr) {
+        return QZLTextRevolve(kReadPen, mat, n, x, r, nullptr, angle, kReadRevolveMask, kReadSegments, tr, st);
+      });
 }
 
 int16_t ReadFinishBody(void*) {
@@ -418,7 +420,6 @@ void SetReadingForm(AddOnModelTable* t, bool text) {
   FillReadingBuilders(t);
   if (!text) return;
   t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = nullptr;
-  t->bodyCommands[MX_BODY_CMD_REVOLVE] = nullptr;
 }
 
 int16_t OpenReadBuild() {

@@ -526,6 +526,28 @@ int16_t QZLTextCylinder(int16_t pen, int32_t material, double h, double r, int32
   return Round(kwCYLIND, pen, material, h, r, resolution, tr, st);
 }
 
+int16_t QZLTextRevolve(int16_t pen, int32_t material, int32_t n, const double* x, const double* r,
+                       const int16_t* status, double angle, int16_t mask, int32_t resolution, const Transf* tr,
+                       BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (n < 2 || n > kMaxTextPrismPoints || x == nullptr || r == nullptr || !std::isfinite(angle) || !(angle > 0)) {
+    return kFail;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    if (!std::isfinite(x[i]) || !std::isfinite(r[i])) return kFail;
+  }
+  Head(pen, material, resolution, tr, st);
+  PutKeyword(kwREVOLVE);
+  std::string s = Int(n) + ", " + Num(angle * kDeg) + ", " + Int(mask) + ",\n";
+  for (int32_t i = 0; i < n; ++i) {
+    const double s3 = status != nullptr ? status[i] : 0;
+    s += "\t\t" + Nums({x[i], r[i], s3}) + (i + 1 < n ? ",\n" : "\n");
+  }
+  Put(s);
+  if (st != nullptr) st->status |= 0x0002;
+  return Result();
+}
+
 int16_t QZLTextThickArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
                         double end, int32_t resolution, const Transf* tr, BodyBuildState* st) {
   if (Failed()) return kFail;

@@ -92,6 +92,12 @@ int16_t QZLTextCone(int16_t pen, int32_t material, double h, double r, int32_t r
                     BodyBuildState* st);
 int16_t QZLTextCylinder(int16_t pen, int32_t material, double h, double r, int32_t resolution, const Transf* tr,
                         BodyBuildState* st);
+// A revolved body: REVOLVE of the n-point profile (x along the axis, r the distance from it, each
+// point's status, 0 without statuses) turned by angle (radians) with REVOLVE's mask. -1111 for fewer
+// than 2 or more than kMaxTextPrismPoints points, a number that is not finite or an angle not above 0.
+int16_t QZLTextRevolve(int16_t pen, int32_t material, int32_t n, const double* x, const double* r,
+                       const int16_t* status, double angle, int16_t mask, int32_t resolution, const Transf* tr,
+                       BodyBuildState* st);
 // A material definition: a model material of that name (positive) or a table entry whose name, or
 // without a name whose definition, matches (negative); otherwise a new entry is written and its
 // negative number returned. surface and specular are 16-bit RGB, coefficients in percent.

@@ -180,8 +180,8 @@ enum class ReadMode {
   kFlatBlock,      // a block without height
   kFlatPlacement,  // a block placed by a matrix that flattens it
   kBadRadius,      // a sphere whose radius is not a number
-  kShapes,         // prisms, planes, circles, arcs, blocks under a set material, and where served
-                   // an ellipsoid and a revolved body, a body each
+  kShapes,         // prisms, planes, circles, arcs, blocks under a set material, a revolved body and
+                   // where served an ellipsoid, a body each
   kShortPrism,     // a prism of two points
   kHugePrism,      // a prism of more points than a polygon may have
   kBadProfile,     // a revolved profile with a negative distance
@@ -265,8 +265,8 @@ int16_t SendSolids() {
 // The shapes of kShapes, each as a body of its own: (1) a 2 x 1 prism 0.5 thick moved to (10, 0, 0)
 // under material 5 set by the material command, (2) the same outline as a plane, (3) a circle of radius
 // 1, (4) a quarter arc of radius 2, (5) a block under the set material, (6) a block given material 5
-// itself, (7) a block after the material is set back to 0; then when bodies are built (8) an ellipsoid
-// 1 high over radius 1 and (9) a revolved profile from (2, 1) to (0, 1), a whole turn.
+// itself, (7) a block after the material is set back to 0, (8) a revolved profile from (2, 1) to (0, 1),
+// a whole turn, and when bodies are built (9) an ellipsoid 1 high over radius 1.
 int16_t SendShapes() {
   const auto material = reinterpret_cast<MXBodyMaterialProc>(gTable->bodyCommands[MX_BODY_CMD_MATERIAL]);
   const auto prism = reinterpret_cast<MXBodyPrismProc>(gTable->bodyCommands[MX_BODY_CMD_PRISM]);
@@ -276,9 +276,9 @@ int16_t SendShapes() {
   const auto ellipsoid = reinterpret_cast<MXBodyRoundProc>(gTable->bodyCommands[MX_BODY_CMD_ELLIPSOID]);
   const auto revolve = reinterpret_cast<MXBodyRevolveProc>(gTable->bodyCommands[MX_BODY_CMD_REVOLVE]);
   if (material == nullptr || prism == nullptr || circle == nullptr || arc == nullptr || block == nullptr) return 1;
-  // Without a QZL text form the ellipsoid and the revolved body are served only as bodies.
+  // Without a QZL text form the ellipsoid is served only as bodies.
   const bool bodies = (gAnswerOptions & MX_OPT_CURVED_PART) != 0;
-  if (bodies != (ellipsoid != nullptr) || bodies != (revolve != nullptr)) return 2;
+  if (bodies != (ellipsoid != nullptr) || revolve == nullptr) return 2;
   uint8_t state[256] = {};
   const double xs[4] = {0, 2, 2, 0}, ys[4] = {0, 0, 1, 1};
   const double moved[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
@@ -295,7 +295,6 @@ int16_t SendShapes() {
     case ReadMode::kBadArc: return inBody([&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
     case ReadMode::kBadMaterial: return inBody([&] { return material(state, -3); });
     case ReadMode::kBadProfile: {
-      if (revolve == nullptr) return 3;
       const double px[2] = {0, 2}, pr[2] = {1, -1};
       return inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
     }
@@ -310,10 +309,10 @@ int16_t SendShapes() {
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 5, nullptr); });
   if (err == 0) err = material(state, 0);
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
-  if (!bodies) return err;
-  if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
   const double px[2] = {2, 0}, pr[2] = {1, 1};
   if (err == 0) err = inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
+  if (!bodies) return err;
+  if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
   return err;
 }
 
@@ -855,8 +854,8 @@ TEST_F(ModelInterface, ReadSolidsArePlacedBodiesInBothForms) {
 
 // The further items of the reading table as model bodies and as QZL 3D text run again as a 3D script:
 // prisms and planes, circles and arcs placed by the add-on's matrix, the material the material command
-// sets taken by items without one, and as bodies an ellipsoid and a revolved body (their slots are null
-// in the text form); bad counts, distances, angles and materials are refused.
+// sets taken by items without one, a revolved body, and as bodies an ellipsoid (its slot is null in the
+// text form); bad counts, distances, angles and materials are refused.
 TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
   constexpr double kPi = 3.14159265358979323846;
   auto box = [](int32_t i) {
@@ -866,7 +865,7 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
   };
   auto check = [&](bool bodies, const std::string& script) {
     SCOPED_TRACE(script);
-    ASSERT_EQ(GetBodyNum(), bodies ? 9 : 7);
+    ASSERT_EQ(GetBodyNum(), bodies ? 9 : 8);
     double area = 0, volume = 0;
     ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
     EXPECT_NEAR(volume, 1.0, 1e-6);
@@ -906,16 +905,16 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     }
     EXPECT_GE(onArc, 3);
     EXPECT_TRUE(start && end);
-    if (!bodies) return;
+    // The revolved profile is a closed 36-sided cylinder of length 2 along x.
     ASSERT_EQ(BodySurfaceVolume(8, &area, &volume), 0);
+    EXPECT_NEAR(volume, 36 * std::sin(2 * kPi / 36), 1e-6);
+    EXPECT_NEAR(box(8)->box[0], 0.0, 1e-6);
+    EXPECT_NEAR(box(8)->box[3], 2.0, 1e-6);
+    if (!bodies) return;
+    ASSERT_EQ(BodySurfaceVolume(9, &area, &volume), 0);
     EXPECT_GT(volume, 0.95 * 2.0 / 3.0 * kPi);
     EXPECT_LT(volume, 2.0 / 3.0 * kPi);
-    EXPECT_NEAR(box(8)->box[5] - box(8)->box[2], 1.0, 1e-6);
-    // The revolved profile is a closed 36-sided cylinder of length 2 along x.
-    ASSERT_EQ(BodySurfaceVolume(9, &area, &volume), 0);
-    EXPECT_NEAR(volume, 36 * std::sin(2 * kPi / 36), 1e-6);
-    EXPECT_NEAR(box(9)->box[0], 0.0, 1e-6);
-    EXPECT_NEAR(box(9)->box[3], 2.0, 1e-6);
+    EXPECT_NEAR(box(9)->box[5] - box(9)->box[2], 1.0, 1e-6);
   };
   struct Case {
     const char* what;
@@ -930,6 +929,7 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       {"a prism of two points, text", MX_OPT_BY_MATERIAL, ReadMode::kShortPrism, -1111},
       {"a prism of more points than a polygon holds", MX_OPT_CURVED_PART, ReadMode::kHugePrism, -1111},
       {"a profile with a negative distance", MX_OPT_CURVED_PART, ReadMode::kBadProfile, -1111},
+      {"a profile with a negative distance, text", MX_OPT_BY_MATERIAL, ReadMode::kBadProfile, -1111},
       {"an arc ending at no number, text", MX_OPT_BY_MATERIAL, ReadMode::kBadArc, -1111},
       {"a negative material", MX_OPT_CURVED_PART, ReadMode::kBadMaterial, -1111},
   };
@@ -940,7 +940,7 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     if (c.result != 0) continue;
     const bool bodies = c.options == MX_OPT_CURVED_PART;
     if (!bodies) {
-      for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL"}) {
+      for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL", "REVOLVE"}) {
         EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
       }
       // The prism sent without a material takes the one the material command set.
