@@ -668,9 +668,14 @@ typedef int16_t (*MXBodyBlockProc)(void* state, double a, double b, double c, in
 typedef int16_t (*MXBodyRoundProc)(void* state, double h, double r, int16_t material, const double* placement);
 typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, const double* placement);
 
-/* More items of the body being read, placed like the solids above. The material command sets the
- * material that later items given material 0 take (0: the default material again; negative refused).
- * A prism stands on its n points (3..65535, x and y in its own frame) with thickness h; a thickness of
+/* More items of the body being read, placed like the solids above. The material command defines a
+ * material: its name (at most 31 characters are used; empty: a generated name), kind, surface colour,
+ * the ambient, diffuse, specular, transparency and shine coefficients in percent (0 to 100) and the
+ * specular colour; *material gets the number that later items name it by: a material of the model
+ * (found by name or by equal values, else made) when bodies are built, in the QZL text form a
+ * negative number naming the text's definition (or a positive one for the model's material of that
+ * name). A material that is neither 0, a model material nor, in the text form, one the text defined is
+ * refused. A prism stands on its n points (3..65535, x and y in its own frame) with thickness h; a thickness of
  * 0.000001 or less makes a plane of the outline. Circles and arcs lie in the x-y plane around the
  * origin (angles in radians, counted from x towards y). An ellipsoid is the upper half over the circle
  * of radius r, h high. A revolved body turns its n-point profile (2..65535; x along the axis, r the
@@ -678,13 +683,16 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
  * disks at its ends and by caps at the start and end angles; as with the REVOLVE command, an open
  * profile whose x falls from its first point to its last gives a body whose faces turn outwards. The ellipsoid has
  * no QZL 3D text form: its slot is null when text is asked for. */
-#define MX_BODY_CMD_MATERIAL 0   /* int16_t (void* state, int16_t material) */
+/* int16_t (void* state, const char* name, int16_t kind, const uint16_t surface[3], const double coefficients[5],
+ *          const uint16_t specular[3], int16_t* material) */
+#define MX_BODY_CMD_MATERIAL 0
 #define MX_BODY_CMD_PRISM 2      /* int16_t (void* state, int32_t n, const double* x, const double* y, double h, int16_t material, const double* placement) */
 #define MX_BODY_CMD_CIRCLE 4     /* int16_t (void* state, double r, int16_t material, const double* placement) */
 #define MX_BODY_CMD_ARC 5        /* int16_t (void* state, double r, double start, double end, int16_t material, const double* placement) */
 #define MX_BODY_CMD_ELLIPSOID 9  /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
 #define MX_BODY_CMD_REVOLVE 14   /* int16_t (void* state, int32_t n, const double* x, const double* r, double angle, int16_t material, const double* placement) */
-typedef int16_t (*MXBodyMaterialProc)(void* state, int16_t material);
+typedef int16_t (*MXBodyMaterialProc)(void* state, const char* name, int16_t kind, const uint16_t surface[3],
+                                      const double coefficients[5], const uint16_t specular[3], int16_t* material);
 typedef int16_t (*MXBodyPrismProc)(void* state, int32_t n, const double* x, const double* y, double h, int16_t material,
                                    const double* placement);
 typedef int16_t (*MXBodyArcProc)(void* state, double r, double start, double end, int16_t material,

@@ -1,7 +1,9 @@
 #include "addons/model_reading.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "scripthost/basic_bodies.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/cone_body.h"
+#include "scripthost/host_attrs.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
 #include "scripthost/prism_body.h"
@@ -40,7 +43,7 @@ struct ReadBuild {
   bool inBody = false;    // a body is open between BeginApiBody and EndApiBody or its finish
   bool hasItems = false;  // the open body has an item
   int32_t bodies = 0;     // bodies stored
-  int16_t material = 0;   // the material of items given material 0 (0: the default one)
+  int32_t textMaterials = 0;  // materials the text defines (items name them by negative numbers)
 };
 ReadBuild gReadBuild;
 // The QZL 3D text of the last read in the text form, until it is taken.
@@ -145,6 +148,14 @@ int16_t ReadEdge(void*, int32_t from, int32_t to, int16_t status) {
   return PutEdge(kReadPen, from - 1, to - 1, kFindPgon, kFindPgon, kept, &gReadBuild.state) == 0 ? 0 : kReadRefused;
 }
 
+// An item's material as the builders take it: 0 the default material, a positive index a material
+// of the model, in the text form a negative number one the text defines; kBadMaterial for any other.
+constexpr int16_t kBadMaterial = INT16_MIN;
+int16_t ReadMaterial(int16_t material) {
+  if (material >= 0) return material;
+  return gReadBuild.text && -static_cast<int32_t>(material) <= gReadBuild.textMaterials ? material : kBadMaterial;
+}
+
 int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t material) {
   if (!ReadTaking()) return kReadRefused;
   const BodyBuildState& st = gReadBuild.state;
@@ -157,7 +168,8 @@ int16_t ReadPgon(void*, int32_t n, const int32_t* edges, int32_t vect, int16_t m
     const int32_t e = edges[i];
     if (e == 0 ? (i == 0 || i == n - 1 || edges[i - 1] == 0) : (e < -nEdges || e > nEdges)) return ReadRefuse();
   }
-  const int16_t mat = material < 0 ? int16_t{0} : material;
+  const int16_t mat = ReadMaterial(material);
+  if (mat == kBadMaterial) return ReadRefuse();
   // A polygon of four or more edges is classified (concave, holes) by the builder.
   const int16_t status = n < 4 ? int16_t{0} : int16_t{-1};
   if (gReadBuild.text) return TextResult(QZLTextPgon(kReadPen, mat, n, edges, vect, status, &gReadBuild.state));
@@ -195,11 +207,6 @@ bool ReadPlacement(const double* m, Transf* tr) {
   return true;
 }
 
-// An item's material: its own, else the one the material command set.
-int16_t ReadMaterial(int16_t material) {
-  if (material > 0) return material;
-  return gReadBuild.material;
-}
 
 // A list of n numbers the add-on passes, each finite and within the size bound.
 bool ReadNumbers(const double* v, int32_t n) {
@@ -212,10 +219,10 @@ bool ReadNumbers(const double* v, int32_t n) {
 
 // A solid or line: checked, then built or written.
 template <typename Build, typename Write>
-int16_t ReadSolid(bool sound, const double* placement, Build build, Write write) {
+int16_t ReadSolid(int16_t material, bool sound, const double* placement, Build build, Write write) {
   if (!ReadTaking()) return kReadRefused;
   Transf tr{};
-  if (!sound || !ReadPlacement(placement, &tr)) return ReadRefuse();
+  if (material == kBadMaterial || !sound || !ReadPlacement(placement, &tr)) return ReadRefuse();
   gReadBuild.hasItems = true;
   if (gReadBuild.text) return TextResult(write(&tr));
   if (build(&tr) != 0) return ReadRefuse();
@@ -226,7 +233,7 @@ int16_t ReadBodyLine(void*, const double* a, const double* b, const double* plac
   const bool sound = a != nullptr && b != nullptr && ReadFinite(a[0], a[1], a[2]) && ReadFinite(b[0], b[1], b[2]);
   BodyBuildState* st = &gReadBuild.state;
   return ReadSolid(
-      sound, placement,
+      0, sound, placement,
       [&](const Transf* tr) {
         return MakeLin(kReadCmdMode, kReadPen, kReadLineType, a[0], a[1], a[2], b[0], b[1], b[2], tr, st);
       },
@@ -237,7 +244,7 @@ int16_t ReadBlock(void*, double a, double b, double c, int16_t material, const d
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(a, false) && ReadSize(b, false) && ReadSize(c, false), placement,
+      mat, ReadSize(a, false) && ReadSize(b, false) && ReadSize(c, false), placement,
       [&](const Transf* tr) { return MakeBlock(kReadCmdMode, kReadPen, mat, a, b, c, tr, st); },
       [&](const Transf* tr) { return QZLTextBlock(kReadPen, mat, a, b, c, tr, st); });
 }
@@ -246,7 +253,7 @@ int16_t ReadCylinder(void*, double h, double r, int16_t material, const double* 
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(h, true) && ReadSize(r, false), placement,
+      mat, ReadSize(h, true) && ReadSize(r, false), placement,
       [&](const Transf* tr) { return MakeCylind(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
       [&](const Transf* tr) { return QZLTextCylinder(kReadPen, mat, h, r, kReadSegments, tr, st); });
 }
@@ -255,7 +262,7 @@ int16_t ReadSphere(void*, double r, int16_t material, const double* placement) {
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(r, false), placement,
+      mat, ReadSize(r, false), placement,
       [&](const Transf* tr) { return MakeSphere(kReadCmdMode, kReadPen, mat, r, kReadSegments, tr, st); },
       [&](const Transf* tr) { return QZLTextSphere(kReadPen, mat, r, kReadSegments, tr, st); });
 }
@@ -264,15 +271,36 @@ int16_t ReadCone(void*, double h, double r, int16_t material, const double* plac
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(h, true) && ReadSize(r, false), placement,
+      mat, ReadSize(h, true) && ReadSize(r, false), placement,
       [&](const Transf* tr) { return MakeCone(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
       [&](const Transf* tr) { return QZLTextCone(kReadPen, mat, h, r, kReadSegments, tr, st); });
 }
 
-int16_t ReadSetMaterial(void*, int16_t material) {
+// A material defined by the add-on: as bodies are built a material of the model (found by its name
+// or by equal values, else made), in the text form a DEFINE MATERIAL of the text (or the model's
+// material of that name). Names are cut to 31 characters; coefficients are percentages.
+int16_t ReadDefineMaterial(void*, const char* name, int16_t kind, const uint16_t* surface, const double* coefficients,
+                           const uint16_t* specular, int16_t* material) {
   if (!gReadBuild.open) return kReadRefused;
-  if (material < 0) return ReadRefuse();
-  gReadBuild.material = material;
+  if (surface == nullptr || coefficients == nullptr || specular == nullptr || material == nullptr) return ReadRefuse();
+  for (int k = 0; k < 5; ++k) {
+    if (!std::isfinite(coefficients[k]) || coefficients[k] < 0 || coefficients[k] > 100) return ReadRefuse();
+  }
+  char copy[32] = {};
+  if (name != nullptr) std::memcpy(copy, name, strnlen(name, sizeof copy - 1));
+  if (gReadBuild.text) {
+    const int32_t m = QZLTextMaterial(copy, kind, surface, coefficients, specular);
+    if (m == 0 || m < -INT16_MAX || m > INT16_MAX) return TextResult(kReadRefused);
+    if (m < 0) gReadBuild.textMaterials = std::max(gReadBuild.textMaterials, -m);
+    *material = static_cast<int16_t>(m);
+    return 0;
+  }
+  const tb::RGBColor colour{surface[0], surface[1], surface[2]}, second{specular[0], specular[1], specular[2]};
+  const int16_t m = FindOrMakeMaterial(copy, kind, &colour, &second, static_cast<float>(coefficients[0]),
+                                       static_cast<float>(coefficients[1]), static_cast<float>(coefficients[2]),
+                                       static_cast<float>(coefficients[3]), static_cast<float>(coefficients[4]));
+  if (m <= 0) return ReadRefuse();
+  *material = m;
   return 0;
 }
 
@@ -288,7 +316,7 @@ int16_t ReadPrism(void*, int32_t n, const double* x, const double* y, double h, 
   const int16_t mat = ReadMaterial(material);
   const bool thick = h > kReadMinThickness;
   return ReadSolid(
-      sound, placement,
+      mat, sound, placement,
       [&](const Transf* tr) -> int16_t {
         // The generator takes writable lists: the add-on's are copied.
         std::vector<double> xs, ys;
@@ -314,7 +342,7 @@ int16_t ReadCircle(void*, double r, int16_t material, const double* placement) {
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(r, false), placement,
+      mat, ReadSize(r, false), placement,
       [&](const Transf* tr) {
         return MakeCircle3D(kReadCmdMode, kReadPen, mat, kReadLineType, 0, r, kReadSegments, tr, st);
       },
@@ -326,7 +354,7 @@ int16_t ReadBodyArc(void*, double r, double start, double end, int16_t material,
   const int16_t mat = ReadMaterial(material);
   const double angles[2] = {start, end};
   return ReadSolid(
-      ReadSize(r, false) && ReadNumbers(angles, 2), placement,
+      mat, ReadSize(r, false) && ReadNumbers(angles, 2), placement,
       [&](const Transf* tr) {
         return MakeArc(kReadCmdMode, kReadPen, mat, kReadLineType, 0, 0.0, 0.0, r, start, end, kReadSegments, tr, st);
       },
@@ -341,7 +369,7 @@ int16_t ReadEllipsoid(void*, double h, double r, int16_t material, const double*
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      ReadSize(h, false) && ReadSize(r, false), placement,
+      mat, ReadSize(h, false) && ReadSize(r, false), placement,
       [&](const Transf* tr) { return MakeEllips(kReadCmdMode, kReadPen, mat, h, r, kReadSegments, tr, st); },
       ReadNoText);
 }
@@ -358,7 +386,7 @@ int16_t ReadRevolve(void*, int32_t n, const double* x, const double* r, double a
   BodyBuildState* st = &gReadBuild.state;
   const int16_t mat = ReadMaterial(material);
   return ReadSolid(
-      sound, placement,
+      mat, sound, placement,
       [&](const Transf* tr) -> int16_t {
         std::vector<double> xs, rs;
         try {
@@ -407,7 +435,7 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_CYLINDER] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCylinder));
   t->bodyCommands[MX_BODY_CMD_SPHERE] = ReadSlot(static_cast<MXBodySphereProc>(ReadSphere));
   t->bodyCommands[MX_BODY_CMD_CONE] = ReadSlot(static_cast<MXBodyRoundProc>(ReadCone));
-  t->bodyCommands[MX_BODY_CMD_MATERIAL] = ReadSlot(static_cast<MXBodyMaterialProc>(ReadSetMaterial));
+  t->bodyCommands[MX_BODY_CMD_MATERIAL] = ReadSlot(static_cast<MXBodyMaterialProc>(ReadDefineMaterial));
   t->bodyCommands[MX_BODY_CMD_PRISM] = ReadSlot(static_cast<MXBodyPrismProc>(ReadPrism));
   t->bodyCommands[MX_BODY_CMD_CIRCLE] = ReadSlot(static_cast<MXBodySphereProc>(ReadCircle));
   t->bodyCommands[MX_BODY_CMD_ARC] = ReadSlot(static_cast<MXBodyArcProc>(ReadBodyArc));
@@ -429,7 +457,7 @@ int16_t OpenReadBuild() {
   gReadBuild.bodies = 0;
   gReadBuild.inBody = gReadBuild.hasItems = false;
   gReadBuild.text = false;
-  gReadBuild.material = 0;
+  gReadBuild.textMaterials = 0;
   // A text an earlier read left is not this read's.
   if (gReadText != nullptr) {
     tb::DisposeHandle(gReadText);
@@ -472,7 +500,7 @@ int16_t OpenReadText() {
   gReadBuild.inBody = gReadBuild.hasItems = false;
   gReadBuild.text = true;
   gReadBuild.textFailed = false;
-  gReadBuild.material = 0;
+  gReadBuild.textMaterials = 0;
   StartReadBody();
   gReadBuild.open = true;
   return 0;

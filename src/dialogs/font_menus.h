@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-constexpr int16_t kPlotterFontId = -1;
+#include "base/device_fonts.h"
+
 constexpr int16_t kDefaultFontId = static_cast<int16_t>(0xFE00);
 
 // The font number of a font menu item: 1 the plotter font (-1), 2 the default font (0xFE00), 3 the

@@ -294,7 +294,7 @@ int16_t ConvLineTypeByName(const char* name, int32_t count, const double* values
   return index > 0 ? index : 1;
 }
 
-void FillAddOnModelTable(AddOnModelTable* table) {
+void FillModelTableMaterials(ModelTableMaterials* table) {
   if (table == nullptr) return;
   table->NearestMaterial = ConvNearestMaterial;
   table->MaterialColour = GetMatColor;

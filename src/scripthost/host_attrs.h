@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
+#include "base/device_fonts.h"
 #include "platform/toolbox/quickdraw_types.h"
 #include "platform/toolbox/types.h"
 
-// Font ids of the two output device fonts named by STRF 10011.
-constexpr int16_t kPlotterFontId = -1;
+// Font ids of the two output device fonts named by STRF 10011 (the plotter font's is kPlotterFontId).
 constexpr int16_t kPagemondeFontId = static_cast<int16_t>(0xFE00);
 
 // The generated-name counter of FindOrMakeMaterial, reset by every run driver before its run.
@@ -76,11 +76,12 @@ int16_t ConvClearLayers();
 int16_t ConvLayerByName(const char* name, int32_t flags);
 int16_t ConvLineTypeByName(const char* name, int32_t count, const double* values, double scale);
 
-// The material entries of the model table that I/O add-ons receive.
-struct AddOnModelTable {
+// The material entries of the model table that I/O add-ons receive (the table itself is the
+// add-ons' published AddOnModelTable).
+struct ModelTableMaterials {
   int16_t (*NearestMaterial)(const tb::RGBColor* colour);
   bool (*MaterialColour)(int16_t index, tb::RGBColor* colour);
   int16_t (*FindOrMakeMaterial)(const char* name, int16_t kind, const tb::RGBColor* colour,
                                 const tb::RGBColor* second, float c1, float c2, float c3, float c4, float c5);
 };
-void FillAddOnModelTable(AddOnModelTable* table);
+void FillModelTableMaterials(ModelTableMaterials* table);

@@ -24,12 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "M/store/attr_bridge.h"
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "addons/addon_log_file.h"
+#include "attributes/attr_layouts.h"
+#include "attributes/attr_store.h"
 #include "addons/addon_manager.h"
 #include "addons/addon_services.h"
 #include "addons/model_reading.h"
@@ -180,13 +183,14 @@ enum class ReadMode {
   kFlatBlock,      // a block without height
   kFlatPlacement,  // a block placed by a matrix that flattens it
   kBadRadius,      // a sphere whose radius is not a number
-  kShapes,         // prisms, planes, circles, arcs, blocks under a set material, a revolved body and
+  kShapes,         // prisms, planes, circles, arcs, blocks of a defined material, a revolved body and
                    // where served an ellipsoid, a body each
   kShortPrism,     // a prism of two points
   kHugePrism,      // a prism of more points than a polygon may have
   kBadProfile,     // a revolved profile with a negative distance
   kBadArc,         // an arc whose end angle is not a number
-  kBadMaterial,    // a negative current material
+  kBadMaterial,    // a block of a material nobody defined
+  kBadDefinition,  // a material whose diffuse coefficient is above 100 percent
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -262,11 +266,12 @@ int16_t SendSolids() {
   return err;
 }
 
-// The shapes of kShapes, each as a body of its own: (1) a 2 x 1 prism 0.5 thick moved to (10, 0, 0)
-// under material 5 set by the material command, (2) the same outline as a plane, (3) a circle of radius
-// 1, (4) a quarter arc of radius 2, (5) a block under the set material, (6) a block given material 5
-// itself, (7) a block after the material is set back to 0, (8) a revolved profile from (2, 1) to (0, 1),
-// a whole turn, and when bodies are built (9) an ellipsoid 1 high over radius 1.
+// The shapes of kShapes, each as a body of its own: (1) a 2 x 1 prism 0.5 thick moved to (10, 0, 0) of
+// the material "Read brick" that the material command defines, (2) the same outline as a plane, (3) a
+// circle of radius 1, (4) a quarter arc of radius 2, (5) a block of the defined material, (6) a block of
+// the plan's material 2, (7) a block of the default material, (8) a revolved profile from (2, 1) to
+// (0, 1), a whole turn, and when bodies are built (9) an ellipsoid 1 high over radius 1.
+constexpr char kReadMaterialName[] = "Read brick";
 int16_t SendShapes() {
   const auto material = reinterpret_cast<MXBodyMaterialProc>(gTable->bodyCommands[MX_BODY_CMD_MATERIAL]);
   const auto prism = reinterpret_cast<MXBodyPrismProc>(gTable->bodyCommands[MX_BODY_CMD_PRISM]);
@@ -293,21 +298,24 @@ int16_t SendShapes() {
     case ReadMode::kShortPrism: return inBody([&] { return prism(state, 2, xs, ys, 1, 0, nullptr); });
     case ReadMode::kHugePrism: return inBody([&] { return prism(state, 1 << 20, xs, ys, 1, 0, nullptr); });
     case ReadMode::kBadArc: return inBody([&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
-    case ReadMode::kBadMaterial: return inBody([&] { return material(state, -3); });
+    case ReadMode::kBadMaterial: return inBody([&] { return block(state, 1, 1, 1, -3, nullptr); });
     case ReadMode::kBadProfile: {
       const double px[2] = {0, 2}, pr[2] = {1, -1};
       return inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
     }
     default: break;
   }
-  int16_t err = material(state, 5);
-  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0.5, 0, moved); });
+  const uint16_t red[3] = {65535, 0, 0}, white[3] = {65535, 65535, 65535};
+  const double coefficients[5] = {50, gReadMode == ReadMode::kBadDefinition ? 160.0 : 60.0, 70, 0, 20};
+  int16_t defined = 0;
+  int16_t err = material(state, kReadMaterialName, 2, red, coefficients, white, &defined);
+  if (err == 0 && defined == 0) err = 4;
+  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0.5, defined, moved); });
   if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0, 0, nullptr); });
   if (err == 0) err = inBody([&] { return circle(state, 1, 0, nullptr); });
   if (err == 0) err = inBody([&] { return arc(state, 2, 0, quarter, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 5, nullptr); });
-  if (err == 0) err = material(state, 0);
+  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, defined, nullptr); });
+  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 2, nullptr); });
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
   const double px[2] = {2, 0}, pr[2] = {1, 1};
   if (err == 0) err = inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
@@ -361,6 +369,11 @@ class ModelInterface : public DatabaseFixture {
     home_ = std::make_unique<FreshHome>("model_interface");
     ASSERT_EQ(InitFileRefs(), 0);
     ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    // The engine's way to the plan's attributes, as the engine's start fills it: materials the
+    // reading defines are the plan's.
+    const AttrAccessProcs attrs{GetAttrRecQuick, GetAttr,     AddOrReplaceAttr, GetAttrMaxInd,
+                                FindAttrByName,  GetAttrName, LineItemSize};
+    RegisterAttrAccess(&attrs);
     gCalls.clear();
     gViews.clear();
     gAnswerOptions = MX_OPT_BODIES;
@@ -372,6 +385,7 @@ class ModelInterface : public DatabaseFixture {
     ResetCamAnim();
     ResetPathOptions();
     SetApiCurrentBody(0);
+    RegisterAttrAccess(nullptr);
     ReleaseModelStore();
     DisposeAddOns();
     DisposeFileRefs();
@@ -874,6 +888,33 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     EXPECT_NEAR(b->box[3], 12.0, 1e-6);
     EXPECT_NEAR(b->box[4], 1.0, 1e-6);
     EXPECT_NEAR(b->box[5] - b->box[2], 0.5, 1e-6);
+    // Built: the defined material (red) on every face of the prism and of block 5, the default one on
+    // block 7. (The text's definition is checked in the text below.)
+    auto materialOf = [&](int32_t i) -> UmatRec {
+      const ModelBody* body = box(i);
+      UmatRec first{};
+      for (int32_t p = body->pgonFirst; p >= 1 && p <= body->pgonLast; ++p) {
+        ModelPgon* pg = nullptr;
+        GetPgon(&pg, p);
+        UmatRec* m = nullptr;
+        if (GetUMAT(&m, pg->iumat) == nullptr) {
+          ADD_FAILURE() << "body " << i << " polygon " << p << " has no used material";
+          return first;
+        }
+        if (p == body->pgonFirst) first = *m;
+        EXPECT_EQ(std::strncmp(m->name, first.name, 32), 0) << "body " << i << " polygon " << p;
+      }
+      return first;
+    };
+    if (bodies) {
+      const UmatRec defined = materialOf(1);
+      EXPECT_EQ(defined.red, 65535);
+      EXPECT_EQ(defined.green, 0);
+      EXPECT_EQ(defined.blue, 0);
+      EXPECT_STREQ(defined.name, kReadMaterialName);
+      EXPECT_STREQ(materialOf(5).name, kReadMaterialName);
+      EXPECT_STRNE(materialOf(7).name, kReadMaterialName);
+    }
     // The plane: the outline flat at 0.
     b = box(2);
     EXPECT_NEAR(b->box[0], 0.0, 1e-6);
@@ -931,7 +972,10 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       {"a profile with a negative distance", MX_OPT_CURVED_PART, ReadMode::kBadProfile, -1111},
       {"a profile with a negative distance, text", MX_OPT_BY_MATERIAL, ReadMode::kBadProfile, -1111},
       {"an arc ending at no number, text", MX_OPT_BY_MATERIAL, ReadMode::kBadArc, -1111},
-      {"a negative material", MX_OPT_CURVED_PART, ReadMode::kBadMaterial, -1111},
+      {"a material nobody defined", MX_OPT_CURVED_PART, ReadMode::kBadMaterial, -1111},
+      {"a material nobody defined, text", MX_OPT_BY_MATERIAL, ReadMode::kBadMaterial, -1111},
+      {"a coefficient above 100 percent", MX_OPT_CURVED_PART, ReadMode::kBadDefinition, -1111},
+      {"a coefficient above 100 percent, text", MX_OPT_BY_MATERIAL, ReadMode::kBadDefinition, -1111},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -943,9 +987,11 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL", "REVOLVE"}) {
         EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
       }
-      // The prism sent without a material takes the one the material command set.
-      EXPECT_NE(script.find("CPRISM_\t5, 5, 5, 4,"), std::string::npos) << script;
-      EXPECT_NE(script.find("MATERIAL\t5"), std::string::npos) << script;
+      // The definition comes before its first use; the prism names it by the text's number.
+      const size_t definition = script.find("DEFINE");
+      ASSERT_NE(definition, std::string::npos) << script;
+      EXPECT_NE(script.find("\"Read brick\"", definition), std::string::npos) << script;
+      EXPECT_LT(definition, script.find("CPRISM_\t-1, -1, -1, 4,")) << script;
     }
     check(bodies, script);
   }
