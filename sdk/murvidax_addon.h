@@ -691,6 +691,13 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
 #define MX_BODY_CMD_ARC 5        /* int16_t (void* state, double r, double start, double end, int16_t material, const double* placement) */
 #define MX_BODY_CMD_ELLIPSOID 9  /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
 #define MX_BODY_CMD_REVOLVE 14   /* int16_t (void* state, int32_t n, const double* x, const double* r, double angle, int16_t material, const double* placement) */
+/* A light source at the placed origin shining along the placed x axis: colour components 0 to 1, its
+ * flag word (bit 0 shadows), and radius, the inner and outer cone angles (radians, 0 to 80 degrees,
+ * the inner not above the outer), the angle falloff, the two distances and the distance falloff. It
+ * is a light of the model, not an item of the body. */
+#define MX_BODY_CMD_LIGHT 16     /* int16_t (void* state, const double rgb[3], int16_t flags, const double values[7], const double* placement) */
+typedef int16_t (*MXBodyLightProc)(void* state, const double rgb[3], int16_t flags, const double values[7],
+                                   const double* placement);
 typedef int16_t (*MXBodyMaterialProc)(void* state, const char* name, int16_t kind, const uint16_t surface[3],
                                       const double coefficients[5], const uint16_t specular[3], int16_t* material);
 typedef int16_t (*MXBodyPrismProc)(void* state, int32_t n, const double* x, const double* y, double h, int16_t material,

@@ -16,6 +16,7 @@
 #include "scripthost/body_builder.h"
 #include "scripthost/cone_body.h"
 #include "scripthost/host_attrs.h"
+#include "scripthost/light_picture.h"
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
 #include "scripthost/prism_body.h"
@@ -403,6 +404,25 @@ int16_t ReadRevolve(void*, int32_t n, const double* x, const double* r, double a
       });
 }
 
+// A light source at the placed origin shining along the placed x axis: colour components 0..1, the
+// flag word, and radius, the inner and outer cone angles (radians, 0 to 80 degrees, the inner not
+// above the outer), the angle falloff, the two distances and the distance falloff, as LIGHT takes them.
+constexpr double kReadMaxConeAngle = 80.0 / 57.29577951308232;
+
+int16_t ReadLight(void*, const double* rgb, int16_t flags, const double* values, const double* placement) {
+  bool sound = rgb != nullptr && values != nullptr && ReadNumbers(values, 7);
+  for (int k = 0; sound && k < 3; ++k) sound = rgb[k] >= 0 && rgb[k] <= 1;
+  sound = sound && values[1] >= 0 && values[1] <= values[2] && values[2] <= kReadMaxConeAngle + 1e-12;
+  BodyBuildState* st = &gReadBuild.state;
+  return ReadSolid(
+      0, sound, placement,
+      [&](const Transf* tr) {
+        return MakeLight(kReadCmdMode, kReadPen, 0, rgb[0], rgb[1], rgb[2], flags, values[0], values[1], values[2],
+                         values[3], values[4], values[5], values[6], tr, st);
+      },
+      [&](const Transf* tr) { return QZLTextLight(kReadPen, rgb, flags, values, tr, st); });
+}
+
 int16_t ReadFinishBody(void*) {
   if (!ReadTaking()) return kReadRefused;
   const int16_t err = FinishReadBody();
@@ -441,6 +461,7 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_ARC] = ReadSlot(static_cast<MXBodyArcProc>(ReadBodyArc));
   t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = ReadSlot(static_cast<MXBodyRoundProc>(ReadEllipsoid));
   t->bodyCommands[MX_BODY_CMD_REVOLVE] = ReadSlot(static_cast<MXBodyRevolveProc>(ReadRevolve));
+  t->bodyCommands[MX_BODY_CMD_LIGHT] = ReadSlot(static_cast<MXBodyLightProc>(ReadLight));
 }
 
 void SetReadingForm(AddOnModelTable* t, bool text) {

@@ -548,6 +548,25 @@ int16_t QZLTextRevolve(int16_t pen, int32_t material, int32_t n, const double* x
   return Result();
 }
 
+int16_t QZLTextLight(int16_t pen, const double rgb[3], int16_t flags, const double values[7], const Transf* tr,
+                     BodyBuildState* st) {
+  if (Failed()) return kFail;
+  if (rgb == nullptr || values == nullptr) return kFail;
+  for (int k = 0; k < 3; ++k) {
+    if (!std::isfinite(rgb[k])) return kFail;
+  }
+  for (int k = 0; k < 7; ++k) {
+    if (!std::isfinite(values[k])) return kFail;
+  }
+  PutQZLPen(pen);
+  PutQZLModel(st != nullptr ? st->modelKind : 2);
+  PutQZLTransf(tr);
+  PutKeyword(kwLIGHT);
+  Put(Nums({rgb[0], rgb[1], rgb[2]}) + ", " + Int(flags) + ",\n\t\t" +
+      Nums({values[0], values[1] * kDeg, values[2] * kDeg, values[3], values[4], values[5], values[6]}) + "\n");
+  return Result();
+}
+
 int16_t QZLTextThickArc(int16_t pen, int32_t material, double cx, double cy, double h, double r, double start,
                         double end, int32_t resolution, const Transf* tr, BodyBuildState* st) {
   if (Failed()) return kFail;

@@ -98,6 +98,11 @@ int16_t QZLTextCylinder(int16_t pen, int32_t material, double h, double r, int32
 int16_t QZLTextRevolve(int16_t pen, int32_t material, int32_t n, const double* x, const double* r,
                        const int16_t* status, double angle, int16_t mask, int32_t resolution, const Transf* tr,
                        BodyBuildState* st);
+// A light source: LIGHT with the colour (components 0..1), the flag word and the seven values
+// (radius, the inner and outer cone angles in radians, written in degrees, the angle falloff, the two
+// distances and the distance falloff) at the transformed origin. -1111 for a number that is not finite.
+int16_t QZLTextLight(int16_t pen, const double rgb[3], int16_t flags, const double values[7], const Transf* tr,
+                     BodyBuildState* st);
 // A material definition: a model material of that name (positive) or a table entry whose name, or
 // without a name whose definition, matches (negative); otherwise a new entry is written and its
 // negative number returned. surface and specular are 16-bit RGB, coefficients in percent.

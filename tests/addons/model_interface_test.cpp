@@ -28,6 +28,7 @@
 #include "M/store/body_build.h"
 #include "M/store/body_ops.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
 #include "addons/addon_log_file.h"
@@ -191,6 +192,7 @@ enum class ReadMode {
   kBadArc,         // an arc whose end angle is not a number
   kBadMaterial,    // a block of a material nobody defined
   kBadDefinition,  // a material whose diffuse coefficient is above 100 percent
+  kBadLight,       // a light whose outer cone is 90 degrees wide
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -270,7 +272,8 @@ int16_t SendSolids() {
 // the material "Read brick" that the material command defines, (2) the same outline as a plane, (3) a
 // circle of radius 1, (4) a quarter arc of radius 2, (5) a block of the defined material, (6) a block of
 // the plan's material 2, (7) a block of the default material, (8) a revolved profile from (2, 1) to
-// (0, 1), a whole turn, and when bodies are built (9) an ellipsoid 1 high over radius 1.
+// (0, 1), a whole turn, with a reddish light at (3, 4, 5), and when bodies are built (9) an ellipsoid 1
+// high over radius 1.
 constexpr char kReadMaterialName[] = "Read brick";
 int16_t SendShapes() {
   const auto material = reinterpret_cast<MXBodyMaterialProc>(gTable->bodyCommands[MX_BODY_CMD_MATERIAL]);
@@ -280,7 +283,8 @@ int16_t SendShapes() {
   const auto block = reinterpret_cast<MXBodyBlockProc>(gTable->bodyCommands[MX_BODY_CMD_BLOCK]);
   const auto ellipsoid = reinterpret_cast<MXBodyRoundProc>(gTable->bodyCommands[MX_BODY_CMD_ELLIPSOID]);
   const auto revolve = reinterpret_cast<MXBodyRevolveProc>(gTable->bodyCommands[MX_BODY_CMD_REVOLVE]);
-  if (material == nullptr || prism == nullptr || circle == nullptr || arc == nullptr || block == nullptr) return 1;
+  const auto light = reinterpret_cast<MXBodyLightProc>(gTable->bodyCommands[MX_BODY_CMD_LIGHT]);
+  if (light == nullptr || material == nullptr || prism == nullptr || circle == nullptr || arc == nullptr || block == nullptr) return 1;
   // Without a QZL text form the ellipsoid is served only as bodies.
   const bool bodies = (gAnswerOptions & MX_OPT_CURVED_PART) != 0;
   if (bodies != (ellipsoid != nullptr) || revolve == nullptr) return 2;
@@ -294,11 +298,14 @@ int16_t SendShapes() {
     return err != 0 ? err : ended;
   };
   const double quarter = std::acos(0.0);
+  const double rgb[3] = {1, 0.5, 0}, lightAt[12] = {1, 0, 0, 3, 0, 1, 0, 4, 0, 0, 1, 5};
+  const double lightValues[7] = {0.5, quarter / 3, gReadMode == ReadMode::kBadLight ? quarter : quarter / 2, 1, 10, 20, 2};
   switch (gReadMode) {
     case ReadMode::kShortPrism: return inBody([&] { return prism(state, 2, xs, ys, 1, 0, nullptr); });
     case ReadMode::kHugePrism: return inBody([&] { return prism(state, 1 << 20, xs, ys, 1, 0, nullptr); });
     case ReadMode::kBadArc: return inBody([&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
     case ReadMode::kBadMaterial: return inBody([&] { return block(state, 1, 1, 1, -3, nullptr); });
+    case ReadMode::kBadLight: return inBody([&] { return light(state, rgb, 1, lightValues, nullptr); });
     case ReadMode::kBadProfile: {
       const double px[2] = {0, 2}, pr[2] = {1, -1};
       return inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
@@ -318,7 +325,12 @@ int16_t SendShapes() {
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 2, nullptr); });
   if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
   const double px[2] = {2, 0}, pr[2] = {1, 1};
-  if (err == 0) err = inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
+  if (err == 0) {
+    err = inBody([&] {
+      const int16_t turned = revolve(state, 2, px, pr, 4 * quarter, 0, nullptr);
+      return turned != 0 ? turned : light(state, rgb, 1, lightValues, lightAt);
+    });
+  }
   if (!bodies) return err;
   if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
   return err;
@@ -951,6 +963,15 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     EXPECT_NEAR(volume, 36 * std::sin(2 * kPi / 36), 1e-6);
     EXPECT_NEAR(box(8)->box[0], 0.0, 1e-6);
     EXPECT_NEAR(box(8)->box[3], 2.0, 1e-6);
+    // The light, a light of the model where it was placed.
+    ASSERT_EQ(GetLGHTNum(), 1);
+    const LightRec* l = GetLGHT(1);
+    ASSERT_NE(l, nullptr);
+    EXPECT_NEAR(l->pos[0], 3.0, 1e-6);
+    EXPECT_NEAR(l->pos[1], 4.0, 1e-6);
+    EXPECT_NEAR(l->pos[2], 5.0, 1e-6);
+    EXPECT_EQ(l->red, 65535);
+    EXPECT_LT(l->blue, 100);
     if (!bodies) return;
     ASSERT_EQ(BodySurfaceVolume(9, &area, &volume), 0);
     EXPECT_GT(volume, 0.95 * 2.0 / 3.0 * kPi);
@@ -976,6 +997,8 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       {"a material nobody defined, text", MX_OPT_BY_MATERIAL, ReadMode::kBadMaterial, -1111},
       {"a coefficient above 100 percent", MX_OPT_CURVED_PART, ReadMode::kBadDefinition, -1111},
       {"a coefficient above 100 percent, text", MX_OPT_BY_MATERIAL, ReadMode::kBadDefinition, -1111},
+      {"a light cone of 90 degrees", MX_OPT_CURVED_PART, ReadMode::kBadLight, -1111},
+      {"a light cone of 90 degrees, text", MX_OPT_BY_MATERIAL, ReadMode::kBadLight, -1111},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -984,7 +1007,7 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
     if (c.result != 0) continue;
     const bool bodies = c.options == MX_OPT_CURVED_PART;
     if (!bodies) {
-      for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL", "REVOLVE"}) {
+      for (const char* word : {"CPRISM_", "PLANE_", "CIRCLE", "ARC", "BLOCK", "MATERIAL", "REVOLVE", "LIGHT"}) {
         EXPECT_NE(script.find(word), std::string::npos) << word << "\n" << script;
       }
       // The definition comes before its first use; the prism names it by the text's number.
