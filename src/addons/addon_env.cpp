@@ -25,11 +25,33 @@
 #include "platform/win32/host_windows.h"
 #include "script/eval_expr.h"
 #include "windows/color_palettes.h"
+#include "windows/progress_win.h"
+
+namespace {
+
+constexpr int32_t kAddOnProgressDelay = 600;  // ticks before the window shows
+
+// The title as the progress shows it: at most 63 characters.
+void SetAddOnProgressTitle(const char* title) {
+  char text[64] = "";
+  if (title != nullptr) std::memcpy(text, title, strnlen(title, sizeof text - 1));
+  SetProgressTitle(text);
+}
+
+}  // namespace
 
 void AddOnNextPhase(const char* title, int32_t steps) {
-  (void)title;
+  SetAddOnProgressTitle(title);
   LongOpNextPhase(-1, steps < 0 ? 0 : steps);
 }
+
+void BeginAddOnProgress(const char* title) {
+  SetAddOnProgressTitle(title);
+  // Title index 0: the title text just set.
+  LongOpStart(0, 1, kAddOnProgressDelay);
+}
+
+void EndAddOnProgress() { LongOpStop(); }
 
 tb::ModalFilterUPP GetHostDlgFilter() { return GetDlgFilter(); }
 

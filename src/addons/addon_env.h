@@ -10,9 +10,13 @@
 
 // Sets every host-function slot this program serves; the others stay null (the header says so).
 void FillAddOnEnvSlots(AddOnEnvRec* env);
-// The progress window's next phase for an add-on (the title's text is not shown: the progress window
-// takes its texts from the program's lists).
+// The progress window's next phase for an add-on: the title (at most 63 characters) becomes the
+// progress title and the phase starts with the given steps.
 void AddOnNextPhase(const char* title, int32_t steps);
+// The progress of one add-on run: begun with the run's title (at most 63 characters; the window shows
+// once the program's usual delay has passed) and ended when the run ends, however it ends.
+void BeginAddOnProgress(const char* title);
+void EndAddOnProgress();
 // The modal-dialog filter of the program's dialogs, for an add-on's own ModalDialog calls.
 tb::ModalFilterUPP GetHostDlgFilter();
 // The index of the material of that name (at most 31 characters count), or -1111 when there is none

@@ -608,7 +608,9 @@ int16_t CallFileAddOn(int16_t entry, int16_t document, int16_t operation, int8_t
     if (GetAddOnString(entry, operation == 3 ? 3 : 2, title) != 0) GetAddOnString(entry, 1, title);
     std::snprintf(call.title, sizeof call.title, "%s", title);
     BeginInterruptible(true);
+    BeginAddOnProgress(call.title);
     err = gHooks.runFileAddOn(&call);
+    EndAddOnProgress();
     EndInterruptible(false);
     // The add-on may have replaced or removed its data through the host's table.
     gEntries[static_cast<size_t>(entry - 1)].data = static_cast<tb::Handle>(call.data);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "addons/addon_env.h"
 #include "addons/addon_manager.h"
 #include "addons/dxf_exchange.h"
 #include "addons/exch_addon_run.h"
@@ -62,7 +63,13 @@ int16_t CallAddOnByType(int16_t kind, int16_t document, int16_t operation) {
     if (ReadsThroughTable(entry)) {
       // A reading add-on of its own kind: only File > Open reaches it.
       TitleOf(entry, call.title);
-      result = operation == kExchOpen ? RunExchAddOn(&call) : kNoAddOn;
+      if (operation == kExchOpen) {
+        BeginAddOnProgress(call.title);
+        result = RunExchAddOn(&call);
+        EndAddOnProgress();
+      } else {
+        result = kNoAddOn;
+      }
       SetAddOnData(entry, static_cast<tb::Handle>(call.data));
     } else {
       switch (operation) {

@@ -17,11 +17,13 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "addons/addon_env.h"
 #include "addons/elem_cut_services.h"
 #include "addons/model_reading.h"
 #include "addons/path_services.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
+#include "base/user_break.h"
 #include "database/element_tables.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -254,7 +256,27 @@ struct Writer {
   // The views of a camera path (operation 2) and their columns and rows.
   std::vector<ApiView> views;
   int16_t columns = 1, rows = 1;
+  // Progress steps each walked body adds in grouped output (one per group the specified walk would
+  // visit it in: the layers, one, or the materials).
+  int32_t stepsPerBody = 0;
 };
+
+// The layers the output names: with the call's flag set, every body counts as on layer 1.
+int16_t OutputLayerCount(const Writer& w) { return w.call->flag != 0 ? int16_t{1} : GetLayerCount(); }
+
+// The steps of the write's progress phase for a normalised options word: the model box and the end
+// of each pass (2) with the groups' or the bodies' steps, doubled for a second pass, and the six
+// steps from the start of the write to its end; 6 alone without geometry.
+int32_t WriteProgressSteps(const Writer& w, int32_t bodies) {
+  if (w.options == 0) return 6;
+  const int64_t n = bodies;
+  int64_t each = n + 1;
+  if ((w.options & MX_OPT_BY_LAYER) != 0) each = n * OutputLayerCount(w);
+  else if ((w.options & MX_OPT_BY_BODY) != 0) each = n;
+  else if ((w.options & MX_OPT_BY_MATERIAL) != 0) each = n * std::max<int32_t>(m3d::GetUMATNum(), 0);
+  const int64_t passes = (w.options & MX_OPT_SECOND_PASS) != 0 ? 2 : 1;
+  return static_cast<int32_t>(std::min<int64_t>((2 + each) * passes + 6, INT32_MAX));
+}
 
 // A null function of the add-on counts as done.
 template <typename Fn, typename... Args>
@@ -429,6 +451,7 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
   int16_t err = Call(w.f.AddOnBeginBodies, static_cast<int32_t>(layerNames.size()),
                      reinterpret_cast<const char(*)[32]>(layerNames.data()), categories,
                      reinterpret_cast<const char(*)[32]>(categoryNames.data()));
+  if (err == 0) LongOpAddValue(1);
   for (int32_t b = 1; err == 0 && b <= bodies; ++b) {
     ModelBody* pb = nullptr;
     GetBody(&pb, b);
@@ -461,6 +484,7 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
     err = Call(w.f.AddOnPutBody, static_cast<const ApiBody*>(&api), layer, elemIndex, category, valueA, valueB, b,
                static_cast<const char*>(idText));
     gCurBody = 0;
+    if (err == 0) LongOpAddValue(1);
     if (err == 0 && IsUserBreak()) err = kBroken;
   }
   return err;
@@ -649,7 +673,7 @@ int16_t PutGroups(Writer& w, int32_t bodies) {
                                                            : MX_OPT_BY_MATERIAL;
   const bool perMaterial = (w.options & MX_OPT_BY_MATERIAL) != 0;
   const bool twoParts = (w.options & MX_OPT_CURVED_PART) != 0;
-  const int16_t layers = GetLayerCount();
+  const int16_t layers = OutputLayerCount(w);
   const int32_t materials = m3d::GetUMATNum();
   std::map<int32_t, PolyGroup> groups;
   std::map<int32_t, std::string> bodyNames;
@@ -679,6 +703,7 @@ int16_t PutGroups(Writer& w, int32_t bodies) {
       const bool second = twoParts && (pg.status & 0x2) != 0;
       CollectPgon(w, &c.parts[second ? 1 : 0], second, body, b, pg);
     }
+    LongOpAddValue(w.stepsPerBody);
     if (IsUserBreak()) return kBroken;
   }
   int16_t err = 0;
@@ -726,25 +751,38 @@ int16_t WriteModel(Writer& w) {
   err = Call(w.f.AddOnOptions, static_cast<const FileAddOnCall*>(w.call), &w.options, &item,
              static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
   w.options = NormaliseWriteOptions(w.options);
-  if (err == 0) err = Call(w.f.AddOnBeginWrite);
-  if (err == 0) err = PutViews(w);
-  if (err == 0) err = PutLights(w);
-  if (err == 0) err = PutMaterials(w);
-  if (err == 0) err = PutPenColours(w);
+  // The write's progress phase under the call's title; each step of the write adds one.
+  const int32_t steps = WriteProgressSteps(w, bodies);
+  if ((w.options & MX_OPT_BY_LAYER) != 0) w.stepsPerBody = OutputLayerCount(w);
+  else if ((w.options & MX_OPT_BY_BODY) != 0) w.stepsPerBody = 1;
+  else if ((w.options & MX_OPT_BY_MATERIAL) != 0) w.stepsPerBody = std::max<int32_t>(m3d::GetUMATNum(), 0);
+  char title[sizeof w.call->title] = "";
+  std::memcpy(title, w.call->title, strnlen(w.call->title, sizeof title - 1));
+  if (err == 0) AddOnNextPhase(title, steps);
+  auto step = [&](int16_t result) {
+    if (result == 0) LongOpAddValue(1);
+    return result;
+  };
+  if (err == 0) err = step(Call(w.f.AddOnBeginWrite));
+  if (err == 0) err = step(PutViews(w));
+  if (err == 0) err = step(PutLights(w));
+  if (err == 0) err = step(PutMaterials(w));
+  if (err == 0) err = step(PutPenColours(w));
   if (err == 0 && w.options != 0) {
     for (int pass = 0; err == 0 && pass < ((w.options & MX_OPT_SECOND_PASS) != 0 ? 2 : 1); ++pass) {
       float box[6];
       ApiModelBox(box);
-      err = Call(w.f.AddOnPutModelBox, static_cast<const float*>(box));
+      err = step(Call(w.f.AddOnPutModelBox, static_cast<const float*>(box)));
       // The first bit set of 3 (by layer), 2 (by body), 1 (by material), else body by body.
       if (err == 0) {
         err = (w.options & (MX_OPT_BY_LAYER | MX_OPT_BY_BODY | MX_OPT_BY_MATERIAL)) != 0 ? PutGroups(w, bodies)
                                                                                          : PutBodies(w, bodies);
       }
-      if (err == 0) err = Call(w.f.AddOnEndPass);
+      if (err == 0) err = step(Call(w.f.AddOnEndPass));
     }
   }
   if (err == 0) err = Call(w.f.AddOnEndWrite);
+  LongOpSetValue(steps);
   const int16_t closed = Call(w.f.AddOnClose, err);
   return err != 0 ? err : closed;
 }

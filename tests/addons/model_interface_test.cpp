@@ -51,6 +51,7 @@
 #include "geom/view_projections.h"
 #include "views3d/cam_path.h"
 #include "murvidax_addon.h"
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "database/sym2d_layout.h"
 #include "library/out2d_collector.h"
@@ -501,6 +502,53 @@ TEST_F(ModelInterface, TheModelIsPushedInItsOrderAndBodyByBody) {
             "table writing|open 1|options|begin write|views 1 1x1|lights 0|materials 0|pens 99|box 0 0 0 1 1 1|"
             "bodies 1 13|body 1: 6 24 12 8 6|end pass|end write|close 0|");
   EXPECT_EQ(gPedgsSeen, 24) << "every polygon edge of the body is there, 1-based";
+}
+
+// The write's progress, as the progress window is told it: one phase whose steps are the model box
+// and the pass's end with the groups' or the bodies' steps (doubled for a second pass) and six more;
+// each step of the write adds one, and at its end the value is the phase's steps.
+int32_t gPhases = 0, gPhaseSteps = -1, gStepsAdded = 0, gProgressValue = -1;
+void RecordPhase(int16_t, int32_t steps) {
+  ++gPhases;
+  gPhaseSteps = steps;
+}
+void RecordAdded(int32_t n) { gStepsAdded += n; }
+void RecordValue(int32_t value) { gProgressValue = value; }
+
+TEST_F(ModelInterface, TheWriteReportsItsProgressInOnePhase) {
+  StoreCube();
+  struct Case {
+    const char* what;
+    int32_t options;
+    int32_t steps, added;
+  };
+  // The cube is one body on the plan's one layer and uses no material of the model.
+  const Case cases[] = {
+      {"no geometry", MX_OPT_CURVED_PART, 6, 5},
+      {"body by body", MX_OPT_BODIES, 2 + 2 + 6, 5 + 4},
+      {"body by body, two passes", MX_OPT_BODIES | MX_OPT_SECOND_PASS, 2 * (2 + 2) + 6, 5 + 8},
+      {"by body", MX_OPT_BY_BODY, 2 + 1 + 6, 5 + 3},
+      {"by layer", MX_OPT_BY_LAYER, 2 + 1 + 6, 5 + 3},
+      {"by material", MX_OPT_BY_MATERIAL, 2 + 0 + 6, 5 + 2},
+  };
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.nextProgressPhase = RecordPhase;
+  hooks.stepProgressBy = RecordAdded;
+  hooks.stepProgress = RecordValue;
+  SetCoreHooks(hooks);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gPhases = 0, gPhaseSteps = -1, gStepsAdded = 0, gProgressValue = -1;
+    gAnswerOptions = c.options;
+    gCalls.clear();
+    EXPECT_EQ(Run(), 0) << Calls();
+    EXPECT_EQ(gPhases, 1);
+    EXPECT_EQ(gPhaseSteps, c.steps);
+    EXPECT_EQ(gStepsAdded, c.added);
+    EXPECT_EQ(gProgressValue, c.steps);
+  }
+  SetCoreHooks(saved);
 }
 
 // Saving pictures along a camera path (operation 2): the add-on is opened in mode 2 and receives one
