@@ -500,7 +500,11 @@ typedef struct ApiBody {
 
 /* A polygon of the current body: status (and 0x73, bit 0 set for curved surfaces), its material and
  * texture, its normal vector (1-based, negative for a reversed one), its first and last signed edge
- * (1-based). */
+ * (1-based), and its cut contours when the options ask for them (MX_OPT_CUT4 for polygons of status
+ * bit 4, MX_OPT_CUT5 for bit 5): the pieces without holes the polygon is cut into, as a list of int32:
+ * the negated number of pieces, then for each piece its negated length and its vertices (1-based in
+ * the body). The list is the host's, valid until the next GetApiPgon; null when not asked for or
+ * when the polygon is left whole. */
 typedef struct ApiPgon {
   int16_t status;
   int16_t material;
@@ -509,7 +513,7 @@ typedef struct ApiPgon {
   int32_t firstPedg;
   int32_t lastPedg;
   int32_t pad20;
-  void* cutContour; /* not served: 0 */
+  const int32_t* cutContour;
 } ApiPgon;
 
 /* An edge: status (and 3), colour, its vertices and its polygons, 1-based (0: no polygon). */
@@ -585,7 +589,10 @@ typedef struct FileAddOnFuncs {
   /* The polygon's status, material, vector (the group's number, negative for a reversed one, 0 without
    * option bit 4) and body; list: for its outline and each of its further contours (holes) the
    * negated number of vertices and their numbers in the group (1-based); contours: how many further
-   * contours follow the outline. */
+   * contours follow the outline. With MX_OPT_CUT4 or MX_OPT_CUT5 the list goes on, for every polygon,
+   * with the negated number of its cut contours (0 unless its status has the bit asked for, or when
+   * it is left whole) and for each cut contour its negated length and its vertices' numbers in the
+   * group. */
   int16_t (*AddOnPutGroupPgon)(int16_t status, int32_t word, int32_t vect, int32_t body, int32_t contours,
                                const int32_t* list);
   int16_t (*AddOnEndGroup)(void);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "M/store/body_build.h"
+#include "M/store/body_measure.h"
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
@@ -43,6 +44,34 @@ constexpr int32_t kPens = 99;
 FileAddOnCall* gRunCall = nullptr;
 int32_t gCurBody = 0;
 ModelBody gCurHead{};
+// The options word of the write (the cut contours it asks for) and the cut contours of the polygon
+// GetApiPgon read last, in the form the add-on gets them.
+int32_t gRunOptions = 0;
+std::vector<int32_t> gCutList;
+
+// Whether the options ask for the cut contours of a polygon of this status.
+bool WantsCutContours(int32_t options, uint16_t status) {
+  return ((options & MX_OPT_CUT4) != 0 && (status & 0x10) != 0) || ((options & MX_OPT_CUT5) != 0 && (status & 0x20) != 0);
+}
+
+// Appends a polygon's cut contours to a list: their negated number, then for each its negated length
+// and its vertices as numbered by `number` (from the absolute vertex). 0, -108 or -1111.
+template <typename Number>
+int16_t AppendCutContours(int32_t body, int32_t pgon, std::vector<int32_t>* list, Number number) {
+  std::vector<std::vector<int32_t>> pieces;
+  const int16_t err = m3d::GetPgonCutContours(body, pgon, &pieces);
+  if (err != 0) return err;
+  try {
+    list->push_back(-static_cast<int32_t>(pieces.size()));
+    for (const std::vector<int32_t>& piece : pieces) {
+      list->push_back(-static_cast<int32_t>(piece.size()));
+      for (int32_t v : piece) list->push_back(number(v));
+    }
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  return 0;
+}
 
 int32_t RangeCount(int32_t first, int32_t last) { return last >= first && first >= 1 ? last - first + 1 : 0; }
 
@@ -94,6 +123,17 @@ int16_t ApiPgonOf(ApiPgon* out, int32_t n) {
   out->vect = p->ivect;
   out->firstPedg = p->pedgFirst + 1;
   out->lastPedg = p->pedgLast + 1;
+  // The cut contours asked for, with vertices numbered from 1 in the body; kept until the next call.
+  gCutList.clear();
+  if (WantsCutContours(gRunOptions, p->status)) {
+    const int32_t first = gCurHead.vertFirst;
+    const int16_t err = AppendCutContours(gCurBody, ind, &gCutList, [first](int32_t v) { return v - first + 1; });
+    if (err != 0) {
+      gCutList.clear();
+      return err;
+    }
+    if (gCutList.size() > 1) out->cutContour = gCutList.data();
+  }
   return 0;
 }
 
@@ -528,9 +568,11 @@ int32_t LocalNumber(std::unordered_map<int32_t, int32_t>* numbers, int32_t absol
   return it->second;
 }
 
-// Adds polygon p (absolute index) of the current body to the part.
-void CollectPgon(const Writer& w, PolyGroupPart* part, bool secondPart, const ModelBody& body, int32_t bodyNumber,
-                 const ModelPgon& pg) {
+// Adds polygon pgonIndex (absolute) of body bodyNumber to the part: its list holds its contours and,
+// when the options ask for cut contours, their count and the cut contours (0 for a polygon without).
+// 0, or -108 / -1111 when the cut contours cannot be had.
+int16_t CollectPgon(const Writer& w, PolyGroupPart* part, bool secondPart, const ModelBody& body, int32_t bodyNumber,
+                    int32_t pgonIndex, const ModelPgon& pg) {
   PolyGroupPart::Pgon out;
   out.status = static_cast<int16_t>((pg.status & 0x73) | ((pg.status & 0x80) != 0 ? 1 : 0));
   out.word = pg.iumat;
@@ -554,6 +596,18 @@ void CollectPgon(const Writer& w, PolyGroupPart* part, bool secondPart, const Mo
   const int32_t pedgs = RangeCount(body.pedgFirst, body.pedgLast);
   const int32_t edges = RangeCount(body.edgeFirst, body.edgeLast);
   const int32_t verts = RangeCount(body.vertFirst, body.vertLast);
+  // A vertex's number in the group, the vertex (and its normal's sum) added at its first use.
+  auto localVert = [&](int32_t absolute) {
+    bool added = false;
+    const int32_t n = LocalNumber(&part->vertNumbers, absolute, &added);
+    if (added) {
+      ModelVert* pv = nullptr;
+      GetVert(&pv, absolute);
+      part->verts.push_back(ApiVert{pv->x, pv->y, pv->z});
+      if (normals) part->normals.push_back(ApiVect{0, 0, 0});
+    }
+    return n;
+  };
   std::vector<int32_t> contour;
   auto endContour = [&] {
     if (contour.empty()) return;
@@ -576,14 +630,7 @@ void CollectPgon(const Writer& w, PolyGroupPart* part, bool secondPart, const Mo
     GetEdge(&pedge, body.edgeFirst + std::abs(e) - 1);
     const int32_t v = e > 0 ? pedge->v1 : pedge->v2;
     if (v < 0 || v >= verts) continue;
-    bool added = false;
-    const int32_t n = LocalNumber(&part->vertNumbers, body.vertFirst + v, &added);
-    if (added) {
-      ModelVert* pv = nullptr;
-      GetVert(&pv, body.vertFirst + v);
-      part->verts.push_back(ApiVert{pv->x, pv->y, pv->z});
-      if (normals) part->normals.push_back(ApiVect{0, 0, 0});
-    }
+    const int32_t n = localVert(body.vertFirst + v);
     if (normals) {
       ApiVect& sum = part->normals[static_cast<size_t>(n - 1)];
       sum.x += normal.x, sum.y += normal.y, sum.z += normal.z;
@@ -592,9 +639,17 @@ void CollectPgon(const Writer& w, PolyGroupPart* part, bool secondPart, const Mo
   }
   if (!contour.empty()) ++runs;
   endContour();
-  if (runs == 0) return;
+  if (runs == 0) return 0;
   out.contours = runs - 1;
+  if ((w.options & (MX_OPT_CUT4 | MX_OPT_CUT5)) != 0) {
+    if (!WantsCutContours(w.options, pg.status)) {
+      out.list.push_back(0);
+    } else if (const int16_t err = AppendCutContours(bodyNumber, pgonIndex, &out.list, localVert); err != 0) {
+      return err;
+    }
+  }
   part->pgons.push_back(std::move(out));
+  return 0;
 }
 
 int16_t SendPart(Writer& w, PolyGroupPart& part) {
@@ -701,7 +756,7 @@ int16_t PutGroups(Writer& w, int32_t bodies) {
       if (mode == MX_OPT_BY_MATERIAL) key = material;
       PolyCollection& c = groups[key].collections[perMaterial ? material : 0];
       const bool second = twoParts && (pg.status & 0x2) != 0;
-      CollectPgon(w, &c.parts[second ? 1 : 0], second, body, b, pg);
+      if (const int16_t err = CollectPgon(w, &c.parts[second ? 1 : 0], second, body, b, p, pg); err != 0) return err;
     }
     LongOpAddValue(w.stepsPerBody);
     if (IsUserBreak()) return kBroken;
@@ -751,6 +806,7 @@ int16_t WriteModel(Writer& w) {
   err = Call(w.f.AddOnOptions, static_cast<const FileAddOnCall*>(w.call), &w.options, &item,
              static_cast<const void*>(w.call->data != nullptr ? *static_cast<tb::Handle>(w.call->data) : nullptr));
   w.options = NormaliseWriteOptions(w.options);
+  gRunOptions = w.options;
   // The write's progress phase under the call's title; each step of the write adds one.
   const int32_t steps = WriteProgressSteps(w, bodies);
   if ((w.options & MX_OPT_BY_LAYER) != 0) w.stepsPerBody = OutputLayerCount(w);
@@ -858,11 +914,6 @@ int16_t ReadDocument(Writer& w) {
   }
   GetFileRefName(w.call->document, name);
   name[63] = '\0';
-  // Pictures along a path need the path's views before the add-on is opened: without them nothing
-  // is written.
-  if (w.call->operation == 2) {
-    if (const int16_t viewErr = CollectPathViews(w); viewErr != 0) return viewErr;
-  }
   int16_t err = Call(w.f.AddOnOpen, static_cast<const char*>(path), static_cast<const char*>(name), int16_t{3});
   if (err != 0) return Call(w.f.AddOnClose, err);
   int16_t item = 1;
@@ -917,6 +968,8 @@ int16_t RunFileAddOn(FileAddOnCall* call) {
   err = WriteModel(w);
   gRunCall = nullptr;
   gCurBody = 0;
+  gRunOptions = 0;
+  gCutList.clear();
   return err;
 }
 

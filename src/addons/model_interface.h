@@ -12,11 +12,12 @@
 
 // Runs a loaded file add-on for the call: exchanges the tables, then writes (operation 1) the current
 // model, grouped (by layer, body or material, the model walked once) or body by body, as the
-// add-on's options ask; reads (operation 3, into the library part editor) the document by its path
-// into model bodies of the current model and draws their box's outline into the current 2D output
-// (a read that asks for QZL text or makes no body gives -1111). Saving along a camera path (2) is not served:
-// -1111 before the add-on's functions are called. The first error of a step ends the run; AddOnClose is still
-// called once the add-on was opened.
+// add-on's options ask, or the same with the views of the last camera path (operation 2, pictures
+// along the path: -1111 before the add-on is opened when there is no path); reads (operation 3, into
+// the library part editor) the document by its path into model bodies of the current model, or as
+// QZL 3D text (TakeReadText), and draws the box of the result into the current 2D output (a read
+// that makes no body gives -1111). The first error of a step ends the run; AddOnClose is still called
+// once the add-on was opened.
 int16_t RunFileAddOn(FileAddOnCall* call);
 
 // The options word as the host uses it (writing or reading).

@@ -90,6 +90,37 @@ void StoreCube() {
   ASSERT_GT(StoreBody(&ctx, nullptr), 0);
 }
 
+// An L-shaped prism 1 high over (0, 0) (2, 0) (2, 1) (1, 1) (1, 2) (0, 2) as body 1: its bottom and top
+// are concave (status bit 4), the six sides flat quadrangles.
+void StoreLPrism() {
+  const double xs[6] = {0, 2, 2, 1, 1, 0}, ys[6] = {0, 0, 1, 1, 2, 2};
+  BodyCtx ctx{};
+  InitBodyCtx(&ctx);
+  ctx.buildMode = 2;
+  for (int z = 0; z < 2; ++z) {
+    for (int i = 0; i < 6; ++i) AddPrimVert(&ctx, xs[i], ys[i], z);
+  }
+  // Edges 1-6 the bottom ring, 7-12 the top ring, 13-18 the uprights.
+  for (int i = 0; i < 6; ++i) AddPrimEdge(1, i, (i + 1) % 6, -2, -2, 0, &ctx);
+  for (int i = 0; i < 6; ++i) AddPrimEdge(1, 6 + i, 6 + (i + 1) % 6, -2, -2, 0, &ctx);
+  for (int i = 0; i < 6; ++i) AddPrimEdge(1, i, 6 + i, -2, -2, 0, &ctx);
+  AddPrimVect(&ctx, 0, 0, -1);
+  AddPrimVect(&ctx, 0, 0, 1);
+  const int32_t bottom[6] = {-6, -5, -4, -3, -2, -1}, top[6] = {7, 8, 9, 10, 11, 12};
+  AddPrimPgon(1, 0, 0, 1, 6, bottom, 0x10, &ctx);
+  AddPrimPgon(1, 0, 0, 2, 6, top, 0x10, &ctx);
+  for (int i = 0; i < 6; ++i) {
+    const int j = (i + 1) % 6;
+    const double dx = xs[j] - xs[i], dy = ys[j] - ys[i], len = std::hypot(dx, dy);
+    AddPrimVect(&ctx, dy / len, -dx / len, 0);
+    const int32_t side[4] = {i + 1, 13 + j, -(7 + i), -(13 + i)};
+    AddPrimPgon(1, 0, 0, 3 + i, 4, side, 0, &ctx);
+  }
+  ASSERT_TRUE(LinkEdgePgons(&ctx));
+  ASSERT_EQ(OrientBodyPgons(&ctx), 0);
+  ASSERT_GT(StoreBody(&ctx, nullptr), 0);
+}
+
 // ---- An add-on that records its calls ----
 
 std::vector<std::string> gCalls;
@@ -97,6 +128,36 @@ int32_t gAnswerOptions = 0;
 int16_t gBodyResult = 0;
 const AddOnModelTable* gTable = nullptr;
 int32_t gPedgsSeen = 0;
+// The cut contours the add-on was given, polygon by polygon: the summed plan area of the pieces, -1
+// for a polygon given none; and whether every piece named vertices it was given.
+std::vector<double> gCutAreas;
+bool gCutVertsKnown = true;
+int32_t gFewestPieces = INT32_MAX;
+std::vector<ApiVert> gGroupVerts;
+
+// The plan area of the pieces of a cut-contour list (negated count, then per piece its negated length
+// and vertex numbers from 1), their vertices read by `vert`; the list's length in *used.
+template <typename Vert>
+double CutPiecesArea(const int32_t* list, size_t* used, Vert vert) {
+  double sum = 0;
+  size_t at = 0;
+  const int32_t pieces = -list[at++];
+  if (pieces > 0) gFewestPieces = std::min(gFewestPieces, pieces);
+  for (int32_t k = 0; k < pieces; ++k) {
+    const int32_t n = -list[at++];
+    double twice = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      ApiVert a{}, b{};
+      if (!vert(list[at + i], &a) || !vert(list[at + (i + 1) % n], &b)) gCutVertsKnown = false;
+      twice += a.x * b.y - b.x * a.y;
+    }
+    if (n < 3) gCutVertsKnown = false;
+    sum += std::fabs(twice) / 2;
+    at += static_cast<size_t>(n);
+  }
+  *used = at;
+  return sum;
+}
 
 void Note(const std::string& s) { gCalls.push_back(s); }
 int16_t ROpen(const char*, const char*, int16_t mode) { Note("open " + std::to_string(mode)); return 0; }
@@ -135,6 +196,15 @@ int16_t RBody(const ApiBody* b, int32_t, int32_t, int32_t, int32_t, int32_t, int
     int32_t e = 0;
     if (gTable->GetApiPedg(&e, i) == 0) ++gPedgsSeen;
   }
+  // Each polygon's cut contours, as GetApiPgon hands them.
+  for (int32_t i = 1; i <= b->pgons; ++i) {
+    ApiPgon pg{};
+    if (gTable->GetApiPgon(&pg, i) != 0) return 1;
+    size_t used = 0;
+    gCutAreas.push_back(pg.cutContour == nullptr ? -1.0 : CutPiecesArea(pg.cutContour, &used, [b](int32_t v, ApiVert* out) {
+      return v >= 1 && v <= b->verts && gTable->GetApiVert(out, v) == 0;
+    }));
+  }
   return gBodyResult;
 }
 int16_t RBeginGroup(const char* name, int16_t kind) {
@@ -148,7 +218,7 @@ int16_t RGroupVerts(int32_t n, const ApiVert* verts, const ApiVect* normals) {
     std::snprintf(t, sizeof t, " normal1 %.3f %.3f %.3f", normals[0].x, normals[0].y, normals[0].z);
     s += t;
   }
-  (void)verts;
+  gGroupVerts.assign(verts, verts + std::max(n, 0));
   Note(s);
   return 0;
 }
@@ -159,10 +229,21 @@ int16_t RGroupVects(const ApiVect*, int32_t n) {
 int16_t RGroupPgon(int16_t status, int32_t, int32_t vect, int32_t body, int32_t contours, const int32_t* list) {
   std::string s = "pgon " + std::to_string(status) + " v" + std::to_string(vect) + " b" + std::to_string(body) + " c" +
                   std::to_string(contours) + ":";
-  for (int32_t k = 0, at = 0; k <= contours; ++k) {
+  int32_t at = 0;
+  for (int32_t k = 0; k <= contours; ++k) {
     const int32_t n = -list[at];
     for (int32_t i = 0; i <= n; ++i) s += " " + std::to_string(list[at + i]);
     at += n + 1;
+  }
+  // With the cut contours asked for, every polygon's list goes on with them.
+  if ((gAnswerOptions & (MX_OPT_CUT4 | MX_OPT_CUT5)) != 0) {
+    size_t used = 0;
+    const double area = CutPiecesArea(list + at, &used, [](int32_t v, ApiVert* out) {
+      if (v < 1 || static_cast<size_t>(v) > gGroupVerts.size()) return false;
+      *out = gGroupVerts[static_cast<size_t>(v - 1)];
+      return true;
+    });
+    gCutAreas.push_back(list[at] == 0 ? -1.0 : area);
   }
   Note(s);
   return 0;
@@ -549,6 +630,50 @@ TEST_F(ModelInterface, TheWriteReportsItsProgressInOnePhase) {
     EXPECT_EQ(gProgressValue, c.steps);
   }
   SetCoreHooks(saved);
+}
+
+// The cut contours of concave polygons (options bit 12) or of polygons with holes (bit 13), body by
+// body through GetApiPgon and grouped in the polygon lists: the L's bottom and top are cut into pieces
+// that cover its area of 3 and name only vertices the add-on was given; the sides and every polygon
+// when the bit is not asked for get none.
+TEST_F(ModelInterface, CutContoursAreGivenForThePolygonsTheOptionsAskFor) {
+  StoreLPrism();
+  struct Case {
+    const char* what;
+    int32_t options;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"body by body, concave ones", MX_OPT_BODIES | MX_OPT_CUT4, true},
+      {"body by body, those with holes", MX_OPT_BODIES | MX_OPT_CUT5, false},
+      {"body by body, none asked for", MX_OPT_BODIES, false},
+      {"grouped by body, concave ones", MX_OPT_BY_BODY | MX_OPT_CUT4, true},
+      {"grouped by body, those with holes", MX_OPT_BY_BODY | MX_OPT_CUT5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCutAreas.clear();
+    gCutVertsKnown = true;
+    gFewestPieces = INT32_MAX;
+    gAnswerOptions = c.options;
+    gCalls.clear();
+    ASSERT_EQ(Run(), 0) << Calls();
+    const bool grouped = (c.options & MX_OPT_BY_BODY) != 0;
+    if (grouped && (c.options & (MX_OPT_CUT4 | MX_OPT_CUT5)) == 0) continue;
+    ASSERT_EQ(gCutAreas.size(), 8u) << Calls();
+    int cutOnes = 0;
+    for (double area : gCutAreas) {
+      if (area < 0) continue;
+      ++cutOnes;
+      EXPECT_NEAR(area, 3.0, 1e-9);
+    }
+    EXPECT_EQ(cutOnes, c.cut ? 2 : 0);
+    EXPECT_TRUE(gCutVertsKnown);
+    // An L is no piece without a reflex corner: it is cut in two or more.
+    if (c.cut) {
+      EXPECT_GE(gFewestPieces, 2);
+    }
+  }
 }
 
 // Saving pictures along a camera path (operation 2): the add-on is opened in mode 2 and receives one

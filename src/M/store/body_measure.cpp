@@ -153,6 +153,27 @@ tb::Handle PieceList(int32_t body, int32_t pgon, bool* failed) {
 
 }  // namespace
 
+int16_t GetPgonCutContours(int32_t body, int32_t pgon, std::vector<std::vector<int32_t>>* pieces) {
+  pieces->clear();
+  if (body < 1 || body > GetBodyNum()) return kFail;
+  ModelBody* bp = nullptr;
+  const ModelBody b = *GetBody(&bp, body);
+  if (pgon < b.pgonFirst || pgon > b.pgonLast || pgon < 1) return kFail;
+  bool failed = false;
+  tb::Handle list = PieceList(body, pgon, &failed);
+  if (failed) return -108;
+  try {
+    if (!ListContours(b, list, pieces)) {
+      pieces->clear();
+      return kFail;
+    }
+  } catch (const std::bad_alloc&) {
+    pieces->clear();
+    return -108;
+  }
+  return 0;
+}
+
 int16_t PolyCentroid2D(int32_t n, const double* u, const double* z, double* cu, double* cz) {
   double s = 0.0, su = 0.0, sz = 0.0;
   for (int32_t i = 0; i < n; ++i) {

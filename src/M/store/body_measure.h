@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace m3d {
 
@@ -28,6 +29,12 @@ constexpr uint16_t kAxisUseY = 0x0100;
 // component for a closed body (0 otherwise). Fewer than 3 corners add nothing.
 void ContourAreaVolume(int32_t n, const int32_t* verts, uint16_t axis, double m, double a, double* area,
                        double* volume);
+
+// The cut contours of polygon pgon (an absolute index) of body: the pieces without holes that the
+// polygon sweep cuts it into, each a list of absolute vertex numbers of the body, made once and kept
+// in the polygon's extra data (the list a polygon already keeps is used). 0 (no pieces for a polygon
+// the sweep leaves whole), -108 when memory is short, -1111 when the kept list does not fit the body.
+int16_t GetPgonCutContours(int32_t body, int32_t pgon, std::vector<std::vector<int32_t>>* pieces);
 
 // The centroid of a closed contour in a plane of coordinates (u, z). 0, or 2 (nothing set) when the
 // contour's area is below 1e-10.
