@@ -623,6 +623,8 @@ typedef struct AddOnModelTable {
   int16_t (*GetApiPedg)(int32_t* pedg, int32_t n);
   int16_t (*GetApiEdge)(ApiEdge* edge, int32_t n);
   int16_t (*GetApiVert)(ApiVert* vert, int32_t n);
+  /* Body by body with MX_OPT_SMOOTH: the unit normal (an ApiVect) of vertex n of the current body when
+   * the body has curved surfaces (its status bit 1); -1111 for any other body or without the option. */
   int16_t (*GetApiAuxItem)(void* item24, int32_t n);
   int16_t (*GetApiVect)(ApiVect* vect, int32_t n);
   int32_t (*EdgeStartVert)(int32_t signedEdge); /* 1-based vertex, 0 for a bad edge */

@@ -15,9 +15,11 @@
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
+#include "M/store/model_access.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/vertex_normals.h"
 #include "addons/addon_env.h"
 #include "addons/elem_cut_services.h"
 #include "addons/model_reading.h"
@@ -228,7 +230,17 @@ int16_t NoPointBox(const double*, float* box) {
   return kNotServed;
 }
 int16_t NoCameraBox(const void*, float*) { return kNotServed; }
-int16_t NoAuxItem(void*, int32_t) { return kNotServed; }
+// The auxiliary array: while a write body by body sends smooth normals, the vertex normals of the
+// current body, item n for its vertex n (a body without curved surfaces has none).
+bool gAuxNormals = false;
+int16_t ApiAuxItem(void* item, int32_t n) {
+  if (item == nullptr || !gAuxNormals || gCurBody == 0 || n < 1 || n > m3d::GetRVectNum()) return kNotServed;
+  ModelVect* v = nullptr;
+  m3d::GetRVect(&v, n);
+  const ApiVect out{v->x, v->y, v->z};
+  std::memcpy(item, &out, sizeof out);
+  return 0;
+}
 int16_t NoBodyBuild(void*) { return kNotServed; }
 int16_t NoBodyEnd(void*, int32_t) { return kNotServed; }
 int16_t NoApiView(const void*, ApiView*) { return kNotServed; }
@@ -519,6 +531,16 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
       FormatElemIdText(elemIndex, static_cast<int16_t>(category), valueA, valueB, idText);
       idText[31] = '\0';
     }
+    // The vertex normals of a body with curved surfaces, when asked for; any other body has none.
+    if (gAuxNormals) {
+      int32_t first = 0, last = -1;
+      const bool smooth = (body.status & m3d::kBodySmooth) != 0 && (body.status & m3d::kBodyNoNormals) == 0;
+      if (smooth ? m3d::CalcVertexNormals(b, false, false, nullptr, &first, &last) != 0
+                 : m3d::AddRVects(false, 0) < 0) {
+        err = kNoMemory;
+        break;
+      }
+    }
     gCurBody = b;
     gCurHead = body;
     err = Call(w.f.AddOnPutBody, static_cast<const ApiBody*>(&api), layer, elemIndex, category, valueA, valueB, b,
@@ -527,6 +549,18 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
     if (err == 0) LongOpAddValue(1);
     if (err == 0 && IsUserBreak()) err = kBroken;
   }
+  return err;
+}
+
+// Body by body with smooth normals: the arrays of the vertex normals are made first (-108 when they
+// cannot be) and released at the end.
+int16_t PutBodiesWithNormals(Writer& w, int32_t bodies) {
+  if ((w.options & MX_OPT_SMOOTH) == 0) return PutBodies(w, bodies);
+  if (m3d::InitRBody(false) != 0) return kNoMemory;
+  gAuxNormals = true;
+  const int16_t err = PutBodies(w, bodies);
+  gAuxNormals = false;
+  m3d::DisposeRArrays();
   return err;
 }
 
@@ -832,7 +866,7 @@ int16_t WriteModel(Writer& w) {
       // The first bit set of 3 (by layer), 2 (by body), 1 (by material), else body by body.
       if (err == 0) {
         err = (w.options & (MX_OPT_BY_LAYER | MX_OPT_BY_BODY | MX_OPT_BY_MATERIAL)) != 0 ? PutGroups(w, bodies)
-                                                                                         : PutBodies(w, bodies);
+                                                                                         : PutBodiesWithNormals(w, bodies);
       }
       if (err == 0) err = step(Call(w.f.AddOnEndPass));
     }
@@ -880,7 +914,7 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiPedg = ApiPedgOf;
   t->GetApiEdge = ApiEdgeOf;
   t->GetApiVert = ApiVertOf;
-  t->GetApiAuxItem = NoAuxItem;
+  t->GetApiAuxItem = ApiAuxItem;
   t->GetApiVect = ApiVectOf;
   t->EdgeStartVert = ApiEdgeStartVert;
   t->EdgeEndVert = ApiEdgeEndVert;

@@ -57,6 +57,7 @@
 #include "library/out2d_collector.h"
 #include "library/sym2d_data.h"
 #include "M/store/body_measure.h"
+#include "M/store/model_access.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "script/engine.h"
@@ -73,18 +74,20 @@ namespace {
 
 using namespace m3d;
 
-// A unit cube (its faces turning outwards) as body 1 of the current model.
-void StoreCube() {
+// A unit cube (its faces turning outwards) as body 1 of the current model; smooth: a body with curved
+// surfaces whose every face is smoothed.
+void StoreCube(bool smooth = false) {
   BodyCtx ctx{};
   InitBodyCtx(&ctx);
   ctx.buildMode = 2;
+  if (smooth) ctx.status |= 0x0002;
   for (int i = 0; i < 8; i++) AddPrimVert(&ctx, i & 1, (i >> 1) & 1, (i >> 2) & 1);
   const int32_t ev[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   for (auto& e : ev) AddPrimEdge(1, e[0], e[1], -2, -2, 0, &ctx);
   const double n[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
   for (auto& v : n) AddPrimVect(&ctx, v[0], v[1], v[2]);
   int32_t faces[6][4] = {{5, 2, -6, -1}, {3, 8, -4, -7}, {1, 10, -3, -9}, {11, 4, -12, -2}, {9, 7, -11, -5}, {6, 12, -8, -10}};
-  for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, f + 1, 4, faces[f], 0, &ctx);
+  for (int f = 0; f < 6; f++) AddPrimPgon(1, 0, 0, f + 1, 4, faces[f], smooth ? 0x0002 : 0, &ctx);
   ASSERT_TRUE(LinkEdgePgons(&ctx));
   ASSERT_EQ(OrientBodyPgons(&ctx), 0);
   ASSERT_GT(StoreBody(&ctx, nullptr), 0);
@@ -128,6 +131,7 @@ int32_t gAnswerOptions = 0;
 int16_t gBodyResult = 0;
 const AddOnModelTable* gTable = nullptr;
 int32_t gPedgsSeen = 0;
+int32_t gAuxNormals = 0, gAuxOutwards = 0;
 // The cut contours the add-on was given, polygon by polygon: the summed plan area of the pieces, -1
 // for a polygon given none; and whether every piece named vertices it was given.
 std::vector<double> gCutAreas;
@@ -195,6 +199,20 @@ int16_t RBody(const ApiBody* b, int32_t, int32_t, int32_t, int32_t, int32_t, int
   for (int32_t i = 1; i <= b->pedgs; ++i) {
     int32_t e = 0;
     if (gTable->GetApiPedg(&e, i) == 0) ++gPedgsSeen;
+  }
+  // Each vertex's normal in the auxiliary array, as far as it answers: how many and how many point
+  // away from the cube's centre along its diagonal.
+  gAuxNormals = gAuxOutwards = 0;
+  for (int32_t n = 1; n <= b->verts; ++n) {
+    ApiVect normal{};
+    ApiVert at{};
+    if (gTable->GetApiAuxItem(&normal, n) != 0 || gTable->GetApiVert(&at, n) != 0) continue;
+    ++gAuxNormals;
+    const double k = 1 / std::sqrt(3.0);
+    const double dx = (at.x - 0.5) * 2 * k, dy = (at.y - 0.5) * 2 * k, dz = (at.z - 0.5) * 2 * k;
+    if (std::fabs(normal.x - dx) < 1e-9 && std::fabs(normal.y - dy) < 1e-9 && std::fabs(normal.z - dz) < 1e-9) {
+      ++gAuxOutwards;
+    }
   }
   // Each polygon's cut contours, as GetApiPgon hands them.
   for (int32_t i = 1; i <= b->pgons; ++i) {
@@ -673,6 +691,36 @@ TEST_F(ModelInterface, CutContoursAreGivenForThePolygonsTheOptionsAskFor) {
     if (c.cut) {
       EXPECT_GE(gFewestPieces, 2);
     }
+  }
+}
+
+// Body by body with smooth normals (options bit 5): a body with curved surfaces has a normal per vertex
+// in the auxiliary array while it is the current body, the sum of its faces' normals made unit (a
+// smoothed cube's corners point along its diagonals); without the bit, or for a body without curved
+// surfaces, the array answers nothing.
+TEST_F(ModelInterface, SmoothNormalsOfCurvedBodiesAreInTheAuxiliaryArray) {
+  struct Case {
+    const char* what;
+    bool smooth;
+    int32_t options;
+    int32_t normals;
+  };
+  const Case cases[] = {
+      {"a curved body with normals asked for", true, MX_OPT_BODIES | MX_OPT_SMOOTH, 8},
+      {"a curved body without", true, MX_OPT_BODIES, 0},
+      {"a plain body with normals asked for", false, MX_OPT_BODIES | MX_OPT_SMOOTH, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReleaseModelStore();
+    ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+    StoreCube(c.smooth);
+    gAnswerOptions = c.options;
+    gCalls.clear();
+    ASSERT_EQ(Run(), 0) << Calls();
+    EXPECT_EQ(gAuxNormals, c.normals);
+    EXPECT_EQ(gAuxOutwards, c.normals);
+    EXPECT_EQ(GetRVectNum(), 0) << "the normals' arrays are released";
   }
 }
 
