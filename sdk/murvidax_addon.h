@@ -690,8 +690,15 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
  * of radius r, h high. A revolved body turns its n-point profile (2..65535; x along the axis, r the
  * distance from it, not negative) about the x axis by angle (above 0, up to a full turn), closed by
  * disks at its ends and by caps at the start and end angles; as with the REVOLVE command, an open
- * profile whose x falls from its first point to its last gives a body whose faces turn outwards. The ellipsoid has
- * no QZL 3D text form: its slot is null when text is asked for. */
+ * profile whose x falls from its first point to its last gives a body whose faces turn outwards. A bent prism is a
+ * prism's outline (3..65535 points) of thickness h (negative: towards the axis) bent around a cylinder of
+ * the given radius whose axis is the line x = 0, z = -radius. An arm stands on a cylinder (kind 0:
+ * values the cylinder's radius, the arm's radius, its length, height, offset and tilt in radians) or on a
+ * half ellipsoid (kind 1: its length, the ellipsoid's radius, the arm's radius, the ellipsoid's height
+ * and the offset; values[5] unused), each within the body it stands on. An elbow is a tube of radius r2 from the
+ * origin along z bending by angle (radians) towards x around the axis r1 away (r2 not above r1). The
+ * ellipsoid, the bent prism, the arms and the elbow have no QZL 3D text form: their slots are null when
+ * text is asked for. */
 /* int16_t (void* state, const char* name, int16_t kind, const uint16_t surface[3], const double coefficients[5],
  *          const uint16_t specular[3], int16_t* material) */
 #define MX_BODY_CMD_MATERIAL 0
@@ -699,6 +706,9 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
 #define MX_BODY_CMD_CIRCLE 4     /* int16_t (void* state, double r, int16_t material, const double* placement) */
 #define MX_BODY_CMD_ARC 5        /* int16_t (void* state, double r, double start, double end, int16_t material, const double* placement) */
 #define MX_BODY_CMD_ELLIPSOID 9  /* int16_t (void* state, double h, double r, int16_t material, const double* placement) */
+#define MX_BODY_CMD_BENT_PRISM 3 /* int16_t (void* state, int32_t n, const double* x, const double* y, double h, double radius, int16_t material, const double* placement) */
+#define MX_BODY_CMD_ARM 11       /* int16_t (void* state, int16_t kind, const double values[6], int16_t material, const double* placement) */
+#define MX_BODY_CMD_ELBOW 12     /* int16_t (void* state, double r1, double angle, double r2, int16_t material, const double* placement) */
 #define MX_BODY_CMD_REVOLVE 14   /* int16_t (void* state, int32_t n, const double* x, const double* r, double angle, int16_t material, const double* placement) */
 /* A light source at the placed origin shining along the placed x axis: colour components 0 to 1, its
  * flag word (bit 0 shadows), and radius, the inner and outer cone angles (radians, 0 to 80 degrees,
@@ -710,6 +720,12 @@ typedef int16_t (*MXBodyLightProc)(void* state, const double rgb[3], int16_t fla
 typedef int16_t (*MXBodyMaterialProc)(void* state, const char* name, int16_t kind, const uint16_t surface[3],
                                       const double coefficients[5], const uint16_t specular[3], int16_t* material);
 typedef int16_t (*MXBodyPrismProc)(void* state, int32_t n, const double* x, const double* y, double h, int16_t material,
+                                   const double* placement);
+typedef int16_t (*MXBodyBentPrismProc)(void* state, int32_t n, const double* x, const double* y, double h,
+                                       double radius, int16_t material, const double* placement);
+typedef int16_t (*MXBodyArmProc)(void* state, int16_t kind, const double values[6], int16_t material,
+                                 const double* placement);
+typedef int16_t (*MXBodyElbowProc)(void* state, double r1, double angle, double r2, int16_t material,
                                    const double* placement);
 typedef int16_t (*MXBodyArcProc)(void* state, double r, double start, double end, int16_t material,
                                  const double* placement);

@@ -12,7 +12,9 @@
 #include "library/out2d_collector.h"
 #include "script/body_build_state.h"
 #include "geom/transformations.h"
+#include "script/cmd_calls.h"
 #include "scripthost/basic_bodies.h"
+#include "scripthost/bent_prism.h"
 #include "scripthost/body_builder.h"
 #include "scripthost/cone_body.h"
 #include "scripthost/host_attrs.h"
@@ -362,8 +364,8 @@ int16_t ReadBodyArc(void*, double r, double start, double end, int16_t material,
       [&](const Transf* tr) { return QZLTextArc(kReadPen, mat, 0.0, 0.0, r, start, end, kReadSegments, tr, st); });
 }
 
-// The ellipsoid has no QZL 3D text form: it is refused in the text form (its slot is null there;
-// this guards an add-on that kept the slot from before).
+// The ellipsoid, the bent prism, the arms and the elbow have no QZL 3D text form: they are refused in
+// the text form (their slots are null there; this guards an add-on that kept a slot from before).
 int16_t ReadNoText(const Transf*) { return kReadRefused; }
 
 int16_t ReadEllipsoid(void*, double h, double r, int16_t material, const double* placement) {
@@ -423,6 +425,74 @@ int16_t ReadLight(void*, const double* rgb, int16_t flags, const double* values,
       [&](const Transf* tr) { return QZLTextLight(kReadPen, rgb, flags, values, tr, st); });
 }
 
+// A prism's outline bent around a cylinder of the given radius whose axis is the line x = 0,
+// z = -radius, thickness h away from the axis (negative: towards it).
+int16_t ReadBentPrism(void*, int32_t n, const double* x, const double* y, double h, double radius, int16_t material,
+                      const double* placement) {
+  const bool sound = n >= 3 && n <= kReadMaxPgonEdges && ReadNumbers(x, n) && ReadNumbers(y, n) && ReadSize(h, true) &&
+                     ReadSize(radius, false) && radius - (h < 0 ? -h : 0.0) >= 0.00001;
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) -> int16_t {
+        std::vector<double> xs, ys;
+        std::vector<int16_t> status;
+        try {
+          xs.assign(x, x + n);
+          ys.assign(y, y + n);
+          status.assign(static_cast<size_t>(n), kReadPointStatus);
+        } catch (const std::bad_alloc&) {
+          return kReadRefused;
+        }
+        return MakeBPrism(kBentPrism, kReadCmdMode, kReadPen, mat, mat, mat, n, xs.data(), ys.data(), status.data(), h,
+                          radius, kReadSegments, tr, st);
+      },
+      ReadNoText);
+}
+
+// An arm on a cylinder (kind 0: the cylinder's radius, the arm's radius, its length, height, offset
+// and tilt in radians, as ARMC takes them) or on a half ellipsoid (kind 1: the length, the
+// ellipsoid's radius, the arm's radius, the ellipsoid's height and the offset, as ARME takes them).
+constexpr double kReadDeg = 57.29577951308232;
+
+int16_t ReadArm(void*, int16_t kind, const double* values, int16_t material, const double* placement) {
+  bool sound = (kind == 0 || kind == 1) && ReadNumbers(values, kind == 0 ? 6 : 5);
+  if (sound && kind == 0) {
+    const double v[6] = {values[0], values[1], values[2], values[3], values[4], values[5] * kReadDeg};
+    sound = ArmcArgsSound(v);
+  } else if (sound) {
+    sound = ArmeArgsSound(values);
+  }
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) {
+        const double* v = values;
+        return kind == 0 ? MakeFrustum(kReadCmdMode, kReadPen, mat, v[2], v[1], v[0], v[3], v[4], v[5], kFrustumArmC,
+                                       kReadSegments, tr, st)
+                         : MakeFrustum(kReadCmdMode, kReadPen, mat, v[0], v[2], v[3], v[1], v[4], 0.0, kFrustumArmE,
+                                       kReadSegments, tr, st);
+      },
+      ReadNoText);
+}
+
+// A tube of radius r2 from the origin along z bending by angle (radians) towards x around the axis
+// r1 away, as ELBOW makes it.
+int16_t ReadElbow(void*, double r1, double angle, double r2, int16_t material, const double* placement) {
+  const double numbers[3] = {r1, angle, r2};
+  const bool sound = ReadNumbers(numbers, 3) && ReadSize(r2, false) && ElbowArgsSound(r1, r2);
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) {
+        return MakeElbow(kReadCmdMode, kReadPen, mat, r1, angle, r2, kReadSegments, kReadSegments, tr, st);
+      },
+      ReadNoText);
+}
+
 int16_t ReadFinishBody(void*) {
   if (!ReadTaking()) return kReadRefused;
   const int16_t err = FinishReadBody();
@@ -462,6 +532,9 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = ReadSlot(static_cast<MXBodyRoundProc>(ReadEllipsoid));
   t->bodyCommands[MX_BODY_CMD_REVOLVE] = ReadSlot(static_cast<MXBodyRevolveProc>(ReadRevolve));
   t->bodyCommands[MX_BODY_CMD_LIGHT] = ReadSlot(static_cast<MXBodyLightProc>(ReadLight));
+  t->bodyCommands[MX_BODY_CMD_BENT_PRISM] = ReadSlot(static_cast<MXBodyBentPrismProc>(ReadBentPrism));
+  t->bodyCommands[MX_BODY_CMD_ARM] = ReadSlot(static_cast<MXBodyArmProc>(ReadArm));
+  t->bodyCommands[MX_BODY_CMD_ELBOW] = ReadSlot(static_cast<MXBodyElbowProc>(ReadElbow));
 }
 
 void SetReadingForm(AddOnModelTable* t, bool text) {
@@ -469,6 +542,9 @@ void SetReadingForm(AddOnModelTable* t, bool text) {
   FillReadingBuilders(t);
   if (!text) return;
   t->bodyCommands[MX_BODY_CMD_ELLIPSOID] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_BENT_PRISM] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_ARM] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_ELBOW] = nullptr;
 }
 
 int16_t OpenReadBuild() {

@@ -16,8 +16,8 @@
 
 // Fills the reading table's BeginApiBody, EndApiBody and the served body-command slots.
 void FillReadingBuilders(AddOnModelTable* t);
-// Once the form of the read is known: the slots again, with the one that has no QZL 3D text form
-// (the ellipsoid) null when text is written.
+// Once the form of the read is known: the slots again, with those that have no QZL 3D text form (the
+// ellipsoid, the bent prism, the arms and the elbow) null when text is written.
 void SetReadingForm(AddOnModelTable* t, bool text);
 // Opens the body building of a read (0, or -1111 when one is open already or it cannot be opened).
 int16_t OpenReadBuild();

@@ -283,12 +283,28 @@ int16_t CmdCone(double h, double r1, double r2, double a1, double a2) {
   return SlotResult(cb.MakeCone(b->cmdMode, b->pen, CurrentMaterial(), h, r1, Segs(r1), &b->transf, &b->build));
 }
 
-int16_t CmdArmc(const double v[6]) {
+bool ArmcArgsSound(const double v[6]) {
   for (int k = 0; k < 4; k++) {
-    if (!(v[k] >= 0)) return ReportQZLWarning(1025);
+    if (!(v[k] >= 0)) return false;
   }
   const double a = v[5] * kDegToRad;
-  if (!(v[0] >= v[1] + v[4]) || !(v[2] * std::sin(a) - v[1] * std::cos(a) >= v[0])) return ReportQZLWarning(1025);
+  return v[0] >= v[1] + v[4] && v[2] * std::sin(a) - v[1] * std::cos(a) >= v[0];
+}
+
+bool ArmeArgsSound(const double v[5]) {
+  for (int k = 0; k < 4; k++) {
+    if (!(v[k] >= 0)) return false;
+  }
+  if (!(v[1] >= v[2] + v[4])) return false;
+  const double q = (v[2] - v[4]) / v[1];
+  return v[0] >= v[3] * std::sqrt(1 - q * q);
+}
+
+bool ElbowArgsSound(double r1, double r2) { return r1 >= kMinLen && r2 <= r1 + kMinLen; }
+
+int16_t CmdArmc(const double v[6]) {
+  if (!ArmcArgsSound(v)) return ReportQZLWarning(1025);
+  const double a = v[5] * kDegToRad;
   RunBlock* b = Block();
   if (b->env.callbacks.MakeFrustum == nullptr) return 0;
   return SlotResult(b->env.callbacks.MakeFrustum(b->cmdMode, b->pen, CurrentMaterial(), v[2], v[1], v[0], v[3], v[4],
@@ -296,12 +312,7 @@ int16_t CmdArmc(const double v[6]) {
 }
 
 int16_t CmdArme(const double v[5]) {
-  for (int k = 0; k < 4; k++) {
-    if (!(v[k] >= 0)) return ReportQZLWarning(1025);
-  }
-  if (!(v[1] >= v[2] + v[4])) return ReportQZLWarning(1025);
-  const double q = (v[2] - v[4]) / v[1];
-  if (!(v[0] >= v[3] * std::sqrt(1 - q * q))) return ReportQZLWarning(1025);
+  if (!ArmeArgsSound(v)) return ReportQZLWarning(1025);
   RunBlock* b = Block();
   if (b->env.callbacks.MakeFrustum == nullptr) return 0;
   return SlotResult(b->env.callbacks.MakeFrustum(b->cmdMode, b->pen, CurrentMaterial(), v[0], v[2], v[3], v[1], v[4],
@@ -309,7 +320,7 @@ int16_t CmdArme(const double v[5]) {
 }
 
 int16_t CmdElbow(double r1, double a, double r2) {
-  if (!(r1 >= kMinLen) || !(r2 <= r1 + kMinLen)) return ReportQZLWarning(1025);
+  if (!ElbowArgsSound(r1, r2)) return ReportQZLWarning(1025);
   RunBlock* b = Block();
   if (b->env.callbacks.MakeElbow == nullptr) return 0;
   return SlotResult(b->env.callbacks.MakeElbow(b->cmdMode, b->pen, CurrentMaterial(), r1, a * kDegToRad, r2,

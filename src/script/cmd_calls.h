@@ -36,6 +36,11 @@ int16_t CmdTri(int32_t i, int32_t j, int32_t k);
 int16_t CmdSphere(double r);
 int16_t CmdEllips(double h, double r);
 int16_t CmdCone(double h, double r1, double r2, double a1, double a2);
+// The shapes ARMC (r1, r2, l, h, d, alpha in degrees), ARME (l, r1, r2, h, d) and ELBOW (r1, r2) can
+// take: sizes not negative, the arm within the body it stands on.
+bool ArmcArgsSound(const double v[6]);
+bool ArmeArgsSound(const double v[5]);
+bool ElbowArgsSound(double r1, double r2);
 int16_t CmdArmc(const double v[6]);
 int16_t CmdArme(const double v[5]);
 int16_t CmdElbow(double r1, double a, double r2);

@@ -293,6 +293,10 @@ enum class ReadMode {
   kBadMaterial,    // a block of a material nobody defined
   kBadDefinition,  // a material whose diffuse coefficient is above 100 percent
   kBadLight,       // a light whose outer cone is 90 degrees wide
+  kBent,           // a bent prism, an arm on a cylinder, one on a half ellipsoid and an elbow, a body each
+  kBadElbow,       // an elbow whose tube is wider than its bend
+  kBadArmKind,     // an arm of a kind there is none of
+  kBadBentRadius,  // a prism bent towards its axis by more than the radius
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -436,7 +440,47 @@ int16_t SendShapes() {
   return err;
 }
 
+// The bodies-only shapes of kBent, each as a body of its own: (1) a 2 x 1 outline 0.5 thick bent around
+// a radius of 3, (2) an arm (radius 0.2, length 1.5, height 0.5) standing out of a cylinder of radius 1,
+// (3) an arm on a half ellipsoid of radius 1 and height 1, (4) an elbow of radius 0.5 bending a
+// quarter turn around an axis 2 away.
+int16_t SendBent() {
+  const auto bent = reinterpret_cast<MXBodyBentPrismProc>(gTable->bodyCommands[MX_BODY_CMD_BENT_PRISM]);
+  const auto arm = reinterpret_cast<MXBodyArmProc>(gTable->bodyCommands[MX_BODY_CMD_ARM]);
+  const auto elbow = reinterpret_cast<MXBodyElbowProc>(gTable->bodyCommands[MX_BODY_CMD_ELBOW]);
+  // None of them has a QZL text form.
+  const bool bodies = (gAnswerOptions & MX_OPT_CURVED_PART) != 0;
+  if (bodies != (bent != nullptr) || bodies != (arm != nullptr) || bodies != (elbow != nullptr)) return 2;
+  if (!bodies) return 0;
+  uint8_t state[256] = {};
+  auto inBody = [&](auto send) -> int16_t {
+    int16_t err = gTable->BeginApiBody(state);
+    if (err == 0) err = send();
+    const int16_t ended = gTable->EndApiBody(state, 0);
+    return err != 0 ? err : ended;
+  };
+  const double quarter = std::acos(0.0);
+  const double xs[4] = {0, 2, 2, 0}, ys[4] = {0, 0, 1, 1};
+  const double onCylinder[6] = {1, 0.2, 1.5, 0.5, 0, quarter}, onEllipsoid[6] = {1.5, 1, 0.2, 1, 0, 0};
+  switch (gReadMode) {
+    case ReadMode::kBadElbow: return inBody([&] { return elbow(state, 0.5, quarter, 2, 0, nullptr); });
+    case ReadMode::kBadArmKind: return inBody([&] { return arm(state, 2, onCylinder, 0, nullptr); });
+    case ReadMode::kBadBentRadius: return inBody([&] { return bent(state, 4, xs, ys, -4, 3, 0, nullptr); });
+    default: break;
+  }
+  int16_t err = inBody([&] { return bent(state, 4, xs, ys, 0.5, 3, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return arm(state, 0, onCylinder, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return arm(state, 1, onEllipsoid, 0, nullptr); });
+  if (err == 0) err = inBody([&] { return elbow(state, 2, quarter, 0.5, 0, nullptr); });
+  return err;
+}
+
 int16_t RRead() {
+  if (gReadMode >= ReadMode::kBent) {
+    const int16_t sent = gTable == nullptr ? 1 : SendBent();
+    Note("read " + std::to_string(sent));
+    return sent;
+  }
   const bool solids = gReadMode == ReadMode::kSolids || gReadMode == ReadMode::kFlatBlock ||
                       gReadMode == ReadMode::kFlatPlacement || gReadMode == ReadMode::kBadRadius;
   const bool shapes = gReadMode >= ReadMode::kShapes;
@@ -1238,6 +1282,48 @@ TEST_F(ModelInterface, ReadShapesAndMaterialInBothForms) {
       EXPECT_LT(definition, script.find("CPRISM_\t-1, -1, -1, 4,")) << script;
     }
     check(bodies, script);
+  }
+}
+
+// The shapes that are served only as bodies: a bent prism, arms on a cylinder and on a half ellipsoid
+// and an elbow, each a body of its own; their slots are null in the text form; sizes the shapes cannot
+// take and an unknown arm are refused.
+TEST_F(ModelInterface, BentPrismsArmsAndElbowsAreReadAsBodies) {
+  constexpr double kPi = 3.14159265358979323846;
+  struct Case {
+    const char* what;
+    int32_t options;
+    ReadMode mode;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"bodies", MX_OPT_CURVED_PART, ReadMode::kBent, 0},
+      {"text: no slots, no body", MX_OPT_BY_MATERIAL, ReadMode::kBent, -1111},
+      {"a tube wider than its bend", MX_OPT_CURVED_PART, ReadMode::kBadElbow, -1111},
+      {"an arm of no kind", MX_OPT_CURVED_PART, ReadMode::kBadArmKind, -1111},
+      {"a bend through its axis", MX_OPT_CURVED_PART, ReadMode::kBadBentRadius, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string script;
+    EXPECT_EQ(ReadInForm(c.options, c.mode, &script), c.result) << Calls();
+    EXPECT_EQ(Calls().find("read 2|"), std::string::npos) << "the slots of the form: " << Calls();
+    if (c.result != 0) continue;
+    ASSERT_EQ(GetBodyNum(), 4);
+    double area = 0, volume = 0;
+    // The bent slab: 2 of arc length on radius 3 to 3.5, 1 wide, its faces planar strips.
+    ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+    EXPECT_NEAR(volume, (2.0 / 3.0) * (3.5 * 3.5 - 3.0 * 3.0) / 2.0, 0.05);
+    for (int32_t i = 2; i <= 3; ++i) {
+      ModelBody* b = nullptr;
+      GetBody(&b, i);
+      EXPECT_GT(b->vertLast - b->vertFirst + 1, 8) << i;
+    }
+    // The elbow: a quarter of a torus of tube radius 0.5 around 2.
+    ASSERT_EQ(BodySurfaceVolume(4, &area, &volume), 0);
+    const double torus = kPi * 0.25 * 2 * kPi / 2;
+    EXPECT_GT(volume, 0.95 * torus);
+    EXPECT_LT(volume, torus);
   }
 }
 
