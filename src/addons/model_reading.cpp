@@ -311,6 +311,20 @@ int16_t ReadDefineMaterial(void*, const char* name, int16_t kind, const uint16_t
 constexpr double kReadMinThickness = 0.000001;
 constexpr int16_t kReadPointStatus = 15;  // every edge of the outline visible
 
+// The generators take writable lists: the add-on's outline is copied, every edge visible. False when
+// memory is short.
+bool CopyOutline(int32_t n, const double* x, const double* y, std::vector<double>* xs, std::vector<double>* ys,
+                 std::vector<int16_t>* status) {
+  try {
+    xs->assign(x, x + n);
+    ys->assign(y, y + n);
+    status->assign(static_cast<size_t>(n), kReadPointStatus);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 int16_t ReadPrism(void*, int32_t n, const double* x, const double* y, double h, int16_t material,
                   const double* placement) {
   const bool sound = n >= 3 && n <= kReadMaxPgonEdges && ReadNumbers(x, n) && ReadNumbers(y, n) &&
@@ -321,16 +335,9 @@ int16_t ReadPrism(void*, int32_t n, const double* x, const double* y, double h, 
   return ReadSolid(
       mat, sound, placement,
       [&](const Transf* tr) -> int16_t {
-        // The generator takes writable lists: the add-on's are copied.
         std::vector<double> xs, ys;
         std::vector<int16_t> status;
-        try {
-          xs.assign(x, x + n);
-          ys.assign(y, y + n);
-          status.assign(static_cast<size_t>(n), kReadPointStatus);
-        } catch (const std::bad_alloc&) {
-          return kReadRefused;
-        }
+        if (!CopyOutline(n, x, y, &xs, &ys, &status)) return kReadRefused;
         const int16_t kind = thick ? int16_t{kPrismPlain + 6} : int16_t{kPrismPlane + 5};
         return MakePrism(kind, kReadCmdMode, kReadPen, mat, mat, mat, 1, 0, 0, 0, n, xs.data(), ys.data(), nullptr,
                          nullptr, status.data(), nullptr, 63, thick ? h : 0.0, 0.0, 0.0, thick ? h : 0.0, 0.0, tr, st);
@@ -438,13 +445,7 @@ int16_t ReadBentPrism(void*, int32_t n, const double* x, const double* y, double
       [&](const Transf* tr) -> int16_t {
         std::vector<double> xs, ys;
         std::vector<int16_t> status;
-        try {
-          xs.assign(x, x + n);
-          ys.assign(y, y + n);
-          status.assign(static_cast<size_t>(n), kReadPointStatus);
-        } catch (const std::bad_alloc&) {
-          return kReadRefused;
-        }
+        if (!CopyOutline(n, x, y, &xs, &ys, &status)) return kReadRefused;
         return MakeBPrism(kBentPrism, kReadCmdMode, kReadPen, mat, mat, mat, n, xs.data(), ys.data(), status.data(), h,
                           radius, kReadSegments, tr, st);
       },

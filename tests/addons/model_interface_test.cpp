@@ -338,6 +338,15 @@ int16_t SendBody() {
   return err != 0 ? err : ended;
 }
 
+// Sends what `send` sends as one body of the add-on's: opened, sent, ended; the first error.
+template <typename Send>
+int16_t InBody(uint8_t* state, Send send) {
+  int16_t err = gTable->BeginApiBody(state);
+  if (err == 0) err = send();
+  const int16_t ended = gTable->EndApiBody(state, 0);
+  return err != 0 ? err : ended;
+}
+
 // The solids of kSolids, each as a body of its own: a 2 x 1 x 1 block moved to (1, 2, 0), a
 // cylinder (h 1, r 0.5) turned to lie along x, a sphere (r 1) and a cone (h 2, r 1); then a line.
 int16_t SendSolids() {
@@ -351,24 +360,18 @@ int16_t SendSolids() {
   const double moved[12] = {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 0};
   const double flat[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
   const double alongX[12] = {0, 0, 1, 5, 0, 1, 0, 0, -1, 0, 0, 0};
-  auto inBody = [&](auto send) -> int16_t {
-    int16_t err = gTable->BeginApiBody(state);
-    if (err == 0) err = send();
-    const int16_t ended = gTable->EndApiBody(state, 0);
-    return err != 0 ? err : ended;
-  };
   switch (gReadMode) {
-    case ReadMode::kFlatBlock: return inBody([&] { return block(state, 2, 1, 0, 0, nullptr); });
-    case ReadMode::kFlatPlacement: return inBody([&] { return block(state, 2, 1, 1, 0, flat); });
-    case ReadMode::kBadRadius: return inBody([&] { return sphere(state, std::nan(""), 0, nullptr); });
+    case ReadMode::kFlatBlock: return InBody(state, [&] { return block(state, 2, 1, 0, 0, nullptr); });
+    case ReadMode::kFlatPlacement: return InBody(state, [&] { return block(state, 2, 1, 1, 0, flat); });
+    case ReadMode::kBadRadius: return InBody(state, [&] { return sphere(state, std::nan(""), 0, nullptr); });
     default: break;
   }
-  int16_t err = inBody([&] { return block(state, 2, 1, 1, 0, moved); });
-  if (err == 0) err = inBody([&] { return cylinder(state, 1, 0.5, 0, alongX); });
-  if (err == 0) err = inBody([&] { return sphere(state, 1, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return cone(state, 2, 1, 0, nullptr); });
+  int16_t err = InBody(state, [&] { return block(state, 2, 1, 1, 0, moved); });
+  if (err == 0) err = InBody(state, [&] { return cylinder(state, 1, 0.5, 0, alongX); });
+  if (err == 0) err = InBody(state, [&] { return sphere(state, 1, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return cone(state, 2, 1, 0, nullptr); });
   const double a[3] = {0, 0, 0}, b[3] = {0, 0, 3};
-  if (err == 0) err = inBody([&] { return line(state, a, b, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return line(state, a, b, nullptr); });
   return err;
 }
 
@@ -395,24 +398,18 @@ int16_t SendShapes() {
   uint8_t state[256] = {};
   const double xs[4] = {0, 2, 2, 0}, ys[4] = {0, 0, 1, 1};
   const double moved[12] = {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0};
-  auto inBody = [&](auto send) -> int16_t {
-    int16_t err = gTable->BeginApiBody(state);
-    if (err == 0) err = send();
-    const int16_t ended = gTable->EndApiBody(state, 0);
-    return err != 0 ? err : ended;
-  };
   const double quarter = std::acos(0.0);
   const double rgb[3] = {1, 0.5, 0}, lightAt[12] = {1, 0, 0, 3, 0, 1, 0, 4, 0, 0, 1, 5};
   const double lightValues[7] = {0.5, quarter / 3, gReadMode == ReadMode::kBadLight ? quarter : quarter / 2, 1, 10, 20, 2};
   switch (gReadMode) {
-    case ReadMode::kShortPrism: return inBody([&] { return prism(state, 2, xs, ys, 1, 0, nullptr); });
-    case ReadMode::kHugePrism: return inBody([&] { return prism(state, 1 << 20, xs, ys, 1, 0, nullptr); });
-    case ReadMode::kBadArc: return inBody([&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
-    case ReadMode::kBadMaterial: return inBody([&] { return block(state, 1, 1, 1, -3, nullptr); });
-    case ReadMode::kBadLight: return inBody([&] { return light(state, rgb, 1, lightValues, nullptr); });
+    case ReadMode::kShortPrism: return InBody(state, [&] { return prism(state, 2, xs, ys, 1, 0, nullptr); });
+    case ReadMode::kHugePrism: return InBody(state, [&] { return prism(state, 1 << 20, xs, ys, 1, 0, nullptr); });
+    case ReadMode::kBadArc: return InBody(state, [&] { return arc(state, 1, 0, std::nan(""), 0, nullptr); });
+    case ReadMode::kBadMaterial: return InBody(state, [&] { return block(state, 1, 1, 1, -3, nullptr); });
+    case ReadMode::kBadLight: return InBody(state, [&] { return light(state, rgb, 1, lightValues, nullptr); });
     case ReadMode::kBadProfile: {
       const double px[2] = {0, 2}, pr[2] = {1, -1};
-      return inBody([&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
+      return InBody(state, [&] { return revolve(state, 2, px, pr, 4 * quarter, 0, nullptr); });
     }
     default: break;
   }
@@ -421,22 +418,22 @@ int16_t SendShapes() {
   int16_t defined = 0;
   int16_t err = material(state, kReadMaterialName, 2, red, coefficients, white, &defined);
   if (err == 0 && defined == 0) err = 4;
-  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0.5, defined, moved); });
-  if (err == 0) err = inBody([&] { return prism(state, 4, xs, ys, 0, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return circle(state, 1, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return arc(state, 2, 0, quarter, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, defined, nullptr); });
-  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 2, nullptr); });
-  if (err == 0) err = inBody([&] { return block(state, 1, 1, 1, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return prism(state, 4, xs, ys, 0.5, defined, moved); });
+  if (err == 0) err = InBody(state, [&] { return prism(state, 4, xs, ys, 0, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return circle(state, 1, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return arc(state, 2, 0, quarter, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return block(state, 1, 1, 1, defined, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return block(state, 1, 1, 1, 2, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return block(state, 1, 1, 1, 0, nullptr); });
   const double px[2] = {2, 0}, pr[2] = {1, 1};
   if (err == 0) {
-    err = inBody([&] {
+    err = InBody(state, [&] {
       const int16_t turned = revolve(state, 2, px, pr, 4 * quarter, 0, nullptr);
       return turned != 0 ? turned : light(state, rgb, 1, lightValues, lightAt);
     });
   }
   if (!bodies) return err;
-  if (err == 0) err = inBody([&] { return ellipsoid(state, 1, 1, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return ellipsoid(state, 1, 1, 0, nullptr); });
   return err;
 }
 
@@ -453,25 +450,19 @@ int16_t SendBent() {
   if (bodies != (bent != nullptr) || bodies != (arm != nullptr) || bodies != (elbow != nullptr)) return 2;
   if (!bodies) return 0;
   uint8_t state[256] = {};
-  auto inBody = [&](auto send) -> int16_t {
-    int16_t err = gTable->BeginApiBody(state);
-    if (err == 0) err = send();
-    const int16_t ended = gTable->EndApiBody(state, 0);
-    return err != 0 ? err : ended;
-  };
   const double quarter = std::acos(0.0);
   const double xs[4] = {0, 2, 2, 0}, ys[4] = {0, 0, 1, 1};
   const double onCylinder[6] = {1, 0.2, 1.5, 0.5, 0, quarter}, onEllipsoid[6] = {1.5, 1, 0.2, 1, 0, 0};
   switch (gReadMode) {
-    case ReadMode::kBadElbow: return inBody([&] { return elbow(state, 0.5, quarter, 2, 0, nullptr); });
-    case ReadMode::kBadArmKind: return inBody([&] { return arm(state, 2, onCylinder, 0, nullptr); });
-    case ReadMode::kBadBentRadius: return inBody([&] { return bent(state, 4, xs, ys, -4, 3, 0, nullptr); });
+    case ReadMode::kBadElbow: return InBody(state, [&] { return elbow(state, 0.5, quarter, 2, 0, nullptr); });
+    case ReadMode::kBadArmKind: return InBody(state, [&] { return arm(state, 2, onCylinder, 0, nullptr); });
+    case ReadMode::kBadBentRadius: return InBody(state, [&] { return bent(state, 4, xs, ys, -4, 3, 0, nullptr); });
     default: break;
   }
-  int16_t err = inBody([&] { return bent(state, 4, xs, ys, 0.5, 3, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return arm(state, 0, onCylinder, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return arm(state, 1, onEllipsoid, 0, nullptr); });
-  if (err == 0) err = inBody([&] { return elbow(state, 2, quarter, 0.5, 0, nullptr); });
+  int16_t err = InBody(state, [&] { return bent(state, 4, xs, ys, 0.5, 3, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return arm(state, 0, onCylinder, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return arm(state, 1, onEllipsoid, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return elbow(state, 2, quarter, 0.5, 0, nullptr); });
   return err;
 }
 
