@@ -635,6 +635,10 @@ typedef struct AddOnModelTable {
   int16_t (*MaterialColour)(int16_t index, uint16_t rgb[3]);
   MXHostProc bodyCommands[23]; /* the body generators or QZL text writers of reading: null while not served */
   MXHostProc CameraFromPoints, MakeViewMatrix, ViewAnglesFromCamera;
+  /* A camera record (240 bytes: the projection as in an ApiView's kind, frame and lens, the drawing
+   * method, the view word, the sun's direction ...) as a view, and a view as a camera record (its model
+   * extent left open, its scale 1); -1111 for a null argument, a view of an unknown kind (0 to 15
+   * standard views, 10 perspective, 20 parallel, 21 panorama) or a number that is not finite. */
   int16_t (*GetApiView)(const void* camera, ApiView* view);
   int16_t (*GetApiCamera)(const ApiView* view, void* camera);
   int16_t (*ApiHitTest)(int16_t mode, const double point[3], const double direction[3], double* distance);

@@ -243,8 +243,6 @@ int16_t ApiAuxItem(void* item, int32_t n) {
 }
 int16_t NoBodyBuild(void*) { return kNotServed; }
 int16_t NoBodyEnd(void*, int32_t) { return kNotServed; }
-int16_t NoApiView(const void*, ApiView*) { return kNotServed; }
-int16_t NoApiCamera(const ApiView*, void*) { return kNotServed; }
 int16_t NoHitTest(int16_t, const double*, const double*, double*) { return kNotServed; }
 int16_t NoTexture(int32_t, void*) { return kNotServed; }
 
@@ -404,6 +402,47 @@ void FillApiView(const ViewProj& proj, const float sunDir[3], ApiView* view) {
   std::memcpy(view->frame, &proj.b1, sizeof view->frame);
   std::memcpy(view->lens, &proj.b2, sizeof view->lens);
   for (int i = 0; i < 3; ++i) view->sunDir[i] = sunDir[i];
+}
+
+// A projection kind a camera record can hold: a standard view (0 to 15), a perspective or parallel
+// camera, or a cylindrical panorama.
+bool KnownProjKind(int16_t kind) {
+  return (kind >= 0 && kind <= 15) || kind == kProjParallel || kind == kProjPano;
+}
+
+// The view of a camera record (the add-on services' and the renderer's CameraViewRec).
+int16_t ApiViewOf(const void* camera, ApiView* view) {
+  if (camera == nullptr || view == nullptr) return kNotServed;
+  CameraViewRec rec;
+  std::memcpy(&rec, camera, sizeof rec);
+  FillApiView(rec.proj, rec.sunDir, view);
+  return 0;
+}
+
+// A camera record from a view: its projection and sun direction; the model extent is left open and
+// the scale 1, as camera views hold them. A view of an unknown kind or with a number that is not
+// finite is refused.
+int16_t ApiCameraOf(const ApiView* view, void* camera) {
+  if (camera == nullptr || view == nullptr || !KnownProjKind(view->kind)) return kNotServed;
+  for (double v : view->frame) {
+    if (!std::isfinite(v)) return kNotServed;
+  }
+  for (double v : view->lens) {
+    if (!std::isfinite(v)) return kNotServed;
+  }
+  for (double v : view->sunDir) {
+    if (!std::isfinite(v)) return kNotServed;
+  }
+  CameraViewRec rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.proj.kind = view->kind;
+  std::memcpy(&rec.proj.b1, view->frame, sizeof view->frame);
+  std::memcpy(&rec.proj.b2, view->lens, sizeof view->lens);
+  for (int i = 0; i < 3; ++i) rec.sunDir[i] = static_cast<float>(view->sunDir[i]);
+  for (int i = 0; i < 3; ++i) rec.boxMin[i] = -1e10, rec.boxMax[i] = 1e10;
+  rec.scale = 1.0;
+  std::memcpy(camera, &rec, sizeof rec);
+  return 0;
 }
 
 // Saving pictures along a camera path: one view per frame of the path the last run followed (the
@@ -922,8 +961,8 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->EndApiBody = NoBodyEnd;
   t->NearestMaterial = ApiNearestMaterial;
   t->MaterialColour = ApiMaterialColour;
-  t->GetApiView = NoApiView;
-  t->GetApiCamera = NoApiCamera;
+  t->GetApiView = ApiViewOf;
+  t->GetApiCamera = ApiCameraOf;
   t->ApiHitTest = NoHitTest;
   t->GetApiTexture = NoTexture;
   // Reading builds model bodies through the script host's body builder, or writes the same items as

@@ -1336,6 +1336,56 @@ TEST_F(ModelInterface, TheOptionsWordIsNormalised) {
   }
 }
 
+// A camera record as a view and back: the projection and the sun's direction come through unchanged,
+// the model extent is left open; unknown kinds, numbers that are not finite and null arguments are
+// refused.
+TEST_F(ModelInterface, CameraRecordsAndViewsConvertBothWays) {
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  CameraViewRec rec;
+  std::memset(&rec, 0, sizeof rec);
+  rec.proj.kind = kProjPersp;
+  rec.proj.b1.cam = CamFrame{{1, 2, 3}, {1, 0, 0}, {0, 0, 1}};
+  rec.proj.b2.lens.viewDir = Coord3D{0, 1, 0};
+  rec.proj.b2.lens.viewLen = 10;
+  rec.proj.b2.lens.projDist = 2;
+  rec.proj.b2.lens.coneAng = 60;
+  rec.proj.b2.lens.tangent = std::tan(30 * 3.14159265358979323846 / 180);
+  rec.sunDir[0] = 0.5f, rec.sunDir[1] = 0.25f, rec.sunDir[2] = 0.75f;
+  ApiView view;
+  ASSERT_EQ(t.GetApiView(&rec, &view), 0);
+  EXPECT_EQ(view.kind, kProjPersp);
+  EXPECT_EQ(view.frame[0], 1.0);
+  EXPECT_EQ(view.frame[2], 3.0);
+  EXPECT_EQ(view.lens[4], 2.0);
+  EXPECT_EQ(view.sunDir[2], 0.75);
+  CameraViewRec back;
+  std::memset(&back, 0xA5, sizeof back);
+  ASSERT_EQ(t.GetApiCamera(&view, &back), 0);
+  EXPECT_EQ(std::memcmp(&back.proj, &rec.proj, sizeof rec.proj), 0);
+  EXPECT_EQ(std::memcmp(back.sunDir, rec.sunDir, sizeof rec.sunDir), 0);
+  EXPECT_EQ(back.boxMin[0], -1e10);
+  EXPECT_EQ(back.boxMax[2], 1e10);
+  EXPECT_EQ(back.scale, 1.0);
+  struct Case {
+    const char* what;
+    int16_t kind;
+    double lens0;
+  };
+  const Case refused[] = {{"an unknown kind", 30, 0}, {"a negative kind", -1, 0}, {"a lens not a number", 10, std::nan("")}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    ApiView bad = view;
+    bad.kind = c.kind;
+    bad.lens[0] = c.lens0;
+    std::memcpy(&back, &rec, sizeof back);
+    EXPECT_EQ(t.GetApiCamera(&bad, &back), -1111);
+    EXPECT_EQ(std::memcmp(&back, &rec, sizeof rec), 0) << "the record is left as it was";
+  }
+  EXPECT_EQ(t.GetApiView(nullptr, &view), -1111);
+  EXPECT_EQ(t.GetApiCamera(&view, nullptr), -1111);
+}
+
 TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
   StoreCube();
   AddOnModelTable t;
