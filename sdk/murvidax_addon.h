@@ -614,10 +614,14 @@ typedef struct AddOnModelTable {
   int16_t zero2;
   int16_t (*PutFileAddOnData)(const void* data, int32_t length); /* 0..16 MB; 0 or less removes it */
   MXHostProc zero8;
+  /* The image window of the current 3D view in its projection plane (minimum x, y, maximum x, y of the
+   * model's extent projected; -1 to 1 for a camera) widened by 0.1 on each side. */
   int16_t (*GetApiViewWindow)(float window[4]);
   int16_t (*GetApiViewSettings)(void* settings48);
   int16_t (*GetApiModelBox)(float box[6]);
   int16_t (*GetApiPointBox)(const double point[3], float box[6]);
+  /* The box of the model's vertices seen through a camera record's projection; -1111 for an unknown
+   * kind or a model without vertices. */
   int16_t (*GetApiCameraBox)(const void* camera, float box[6]);
   int16_t (*GetApiPgon)(ApiPgon* pgon, int32_t n);
   int16_t (*GetApiPedg)(int32_t* pedg, int32_t n);

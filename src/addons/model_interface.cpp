@@ -16,6 +16,7 @@
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_access.h"
+#include "M/store/model_extents.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
@@ -221,7 +222,6 @@ int16_t ApiNearestMaterial(const uint16_t rgb[3]) {
 }
 
 // The services of the table that the program does not serve yet, each with its slot's type.
-int16_t NoViewWindow(float*) { return kNotServed; }
 int16_t NoViewSettings(void*) { return kNotServed; }
 int16_t NoPointBox(const double*, float* box) {
   if (box == nullptr) return kNotServed;
@@ -229,7 +229,6 @@ int16_t NoPointBox(const double*, float* box) {
   std::memcpy(box, unit, sizeof unit);
   return kNotServed;
 }
-int16_t NoCameraBox(const void*, float*) { return kNotServed; }
 // The auxiliary array: while a write body by body sends smooth normals, the vertex normals of the
 // current body, item n for its vertex n (a body without curved surfaces has none).
 bool gAuxNormals = false;
@@ -416,6 +415,29 @@ int16_t ApiViewOf(const void* camera, ApiView* view) {
   CameraViewRec rec;
   std::memcpy(&rec, camera, sizeof rec);
   FillApiView(rec.proj, rec.sunDir, view);
+  return 0;
+}
+
+// The image window of the current 3D view in the projection plane (the model extent's corners
+// projected; -1 to 1 for a camera), widened by 0.1 on each side.
+int16_t ApiViewWindow(float window[4]) {
+  if (window == nullptr) return kNotServed;
+  double rect[4];
+  GetProjModelRect(rect);
+  for (int i = 0; i < 4; ++i) window[i] = static_cast<float>(rect[i] + (i < 2 ? -0.1 : 0.1));
+  return 0;
+}
+
+// The box of the model's vertices seen through a camera record's projection; -1111 for an unknown
+// kind or a model without vertices.
+int16_t ApiCameraBox(const void* camera, float box[6]) {
+  if (camera == nullptr || box == nullptr) return kNotServed;
+  CameraViewRec rec;
+  std::memcpy(&rec, camera, sizeof rec);
+  if (!KnownProjKind(rec.proj.kind)) return kNotServed;
+  double b[6];
+  if (!GetProjExtent(rec.proj.kind, &rec.proj, b)) return kNotServed;
+  for (int i = 0; i < 6; ++i) box[i] = static_cast<float>(b[i]);
   return 0;
 }
 
@@ -944,11 +966,11 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   std::memset(t, 0, sizeof *t);
   t->writing = writing ? 1 : 0;
   t->PutFileAddOnData = ApiPutFileAddOnData;
-  t->GetApiViewWindow = NoViewWindow;
+  t->GetApiViewWindow = ApiViewWindow;
   t->GetApiViewSettings = NoViewSettings;
   t->GetApiModelBox = ApiModelBox;
   t->GetApiPointBox = NoPointBox;
-  t->GetApiCameraBox = NoCameraBox;
+  t->GetApiCameraBox = ApiCameraBox;
   t->GetApiPgon = ApiPgonOf;
   t->GetApiPedg = ApiPedgOf;
   t->GetApiEdge = ApiEdgeOf;

@@ -1386,6 +1386,47 @@ TEST_F(ModelInterface, CameraRecordsAndViewsConvertBothWays) {
   EXPECT_EQ(t.GetApiCamera(&view, nullptr), -1111);
 }
 
+// Through a projection that keeps model coordinates, the view window is the L prism's plan widened by
+// 0.1 and a camera record's box the prism's box; a camera's window is -1 to 1 widened; a camera record
+// of no known kind has no box.
+TEST_F(ModelInterface, TheViewWindowAndACamerasBoxAreTheModelsProjectedExtent) {
+  StoreLPrism();
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  const double same[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  CameraViewRec rec;
+  std::memset(&rec, 0, sizeof rec);
+  SetProjMatrix(6, same, &rec.proj);
+  ASSERT_EQ(rec.proj.kind, 6);
+  float box[6] = {};
+  ASSERT_EQ(t.GetApiCameraBox(&rec, box), 0);
+  const float prism[6] = {0, 0, 0, 2, 2, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], prism[i], 1e-6) << i;
+  rec.proj.kind = 30;
+  EXPECT_EQ(t.GetApiCameraBox(&rec, box), -1111);
+  EXPECT_EQ(t.GetApiCameraBox(nullptr, box), -1111);
+  rec.proj.kind = 6;
+  ViewProj persp = rec.proj;
+  persp.kind = kProjPersp;
+  struct Case {
+    const char* what;
+    const ViewProj* proj;
+    float window[4];
+  };
+  const Case cases[] = {{"a standard view", &rec.proj, {-0.1f, -0.1f, 2.1f, 2.1f}},
+                        {"a camera", &persp, {-1.1f, -1.1f, 1.1f, 1.1f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewProj proj = *c.proj;
+    SetCurViewProjPtr(&proj);
+    float window[4] = {};
+    const int16_t result = t.GetApiViewWindow(window);
+    SetCurViewProjPtr(nullptr);
+    ASSERT_EQ(result, 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(window[i], c.window[i], 1e-6) << i;
+  }
+}
+
 TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
   StoreCube();
   AddOnModelTable t;
