@@ -571,6 +571,16 @@ typedef struct ApiMaterial {
   char texPath[264];
 } ApiMaterial;
 
+/* A texture of the model: a handle (a pointer to a pointer) of a copy of its pixels, 4 bytes a pixel
+ * (mask, red, green, blue) row by row, that the add-on disposes with the environment's DisposeHdl (null
+ * while its pixels are not read); its status word and its size in pixels. */
+typedef struct ApiTexture {
+  char** pixels;
+  int16_t zero;
+  int16_t status;
+  int16_t width, height;
+} ApiTexture;
+
 /* What a file add-on's GetExportedFuncAddrs fills: 19 functions, each answering 0 when done. */
 typedef struct FileAddOnFuncs {
   int16_t (*AddOnOpen)(const char* path, const char* name, int16_t mode); /* 1 write, 2 pictures, 3 read */
@@ -646,7 +656,8 @@ typedef struct AddOnModelTable {
   int16_t (*GetApiView)(const void* camera, ApiView* view);
   int16_t (*GetApiCamera)(const ApiView* view, void* camera);
   int16_t (*ApiHitTest)(int16_t mode, const double point[3], const double direction[3], double* distance);
-  int16_t (*GetApiTexture)(int32_t n, void* texture12);
+  /* Texture n of the model (1-based); -1111 outside them, -108 when the copy cannot be made. */
+  int16_t (*GetApiTexture)(int32_t n, ApiTexture* texture);
 } AddOnModelTable;
 
 #define MX_MODEL_TABLE_SLOTS 50

@@ -20,6 +20,7 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "M/store/vertex_normals.h"
 #include "addons/addon_env.h"
 #include "addons/elem_cut_services.h"
@@ -243,7 +244,26 @@ int16_t ApiAuxItem(void* item, int32_t n) {
 int16_t NoBodyBuild(void*) { return kNotServed; }
 int16_t NoBodyEnd(void*, int32_t) { return kNotServed; }
 int16_t NoHitTest(int16_t, const double*, const double*, double*) { return kNotServed; }
-int16_t NoTexture(int32_t, void*) { return kNotServed; }
+// Texture n of the model (1-based): a copy of its pixels for the add-on to dispose (null while they
+// are not read), its status word and its size in pixels.
+int16_t ApiTextureOf(int32_t n, ApiTexture* out) {
+  if (out == nullptr || n < 1 || n > m3d::GetRTXTNum()) return kNotServed;
+  const auto* t = static_cast<const m3d::RtxtRec*>(m3d::GetRTXT(n));
+  if (t == nullptr) return kNotServed;
+  ApiTexture a{};
+  a.status = t->status;
+  a.width = t->pixelWidth;
+  a.height = t->pixelHeight;
+  if (t->pixels != nullptr && *t->pixels != nullptr) {
+    const int32_t size = tb::GetHandleSize(t->pixels);
+    tb::Handle copy = tb::NewHandle(size);
+    if (copy == nullptr) return kNoMemory;
+    std::memcpy(*copy, *t->pixels, static_cast<size_t>(size));
+    a.pixels = copy;
+  }
+  *out = a;
+  return 0;
+}
 
 // Light i (1-based) of the model as add-ons receive it; false when there is none.
 bool FillApiLight(int32_t i, ApiLight* a) {
@@ -276,6 +296,19 @@ bool FillApiMaterial(int16_t i, ApiMaterial* a) {
   if (m->rtxt > 0) {
     a->texIndex = m->rtxt;
     a->texAngle = std::atan2(m->texSin, m->texCos);
+    // The texture's size in model units, its status and its picture's full path (left empty when
+    // the path does not fit).
+    if (const auto* t = static_cast<const m3d::RtxtRec*>(m3d::GetRTXT(m->rtxt)); t != nullptr) {
+      a->texSize[0] = t->width;
+      a->texSize[1] = t->height;
+      a->texStatus = t->status;
+      std::string host;
+      if (t->picture.name[0] != 0 &&
+          tb::DirIDToHostPath(t->picture.vRefNum, t->picture.parID, t->picture.name, &host) == tb::noErr &&
+          host.size() < sizeof a->texPath) {
+        std::memcpy(a->texPath, host.c_str(), host.size() + 1);
+      }
+    }
   }
   return true;
 }
@@ -986,7 +1019,7 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiView = ApiViewOf;
   t->GetApiCamera = ApiCameraOf;
   t->ApiHitTest = NoHitTest;
-  t->GetApiTexture = NoTexture;
+  t->GetApiTexture = ApiTextureOf;
   // Reading builds model bodies through the script host's body builder, or writes the same items as
   // QZL 3D text: the slots serve both forms.
   if (!writing) FillReadingBuilders(t);

@@ -31,6 +31,8 @@
 #include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_store.h"
+#include "M/store/model_materials.h"
+#include "M/store/model_textures.h"
 #include "addons/addon_log_file.h"
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
@@ -179,7 +181,12 @@ int16_t RViews(int32_t n, const ApiView* views, int16_t c, int16_t r) {
   return 0;
 }
 int16_t RLights(const ApiLight*, int32_t n) { Note("lights " + std::to_string(n)); return 0; }
-int16_t RMaterials(const ApiMaterial*, int32_t n) { Note("materials " + std::to_string(n)); return 0; }
+std::vector<ApiMaterial> gMaterials;
+int16_t RMaterials(const ApiMaterial* m, int32_t n) {
+  Note("materials " + std::to_string(n));
+  gMaterials.assign(m, m + std::max(n, 0));
+  return 0;
+}
 int16_t RPens(const uint16_t (*)[3], int32_t n) { Note("pens " + std::to_string(n)); return 0; }
 int16_t RBox(const float b[6]) {
   char t[96];
@@ -1425,6 +1432,62 @@ TEST_F(ModelInterface, TheViewWindowAndACamerasBoxAreTheModelsProjectedExtent) {
     ASSERT_EQ(result, 0);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(window[i], c.window[i], 1e-6) << i;
   }
+}
+
+// A material with a texture reaches the add-on with the texture's size, status, rotation and picture
+// path; the texture itself with a copy of its pixels that the add-on owns, its status and pixel size;
+// a texture number outside the model's is refused.
+TEST_F(ModelInterface, TexturedMaterialsAndTexturesReachTheAddOn) {
+  StoreCube();
+  const std::string picture = home_->Root() + "/bricks.png";
+  std::ofstream(picture) << "not read here";
+  RtxtRec tex{};
+  tex.status = kRtxtMasked;
+  tex.bitsPerPixel = 32;
+  tex.width = 2.0f;
+  tex.height = 0.5f;
+  ASSERT_EQ(tb::HostPathToFSSpec(picture, &tex.picture), tb::noErr);
+  tex.pixelWidth = 2;
+  tex.pixelHeight = 1;
+  tex.pixels = tb::NewHandle(8);
+  ASSERT_NE(tex.pixels, nullptr);
+  const uint8_t pixels[8] = {0, 255, 0, 0, 0, 0, 0, 255};
+  std::memcpy(*tex.pixels, pixels, sizeof pixels);
+  const int32_t t = AddRTXT(&tex);
+  ASSERT_GE(t, 1);
+  UmatRec mat{};
+  std::snprintf(mat.name, sizeof mat.name, "%s", "Bricks");
+  mat.rtxt = t;
+  mat.texCos = 0.0f;
+  mat.texSin = 1.0f;
+  ASSERT_GE(AddUMatNamed(mat), 1);
+  gMaterials.clear();
+  ASSERT_EQ(Run(), 0) << Calls();
+  ASSERT_EQ(gMaterials.size(), 1u);
+  const ApiMaterial& m = gMaterials[0];
+  EXPECT_STREQ(m.name, "Bricks");
+  EXPECT_EQ(m.texIndex, t);
+  EXPECT_EQ(m.texSize[0], 2.0);
+  EXPECT_EQ(m.texSize[1], 0.5);
+  EXPECT_EQ(m.texStatus, kRtxtMasked);
+  EXPECT_NEAR(m.texAngle, std::acos(0.0), 1e-6);
+  EXPECT_EQ(std::string(m.texPath), picture);
+
+  AddOnModelTable table;
+  FillAddOnModelTable(&table, true);
+  ApiTexture got{};
+  ASSERT_EQ(table.GetApiTexture(t, &got), 0);
+  EXPECT_EQ(got.status, kRtxtMasked);
+  EXPECT_EQ(got.width, 2);
+  EXPECT_EQ(got.height, 1);
+  ASSERT_NE(got.pixels, nullptr);
+  EXPECT_NE(got.pixels, tex.pixels) << "a copy of the add-on's own";
+  ASSERT_EQ(tb::GetHandleSize(got.pixels), 8);
+  EXPECT_EQ(std::memcmp(*got.pixels, pixels, sizeof pixels), 0);
+  tb::DisposeHandle(got.pixels);
+  EXPECT_EQ(table.GetApiTexture(0, &got), -1111);
+  EXPECT_EQ(table.GetApiTexture(t + 1, &got), -1111);
+  EXPECT_EQ(table.GetApiTexture(t, nullptr), -1111);
 }
 
 TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
