@@ -1052,7 +1052,10 @@ int16_t ReadDocument(Writer& w) {
     // Model bodies (bit 0), else QZL 3D text (bit 1): the same items, built or written.
     const bool bodies = (w.options & MX_OPT_CURVED_PART) != 0;
     SetReadingForm(w.table, !bodies);
-    err = bodies ? OpenReadBuild() : OpenReadText();
+    // The text form's table (the writers' slots, those without a text form null) is handed over
+    // again, as a table of its own.
+    if (!bodies) err = w.call->setImported(w.table);
+    if (err == 0) err = bodies ? OpenReadBuild() : OpenReadText();
     if (err == 0) {
       err = Call(w.f.AddOnRead);
       const int16_t closed = bodies ? CloseReadBuild() : CloseReadText();

@@ -906,6 +906,7 @@ TEST_F(ModelInterface, AFailingStepEndsTheRunAndTheAddOnIsClosed) {
   ASSERT_GE(gCalls.size(), 4u) << Calls();
   EXPECT_EQ(gCalls.front(), "table reading");
   EXPECT_EQ(gCalls[1], "open 3");
+  EXPECT_EQ(Calls().find("options|table reading"), std::string::npos) << "bodies keep the first table: " << Calls();
   EXPECT_EQ(gCalls[gCalls.size() - 2], "read -1111");
   EXPECT_EQ(gCalls.back(), "close -1111");
   gCalls.clear();
@@ -1016,6 +1017,7 @@ TEST_F(ModelInterface, ReadingAsQZLTextWritesAScriptThatBuildsTheAddOnsBody) {
     ASSERT_NE(symbol, nullptr);
     ASSERT_EQ(CloseSym2D(symbol), 0);
     EXPECT_NE(Calls().find("read "), std::string::npos) << Calls();
+    EXPECT_NE(Calls().find("options|table reading|read"), std::string::npos) << "the text form's table: " << Calls();
     EXPECT_EQ(GetBodyNum(), 0) << "the text form builds no body";
     tb::Handle text = TakeReadText();
     const std::vector<uint8_t> kinds = Sym2DKinds(symbol);
