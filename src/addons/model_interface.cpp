@@ -360,6 +360,10 @@ int32_t WriteProgressSteps(const Writer& w, int32_t bodies) {
   return static_cast<int32_t>(std::min<int64_t>((2 + each) * passes + 6, INT32_MAX));
 }
 
+// The user's break of a write: polled as every long operation polls it (the stop button of the
+// progress window, the break keys), or set by the loop already.
+bool WriteBroken() { return CheckInterrupt(true) || IsUserBreak(); }
+
 // A null function of the add-on counts as done.
 template <typename Fn, typename... Args>
 int16_t Call(Fn fn, Args... args) {
@@ -641,7 +645,7 @@ int16_t PutBodies(Writer& w, int32_t bodies) {
                static_cast<const char*>(idText));
     gCurBody = 0;
     if (err == 0) LongOpAddValue(1);
-    if (err == 0 && IsUserBreak()) err = kBroken;
+    if (err == 0 && WriteBroken()) err = kBroken;
   }
   return err;
 }
@@ -887,7 +891,7 @@ int16_t PutGroups(Writer& w, int32_t bodies) {
       if (const int16_t err = CollectPgon(w, &c.parts[second ? 1 : 0], second, body, b, p, pg); err != 0) return err;
     }
     LongOpAddValue(w.stepsPerBody);
-    if (IsUserBreak()) return kBroken;
+    if (WriteBroken()) return kBroken;
   }
   int16_t err = 0;
   for (auto it = groups.begin(); err == 0 && it != groups.end(); ++it) {
@@ -905,7 +909,7 @@ int16_t PutGroups(Writer& w, int32_t bodies) {
       name = MaterialName(it->first);
     }
     err = SendGroup(w, name, it->second);
-    if (err == 0 && IsUserBreak()) err = kBroken;
+    if (err == 0 && WriteBroken()) err = kBroken;
   }
   return err;
 }

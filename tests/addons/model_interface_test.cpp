@@ -54,6 +54,7 @@
 #include "views3d/cam_path.h"
 #include "murvidax_addon.h"
 #include "base/core_hooks.h"
+#include "base/user_break.h"
 #include "base/file_layer.h"
 #include "database/sym2d_layout.h"
 #include "library/out2d_collector.h"
@@ -134,6 +135,8 @@ int16_t gBodyResult = 0;
 const AddOnModelTable* gTable = nullptr;
 int32_t gPedgsSeen = 0;
 int32_t gAuxNormals = 0, gAuxOutwards = 0;
+// The call during which the user breaks the write ("box" or "body"; empty: none).
+std::string gBreakDuring;
 // The cut contours the add-on was given, polygon by polygon: the summed plan area of the pieces, -1
 // for a polygon given none; and whether every piece named vertices it was given.
 std::vector<double> gCutAreas;
@@ -189,6 +192,7 @@ int16_t RMaterials(const ApiMaterial* m, int32_t n) {
 }
 int16_t RPens(const uint16_t (*)[3], int32_t n) { Note("pens " + std::to_string(n)); return 0; }
 int16_t RBox(const float b[6]) {
+  if (gBreakDuring == "box") SetInterrupted();
   char t[96];
   std::snprintf(t, sizeof t, "box %g %g %g %g %g %g", b[0], b[1], b[2], b[3], b[4], b[5]);
   Note(t);
@@ -199,6 +203,7 @@ int16_t RBeginBodies(int32_t layers, const char (*)[32], int32_t categories, con
   return 0;
 }
 int16_t RBody(const ApiBody* b, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t number, const char*) {
+ if (gBreakDuring == "body") SetInterrupted();
   Note("body " + std::to_string(number) + ": " + std::to_string(b->pgons) + " " + std::to_string(b->pedgs) + " " +
        std::to_string(b->edges) + " " + std::to_string(b->verts) + " " + std::to_string(b->vects));
   // Every polygon edge of the body, through the table, as the add-on's own indices.
@@ -1324,6 +1329,39 @@ TEST_F(ModelInterface, BentPrismsArmsAndElbowsAreReadAsBodies) {
     const double torus = kPi * 0.25 * 2 * kPi / 2;
     EXPECT_GT(volume, 0.95 * torus);
     EXPECT_LT(volume, torus);
+  }
+}
+
+// The user's break while the model goes out (the stop button, which the write polls): the output ends
+// with -2222 after the body being sent, or before the first group, and the add-on is still closed with
+// it.
+TEST_F(ModelInterface, AUserBreakMidOutputEndsTheWriteAndTheAddOnIsClosed) {
+  StoreCube();
+  StoreCube();
+  struct Case {
+    const char* what;
+    int32_t options;
+    const char* during;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"body by body", MX_OPT_BODIES, "body",
+       "box 0 0 0 1 1 1|bodies 1 13|body 1: 6 24 12 8 6|close -2222|"},
+      {"grouped", MX_OPT_BY_BODY, "box", "box 0 0 0 1 1 1|close -2222|"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gAnswerOptions = c.options;
+    gBreakDuring = c.during;
+    gCalls.clear();
+    const int16_t result = Run();
+    gBreakDuring.clear();
+    ClearInterrupted();
+    EXPECT_EQ(result, -2222);
+    const std::string calls = Calls();
+    const size_t box = calls.find("box ");
+    ASSERT_NE(box, std::string::npos) << calls;
+    EXPECT_EQ(calls.substr(box), c.calls);
   }
 }
 
