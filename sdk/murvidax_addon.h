@@ -524,9 +524,13 @@ typedef struct ApiEdge {
   int32_t pgon1, pgon2;
 } ApiEdge;
 
-/* A view: the projection kind (10 perspective), the camera's frame (nine doubles: standard views their
- * projection matrix by rows, cameras eye, target and frame values) and lens block (nine doubles), the
- * direction to the sun, the window's background, sky and ground colours and the view's words. */
+/* A view: the projection kind (10 perspective, 20 parallel, 21 panorama, 0 to 15 standard views), its
+ * frame (nine doubles: standard views their projection matrix by rows, cameras their reference point
+ * and the screen's right and up axes in model space) and lens block (nine doubles: standard views the
+ * inverse matrix, cameras the unit view direction, the view length, the projection distance, the cone
+ * angle in degrees and the tangent of its half; the eye lies at the projection distance along the view
+ * direction from the reference point), the direction to the sun, the window's background, sky and
+ * ground colours and the view's words. */
 typedef struct ApiView {
   int16_t kind;
   int16_t pad2[3];
