@@ -575,6 +575,23 @@ typedef struct ApiMaterial {
   char texPath[264];
 } ApiMaterial;
 
+/* The settings of the current 3D view beside its projection (48 bytes): the drawing method (10 wire
+ * frame, 11 to 19 hidden-line and shaded methods), the view's flag word, its image rectangle in pixels
+ * (top, left, bottom, right), the background colour, the quality class (0 to 3), the unit direction to
+ * the sun with its azimuth and altitude in degrees, and the angle (degrees) from which parallel
+ * projections are built. */
+typedef struct ApiViewSettings {
+  int16_t method;
+  uint16_t flags;
+  int16_t imageRect[4];
+  uint16_t background[3];
+  int16_t quality;
+  float sunDir[3];
+  float sunAzimuth, sunAltitude;
+  float viewAngle;
+  int32_t zero44;
+} ApiViewSettings;
+
 /* A texture of the model: a handle (a pointer to a pointer) of a copy of its pixels, 4 bytes a pixel
  * (mask, red, green, blue) row by row, that the add-on disposes with the environment's DisposeHdl (null
  * while its pixels are not read); its status word and its size in pixels. */
@@ -631,7 +648,7 @@ typedef struct AddOnModelTable {
   /* The image window of the current 3D view in its projection plane (minimum x, y, maximum x, y of the
    * model's extent projected; -1 to 1 for a camera) widened by 0.1 on each side. */
   int16_t (*GetApiViewWindow)(float window[4]);
-  int16_t (*GetApiViewSettings)(void* settings48);
+  int16_t (*GetApiViewSettings)(ApiViewSettings* settings);
   int16_t (*GetApiModelBox)(float box[6]);
   int16_t (*GetApiPointBox)(const double point[3], float box[6]);
   /* The box of the model's vertices seen through a camera record's projection; -1111 for an unknown
@@ -1205,6 +1222,9 @@ static_assert(sizeof(MXModelBody) == 76 && offsetof(MXModelBody, box) == 12 && o
                   sizeof(MXShadeRec) == 88 && sizeof(MXModelMaterial) == 100 &&
                   offsetof(MXModelMaterial, texture) == 72 && sizeof(MXModelLight) == 64,
               "model records of the rendering table");
+static_assert(sizeof(ApiViewSettings) == 48 && offsetof(ApiViewSettings, sunDir) == 20 &&
+                  offsetof(ApiViewSettings, viewAngle) == 40,
+              "view settings record");
 static_assert(sizeof(ApiBody) == 52 && sizeof(ApiEdge) == 20 && sizeof(ApiView) == 216 && sizeof(ApiLight) == 112 &&
                   sizeof(ApiMaterial) == 368 && offsetof(ApiMaterial, texSize) == 72 &&
                   offsetof(ApiMaterial, texPath) == 104,

@@ -223,7 +223,23 @@ int16_t ApiNearestMaterial(const uint16_t rgb[3]) {
 }
 
 // The services of the table that the program does not serve yet, each with its slot's type.
-int16_t NoViewSettings(void*) { return kNotServed; }
+// The current 3D view's settings beside its projection.
+int16_t ApiViewSettingsOf(ApiViewSettings* out) {
+  const View3DState* v = CurView3DState();
+  if (out == nullptr || v == nullptr) return kNotServed;
+  ApiViewSettings a{};
+  a.method = v->method;
+  a.flags = v->flags;
+  std::memcpy(a.imageRect, v->imageRect, sizeof a.imageRect);
+  std::memcpy(a.background, v->backColor, sizeof a.background);
+  a.quality = v->qualityClass;
+  std::memcpy(a.sunDir, v->lightDir, sizeof a.sunDir);
+  a.sunAzimuth = v->lightAz;
+  a.sunAltitude = v->lightAlt;
+  a.viewAngle = v->viewAngle;
+  *out = a;
+  return 0;
+}
 int16_t NoPointBox(const double*, float* box) {
   if (box == nullptr) return kNotServed;
   const float unit[6] = {0, 0, 0, 1, 1, 1};
@@ -1004,7 +1020,7 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->writing = writing ? 1 : 0;
   t->PutFileAddOnData = ApiPutFileAddOnData;
   t->GetApiViewWindow = ApiViewWindow;
-  t->GetApiViewSettings = NoViewSettings;
+  t->GetApiViewSettings = ApiViewSettingsOf;
   t->GetApiModelBox = ApiModelBox;
   t->GetApiPointBox = NoPointBox;
   t->GetApiCameraBox = ApiCameraBox;

@@ -60,6 +60,7 @@
 #include "library/out2d_collector.h"
 #include "library/sym2d_data.h"
 #include "M/store/body_measure.h"
+#include "M/store/env_record.h"
 #include "M/store/model_access.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
@@ -1528,6 +1529,41 @@ TEST_F(ModelInterface, TexturedMaterialsAndTexturesReachTheAddOn) {
   EXPECT_EQ(table.GetApiTexture(0, &got), -1111);
   EXPECT_EQ(table.GetApiTexture(t + 1, &got), -1111);
   EXPECT_EQ(table.GetApiTexture(t, nullptr), -1111);
+}
+
+// The view settings are the current 3D view's, field by field.
+TEST_F(ModelInterface, TheViewSettingsAreTheCurrentViews) {
+  View3DState* v = CurView3DState();
+  ASSERT_NE(v, nullptr);
+  const View3DState kept = *v;
+  v->method = 12;
+  v->flags = 0x0440;
+  const int16_t rect[4] = {10, 20, 310, 420};
+  std::memcpy(v->imageRect, rect, sizeof rect);
+  v->backColor[0] = 1000, v->backColor[1] = 2000, v->backColor[2] = 3000;
+  v->qualityClass = 2;
+  v->lightDir[0] = 0.6f, v->lightDir[1] = 0.0f, v->lightDir[2] = 0.8f;
+  v->lightAz = 45.0f;
+  v->lightAlt = 53.0f;
+  v->viewAngle = 30.0f;
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  ApiViewSettings got;
+  std::memset(&got, 0xA5, sizeof got);
+  const int16_t result = t.GetApiViewSettings(&got);
+  *v = kept;
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(got.method, 12);
+  EXPECT_EQ(got.flags, 0x0440);
+  EXPECT_EQ(std::memcmp(got.imageRect, rect, sizeof rect), 0);
+  EXPECT_EQ(got.background[2], 3000);
+  EXPECT_EQ(got.quality, 2);
+  EXPECT_EQ(got.sunDir[2], 0.8f);
+  EXPECT_EQ(got.sunAzimuth, 45.0f);
+  EXPECT_EQ(got.sunAltitude, 53.0f);
+  EXPECT_EQ(got.viewAngle, 30.0f);
+  EXPECT_EQ(got.zero44, 0);
+  EXPECT_EQ(t.GetApiViewSettings(nullptr), -1111);
 }
 
 TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
