@@ -1,5 +1,6 @@
 // The STL file add-on: saves the 3D model as a binary STL file, body by body, each polygon of a body
-// cut into triangles (holes included); reading checks a file and makes its triangles into a body.
+// cut into triangles (holes included); reading checks a file and makes its triangles into a body, or
+// into the QZL 3D text of that body when the caller's flag is set.
 // Built against the published add-on header alone.
 #include <stdio.h>
 #include <string.h>
@@ -50,8 +51,9 @@ int16_t Options(const FileAddOnCall* call, int32_t* options, int16_t* item, cons
   (void)call;
   (void)data;
   if (options == nullptr) return -1111;
-  // Writing: body by body. Reading: model bodies.
-  *options = call != nullptr && call->operation == 3 ? MX_OPT_CURVED_PART : MX_OPT_BODIES;
+  // Writing: body by body. Reading: model bodies, or QZL 3D text when the caller's flag asks for it.
+  const bool reading = call != nullptr && call->operation == 3;
+  *options = !reading ? MX_OPT_BODIES : call->flag != 0 ? MX_OPT_BY_MATERIAL : MX_OPT_CURVED_PART;
   if (item != nullptr) *item = 1;
   return 0;
 }

@@ -3,7 +3,8 @@
 // refusals outside the current body, and the STL add-on the program comes with writing a unit cube
 // that reads back as 12 triangles closing a volume of 1 (and, where admesh is installed, that the
 // independent checker finds closed and consistently turned) and reading that file back as one closed
-// body; reading through the table's body builders, which refuse items outside the body.
+// body, or as QZL text that the engine runs into that body; reading through the table's body
+// builders, which refuse items outside the body.
 #include "addons/model_interface.h"
 
 #include <gtest/gtest.h>
@@ -2165,6 +2166,36 @@ TEST_F(ModelInterface, TheStlAddOnWritesTheCubeAsTwelveTrianglesClosingItsVolume
   std::memcpy(&head, *symbol, sizeof head);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(head.box[k], k < 2 ? 0.0 : 1.0, 1e-6) << k;
   tb::DisposeHandle(symbol);
+  // Read again with the caller's flag: the add-on asks for QZL 3D text, which builds nothing itself;
+  // the text, compiled and run by the QZL engine, is one closed body of volume 1; the symbol is the
+  // unit square.
+  ReleaseModelStore();
+  ASSERT_EQ(InitModelStore(nullptr, nullptr, true), 0);
+  ASSERT_EQ(SpecToFileRef(&spec, &readRef), 0);
+  ASSERT_EQ(PushOut2DContext(true, false, 0, nullptr, 0), 0);
+  EXPECT_EQ(DoAddOnMenuCmd(kind, readRef, 3, 1), 0);
+  symbol = TakeOut2DData(false);
+  PopOut2DContext();
+  FreeFileRef(&readRef);
+  EXPECT_EQ(GetBodyNum(), 0);
+  tb::Handle text = TakeReadText();
+  ASSERT_NE(text, nullptr);
+  const std::string script(*text, static_cast<size_t>(tb::GetHandleSize(text) - 1));
+  tb::DisposeHandle(text);
+  ASSERT_NE(symbol, nullptr);
+  ASSERT_EQ(CloseSym2D(symbol), 0);
+  const std::vector<uint8_t> textKinds = Sym2DKinds(symbol);
+  EXPECT_EQ(std::count(textKinds.begin(), textKinds.end(), static_cast<uint8_t>(kSym2DLine)), 4);
+  CalcSym2DBox(symbol);
+  std::memcpy(&head, *symbol, sizeof head);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(head.box[k], k < 2 ? 0.0 : 1.0, 1e-6) << k;
+  tb::DisposeHandle(symbol);
+  RunScriptBack(script);
+  ASSERT_EQ(GetBodyNum(), 1) << script;
+  ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+  EXPECT_NEAR(volume, 1.0, 1e-6) << script;
+  GetBody(&b, 1);
+  EXPECT_EQ(b->status & 0x0001, 0x0001) << "a closed body";
 }
 
 }  // namespace
