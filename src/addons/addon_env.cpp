@@ -45,13 +45,28 @@ void AddOnNextPhase(const char* title, int32_t steps) {
   LongOpNextPhase(-1, steps < 0 ? 0 : steps);
 }
 
+namespace {
+// The run's progress is a part of a progress that was running already (a movie's frames): it then
+// runs as its next phase and leaves it running.
+bool gAddOnProgressNested = false;
+}  // namespace
+
 void BeginAddOnProgress(const char* title) {
+  gAddOnProgressNested = LongOpIsShown();
+  if (gAddOnProgressNested) {
+    LongOpBeginSub(-1, 1);
+    return;
+  }
   SetAddOnProgressTitle(title);
   // Title index 0: the title text just set.
   LongOpStart(0, 1, kAddOnProgressDelay);
 }
 
-void EndAddOnProgress() { LongOpStop(); }
+void EndAddOnProgress() {
+  if (gAddOnProgressNested) LongOpEndSub();
+  else LongOpStop();
+  gAddOnProgressNested = false;
+}
 
 tb::ModalFilterUPP GetHostDlgFilter() { return GetDlgFilter(); }
 

@@ -14,7 +14,8 @@ void FillAddOnEnvSlots(AddOnEnvRec* env);
 // progress title and the phase starts with the given steps.
 void AddOnNextPhase(const char* title, int32_t steps);
 // The progress of one add-on run: begun with the run's title (at most 63 characters; the window shows
-// once the program's usual delay has passed) and ended when the run ends, however it ends.
+// once the program's usual delay has passed) and ended when the run ends, however it ends. Inside a
+// progress that runs already, the run is its next phase and the outer progress goes on after it.
 void BeginAddOnProgress(const char* title);
 void EndAddOnProgress();
 // The modal-dialog filter of the program's dialogs, for an add-on's own ModalDialog calls.

@@ -18,6 +18,7 @@
 
 #include "attributes/attr_layouts.h"
 #include "attributes/attr_store.h"
+#include "base/core_hooks.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/string_lists.h"
@@ -36,6 +37,39 @@ namespace addon_env_test {
 namespace {
 
 class AddOnEnv : public UndoFixture {};
+
+// An add-on run's progress: a progress of its own, started and stopped; inside one that runs already,
+// a phase of that one, which goes on after the run.
+std::vector<std::string> gProgressCalls;
+bool gProgressRunning = false;
+
+TEST_F(AddOnEnv, AnAddOnRunHasAProgressOfItsOwnOrAPhaseOfTheRunningOne) {
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.startProgress = [](int16_t title, int16_t phases, int32_t delay) {
+    gProgressCalls.push_back("start " + std::to_string(title) + " " + std::to_string(phases) + " " +
+                             std::to_string(delay));
+  };
+  hooks.stopProgress = [] { gProgressCalls.push_back("stop"); };
+  hooks.beginProgressSub = [](int16_t, int32_t steps) { gProgressCalls.push_back("sub " + std::to_string(steps)); };
+  hooks.endProgressSub = [] { gProgressCalls.push_back("end sub"); };
+  hooks.isProgressRunning = [] { return gProgressRunning; };
+  SetCoreHooks(hooks);
+  struct Case {
+    bool running;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {{false, {"start 0 1 600", "stop"}}, {true, {"sub 1", "end sub"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.running ? "inside a running progress" : "alone");
+    gProgressCalls.clear();
+    gProgressRunning = c.running;
+    BeginAddOnProgress("Saving STL");
+    EndAddOnProgress();
+    EXPECT_EQ(gProgressCalls, c.calls);
+  }
+  SetCoreHooks(saved);
+}
 
 TEST_F(AddOnEnv, EverySlotButTheUnservedOnesPointsAtAFunction) {
   AddOnEnvRec env;
