@@ -669,7 +669,16 @@ typedef struct AddOnModelTable {
   int16_t (*NearestMaterial)(const uint16_t rgb[3]);
   int16_t (*MaterialColour)(int16_t index, uint16_t rgb[3]);
   MXHostProc bodyCommands[23]; /* the body generators or QZL text writers of reading: null while not served */
-  MXHostProc CameraFromPoints, MakeViewMatrix, ViewAnglesFromCamera;
+  /* The view transformations: a perspective camera record (240 bytes, kind 10) looking from an eye point
+   * at a target with a cone of coneAngle degrees (0 to 180); the 3 x 4 matrix, row by row, that takes
+   * model points into a camera's coordinates (x along the screen's right, y along its up, z against the
+   * view direction, from the camera's reference point; kinds 10, 20 and 21); and the two angles in
+   * degrees of a camera's view direction: its azimuth in plan from the x axis (0 to 360) and its
+   * altitude above the horizontal. Each answers 0, or -1111 for a null argument, a number that is not
+   * finite, an eye on its target, or a record that is no camera. */
+  int16_t (*CameraFromPoints)(const double eye[3], const double target[3], double coneAngle, void* camera);
+  int16_t (*MakeViewMatrix)(const void* camera, double matrix[12]);
+  int16_t (*ViewAnglesFromCamera)(const void* camera, double* azimuth, double* altitude);
   /* A camera record (240 bytes: the projection as in an ApiView's kind, frame and lens, the drawing
    * method, the view word, the sun's direction ...) as a view, and a view as a camera record (its model
    * extent left open, its scale 1); -1111 for a null argument, a view of an unknown kind (0 to 15

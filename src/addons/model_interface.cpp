@@ -471,6 +471,76 @@ int16_t ApiViewOf(const void* camera, ApiView* view) {
   return 0;
 }
 
+// ---- The view transformations ----
+
+bool FiniteAll(const double* v, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(v[i])) return false;
+  }
+  return true;
+}
+
+// A camera's projection from a camera record; false when the record is no camera or holds a number
+// that is not finite.
+bool CameraProjOf(const void* camera, ViewProj* proj) {
+  if (camera == nullptr) return false;
+  CameraViewRec rec;
+  std::memcpy(&rec, camera, sizeof rec);
+  *proj = rec.proj;
+  if (proj->kind != kProjPersp && proj->kind != kProjParallel && proj->kind != kProjPano) return false;
+  return FiniteAll(proj->b1.matrix, 9) && FiniteAll(proj->b2.inverse, 9);
+}
+
+// A perspective camera from an eye point looking at a target.
+int16_t ApiCameraFromPoints(const double eye[3], const double target[3], double coneAngle, void* camera) {
+  if (eye == nullptr || target == nullptr || camera == nullptr || !FiniteAll(eye, 3) || !FiniteAll(target, 3) ||
+      !std::isfinite(coneAngle) || !(coneAngle > 0 && coneAngle < 180)) {
+    return kNotServed;
+  }
+  const Coord3D e{eye[0], eye[1], eye[2]}, t{target[0], target[1], target[2]};
+  const float azimuth = static_cast<float>(std::atan2(t.y - e.y, t.x - e.x) * 180.0 / M_PI);
+  Coord3D ref{}, view{}, up{};
+  CalcViewVectors(kProjPersp, &ref, &e, &t, 0.0f, azimuth, &view, &up);
+  CameraViewRec rec;
+  std::memset(&rec, 0, sizeof rec);
+  if (!MakeCameraProj(&ref, &view, &up, std::tan(coneAngle * M_PI / 360.0), &rec.proj)) return kNotServed;
+  for (int i = 0; i < 3; ++i) rec.boxMin[i] = -1e10, rec.boxMax[i] = 1e10;
+  rec.scale = 1.0;
+  std::memcpy(camera, &rec, sizeof rec);
+  return 0;
+}
+
+// Model points into a camera's coordinates: x' = d . right, y' = d . up, z' = -(d . view direction),
+// d the point less the reference point.
+int16_t ApiMakeViewMatrix(const void* camera, double matrix[12]) {
+  ViewProj p{};
+  if (matrix == nullptr || !CameraProjOf(camera, &p)) return kNotServed;
+  const Coord3D& o = p.b1.cam.refPt;
+  const Coord3D rows[3] = {p.b1.cam.right, p.b1.cam.up,
+                           Coord3D{-p.b2.lens.viewDir.x, -p.b2.lens.viewDir.y, -p.b2.lens.viewDir.z}};
+  for (int r = 0; r < 3; ++r) {
+    matrix[4 * r] = rows[r].x;
+    matrix[4 * r + 1] = rows[r].y;
+    matrix[4 * r + 2] = rows[r].z;
+    matrix[4 * r + 3] = -(rows[r].x * o.x + rows[r].y * o.y + rows[r].z * o.z);
+  }
+  return 0;
+}
+
+// The azimuth (0 to 360) and altitude of a camera's view direction, in degrees.
+int16_t ApiViewAnglesFromCamera(const void* camera, double* azimuth, double* altitude) {
+  ViewProj p{};
+  if (azimuth == nullptr || altitude == nullptr || !CameraProjOf(camera, &p)) return kNotServed;
+  const Coord3D& v = p.b2.lens.viewDir;
+  const double plan = std::hypot(v.x, v.y);
+  if (!(plan > 0 || std::fabs(v.z) > 0)) return kNotServed;
+  double a = plan > 0 ? std::atan2(v.y, v.x) * 180.0 / M_PI : 0.0;
+  if (a < 0) a += 360.0;
+  *azimuth = a;
+  *altitude = std::atan2(v.z, plan) * 180.0 / M_PI;
+  return 0;
+}
+
 // The image window of the current 3D view in the projection plane (the model extent's corners
 // projected; -1 to 1 for a camera), widened by 0.1 on each side.
 int16_t ApiViewWindow(float window[4]) {
@@ -1036,6 +1106,9 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->EndApiBody = NoBodyEnd;
   t->NearestMaterial = ApiNearestMaterial;
   t->MaterialColour = ApiMaterialColour;
+  t->CameraFromPoints = ApiCameraFromPoints;
+  t->MakeViewMatrix = ApiMakeViewMatrix;
+  t->ViewAnglesFromCamera = ApiViewAnglesFromCamera;
   t->GetApiView = ApiViewOf;
   t->GetApiCamera = ApiCameraOf;
   t->ApiHitTest = NoHitTest;

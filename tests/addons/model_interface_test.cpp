@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -1565,6 +1566,66 @@ TEST_F(ModelInterface, TheViewSettingsAreTheCurrentViews) {
   EXPECT_EQ(got.viewAngle, 30.0f);
   EXPECT_EQ(got.zero44, 0);
   EXPECT_EQ(t.GetApiViewSettings(nullptr), -1111);
+}
+
+// A camera from an eye point and a target: its view matrix takes the eye and the target onto the
+// view axis (the target deeper), a point above the eye onto the up axis and one to its right onto the
+// right axis; its angles are the view direction's azimuth and altitude. A camera on its target, a
+// cone of 180 degrees and a record that is no camera are refused.
+TEST_F(ModelInterface, CamerasAreMadeFromPointsAndGiveTheirViewMatrixAndAngles) {
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  auto apply = [](const double m[12], double x, double y, double z, double out[3]) {
+    for (int r = 0; r < 3; ++r) out[r] = m[4 * r] * x + m[4 * r + 1] * y + m[4 * r + 2] * z + m[4 * r + 3];
+  };
+  struct Case {
+    const char* what;
+    double eye[3], target[3];
+    double azimuth, altitude;
+  };
+  const Case cases[] = {{"level, along x", {0, 0, 1.5}, {10, 0, 1.5}, 0, 0},
+                        {"rising, along y", {2, 3, 1}, {2, 13, 11}, 90, 45},
+                        {"level, along -x -y", {5, 5, 0}, {0, 0, 0}, 225, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CameraViewRec cam;
+    ASSERT_EQ(t.CameraFromPoints(c.eye, c.target, 60.0, &cam), 0);
+    EXPECT_EQ(cam.proj.kind, kProjPersp);
+    EXPECT_NEAR(cam.proj.b2.lens.coneAng, 60.0, 1e-9);
+    double m[12];
+    ASSERT_EQ(t.MakeViewMatrix(&cam, m), 0);
+    double e[3], g[3];
+    apply(m, c.eye[0], c.eye[1], c.eye[2], e);
+    apply(m, c.target[0], c.target[1], c.target[2], g);
+    EXPECT_NEAR(e[0], 0.0, 1e-9);
+    EXPECT_NEAR(e[1], 0.0, 1e-9);
+    EXPECT_NEAR(g[0], 0.0, 1e-9);
+    EXPECT_NEAR(g[1], 0.0, 1e-9);
+    const double distance = std::hypot(c.target[0] - c.eye[0], c.target[1] - c.eye[1], c.target[2] - c.eye[2]);
+    EXPECT_NEAR(e[2] - g[2], distance, 1e-9) << "the target lies deeper along the view";
+    const Coord3D up = cam.proj.b1.cam.up, right = cam.proj.b1.cam.right;
+    double u[3], r[3];
+    apply(m, c.eye[0] + up.x, c.eye[1] + up.y, c.eye[2] + up.z, u);
+    apply(m, c.eye[0] + right.x, c.eye[1] + right.y, c.eye[2] + right.z, r);
+    EXPECT_NEAR(u[1] - e[1], 1.0, 1e-9);
+    EXPECT_NEAR(r[0] - e[0], 1.0, 1e-9);
+    EXPECT_GT(up.z, 0.0) << "the up axis points upwards";
+    double azimuth = -1, altitude = -1;
+    ASSERT_EQ(t.ViewAnglesFromCamera(&cam, &azimuth, &altitude), 0);
+    EXPECT_NEAR(azimuth, c.azimuth, 1e-9);
+    EXPECT_NEAR(altitude, c.altitude, 1e-9);
+  }
+  CameraViewRec cam;
+  const double eye[3] = {1, 1, 1};
+  EXPECT_EQ(t.CameraFromPoints(eye, eye, 60.0, &cam), -1111);
+  const double target[3] = {2, 1, 1};
+  EXPECT_EQ(t.CameraFromPoints(eye, target, 180.0, &cam), -1111);
+  EXPECT_EQ(t.CameraFromPoints(eye, target, 60.0, nullptr), -1111);
+  std::memset(&cam, 0, sizeof cam);
+  SetProjMatrix(6, std::array<double, 9>{1, 0, 0, 0, 1, 0, 0, 0, 1}.data(), &cam.proj);
+  double m[12], a = 0, b = 0;
+  EXPECT_EQ(t.MakeViewMatrix(&cam, m), -1111) << "a standard view is no camera";
+  EXPECT_EQ(t.ViewAnglesFromCamera(&cam, &a, &b), -1111);
 }
 
 TEST_F(ModelInterface, ItemsAreOneBasedWithinTheCurrentBodyAndRefusedOutsideIt) {
