@@ -4640,6 +4640,9 @@ std::string CameraPathFault() {
 // Set before the run: after placing her camera Ann makes the free path current again with the path
 // palette's pop-up, so that the partial copy drops the current path.
 bool gFreePathCurrent = false;
+// Set with it: she then clicks the arrow tool before the copy; without it the menu command is the
+// first thing she does after the pop-up's choice, with the path palette in front.
+bool gToolAfterPick = true;
 
 // Picks an entry of a pop-up of the path palette as a user does: a click pops the menu up and a
 // click on the entry chooses it; false (noted) when the pop-up or the entry is missing.
@@ -4722,9 +4725,11 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
         // The path pop-up lists the paths in order: the free one first.
         after->push_back([] { PickPathPaletteEntry(kPathPopupItem, 1); });
         // Back to the plan, as the arrow tool.
-        after->push_back([] {
-          if (!e2e::ClickTool(1)) Finding("no arrow tool", "");
-        });
+        if (gToolAfterPick) {
+          after->push_back([] {
+            if (!e2e::ClickTool(1)) Finding("no arrow tool", "");
+          });
+        }
       }
       after->push_back([] {
         Finding("current path before the copy", PlanStoryInfo().curCamSet);
@@ -4757,10 +4762,20 @@ void AnnDropsTheCameraSheDoesNotHoldRun() {
 }  // namespace
 
 TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
-  // Her path current at the copy, or the free path (which the copy drops: hers becomes current).
-  for (const bool freeCurrent : {false, true}) {
-  SCOPED_TRACE(freeCurrent ? "the free path current" : "her path current");
+  // Her path current at the copy, or the free path (which the copy drops: hers becomes current),
+  // chosen in the path palette's pop-up; the copy is chosen after a click on a tool, or straight
+  // after the pop-up's choice with the palette in front (the menu command must not be lost then).
+  struct Case {
+    const char* name;
+    bool freeCurrent;
+    bool toolAfterPick;
+  };
+  for (const Case& c : {Case{"her path current", false, true}, Case{"the free path current", true, true},
+                        Case{"the free path current, the copy straight after the pop-up", true, false}}) {
+  SCOPED_TRACE(c.name);
+  const bool freeCurrent = c.freeCurrent;
   gFreePathCurrent = freeCurrent;
+  gToolAfterPick = c.toolAfterPick;
   gFolder = e2e::NewHome("shared-partial-cameras");
   ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
@@ -4768,6 +4783,7 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsTheCameraSheHoldsOnASoundPath) {
   quick.home = gFolder;
   const e2e::RunResult r = Run(AnnDropsTheCameraSheDoesNotHoldRun, quick);
   gFreePathCurrent = false;
+  gToolAfterPick = true;
   EXPECT_FALSE(r.Has("no path pop-up") || r.Has("no path pop-up entry")) << r.Describe();
   ASSERT_EQ(r.Int("current path before the copy"), freeCurrent ? 1 : 2) << r.Describe();
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
