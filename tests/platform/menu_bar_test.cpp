@@ -344,6 +344,20 @@ TEST_F(MenuBar, PopUpMenuPutsTheItemAtItsPlaceAndStaysOpenAfterARelease) {
   tb::ScriptMouseDown();
   tb::ScriptMouseUp();
   EXPECT_EQ(tb::PopUpMenuSelect(edit_, 100, 120, 2), 0x00820001);
+  tb::FlushEvents(tb::everyEvent, 0);
+  // A quick click on the pop-up taken while the button is still down: released on the item it
+  // pressed, the pop-up stays open and the next click chooses (not the current item at once, which
+  // would leave the next click to open the pop-up again and it to swallow the click after).
+  tb::ScriptMouseMove(Mid(second));
+  tb::ScriptMouseDown();
+  tb::ScriptMouseUp();
+  tb::ScriptMouseMove(Mid(first));
+  tb::ScriptMouseDown();
+  tb::ScriptMouseUp();
+  while (!tb::GetNextEvent(tb::mDownMask, &e)) {
+  }
+  EXPECT_EQ(tb::PopUpMenuSelect(edit_, 100, 120, 2), 0x00820001);
+  EXPECT_FALSE(tb::EventAvail(tb::mDownMask | tb::mUpMask, &e)) << "the choosing click stays with the pop-up";
 }
 
 TEST_F(MenuBar, SecondaryButtonGivesApplicationEventsOneAndTwo) {

@@ -366,6 +366,10 @@ class Tracker {
     return (int32_t{(*p.menu)->menuID} << 16) | static_cast<uint16_t>(item);
   }
 
+  // The pop-up's item that lay under the press: a release on it is a click that opens the pop-up.
+  void SetOpener(const Rect& r) { opener_ = r; }
+  bool OnOpener(Point pt) const { return !EmptyRect(&opener_) && PtInRect(pt, &opener_); }
+
   bool OnOwnTitle(Point pt) const {
     if (!withBar_ || pt.v >= 0 || title_ < 0) return false;
     const auto titles = TitleRects();
@@ -418,6 +422,8 @@ class Tracker {
 
   bool withBar_;
   int title_ = -1;
+  // A pop-up's item placed under the press that opened it (empty when the press was elsewhere).
+  Rect opener_{};
   std::vector<Pane> panes_;
 };
 
@@ -454,8 +460,10 @@ int32_t Track(Tracker* t, bool sticky) {
     }
     Point pt = ReleasePlace();
     t->Update(pt);
-    // A release on the title just pressed leaves the menu open until the next click.
-    if (!t->OnOwnTitle(pt)) {
+    // A release on the title just pressed, or on the pop-up's item pressed, leaves the menu open
+    // until the next click: a quick click opens it whether or not its release came before the
+    // tracking began.
+    if (!t->OnOwnTitle(pt) && !t->OnOpener(pt)) {
       gChoice = t->Under(pt);
       return t->Chosen(pt);
     }
@@ -595,6 +603,14 @@ int32_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popU
   Tracker t(false);
   t.OpenPopUp(menu, PlaceRect(left - kBorder, int32_t{top} - kBorder - at, l));
   const bool down = (GetModifiers() & btnState) == 0;
+  // Pressed on the item shown at the pop-up's place (the current one): a release there keeps the
+  // pop-up open, as a press released before the tracking began does.
+  Rect opener{};
+  const Point pressAt = GetMousePlace();
+  if (down && popUpItem >= 1 && GetPopUpItemRect(menu, top, left, popUpItem, popUpItem, &opener) &&
+      PtInRect(pressAt, &opener)) {
+    t.SetOpener(opener);
+  }
   const int32_t result = Track(&t, !down);
   t.CloseAll();
   return result;
