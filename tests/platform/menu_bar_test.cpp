@@ -358,6 +358,29 @@ TEST_F(MenuBar, PopUpMenuPutsTheItemAtItsPlaceAndStaysOpenAfterARelease) {
   }
   EXPECT_EQ(tb::PopUpMenuSelect(edit_, 100, 120, 2), 0x00820001);
   EXPECT_FALSE(tb::EventAvail(tb::mDownMask | tb::mUpMask, &e)) << "the choosing click stays with the pop-up";
+  // Pressed on the current item and let go there after a move (within the item, or back to the very
+  // place pressed), or after the button was held: the current item is chosen and the pop-up closes.
+  const Point mid = Mid(second);
+  const Point nearby{static_cast<int16_t>(mid.v + 1), static_cast<int16_t>(mid.h + 3)};
+  struct Hold {
+    const char* name;
+    std::vector<Point> moves;
+    uint32_t heldTicks;
+  };
+  for (const Hold& h : {Hold{"moved within the item", {nearby}, 0}, Hold{"moved away and back", {Mid(third), mid}, 0},
+                        Hold{"held without a move", {}, tb::GetDblTime() + 2}}) {
+    SCOPED_TRACE(h.name);
+    tb::FlushEvents(tb::everyEvent, 0);
+    tb::ScriptMouseMove(mid);
+    tb::ScriptMouseDown();
+    for (Point p : h.moves) tb::ScriptMouseMove(p);
+    if (h.heldTicks > 0) tb::ScriptWait(h.heldTicks);
+    tb::ScriptMouseUp();
+    while (!tb::GetNextEvent(tb::mDownMask, &e)) {
+    }
+    EXPECT_EQ(tb::PopUpMenuSelect(edit_, 100, 120, 2), 0x00820002);
+    EXPECT_EQ(tb::GetOpenPopUpMenu(), nullptr);
+  }
 }
 
 TEST_F(MenuBar, SecondaryButtonGivesApplicationEventsOneAndTwo) {

@@ -68,7 +68,7 @@ int32_t TableCallback(void* record) {
 }
 
 // While the pop-up is up: the texts of its entries, the entry shown checked, and the release put on
-// the entry named gPick (or where it is when none has that name).
+// the entry named gPick (or, held, where it is when none has that name).
 std::vector<std::string> gShown;
 int16_t gChecked = 0;
 std::string gPick;
@@ -88,8 +88,9 @@ void ReleaseOnPick(void*) {
     if (mark != 0) gChecked = k;
     if (gPick == text) tb::GetOpenPopUpItemRect(k, &target);
   }
-  if (target.bottom > target.top) tb::ScriptReleaseAtFirst(Mid(target));
-  else tb::ScriptMouseUp();
+  // Held and let go where it is when no entry has that name: the hand moves while it holds (a
+  // release with no move at all would be a quick click, which keeps the pop-up open).
+  tb::ScriptReleaseAtFirst(target.bottom > target.top ? Mid(target) : tb::GetMousePlace());
 }
 
 class MatPopup : public UiTest {

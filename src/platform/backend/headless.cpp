@@ -60,6 +60,7 @@ void Apply(const Step& s) {
     case StepKind::move:
       SetMousePlace(s.where);
       MouseMovedForCursor();
+      NoteMouseMotion();
       break;
     case StepKind::down:
       SetMouseButton(true);
@@ -73,6 +74,7 @@ void Apply(const Step& s) {
     case StepKind::quickClick:
       SetMousePlace(s.where);
       MouseMovedForCursor();
+      NoteMouseMotion();
       SetMouseButton(true);
       PostEvent(mouseDown, 0);
       SetMouseButton(false);
@@ -81,10 +83,12 @@ void Apply(const Step& s) {
     case StepKind::quickDrag:
       SetMousePlace(s.where);
       MouseMovedForCursor();
+      NoteMouseMotion();
       SetMouseButton(true);
       PostEvent(mouseDown, 0);
       SetMousePlace(s.to);
       MouseMovedForCursor();
+      NoteMouseMotion();
       SetMouseButton(false);
       PostEvent(mouseUp, 0);
       break;

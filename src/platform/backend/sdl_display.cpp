@@ -128,6 +128,7 @@ void SDLPump() {
       case SDL_MOUSEMOTION:
         SetMousePlace(PointOf(ev.motion.x, ev.motion.y));
         MouseMovedForCursor();
+        NoteMouseMotion();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

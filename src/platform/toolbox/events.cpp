@@ -17,6 +17,7 @@ constexpr EventMask kDefaultSystemMask = everyEvent & ~keyUpMask;
 std::deque<EventRecord> gQueue;
 bool gButton = false;
 Point gMouse = {0, 0};
+uint32_t gMouseMotions = 0;  // the moves the backends told of
 uint8_t gKeys[16] = {};
 EventMask gSystemMask = kDefaultSystemMask;
 const WindowEventSource* gWindowSource = nullptr;
@@ -314,6 +315,8 @@ void SetNullEventProc(NullEventProc proc) { gNullProc = proc; }
 
 void SetMouseButton(bool down) { gButton = down; }
 void SetMousePlace(Point where) { gMouse = where; }
+void NoteMouseMotion() { ++gMouseMotions; }
+uint32_t MouseMotionCount() { return gMouseMotions; }
 Point GetMousePlace() { return gMouse; }
 
 EventModifiers GetModifiers() {

@@ -184,6 +184,10 @@ constexpr int kEventQueueCapacity = 120;
 OSErr PostEventRecord(const EventRecord& event);
 void SetMouseButton(bool down);
 void SetMousePlace(Point where);
+// A backend tells of every move of the mouse its input brings (a move to the place it is at too);
+// the count of them lets a tracking loop know whether the mouse was moved between two looks.
+void NoteMouseMotion();
+uint32_t MouseMotionCount();
 // Press and release of a key as a keyboard does it: the key map follows, a key-down (or key-up when
 // enabled) is posted, and the pressed key repeats while held. Modifier keys change the modifiers
 // of later events; their presses post nothing.

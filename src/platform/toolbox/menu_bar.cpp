@@ -16,6 +16,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/menu_internal.h"
 #include "platform/toolbox/menus.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
 #include "platform/toolbox/ui_look.h"
@@ -366,9 +367,16 @@ class Tracker {
     return (int32_t{(*p.menu)->menuID} << 16) | static_cast<uint16_t>(item);
   }
 
-  // The pop-up's item that lay under the press: a release on it is a click that opens the pop-up.
-  void SetOpener(const Rect& r) { opener_ = r; }
-  bool OnOpener(Point pt) const { return !EmptyRect(&opener_) && PtInRect(pt, &opener_); }
+  // A pop-up pressed on its current item: a quick click there (let go where it was pressed, within
+  // the double-click time, the mouse not moved between) opens the pop-up until the next click. A
+  // release after a move, or after the button was held, chooses as ever (the current item too).
+  void SetOpener(Point press) {
+    opener_ = Opener{true, press, MouseMotionCount(), TickCount()};
+  }
+  bool OnOpener(Point pt) const {
+    return opener_.set && pt.h == opener_.press.h && pt.v == opener_.press.v &&
+           MouseMotionCount() == opener_.motions && TickCount() - opener_.ticks <= GetDblTime();
+  }
 
   bool OnOwnTitle(Point pt) const {
     if (!withBar_ || pt.v >= 0 || title_ < 0) return false;
@@ -422,8 +430,14 @@ class Tracker {
 
   bool withBar_;
   int title_ = -1;
-  // A pop-up's item placed under the press that opened it (empty when the press was elsewhere).
-  Rect opener_{};
+  // The press on a pop-up's current item: where, the mouse's moves and the ticks then.
+  struct Opener {
+    bool set = false;
+    Point press{};
+    uint32_t motions = 0;
+    uint32_t ticks = 0;
+  };
+  Opener opener_;
   std::vector<Pane> panes_;
 };
 
@@ -460,9 +474,9 @@ int32_t Track(Tracker* t, bool sticky) {
     }
     Point pt = ReleasePlace();
     t->Update(pt);
-    // A release on the title just pressed, or on the pop-up's item pressed, leaves the menu open
-    // until the next click: a quick click opens it whether or not its release came before the
-    // tracking began.
+    // A release on the title just pressed, or a quick click on the pop-up's current item, leaves
+    // the menu open until the next click: a quick click opens it whether or not its release came
+    // before the tracking began.
     if (!t->OnOwnTitle(pt) && !t->OnOpener(pt)) {
       gChoice = t->Under(pt);
       return t->Chosen(pt);
@@ -603,13 +617,13 @@ int32_t PopUpMenuSelect(MenuHandle menu, int16_t top, int16_t left, int16_t popU
   Tracker t(false);
   t.OpenPopUp(menu, PlaceRect(left - kBorder, int32_t{top} - kBorder - at, l));
   const bool down = (GetModifiers() & btnState) == 0;
-  // Pressed on the item shown at the pop-up's place (the current one): a release there keeps the
-  // pop-up open, as a press released before the tracking began does.
+  // Pressed on the item shown at the pop-up's place (the current one): a quick click there keeps
+  // the pop-up open, as a press released before the tracking began does.
   Rect opener{};
   const Point pressAt = GetMousePlace();
   if (down && popUpItem >= 1 && GetPopUpItemRect(menu, top, left, popUpItem, popUpItem, &opener) &&
       PtInRect(pressAt, &opener)) {
-    t.SetOpener(opener);
+    t.SetOpener(pressAt);
   }
   const int32_t result = Track(&t, !down);
   t.CloseAll();
