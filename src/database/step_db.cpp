@@ -15,6 +15,10 @@ DbGlobals gOrigin{};
 Loaded gLoaded = Loaded::kOrigin;
 int16_t gLoadedKey = 0;
 bool gLoadFailed = false;
+// The origin's window context was stored before the window code was asked for an open section
+// window; when it loaded one, the walk ends by loading the origin's again.
+bool gOriginStored = false;
+bool gWindowLoaded = false;
 
 bool OriginIsPlan() { return gOrigin.kind == kFloorPlanWinKind; }
 
@@ -67,8 +71,20 @@ bool EnterStepDb(int16_t key) {
     gLoaded = Loaded::kOrigin;
     return true;
   }
+  if (gWinProcs.loadSectionWin != nullptr && !gOriginStored && gOrigin.window != nullptr &&
+      gWinProcs.storeWinContext != nullptr && gWinProcs.loadWinContext != nullptr) {
+    // Loading a window's context replaces the view and selection in use too: the origin's whole
+    // context goes to its window first, while its view is still the one in use (once a walk).
+    DbGlobals left{};
+    GetDbGlobals(&left);
+    PutDbGlobals(gOrigin);
+    gWinProcs.storeWinContext();
+    PutDbGlobals(left);
+    gOriginStored = true;
+  }
   if (gWinProcs.loadSectionWin != nullptr && gWinProcs.loadSectionWin(key)) {
     gLoaded = Loaded::kWindowSection;
+    gWindowLoaded = gOriginStored;
     return true;
   }
   NewPlanDb(nullptr, kSectionWinKind, key);
@@ -80,6 +96,8 @@ bool EnterStepDb(int16_t key) {
 void LeaveStepDb() {
   if (!gEntered) return;
   LeaveLoaded();
+  if (gWindowLoaded) gWinProcs.loadWinContext(gOrigin.window);
+  gOriginStored = gWindowLoaded = false;
   PutDbGlobals(gOrigin);
   gLoaded = Loaded::kOrigin;
   gEntered = false;

@@ -206,5 +206,5 @@ bool RemoveOrphanSectionViews(const int32_t* unIds, int32_t count) {
 
 void InstallWinListProcs() {
   SetFrontWinKindProc(FrontKind);
-  SetStepDbWinProcs(StepDbWinProcs{LoadSectionWinById, [] { StoreCurrent(); }});
+  SetStepDbWinProcs(StepDbWinProcs{LoadSectionWinById, [] { StoreCurrent(); }, [](WinRef w) { LoadWinContext(w, true); }});
 }

@@ -154,6 +154,40 @@ TEST_F(StepDb, AnOpenSectionWindowIsLoadedByTheWindowCode) {
   EXPECT_EQ(DbWinKind(), kFloorPlanWinKind);
 }
 
+// The windows whose context the walk stored and loaded again, in order.
+std::vector<WinRef> gStoredWins, gReloadedWins;
+void StoreWinRecorded() { gStoredWins.push_back(DbWinRef()); }
+void ReloadWin(WinRef w) { gReloadedWins.push_back(w); }
+
+TEST_F(StepDb, AWalkThroughAnOpenSectionWindowGivesTheOriginWindowItsWholeContextBack) {
+  SetStepDbWinProcs(StepDbWinProcs{LoadOpenSection, StoreWinRecorded, ReloadWin});
+  gStoredWins.clear();
+  gReloadedWins.clear();
+  // A walk over the plan and a closed section only: no window's context is loaded again.
+  gFiles[15002] = {1};
+  EXPECT_TRUE(EnterStepDb(3));
+  EXPECT_TRUE(EnterStepDb(15002));
+  LeaveStepDb();
+  EXPECT_TRUE(gReloadedWins.empty());
+  EXPECT_EQ(DbWinRef(), &gPlanWin);
+  // Through the open window: the plan window's context is stored (its database in use then) before
+  // the section window's is loaded, and loaded again once the walk ends, with the plan's database.
+  gStoredWins.clear();
+  EXPECT_TRUE(EnterStepDb(15002));
+  EXPECT_TRUE(EnterStepDb(15009));
+  EXPECT_TRUE(EnterStepDb(15009 - 7));
+  LeaveStepDb();
+  ASSERT_FALSE(gStoredWins.empty());
+  EXPECT_EQ(gStoredWins.front(), &gPlanWin);
+  EXPECT_EQ(gReloadedWins, std::vector<WinRef>{&gPlanWin});
+  EXPECT_EQ(DbWinKind(), kFloorPlanWinKind);
+  EXPECT_EQ(DbWinRef(), &gPlanWin);
+  // The next walk through it stores and reloads again.
+  EXPECT_TRUE(EnterStepDb(15009));
+  LeaveStepDb();
+  EXPECT_EQ(gReloadedWins.size(), 2u);
+}
+
 }  // namespace
 
 }  // namespace step_db_test
