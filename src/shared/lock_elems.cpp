@@ -14,6 +14,7 @@
 #include "database/undo_log.h"
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
+#include "edit/db_updates.h"
 #include "edit/edit_xform.h"
 #include "edit/elem_dup.h"
 #include "edit/xform_commands.h"
@@ -23,6 +24,7 @@
 #include "platform/toolbox/misc.h"
 #include "shared/cohortix_info.h"
 #include "shared/share_services.h"
+#include "windows/section_windows.h"
 
 namespace {
 
@@ -185,6 +187,14 @@ int32_t UnlockTables(bool administering) {
   return count;
 }
 
+// The unlock of one database in a pass over all of them; the count is added to the context's. An
+// open section window behind the front one is drawn again when it is next shown.
+void UnlockDbPass(void* context) {
+  const int32_t count = UnlockTables(false);
+  *static_cast<int32_t*>(context) += count;
+  if (count > 0 && DbWinKind() == kSectionWinKind && DbWinRef() != nullptr) SetWinRebuild(kSectionWinKind, true, DbWinRef());
+}
+
 }  // namespace
 
 bool InLockSet(int16_t member) {
@@ -265,7 +275,10 @@ int32_t UnlockMembers(int16_t set, const std::vector<int16_t>& members) {
     return -1;
   }
   ClearUndoLog();
-  const int32_t count = UnlockTables(false);
+  // The plan's database and then every section window's (an open window's drafting, or a closed
+  // one's read from its file and written back): the locks go wherever the member's elements are.
+  int32_t count = 0;
+  RunInAllDbs(UnlockDbPass, &count);
   SetLockMemberSet(kLockSetNone);
   RedrawWindow(6, DbWinRef());
   return count;
