@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/memory_blocks.h"
 #include "base/room_edge_ref.h"
@@ -13,9 +14,16 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/table_reads.h"
+#include "database/window_services.h"
+#include "edit/db_updates.h"
 #include "platform/toolbox/memory.h"
 #include "shared/cohortix_records.h"
+#include "shared/reservations.h"
+#include "shared/share_services.h"
 #include "tools/camera_tool.h"
+#include "windows/section_windows.h"
+#include "windows/window_list.h"
+#include "windows/window_records.h"
 
 namespace {
 
@@ -191,10 +199,46 @@ void MoveRoomDataIds(uint32_t boundary, uint32_t shift) {
   }
 }
 
-}  // namespace
+constexpr uint8_t kVirtualSymbolKind = 5;
 
-int32_t MoveUnIds(uint32_t boundary, uint32_t shift) {
-  if (shift == 0) return 0;
+// The plan elements a section window's drawing names by unique id: the element a generated line
+// (+104) or fill (+172) shows and the element a virtual symbol stands for. The section's own ids come
+// from its own counter and stay.
+void MoveSectionRefs(uint32_t boundary, uint32_t shift) {
+  EachLive<Line>(kLineType, [&](Line& l) { MoveId(&l.word104, boundary, shift); });
+  EachLive<Hatch>(kHatchType, [&](Hatch& h) { MoveId(&h.word172, boundary, shift); });
+  EachLive<VirtSy>(kVirtSyType, [&](VirtSy& v) {
+    if (v.kind != kVirtualSymbolKind || v.vsElemInd == 0) return;
+    auto id = static_cast<uint32_t>(v.vsElemInd);
+    MoveId(&id, boundary, shift);
+    v.vsElemInd = static_cast<int32_t>(id);
+  });
+}
+
+int32_t MovePlanIds(uint32_t boundary, uint32_t shift);
+
+struct MovePass {
+  uint32_t boundary, shift;
+  std::vector<int16_t> sections;  // the section windows whose markers the member holds
+  int32_t moved = 0;
+};
+
+// One database of the pass over all: the plan's ids and references, or a held section's references.
+void MoveIdsInDb(void* context) {
+  auto& p = *static_cast<MovePass*>(context);
+  if (DbWinKind() != kSectionWinKind) {
+    // The plan's pass comes first: the markers are read in its database.
+    p.moved += MovePlanIds(p.boundary, p.shift);
+    p.sections = HeldSectionWindows(CurMemberId());
+    return;
+  }
+  const int16_t id = CurStoryInfo().current;
+  if (std::find(p.sections.begin(), p.sections.end(), id) == p.sections.end()) return;
+  MoveSectionRefs(p.boundary, p.shift);
+  if (DbWinRef() != nullptr) SetWinRebuild(kSectionWinKind, true, DbWinRef());
+}
+
+int32_t MovePlanIds(uint32_t boundary, uint32_t shift) {
   int32_t moved = 0;
   for (ElemTypeCode type = kFirstElemType; type <= kLastElemType; ++type) {
     if (GetElemTableInfo(type) == nullptr) continue;
@@ -216,4 +260,17 @@ int32_t MoveUnIds(uint32_t boundary, uint32_t shift) {
   MoveLabelTextIds(boundary, shift);
   MoveCamLinkIds(boundary, shift);
   return moved;
+}
+
+}  // namespace
+
+int32_t MoveUnIds(uint32_t boundary, uint32_t shift) {
+  if (shift == 0) return 0;
+  // Without a plan window the database in use is the plan's (nothing else to reach).
+  WinRef plan = FindWin(kFloorPlanWinKind);
+  if (plan == nullptr) return MovePlanIds(boundary, shift);
+  MovePass pass{boundary, shift, {}};
+  RunInAllDbs(MoveIdsInDb, &pass);
+  SetDocChanged(plan, true);
+  return pass.moved;
 }

@@ -21,8 +21,12 @@ uint32_t SetUpRange(tb::Handle ranges, int16_t slot);
 // 0 for a bad slot, table or size, or ids that would run past the largest.
 uint32_t RenewRange(tb::Handle ranges, int16_t slot, uint32_t size);
 
-// Every live element whose unique id lies above the boundary gets the shift added, and so does
-// every reference to such an id: a dimension point's element, a level dimension's slab, a radial
-// dimension's element, the four elements of an angular dimension and the walls of the rooms'
-// boundary data. The number of elements moved.
+// Every live element of the plan whose unique id lies above the boundary gets the shift added, and
+// so does every reference to such an id: a dimension point's element, a level dimension's slab, a
+// radial dimension's element, the four elements of an angular dimension, the walls of the rooms'
+// boundary data, the id a label shows and the cameras of a network set's links; in the section
+// windows whose markers the current member holds (open, or read from their files and written back),
+// the plan elements their generated lines and fills show and their virtual symbols stand for. With a
+// plan window the plan is marked changed; without one only the database in use is the plan's. The
+// number of elements moved.
 int32_t MoveUnIds(uint32_t boundary, uint32_t shift);

@@ -411,7 +411,13 @@ void PassSectionDb(void* context) {
   }
 }
 
-// The windows of the live section markers the member holds (in the plan's database).
+void PassSections(SectionPass pass) {
+  if (!pass.all && pass.windows.empty()) return;
+  RunInAllDbs(PassSectionDb, &pass);
+}
+
+}  // namespace
+
 std::vector<int16_t> HeldSectionWindows(int16_t member) {
   std::vector<int16_t> out;
   for (int32_t i = 1, n = CountOf(kCutPlaneType); i <= n; ++i) {
@@ -422,13 +428,6 @@ std::vector<int16_t> HeldSectionWindows(int16_t member) {
   }
   return out;
 }
-
-void PassSections(SectionPass pass) {
-  if (!pass.all && pass.windows.empty()) return;
-  RunInAllDbs(PassSectionDb, &pass);
-}
-
-}  // namespace
 
 void ApplyReserveMarks(tb::Handle rec, bool keepLayer1) {
   if (rec == nullptr || *rec == nullptr || !ReserveRecIsSound(*rec, GetHdlSize(rec))) return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "database/elem_head.h"
 #include "geom/elem_edges.h"
@@ -29,6 +30,9 @@ bool ElemCovered(ElemTypeCode type, int32_t index, int16_t member, bool leader, 
 // The member takes every free element the record covers (nil: every free element he may take). The
 // number of elements taken.
 int32_t TakeReservedElems(int16_t member, tb::Handle rec);
+// The section window numbers of the live section markers the member holds (-1: of every marker),
+// read in the plan's database.
+std::vector<int16_t> HeldSectionWindows(int16_t member);
 // Every element the member holds (-1: every element) becomes free; with unlock its lock goes too.
 void ReleaseMemberElems(int16_t member, bool unlock);
 // The selected elements and what belongs to them lose their owner where it is the member.

@@ -1,5 +1,6 @@
 // Updates across the plan and its section databases: scale changes of one window or of all, layer
-// purges that reach open and closed section windows, and composite changes of walls and slabs.
+// purges that reach open and closed section windows, composite changes of walls and slabs, and a
+// shared-project member's unique ids moved into a fresh range, followed by the sections he holds.
 #include "edit/db_updates.h"
 #include "base/wall_side_offsets.h"
 
@@ -15,16 +16,20 @@
 #include "base/wall_side_offsets.h"
 #include "base/memory_blocks.h"
 #include "edit/delete_elems.h"
+#include "database/db_temp_files.h"
 #include "database/element_tables.h"
 #include "database/selection.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
 #include "database/undo_log.h"
+#include "database/window_services.h"
 #include "dialogs/dialog_bracket.h"
 #include "dimensions/dim_services.h"
 #include "edit/edit_command_services.h"
 #include "platform/toolbox/misc.h"
 #include "settings/default_settings.h"
+#include "shared/id_ranges.h"
+#include "shared/share_services.h"
 #include "support/alert_rig.h"
 #include "undo_redo_fixture.h"
 #include "windows/section_windows.h"
@@ -286,6 +291,115 @@ TEST_F(DbUpdatesTest, AnOperationOnAllDatabasesReachesClosedSectionsThroughTheir
   ElemHead head{};
   std::memcpy(&head, table.data() + static_cast<size_t>((closed - 1) * GetElemRecSize(kLineType)), sizeof head);
   EXPECT_EQ(head.layer, 5);
+}
+
+// ---- Moved unique ids in the sections a member holds ----
+
+constexpr uint32_t kBoundary = 105000, kShift = 300000, kMovedId = 300010, kKeptId = 100;
+constexpr int16_t kHolder = 2, kOther = 3;
+
+// What a section's drawing names of the plan: its generated lines' and fills' sources and its
+// virtual symbols' elements, "line/line/fill/symbol", and the unique id of its own line.
+struct SectRefs {
+  std::string refs;
+  int32_t ownId = 0;
+};
+
+SectRefs ReadSectRefs() {
+  SectRefs out;
+  const auto* l1 = reinterpret_cast<const Line*>(GetElemRec(kLineType, 1));
+  const auto* l2 = reinterpret_cast<const Line*>(GetElemRec(kLineType, 2));
+  const auto* h = reinterpret_cast<const Hatch*>(GetElemRec(kHatchType, 1));
+  const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, 1));
+  out.refs = std::to_string(l1->word104) + "/" + std::to_string(l2->word104) + "/" + std::to_string(h->word172) +
+             "/" + std::to_string(v->vsElemInd);
+  out.ownId = l1->head.unId;
+  return out;
+}
+
+class MovedIdsInSections : public DbUpdatesTest {
+ protected:
+  void TearDown() override {
+    SetCurMemberId(0);
+    DbUpdatesTest::TearDown();
+  }
+  // A section marker held by owner, its window with a line showing the moved element, one showing
+  // an element below the boundary, a fill and a virtual symbol of the moved one; open or closed.
+  void AddHeldSection(int16_t id, int16_t owner, bool open) {
+    const int32_t cut = AddElem(kCutPlaneType);
+    R<CutPlane>(kCutPlaneType, cut)->winId = id;
+    GetElemRec(kCutPlaneType, cut)->ownerId = owner;
+    WinRef w = OpenElemWin(plan_, kSectionWinKind, id, false);
+    ActivateWin(w, true);
+    const int32_t line = AddElem(kLineType);
+    R<Line>(kLineType, line)->word104 = kMovedId;
+    GetElemRec(kLineType, line)->unId = static_cast<int32_t>(kMovedId + 10);  // the section's own id
+    R<Line>(kLineType, AddElem(kLineType))->word104 = kKeptId;
+    R<Hatch>(kHatchType, AddElem(kHatchType))->word172 = kMovedId;
+    auto* v = R<VirtSy>(kVirtSyType, AddElem(kVirtSyType));
+    v->kind = 5;
+    v->vsTypeCode = kWallType;
+    v->vsElemInd = static_cast<int32_t>(kMovedId);
+    for (ElemTypeCode type : {kLineType, kHatchType, kVirtSyType}) {
+      for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) UpdElemCheckSum(GetElemRec(type, i), false);
+    }
+    ActivateWin(plan_, true);
+    if (!open) CloseSectionWin(w, true);
+  }
+  // The references of a section, open (its window's database) or closed (read from its file).
+  SectRefs SectionRefs(int16_t id) {
+    WinRef w = FindWinById(kSectionWinKind, id);
+    if (w != nullptr) {
+      ActivateWin(w, true);
+      const SectRefs r = ReadSectRefs();
+      ActivateWin(plan_, true);
+      return r;
+    }
+    const int16_t read = ReadDbTempFileInto(id);
+    EXPECT_EQ(read, 0);
+    const SectRefs r = ReadSectRefs();
+    LeaveTempSection();
+    return r;
+  }
+  // A closed section's file in a database of its own, made current; LeaveTempSection goes back.
+  int16_t ReadDbTempFileInto(int16_t id) {
+    StoreDbGlobals();
+    NewPlanDb(nullptr, kSectionWinKind, id);
+    return ReadDbTempFile(id, 1);
+  }
+  static void LeaveTempSection() {
+    DisposePlanDb(kSectionWinKind);
+    LoadDbGlobals();
+  }
+};
+
+TEST_F(MovedIdsInSections, TheSectionsHeHoldsFollowTheMovedIdsAndOthersStayAsTheyAre) {
+  const int32_t wall = AddElem(kWallType);
+  GetElemRec(kWallType, wall)->unId = static_cast<int32_t>(kMovedId);
+  AddHeldSection(15000, kHolder, true);
+  AddHeldSection(15001, kHolder, false);
+  AddHeldSection(15002, kOther, true);
+  SetCurMemberId(kHolder);
+  SetDocChanged(plan_, false);
+  EXPECT_EQ(MoveUnIds(kBoundary, kShift), 1);
+  EXPECT_EQ(DbWinRef(), plan_) << "the plan's database is in use again";
+  EXPECT_EQ(GetElemRec(kWallType, wall)->unId, static_cast<int32_t>(kMovedId + kShift));
+  EXPECT_TRUE(IsDocChanged(plan_));
+  const std::string moved = std::to_string(kMovedId + kShift), kept = std::to_string(kMovedId);
+  const std::string low = std::to_string(kKeptId);
+  struct Case {
+    int16_t id;
+    const char* what;
+    std::string refs;
+  };
+  for (const Case& c : {Case{15000, "his open section", moved + "/" + low + "/" + moved + "/" + moved},
+                        Case{15001, "his closed section, through its file", moved + "/" + low + "/" + moved + "/" + moved},
+                        Case{15002, "another member's section", kept + "/" + low + "/" + kept + "/" + kept}}) {
+    SCOPED_TRACE(c.what);
+    const SectRefs r = SectionRefs(c.id);
+    EXPECT_EQ(r.refs, c.refs);
+    EXPECT_EQ(r.ownId, static_cast<int32_t>(kMovedId + 10)) << "a section's own ids come from its own counter";
+  }
 }
 
 }  // namespace
