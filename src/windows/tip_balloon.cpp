@@ -28,6 +28,7 @@ constexpr int16_t kDragThreshold = 4;  // a cursor moved further is no longer "h
 constexpr int16_t kTipFontSize = 9;
 
 tb::Rect gLastTip{};
+std::string gLastTipText;
 int32_t gTipsShown = 0;
 
 int16_t Clamp16(int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32767, 32767)); }
@@ -177,6 +178,7 @@ void ShowTipText(const char* text) {
   }
   tb::RGBForeColor(&black);
   gLastTip = place;
+  gLastTipText = text != nullptr ? text : "";
   ++gTipsShown;
   // Held where it was pressed: the balloon stays.
   while (tb::StillDown() && !MovedAway(at, tb::GetMousePlace())) {
@@ -200,4 +202,5 @@ void ShowTipText(const char* text) {
 }
 
 tb::Rect LastTipRect() { return gLastTip; }
+const char* LastTipText() { return gLastTipText.c_str(); }
 int32_t TipsShown() { return gTipsShown; }

@@ -14,6 +14,7 @@ tb::Rect PlaceTipRect(tb::Point at, int16_t width, int16_t height, const tb::Rec
 // pixels wider and 4 higher.
 void MeasureTipText(const char* text, int16_t* width, int16_t* height);
 // ShowTipText (windows/loop_windows.h) shows the balloon.
-// The rectangle (global) of the last balloon shown, and how many were shown.
+// The rectangle (global) and the text of the last balloon shown, and how many were shown.
 tb::Rect LastTipRect();
+const char* LastTipText();
 int32_t TipsShown();

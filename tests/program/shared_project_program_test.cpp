@@ -51,6 +51,9 @@
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/folder_browser.h"
 #include "platform/backend/headless.h"
+#include "platform/toolbox/window_frames.h"
+#include "platform/backend/framebuffer.h"
+#include "windows/tip_balloon.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
@@ -3074,6 +3077,120 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
   std::filesystem::remove_all(gFolder);
 }
 
+
+namespace {
+
+// ---- The note beside the cursor on another member's element ----
+
+constexpr char kAnnsWallNote[] = "This element belongs to Ann and cannot be edited.";
+
+// The screen's pixels inside a global rectangle: a digest of them, and how many are dark (text).
+struct ScreenArea {
+  uint64_t digest = 1469598103934665603u;
+  int64_t dark = 0;
+};
+ScreenArea ReadScreenArea(const tb::Rect& r) {
+  ScreenArea a;
+  const tb::PixMap& m = **tb::GetScreenPixMap();
+  for (int32_t v = std::max<int32_t>(r.top, m.bounds.top); v < std::min<int32_t>(r.bottom, m.bounds.bottom); ++v) {
+    for (int32_t h = std::max<int32_t>(r.left, m.bounds.left); h < std::min<int32_t>(r.right, m.bounds.right); ++h) {
+      const auto* px = reinterpret_cast<const uint8_t*>(m.baseAddr) + (v - m.bounds.top) * (m.rowBytes & tb::kRowBytesMask) +
+                       (h - m.bounds.left) * 4;
+      for (int k = 1; k < 4; ++k) a.digest = (a.digest ^ px[k]) * 1099511628211u;
+      a.dark += px[1] + px[2] + px[3] < 3 * 96 ? 1 : 0;
+    }
+  }
+  return a;
+}
+
+// Where the note naming Ann would stand for a press at p, and the screen there before the press.
+tb::Rect gNoteRect{};
+ScreenArea gBeforePress;
+int32_t gTipsBefore = 0;
+
+// While the button is still held on the wall: the note shown, its place and the screen there.
+void NoteWhileHeld(void*) {
+  Finding("notes while held", TipsShown() - gTipsBefore);
+  Finding("note text", LastTipText());
+  const tb::Rect shown = LastTipRect();
+  Finding("note where its text puts it", std::memcmp(&shown, &gNoteRect, sizeof shown) == 0 ? 1 : 0);
+  const ScreenArea held = ReadScreenArea(gNoteRect);
+  Finding("note changed the screen", held.digest != gBeforePress.digest ? 1 : 0);
+  Finding("dark pixels while held", held.dark);
+  Finding("note pixels", static_cast<int64_t>(gNoteRect.right - gNoteRect.left) * (gNoteRect.bottom - gNoteRect.top));
+}
+
+// Ben, signed in with his own area, presses on the leader's wall with the arrow and holds the button:
+// the note beside the cursor names Ann and says the wall cannot be edited; once he lets go the note is
+// gone, the screen is as it was, and nothing is selected.
+void PressOnTheLeadersWallRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+    SetAreaReserves({{kAnn, kAnnArea}, {kBen, kBenArea}});
+    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
+  });
+  steps->push_back([] {
+    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      Finding("owners", Walls());
+      tb::Point p{};
+      if (!e2e::PlanPoint({1, 0}, &p)) {
+        Finding("no plan point", "");
+        return e2e::QuitByMenu();
+      }
+      int16_t width = 0, height = 0;
+      MeasureTipText(kAnnsWallNote, &width, &height);
+      gNoteRect = PlaceTipRect(p, width, height, tb::wm::ScreenPort()->portRect);
+      gBeforePress = ReadScreenArea(gNoteRect);
+      gTipsBefore = TipsShown();
+      tb::ScriptMouseMove(p);
+      tb::ScriptMouseDown();
+      for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
+      tb::ScriptCall(NoteWhileHeld, nullptr);
+      tb::ScriptMouseUp();
+      e2e::Pause(tb::GetDblTime() + 1);
+    });
+  });
+  steps->push_back([] {
+    e2e::AfterUpdates([] {
+      Finding("screen as before", ReadScreenArea(gNoteRect).digest == gBeforePress.digest ? 1 : 0);
+      Finding("selected", SelListCount());
+      e2e::NoteModals();
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+      e2e::QuitByMenu();
+    });
+  });
+  RunSteps(steps);
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, PressingOnAnotherMembersWallShowsANoteNamingHerWhileTheButtonIsHeld) {
+  gFolder = TestOutputPath("shared-note-XXXXXX");
+  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 90;
+  const e2e::RunResult a = Run(ReservingLeaderRun, quick);
+  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  const e2e::RunResult b = Run(PressOnTheLeadersWallRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  ASSERT_FALSE(b.Has("no plan point")) << b.Describe();
+  ASSERT_NE(b.Get("owners").find("(0.0 0.0)-(5.0 0.0)/2 "), std::string::npos) << "the wall is Ann's" << b.Describe();
+  EXPECT_EQ(b.Int("notes while held"), 1) << b.Describe();
+  EXPECT_EQ(b.Get("note text"), kAnnsWallNote) << b.Describe();
+  EXPECT_EQ(b.Int("note where its text puts it"), 1) << "beside the cursor, sized for the text naming Ann" << b.Describe();
+  EXPECT_EQ(b.Int("note changed the screen"), 1) << b.Describe();
+  // Dark text on the light ground of the note.
+  EXPECT_GT(b.Int("dark pixels while held"), 20) << "the note's text is drawn" << b.Describe();
+  EXPECT_LT(b.Int("dark pixels while held"), b.Int("note pixels") / 2) << b.Describe();
+  EXPECT_EQ(b.Int("screen as before"), 1) << "the note goes when the button is let go" << b.Describe();
+  EXPECT_EQ(b.Int("selected"), 0) << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
 
 namespace {
 
