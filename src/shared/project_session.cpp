@@ -15,6 +15,7 @@
 #include "database/element_tables.h"
 #include "database/record_store.h"
 #include "database/selection.h"
+#include "database/stories.h"
 #include "database/window_services.h"
 #include "dialogs/alerts.h"
 #include "dialogs/files/file_dialogs.h"
@@ -41,6 +42,7 @@
 #include "shared/send_dlg.h"
 #include "shared/share_services.h"
 #include "shared/share_tables.h"
+#include "shell/command_state.h"
 #include "shell/menu_state.h"
 #include "windows/doc_titles.h"
 #include "windows/cut_plane_windows.h"
@@ -193,6 +195,14 @@ void WriteMemberSettings() {
   if (!name.empty()) SaveSettingsFile(name.c_str(), false);
 }
 
+// The story a member's settings name becomes the plan's current one when it is another story of
+// the plan (a story the plan no longer has is left alone).
+void TakeSettingsStory(int16_t story) {
+  const StoryInfo& info = PlanStoryInfo();
+  if (story == info.current || story < info.first || story > info.last) return;
+  SelectStory(story, false);
+}
+
 // The member's own view back from his settings file; false when there is none.
 bool ReadMemberSettings() {
   const std::string name = MemberSettings();
@@ -305,7 +315,8 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   SaveSettingsFile(nullptr, true);
   if (memberSettings) {
     const std::string own = MemberSettingsName(planName, CachedSettingsName().c_str());
-    if (!own.empty()) LoadSettingsFile(own.c_str(), false, nullptr);
+    int16_t story = 0;
+    if (!own.empty() && LoadSettingsFile(own.c_str(), false, &story) == 0) TakeSettingsStory(story);
   }
   unsigned char pname[64];
   PlanName(pname);

@@ -3850,6 +3850,110 @@ TEST_F(SharedProjectProgram, ThePaletteOpensWithTheNameOfTheLastSignIn) {
   std::filesystem::remove_all(gFolder);
 }
 
+namespace {
+
+// ---- The story of the member's settings ----
+//
+// Ann goes up a story (View > Stories > Go Up makes story 1), makes the project and signs in on the
+// palette; she goes down to story 0 and signs out without sending, which writes her settings with
+// story 0 as the current one (the project plan keeps story 1). When the project is opened again, the
+// palette naming her, the plan shows story 0: the Story menu marks it and it is the current story.
+
+constexpr int16_t kViewMenuId = 133, kStoriesItemId = 3, kStoryMenuId = 138, kGoUpItemId = 2, kNewStoryAlertId = 838;
+constexpr int16_t kGoDownItemId = 3;
+
+// The Story menu's item that carries the check mark (0: none).
+int64_t CheckedStoryItem() {
+  tb::MenuHandle menu = tb::GetMenuHandle(kStoryMenuId);
+  for (int16_t item = 1; menu != nullptr && item <= tb::CountMItems(menu); ++item) {
+    int16_t mark = 0;
+    tb::GetItemMark(menu, item, &mark);
+    if (mark != 0) return item;
+  }
+  return 0;
+}
+
+void AnnLeavesOnTheLowerStoryRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    tb::AnswerModal(kNewStoryAlertId, {tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kViewMenuId, kStoriesItemId, kStoryMenuId, kGoUpItemId)) Finding("no go up item", "");
+    e2e::Pause(30);
+  });
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      Finding("member", CurMemberId());
+      Finding("stories", PlanStoryInfo().last - PlanStoryInfo().first + 1);
+      Finding("story signed in", PlanStoryInfo().current);
+      Finding("upper story item", CheckedStoryItem());
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back([] {
+        if (!e2e::ScriptSubmenuChoice(kViewMenuId, kStoriesItemId, kStoryMenuId, kGoDownItemId)) Finding("no go down item", "");
+        e2e::Pause(30);
+      });
+      after->push_back([] {
+        Finding("story at the sign-out", PlanStoryInfo().current);
+        Finding("lower story item", CheckedStoryItem());
+      });
+      after->push_back(Menu(kSharingMenu, kSignOutItem));
+      after->push_back([] {
+        e2e::WhenModalInFront(kSignOutQuestion, [] {
+          e2e::ClickModalItem(kSignOutOnly);
+          e2e::AfterDialogs([] {
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
+// The project opened again: with the palette up (her name in it), the plan's story and the Story
+// menu's mark; then Cancel.
+void AnnsStoryComesBackRun() {
+  OpenProjectByMenu([] {
+    e2e::AfterUpdates([] {
+      Finding("name at opening", PaletteItemText(kPalName));
+      Finding("story at the palette", PlanStoryInfo().current);
+      Finding("story item at the palette", CheckedStoryItem());
+      ClickPaletteItem(2);  // cancel
+      e2e::AfterDialogs([] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsName) {
+  gFolder = e2e::NewHome("shared-settings-story");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnLeavesOnTheLowerStoryRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item") || a.Has("no go up item") || a.Has("no go down item")) << a.Describe();
+  ASSERT_EQ(a.Int("stories"), 2) << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_EQ(a.Int("story signed in"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("story at the sign-out"), 0) << a.Describe();
+  ASSERT_NE(a.Int("upper story item"), a.Int("lower story item")) << a.Describe();
+
+  const e2e::RunResult b = Run(AnnsStoryComesBackRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Get("name at opening"), "Ann") << b.Describe();
+  EXPECT_EQ(b.Int("story at the palette"), 0) << "the story her settings name" << b.Describe();
+  EXPECT_EQ(b.Int("story item at the palette"), a.Int("lower story item")) << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
 TEST_F(SharedProjectProgram, AnOpenWhileAnotherMembersPaletteIsUpIsRefusedNamingHerAndTakesNoHold) {
   gFolder = e2e::NewHome("shared-refused-open");
   ASSERT_FALSE(gFolder.empty());
@@ -4458,7 +4562,6 @@ namespace {
 // killed while she is signed in, so that her reservation stays active. Ben opens the project: the
 // row of Ann's story is marked, the top story's is not; he chooses the top story's row and signs in.
 
-constexpr int16_t kViewMenuId = 133, kStoriesItemId = 3, kStoryMenuId = 138, kGoUpItemId = 2, kNewStoryAlertId = 838;
 
 tb::Rect PaletteListRect(int16_t item) {
   tb::WindowPtr w = FindPaletteWin(kPalette);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "shell/app/commands/menu_3d.h"
+#include "shell/app/commands/menu_commands.h"
+#include "shell/command_state.h"
 #include "addons/movie_addons.h"
 #include "render/movie_addon_access.h"
 #include "shell/app/start_document.h"
@@ -315,6 +317,8 @@ void InstallLayerServices() {
                                          .afterCopySave = AfterCopySave});
   // A project opens with the settings of the member the preferences name.
   SetSettingsUserNameSource(GetStartChoiceUserName);
+  // Undo and the member settings change the story as the Story menu does.
+  SetStorySelectProc(SelectStory);
   // The sign-in palette opens with the last sign-in name and keeps the next one.
   SetSignInNameHooks(SignInNameHooks{GetStartChoiceUserName, SetLastSignInName});
   // While nobody is signed in, the administration file's hold names the user the preferences keep.
