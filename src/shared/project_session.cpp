@@ -195,9 +195,10 @@ void WriteMemberSettings() {
   if (!name.empty()) SaveSettingsFile(name.c_str(), false);
 }
 
-// The story a member's settings name becomes the plan's current one when it is another story of
-// the plan (a story the plan no longer has is left alone).
-void TakeSettingsStory(int16_t story) {
+// The story (one a member's settings name, or the one he was on before a send or receive) becomes
+// the plan's current one when it is another story of the plan (a story the plan no longer has is
+// left alone).
+void MakeStoryCurrent(int16_t story) {
   const StoryInfo& info = PlanStoryInfo();
   if (story == info.current || story < info.first || story > info.last) return;
   SelectStory(story, false);
@@ -316,7 +317,7 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   if (memberSettings) {
     const std::string own = MemberSettingsName(planName, CachedSettingsName().c_str());
     int16_t story = 0;
-    if (!own.empty() && LoadSettingsFile(own.c_str(), false, &story) == 0) TakeSettingsStory(story);
+    if (!own.empty() && LoadSettingsFile(own.c_str(), false, &story) == 0) MakeStoryCurrent(story);
   }
   unsigned char pname[64];
   PlanName(pname);
@@ -728,6 +729,8 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
     idsMoved = true;
   }
   StopChangeLog();
+  // The project plan brings its own current story: the member's comes back afterwards.
+  const int16_t story = PlanStoryInfo().current;
   WriteMemberSettings();
   ClearReserveMarks();
   bool holdingsChanged = idsMoved;
@@ -759,6 +762,7 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
       ApplyReserveMarks(mine.rec, true);
     }
     ReadMemberSettings();
+    MakeStoryCurrent(story);
     RedrawPlan();
     return 0;
   }
@@ -812,7 +816,10 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
   if (ok) ok = SaveProjectPlan();
   if (ok && !signOut) ReadMemberSettings();
   if (!signOut && !full) ApplyReserveMarks(mine.rec, true);
-  if (!signOut) info.shareMode = kShareMemberCopy;
+  if (!signOut) {
+    info.shareMode = kShareMemberCopy;
+    if (ok) MakeStoryCurrent(story);
+  }
   if (!ok) {
     DeleteAdminTemp();
     release(0);

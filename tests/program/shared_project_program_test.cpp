@@ -3929,6 +3929,56 @@ void AnnsStoryComesBackRun() {
   });
 }
 
+// Ann signs in on the upper story of two, goes down to story 0, receives and sends: the plan stays
+// on story 0, the one she was on (the project plan keeps story 1 as its current one).
+void AnnReceivesOnTheLowerStoryRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  steps->push_back([] {
+    tb::AnswerModal(kNewStoryAlertId, {tb::ClickItem(1)});
+    if (!e2e::ScriptSubmenuChoice(kViewMenuId, kStoriesItemId, kStoryMenuId, kGoUpItemId)) Finding("no go up item", "");
+    e2e::Pause(30);
+  });
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      Finding("story signed in", PlanStoryInfo().current);
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back([] {
+        if (!e2e::ScriptSubmenuChoice(kViewMenuId, kStoriesItemId, kStoryMenuId, kGoDownItemId)) Finding("no go down item", "");
+        e2e::Pause(30);
+      });
+      after->push_back([] {
+        Finding("story before the receive", PlanStoryInfo().current);
+        Finding("lower story item", CheckedStoryItem());
+      });
+      after->push_back(Menu(kSharingMenu, kReceiveItem));
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("mode after the receive", ShareMode());
+          Finding("story after the receive", PlanStoryInfo().current);
+          Finding("story item after the receive", CheckedStoryItem());
+        });
+      });
+      after->push_back([] {
+        tb::AnswerModal(1504, {tb::ClickItem(1)});
+        tb::AnswerModal(1501, {tb::ClickItem(1)});
+      });
+      after->push_back(SendChanges());
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("mode after the send", ShareMode());
+          Finding("story after the send", PlanStoryInfo().current);
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
 }  // namespace
 
 TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsName) {
@@ -3951,6 +4001,28 @@ TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsNam
   ASSERT_EQ(b.Get("name at opening"), "Ann") << b.Describe();
   EXPECT_EQ(b.Int("story at the palette"), 0) << "the story her settings name" << b.Describe();
   EXPECT_EQ(b.Int("story item at the palette"), a.Int("lower story item")) << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AReceiveAndASendKeepTheStoryTheMemberIsOn) {
+  gFolder = e2e::NewHome("shared-receive-story");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnReceivesOnTheLowerStoryRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item") || a.Has("no go up item") || a.Has("no go down item")) << a.Describe();
+  ASSERT_EQ(a.Int("story signed in"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("story before the receive"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("mode after the receive"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("story after the receive"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("story item after the receive"), a.Int("lower story item")) << a.Describe();
+  EXPECT_EQ(a.Int("mode after the send"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("story after the send"), 0) << a.Describe();
+  bool sent = false;
+  for (const std::string& m : a.All("modal")) sent = sent || m.rfind("D " + std::to_string(kSendDlg) + " item 1", 0) == 0;
+  EXPECT_TRUE(sent) << "the send dialog was answered" << a.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
