@@ -48,6 +48,7 @@
 #include "windows/cut_plane_windows.h"
 #include "windows/section_windows.h"
 #include "windows/window_close.h"
+#include "windows/zoom_history.h"
 #include "views3d/sections/sect_rebuild.h"
 #include "windows/view_contexts.h"
 #include "windows/window_list.h"
@@ -638,7 +639,6 @@ void ReopenSectWins(tb::WindowPtr front) {
 
 // The send or receive with the floor plan's database in use.
 int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
-  (void)zoomOut;
   CohortixInfo& info = Cohortix();
   tb::WindowPtr plan = FindWin(kPlanWin);
   if (plan == nullptr) return 0;
@@ -761,7 +761,9 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
       SyncTakeInside(mine.rec, true);
       ApplyReserveMarks(mine.rec, true);
     }
-    ReadMemberSettings();
+    // His own view back, or with the zoom-out option the whole plan.
+    if (zoomOut) ShowWholeDrawingOnly();
+    else ReadMemberSettings();
     MakeStoryCurrent(story);
     RedrawPlan();
     return 0;
@@ -814,7 +816,10 @@ int16_t DoNewReserveInPlan(bool sending, bool signOut, bool zoomOut) {
   // What the member made or changed is the project's now: the project plan carries no client bits.
   ClearClientBits(nullptr);
   if (ok) ok = SaveProjectPlan();
-  if (ok && !signOut) ReadMemberSettings();
+  if (ok && !signOut) {
+    if (zoomOut) ShowWholeDrawingOnly();
+    else ReadMemberSettings();
+  }
   if (!signOut && !full) ApplyReserveMarks(mine.rec, true);
   if (!signOut) {
     info.shareMode = kShareMemberCopy;

@@ -206,6 +206,16 @@ void ShowActualSizeAtTop() {
   SyncHistoryToWin();
 }
 
+void ShowWholeDrawingOnly() {
+  Box e{};
+  GetDrawingExtent(false, &e);
+  LiveView& v = GetLiveView();
+  v.zoomCount = 1;
+  v.zoomHist[0] = e;
+  ShownRect() = e;
+  SyncHistoryToWin();
+}
+
 void ZoomForScaleChange(int32_t oldScale, int32_t newScale) {
   if (oldScale <= 0 || newScale <= 0) return;
   const Box shown = ShownRect();

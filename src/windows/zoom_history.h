@@ -36,6 +36,8 @@ void ZoomToFitIfNeeded(bool force, bool redraw);
 void GetActualSizeRect(Box* out);
 // The history becomes one entry: the drawing's top-left corner at 100 %.
 void ShowActualSizeAtTop();
+// The history becomes one entry: the whole drawing (its extent), shown at the next redraw.
+void ShowWholeDrawingOnly();
 // Keeps the plan's size on screen when the drawing scale changes from 1:oldScale to 1:newScale.
 void ZoomForScaleChange(int32_t oldScale, int32_t newScale);
 // Shows a stored view's rectangle; true when it was pushed (and the window redrawn).

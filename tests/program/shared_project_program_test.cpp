@@ -3979,6 +3979,78 @@ void AnnReceivesOnTheLowerStoryRun() {
   RunSteps(steps);
 }
 
+// ---- The receive's zoom-out option ----
+//
+// Ann signs in and zooms in on her wall's left end (View > Zoom In), so that its right end lies
+// outside the window. A receive keeps her view; the same receive chosen with Option held shows the
+// whole plan, both ends of the wall in the window.
+
+constexpr int16_t kZoomInItem = 6;
+
+// Whether the model point lies in the plan window's drawing area as it is shown now.
+int64_t Shown(Coord c) {
+  tb::Point p{};
+  return e2e::PlanPoint(c, &p) ? 1 : 0;
+}
+
+void AnnReceivesZoomedOutRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      Finding("member", CurMemberId());
+      Finding("right end shown at the sign-in", Shown({5, 0}));
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back([] {
+        if (!e2e::ScriptMenuChoice(kViewMenuId, kZoomInItem)) Finding("no zoom item", "");
+        e2e::Pause(30);
+      });
+      after->push_back([] {
+        tb::Point a{}, b{};
+        if (!e2e::PlanPoint({0.2, -0.1}, &a) || !e2e::PlanPoint({1.0, 0.1}, &b)) {
+          Finding("zoom corners off the window", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::ClickAt(a);
+        e2e::Pause(tb::GetDblTime() + 2);
+        e2e::MoveTo(b);
+        e2e::Pause(2);
+        e2e::ClickAt(b);
+        e2e::Pause(30);
+      });
+      after->push_back([] {
+        Finding("left end shown zoomed in", Shown({0.6, 0}));
+        Finding("right end shown zoomed in", Shown({5, 0}));
+      });
+      after->push_back(Menu(kSharingMenu, kReceiveItem));
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("right end shown after the receive", Shown({5, 0}));
+          tb::ScriptKeyDown(0, tb::kOptionKeyCode);
+          if (!e2e::ScriptMenuChoice(kSharingMenu, kReceiveItem)) Finding("no menu item", kReceiveItem);
+          tb::ScriptKeyUp(tb::kOptionKeyCode);
+          e2e::Pause(30);
+        });
+      });
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          e2e::AfterUpdates([] {
+            Finding("mode after the option receive", ShareMode());
+            Finding("left end shown after the option receive", Shown({0.6, 0}));
+            Finding("right end shown after the option receive", Shown({5, 0}));
+            Finding("wall ink after the option receive", e2e::InkIn(Coord{3.5, -0.3}, Coord{4.5, 0.3}));
+            e2e::NoteModals();
+            tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        });
+      });
+      RunSteps(after);
+    });
+  });
+  RunSteps(steps);
+}
+
 }  // namespace
 
 TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsName) {
@@ -4001,6 +4073,29 @@ TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsNam
   ASSERT_EQ(b.Get("name at opening"), "Ann") << b.Describe();
   EXPECT_EQ(b.Int("story at the palette"), 0) << "the story her settings name" << b.Describe();
   EXPECT_EQ(b.Int("story item at the palette"), a.Int("lower story item")) << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AReceiveKeepsTheMembersViewAndWithOptionHeldShowsTheWholePlan) {
+  gFolder = e2e::NewHome("shared-receive-zoom");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnReceivesZoomedOutRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item") || a.Has("no zoom item") || a.Has("zoom corners off the window") ||
+               a.Has("no menu item"))
+      << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_EQ(a.Int("right end shown at the sign-in"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("left end shown zoomed in"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("right end shown zoomed in"), 0) << a.Describe();
+  EXPECT_EQ(a.Int("right end shown after the receive"), 0) << "her own view kept" << a.Describe();
+  EXPECT_EQ(a.Int("mode after the option receive"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("left end shown after the option receive"), 1) << a.Describe();
+  EXPECT_EQ(a.Int("right end shown after the option receive"), 1) << "the whole plan" << a.Describe();
+  EXPECT_GT(a.Int("wall ink after the option receive"), 0) << "the wall's right part drawn" << a.Describe();
   std::filesystem::remove_all(gFolder);
 }
 

@@ -31,6 +31,7 @@
 #include "shared/project_session.h"
 #include "shared/project_setup.h"
 #include "shared/share_services.h"
+#include "shell/menu_dispatch.h"
 #include "shell/app/commands/menu_commands.h"
 #include "shell/story_menu_items.h"
 #include "windows/activate_seams.h"
@@ -196,7 +197,8 @@ void DoSharedProjectMenu(int16_t item) {
   switch (item) {
     case 1: OpenSharedProjectCmd(0); break;
     case 2: AfterNewReserve(DoNewReserve(true, false, false)); break;
-    case 3: AfterNewReserve(DoNewReserve(false, false, false)); break;
+    // Chosen with Option held, the receive shows the whole plan instead of the member's own view.
+    case 3: AfterNewReserve(DoNewReserve(false, false, OptionVariant() != 0)); break;
     case 4:
       if (info.shareMode == kShareMemberCopy || info.shareMode == kShareViewing) SignOutCommand(false);
       break;
