@@ -42,7 +42,6 @@ struct InstalledFont {
 std::vector<InstalledFont> gInstalled;  // menu order
 std::vector<FontRec> gFontRecs;         // fonts without bit 15, in the same order
 int16_t gStartupCount = 0;
-bool gScriptPatch = false;
 bool gFontsReady = false;
 
 std::vector<FontSubstRec> gSubst;
@@ -169,7 +168,6 @@ void ListSystemFonts() {
   gFontsReady = true;
   gInstalled.clear();
   gFontRecs.clear();
-  gScriptPatch = tb::GetScriptManagerVariable(tb::smVersion) > 0x70F;
   gVect.scanVectFonts();
   // The system font's family first, as the Font Manager's family list holds it; the application
   // font is another number for one of the families and is not listed.
@@ -608,6 +606,8 @@ void DrawTextRun(const char* text, int16_t length) {
   if (text == nullptr || length <= 0) return;
   emu::MDrawText(text, 0, length);
 }
+
+bool ScriptPatchAvailable() { return tb::GetScriptManagerVariable(tb::smVersion) > 0x70F; }
 
 bool MapStoredFont(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId) {
   EnsureFonts();

@@ -121,6 +121,9 @@ int32_t TextWidthAtCap(const char* text, int16_t length);
 double MeasureTextAtCap(const char* text, int16_t font, uint8_t face, double h);
 // Draws length bytes of text at the pen of the current port.
 void DrawTextRun(const char* text, int16_t length);
+// Whether the platform can draw text through its script runs with a replaced text procedure (its
+// Script Manager is of a version above 0x70F).
+bool ScriptPatchAvailable();
 
 // Fonts named in stored plans and settings: the installed font that stands for a stored one.
 // True when the id changes (newId out); a font missing here becomes a substitute family under its

@@ -17,11 +17,13 @@
 #include "output/plot_text.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/files.h"
+#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/script_text.h"
 #include "platform/toolbox/text.h"
 
 namespace {
@@ -395,14 +397,8 @@ void VFDrawRun(const char* text, size_t n, const VectGlyphTable& t, bool proport
 
 // The double-byte codes of the two scripts whose vector fonts have double-byte glyphs: Shift-JIS
 // for Japanese, the two-byte code of the Korean composition table (both bytes 0xA1..0xFE).
-bool VFIsLeadByte(int16_t script, uint8_t b) {
-  if (script == kVFScriptJapanese) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  return b >= 0xA1 && b <= 0xFE;
-}
-bool VFIsTrailByte(int16_t script, uint8_t b) {
-  if (script == kVFScriptJapanese) return b >= 0x40 && b <= 0xFC && b != 0x7F;
-  return b >= 0xA1 && b <= 0xFE;
-}
+bool VFIsLeadByte(int16_t script, uint8_t b) { return tb::IsScriptLeadByte(script, b); }
+bool VFIsTrailByte(int16_t script, uint8_t b) { return tb::IsScriptTrailByte(script, b); }
 
 // The 'CVFJ' record of a Japanese font: the advance, unit and baseline of a double-byte character
 // and the two stroke files of the vector font folder.
@@ -598,23 +594,29 @@ void VectDrawHangul(const char* text, size_t n, int16_t recordId, const VectGlyp
 }
 
 // Width of a text of a double-byte script: single-byte characters as in one-byte text (the last
-// byte of the text without spacing), a double-byte character its 'CVFJ' advance.
+// byte of the text without spacing), a double-byte character its 'CVFJ' advance. *lastSpacing (when
+// asked) gets the spacing the last character leaves out: the spacing after a single-byte one, 0
+// after a double-byte one.
 double VectTextWidth2Byte(const char* text, size_t n, int16_t script, int16_t recordId, const VectGlyphTable* t,
-                          bool proportional, double size, double charWidth, double spacing) {
+                          bool proportional, double size, double charWidth, double spacing,
+                          double* lastSpacing = nullptr) {
   tb::Handle cvfj = nullptr;
   GetVectFont(recordId, &cvfj, nullptr, nullptr, nullptr);
   VFKanjiMetrics m;
   const bool hasMetrics = VFParseKanji(VFHandleBytes(cvfj), &m);
   if (cvfj != nullptr) tb::DisposeHandle(cvfj);
   double w = 0.0;
+  if (lastSpacing != nullptr) *lastSpacing = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (VFIsLeadByte(script, b) && i + 1 < n && VFIsTrailByte(script, static_cast<uint8_t>(text[i + 1]))) {
       w += VFDoubleByteAdvance(hasMetrics ? &m : nullptr, size);
+      if (lastSpacing != nullptr) *lastSpacing = 0.0;
       ++i;
       continue;
     }
     w += VFCharWidth(b, t, proportional, charWidth) + (i + 1 < n ? spacing : 0.0);
+    if (lastSpacing != nullptr) *lastSpacing = spacing;
   }
   return w;
 }
@@ -626,6 +628,7 @@ struct VectTextState {
   bool proportional = true;
   double size = 0.0, charWidth = 0.0, spacing = 0.0, angle = 0.0, slant = kVFHalfPi;
   double width = 0.0;
+  double trail = 0.0;  // the spacing after the last run's last character, part of width
 };
 VectTextState gVFState;
 
@@ -643,6 +646,53 @@ void VFRunDebugLine(const char* what, int16_t font, const char* run, size_t n, i
   std::snprintf(line, sizeof line, " %s font:%d  '%.*s'  thePort=%ld", what, font, static_cast<int>(std::min<size_t>(n, 255)),
                 run, static_cast<long>(port));
   WriteDebugMsg(line);
+}
+
+// Whether a text of the font is drawn through the platform's script runs: a font of a script other
+// than roman, a platform that takes a replaced text procedure, the script drawn by runs, and the
+// font's record id a font number of that script for the platform (otherwise the platform would cut
+// the text by another script than the font's, and its double-byte characters would be lost).
+bool VFDrawsByScriptRuns(const VectFontRec& f, size_t n) {
+  if (f.script == 0 || n > 32767 || !ScriptPatchAvailable()) return false;
+  if ((tb::GetScriptVariable(f.script, tb::smScriptFlags) & tb::smsfTextRuns) == 0) return false;
+  return tb::FontToScript(static_cast<int16_t>(-f.fontId)) == f.script;
+}
+
+// The platform's script drawing of the text in a port of its own whose font is the record id, with
+// the script's text procedure replaced by proc for the call and the old one put back.
+void VFDrawScriptRuns(const VectFontRec& f, const char* text, size_t n, tb::ScriptTextProcPtr proc) {
+  static tb::GWorldPtr runPort = nullptr;
+  if (runPort == nullptr) {
+    const tb::Rect unit{0, 0, 1, 1};
+    if (tb::NewGWorld(&runPort, 1, &unit, nullptr, nullptr, 0) != tb::noErr) runPort = nullptr;
+    if (runPort == nullptr) return;
+  }
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(runPort, nullptr);
+  tb::TextFont(static_cast<int16_t>(-f.fontId));
+  const tb::ScriptTextProcPtr old = tb::SetScriptTextProc(f.script, proc);
+  tb::DrawScriptText(text, static_cast<int16_t>(n));
+  tb::SetScriptTextProc(f.script, old);
+  tb::SetGWorld(savedPort, savedDevice);
+}
+
+// A run of the vector font's own double-byte script: its characters as the font's double-byte
+// text has them (a single-byte character with its spacing after it).
+bool VFIsOwnDoubleByteRun(int16_t font) {
+  if (font != gVFState.font) return false;
+  const VectFontRec* f = VFFindOrDefault(font);
+  return f != nullptr && (f->script == kVFScriptJapanese || f->script == kVFScriptKorean) && f->fontId == font;
+}
+
+double VFDoubleByteRunWidth(const char* run, size_t n, int16_t font, double* trail) {
+  const VectFontRec* f = VFFindOrDefault(font);
+  double last = 0.0;
+  const double w = VectTextWidth2Byte(run, n, f->script, static_cast<int16_t>(-f->fontId), VFGlyphs(font),
+                                      gVFState.proportional, gVFState.size, gVFState.charWidth, gVFState.spacing, &last);
+  *trail = last;
+  return w + last;
 }
 
 bool VFSameName(const std::string& a, const char* b) {
@@ -787,12 +837,18 @@ const VectGlyphTable* GetVectFont(int16_t recordId, tb::Handle* cvfj, tb::Handle
 
 double VectTextWidth(const char* text, int16_t font, bool proportional, double size, double charWidth,
                      double spacing) {
-  gVFState = {0.0, 0.0, font, proportional, size, charWidth, spacing, 0.0, kVFHalfPi, 0.0};
+  gVFState = {0.0, 0.0, font, proportional, size, charWidth, spacing, 0.0, kVFHalfPi, 0.0, 0.0};
   if (text == nullptr || text[0] == 0) return 0.0;
   const size_t n = std::strlen(text);
   const VectFontRec* f = VFFindOrDefault(font);
   const int16_t script = f != nullptr ? f->script : 0;
   const VectGlyphTable* t = VFGlyphs(font);
+  if (f != nullptr && VFDrawsByScriptRuns(*f, n)) {
+    // The runs' widths, less the spacing after the last character.
+    gVFState.font = f->fontId;
+    VFDrawScriptRuns(*f, text, n, VectTextMeasProc);
+    return gVFState.width - gVFState.trail;
+  }
   if (f != nullptr && (script == kVFScriptJapanese || script == kVFScriptKorean)) {
     return VectTextWidth2Byte(text, n, script, static_cast<int16_t>(-f->fontId), t, proportional, size, charWidth,
                               spacing);
@@ -808,6 +864,14 @@ void VectDrawText(const char* text, int16_t font, bool proportional, double* x, 
   const VectFontRec* f = VFFindOrDefault(font);
   const int16_t script = f != nullptr ? f->script : 0;
   const VectGlyphTable* t = VFGlyphs(font);
+  if (f != nullptr && VFDrawsByScriptRuns(*f, n)) {
+    // Each run is drawn from the pen where the one before it left it.
+    gVFState = {*x, *y, f->fontId, proportional, size, charWidth, spacing, angle, slant, 0.0, 0.0};
+    VFDrawScriptRuns(*f, text, n, VectTextProc);
+    *x = gVFState.x;
+    *y = gVFState.y;
+    return;
+  }
   double w = 0.0;
   if (f != nullptr && (script == kVFScriptJapanese || script == kVFScriptKorean)) {
     const auto recordId = static_cast<int16_t>(-f->fontId);
@@ -824,36 +888,59 @@ void VectDrawText(const char* text, int16_t font, bool proportional, double* x, 
   }
   *x += w * std::cos(angle);
   *y += w * std::sin(angle);
-  gVFState = {*x, *y, font, proportional, size, charWidth, spacing, angle, slant, 0.0};
+  gVFState = {*x, *y, font, proportional, size, charWidth, spacing, angle, slant, 0.0, 0.0};
 }
 
 void VectTextMeasProc(const char* run, int16_t length, int16_t portFont, int16_t runScript) {
   if (run == nullptr || length <= 0) return;
   const int16_t font = VFRunFont(portFont);
-  const bool plain = runScript == kVFScriptRunProportional;
-  gVFState.width += VFWidth1Byte(run, static_cast<size_t>(length), VFGlyphs(font), plain || gVFState.proportional,
-                                 gVFState.charWidth, plain ? 0.0 : gVFState.spacing);
-  VFRunDebugLine("VectTextMeasProc", font, run, static_cast<size_t>(length), 0);
+  const auto n = static_cast<size_t>(length);
+  if (VFIsOwnDoubleByteRun(font)) {
+    gVFState.width += VFDoubleByteRunWidth(run, n, font, &gVFState.trail);
+  } else {
+    const bool plain = runScript == kVFScriptRunProportional;
+    const double spacing = plain ? 0.0 : gVFState.spacing;
+    gVFState.width += VFWidth1Byte(run, n, VFGlyphs(font), plain || gVFState.proportional, gVFState.charWidth, spacing);
+    gVFState.trail = spacing;
+  }
+  VFRunDebugLine("VectTextMeasProc", font, run, n, 0);
 }
 
 void VectTextProc(const char* run, int16_t length, int16_t portFont, int16_t runScript) {
   if (run == nullptr || length <= 0) return;
   const int16_t font = VFRunFont(portFont);
-  const bool plain = runScript == kVFScriptRunProportional;
-  const bool proportional = plain || gVFState.proportional;
-  const double spacing = plain ? 0.0 : gVFState.spacing;
+  const auto n = static_cast<size_t>(length);
   const VectGlyphTable* t = VFGlyphs(font);
-  if (t != nullptr) {
-    VFDrawRun(run, static_cast<size_t>(length), *t, proportional, gVFState.x, gVFState.y, gVFState.size,
-              gVFState.charWidth, spacing, gVFState.angle, gVFState.slant);
+  double w = 0.0;
+  if (VFIsOwnDoubleByteRun(font)) {
+    // The font's own double-byte characters: from its stroke files or composed from its parts.
+    const VectFontRec* f = VFFindOrDefault(font);
+    const auto recordId = static_cast<int16_t>(-f->fontId);
+    if (f->script == kVFScriptJapanese) {
+      VectDrawKanji(run, n, recordId, t, gVFState.proportional, gVFState.x, gVFState.y, gVFState.size,
+                    gVFState.charWidth, gVFState.spacing, gVFState.angle, gVFState.slant);
+    } else {
+      VectDrawHangul(run, n, recordId, t, gVFState.proportional, gVFState.x, gVFState.y, gVFState.size,
+                     gVFState.charWidth, gVFState.spacing, gVFState.angle, gVFState.slant);
+    }
+    w = VFDoubleByteRunWidth(run, n, font, &gVFState.trail);
+  } else {
+    const bool plain = runScript == kVFScriptRunProportional;
+    const bool proportional = plain || gVFState.proportional;
+    const double spacing = plain ? 0.0 : gVFState.spacing;
+    if (t != nullptr) {
+      VFDrawRun(run, n, *t, proportional, gVFState.x, gVFState.y, gVFState.size, gVFState.charWidth, spacing,
+                gVFState.angle, gVFState.slant);
+    }
+    w = VFWidth1Byte(run, n, t, proportional, gVFState.charWidth, spacing);
+    gVFState.trail = spacing;
   }
-  const double w = VFWidth1Byte(run, static_cast<size_t>(length), t, proportional, gVFState.charWidth, spacing);
   gVFState.x += w * std::cos(gVFState.angle);
   gVFState.y += w * std::sin(gVFState.angle);
   gVFState.width += w;
   tb::GrafPtr port = nullptr;
   tb::GetPort(&port);
-  VFRunDebugLine("VectTextProc", font, run, static_cast<size_t>(length), reinterpret_cast<intptr_t>(port));
+  VFRunDebugLine("VectTextProc", font, run, n, reinterpret_cast<intptr_t>(port));
 }
 
 double VectTextRunsWidth() { return gVFState.width; }

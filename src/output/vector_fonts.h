@@ -66,12 +66,15 @@ void VectDrawText(const char* text, int16_t font, bool proportional, double* x, 
 const VectGlyphTable* GetVectFont(int16_t recordId, tb::Handle* cvfj, tb::Handle* bxf1, tb::Handle* bxf2,
                                   tb::Handle* htbl);
 
-// The measuring and drawing steps of script-aware text drawing, called once per run of one script
-// with the run's bytes, the port's font at that moment and the run's script. They continue the
-// last VectTextWidth or VectDrawText call: measuring adds the run's one-byte width to the runs'
-// width, drawing draws the run at the pen and moves the pen past it. A run whose port font is not
-// the vector font's record id takes the font number of its script; runs of script 4 are
-// proportional without spacing.
+// The measuring and drawing steps of script-aware text drawing (the platform's text procedure of
+// the font's script while VectTextWidth or VectDrawText draws a text of a Japanese or Korean font
+// through the platform's script runs), called once per run with the run's bytes, the port's font at
+// that moment and the run's script. They continue the last VectTextWidth or VectDrawText call:
+// measuring adds the run's width to the runs' width, drawing draws the run at the pen and moves the
+// pen past it. A run in the vector font's record id is of the font's own script and keeps its
+// double-byte characters; a run in another font number takes the vector font id + (script + 30) x
+// 512 (an unknown one the default font) and is one-byte text; runs of script 4 are proportional
+// without spacing.
 void VectTextMeasProc(const char* run, int16_t length, int16_t portFont, int16_t runScript);
 void VectTextProc(const char* run, int16_t length, int16_t portFont, int16_t runScript);
 // The width the runs added since the last VectTextWidth or VectDrawText call.

@@ -20,6 +20,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/script_text.h"
 #include "support/test_output.h"
 #include "support/vector_font_files.h"
 
@@ -412,6 +413,62 @@ TEST_F(VectorFonts, ScriptRunsAreMeasuredAndDrawnFromThePenOn) {
   VectTextMeasProc("A", 1, 77, 4);
   EXPECT_DOUBLE_EQ(VectTextRunsWidth(), 170.0 + 50.0);
   EXPECT_EQ(gDrawn.lines.size(), 6u) << "measuring draws nothing";
+}
+
+// Fonts whose record ids are font numbers of their script (16384 Japanese, 17408 Korean) are drawn
+// through the platform's script runs: the roman runs in the font the platform switched to, which
+// names vector font 16384 - 31 x 512 = 512 (and 17408 - 33 x 512 = 512), the default font; the
+// script's own run with the font's double-byte characters. The fonts' own glyph tables have no A, so
+// every A drawn comes from font 512. The text procedure of the script is put back afterwards.
+TEST_F(VectorFonts, FontsOfAScriptsNumbersDrawTheirRomanRunsInTheFontTheirScriptNames) {
+  WriteGood();
+  WriteKanjiStrokes(folder_);
+  Write("jp", RecordFile({{"WICT", 16384, Wict(16384, "Test Gothic", 'A')},
+                          {"BXFN", 16384, GlyphTable()},
+                          {"CVFW", 16384, ScriptWidths(1)},
+                          {"CVFJ", 16384, KanjiMetrics("jp.dat", "jp.idx")}}));
+  Write("kr", RecordFile({{"WICT", 17408, Wict(17408, "Test Dotum", 'A')},
+                          {"BXFN", 17408, GlyphTable()},
+                          {"CVFW", 17408, ScriptWidths(3)},
+                          {"BXF1", 17408, PartTable()},
+                          {"BXF2", 17408, PartTable()},
+                          {"HTBL", 1, HangulTable()}}));
+  ScanVectFonts();
+  const struct Case {
+    const char* what;
+    int16_t font;
+    const char* text;
+    std::vector<Line> lines;
+    double end, width;
+  } cases[] = {
+      // A (55 with its spacing), the character's two strokes scaled by 0.8 and an advance of 80,
+      // the A again.
+      {"Japanese", -16384, "A\x88\x9F" "A",
+       {{0, 0, 25, 80}, {25, 80, 50, 0}, {7, 25, 42, 25}, {55, 0, 135, 0}, {95, 80, 95, 0},
+        {135, 0, 160, 80}, {160, 80, 185, 0}, {142, 25, 177, 25}},
+       190.0, 185.0},
+      // A, then the syllable's bar and post from one origin (scale 0.8), advancing by a text size.
+      {"Korean", -17408, "A\xB0\xA1" "A",
+       {{0, 0, 25, 80}, {25, 80, 50, 0}, {7, 25, 42, 25}, {55, 0, 95, 0}, {55, 0, 55, 40},
+        {135, 0, 160, 80}, {160, 80, 185, 0}, {142, 25, 177, 25}},
+       190.0, 185.0},
+      // A text ending in its double-byte character has no spacing to take off its width.
+      {"Japanese, the character last", -16384, "A\x88\x9F",
+       {{0, 0, 25, 80}, {25, 80, 50, 0}, {7, 25, 42, 25}, {55, 0, 135, 0}, {95, 80, 95, 0}},
+       135.0, 135.0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_GT(GetVectFontScript(c.font), 0) << c.what;
+    gDrawn = Drawn{};
+    double x = 0.0, y = 0.0;
+    VectDrawText(c.text, c.font, true, &x, &y, 80.0, 80.0, 5.0, 0.0, std::acos(0.0));
+    ASSERT_EQ(gDrawn.lines.size(), c.lines.size()) << c.what;
+    for (size_t i = 0; i < c.lines.size(); ++i) ExpectLine(gDrawn.lines[i], c.lines[i], c.what);
+    EXPECT_NEAR(x, c.end, 1e-9) << c.what;
+    EXPECT_NEAR(VectTextWidth(c.text, c.font, true, 80.0, 80.0, 5.0), c.width, 1e-9) << c.what;
+    EXPECT_EQ(gDrawn.lines.size(), c.lines.size()) << "measuring draws nothing: " << c.what;
+    EXPECT_EQ(tb::GetScriptTextProc(GetVectFontScript(c.font)), tb::StdScriptText) << c.what;
+  }
 }
 
 }  // namespace

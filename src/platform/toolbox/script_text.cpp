@@ -17,16 +17,6 @@ std::array<ScriptTextProcPtr, smUninterp + 1> gScriptTextProcs{};
 
 bool HasTextRuns(ScriptCode script) { return script == smJapanese || script == smKorean; }
 
-bool IsLead(ScriptCode script, uint8_t b) {
-  if (script == smJapanese) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-  return b >= 0xA1 && b <= 0xFE;
-}
-
-bool IsTrail(ScriptCode script, uint8_t b) {
-  if (script == smJapanese) return b >= 0x40 && b <= 0xFC && b != 0x7F;
-  return b >= 0xA1 && b <= 0xFE;
-}
-
 // Single-byte characters that belong to the script rather than to roman: the half-width katakana.
 bool IsScriptSingle(ScriptCode script, uint8_t b) { return script == smJapanese && b >= 0xA1 && b <= 0xDF; }
 
@@ -53,6 +43,16 @@ int16_t RunFont(int16_t portFont, ScriptCode fontScript, ScriptCode runScript) {
 
 }  // namespace
 
+bool IsScriptLeadByte(ScriptCode script, uint8_t b) {
+  if (script == smJapanese) return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+  return b >= 0xA1 && b <= 0xFE;
+}
+
+bool IsScriptTrailByte(ScriptCode script, uint8_t b) {
+  if (script == smJapanese) return b >= 0x40 && b <= 0xFC && b != 0x7F;
+  return b >= 0xA1 && b <= 0xFE;
+}
+
 ScriptCode FontToScript(int16_t fontNumber) {
   if (fontNumber < kFirstScriptFont) return smRoman;
   Str255 name;
@@ -76,8 +76,8 @@ std::vector<ScriptRun> SplitScriptRuns(const char* text, int16_t length, ScriptC
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   for (int16_t i = 0; i < length;) {
     const uint8_t c = bytes[i];
-    if (IsLead(fontScript, c)) {
-      if (i + 1 < length && IsTrail(fontScript, bytes[i + 1])) {
+    if (IsScriptLeadByte(fontScript, c)) {
+      if (i + 1 < length && IsScriptTrailByte(fontScript, bytes[i + 1])) {
         b.Add(i, 2, fontScript, false);
         i = static_cast<int16_t>(i + 2);
       } else {

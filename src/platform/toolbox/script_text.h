@@ -41,6 +41,10 @@ ScriptCode FontToScript(int16_t fontNumber);
 // selectors and scripts give 0.
 int32_t GetScriptVariable(ScriptCode script, int16_t selector);
 
+// The byte tests of the two double-byte scripts (Japanese; any other script takes the Korean rule).
+bool IsScriptLeadByte(ScriptCode script, uint8_t b);
+bool IsScriptTrailByte(ScriptCode script, uint8_t b);
+
 // One run of a text: its bytes [offset, offset + length) and its script.
 struct ScriptRun {
   int16_t offset;
