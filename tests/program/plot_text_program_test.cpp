@@ -333,7 +333,12 @@ class ResourcesWithScriptFonts {
                                                          {"CVFW", 700, ScriptWidths(3)},
                                                          {"BXF1", 700, PartTable()},
                                                          {"BXF2", 700, PartTable()},
-                                                         {"HTBL", 1, HangulTable()}}));
+                                                         {"HTBL", 1, HangulTable()}})) &&
+          // A Japanese font numbered as a font of its script, without an A of its own.
+          WriteBytes(fonts + "/Test Gothic", RecordFile({{"WICT", 16384, Wict(16384, "Test Gothic", 'A')},
+                                                         {"BXFN", 16384, GlyphTable()},
+                                                         {"CVFW", 16384, ScriptWidths(1)},
+                                                         {"CVFJ", 16384, KanjiMetrics("jp.dat", "jp.idx")}}));
     WriteKanjiStrokes(fonts);
     setenv("MX_RESOURCE_DIR", root_.c_str(), 1);
   }
@@ -426,6 +431,48 @@ TEST_F(PlotScriptTextProgram, AKoreanTextOfAnOpenedPlanPlotsItsSyllableComposedF
   EXPECT_NEAR(std::max(post.y1, post.y2) - bar.y1, p.h / 2.0, tol) << p.plot << " height " << p.h;
   EXPECT_NEAR(p.segs[2].x1 - bar.x1, 1.8 * (bar.x2 - bar.x1), tol) << p.plot;
   EXPECT_NEAR(p.segs[2].y1, bar.y1, tol) << p.plot;
+}
+
+// A mixed text of an opened plan in a Japanese vector font whose record id is a font number of the
+// Japanese script is drawn through the platform's script runs: the roman A's in the default vector
+// font (the Japanese font has no A of its own), the double-byte character from the font's stroke
+// files, each run from where the one before it ended: the character's bar starts past the first A,
+// and the second A starts one character advance (the bar's length, a text size) after the bar.
+TEST_F(PlotScriptTextProgram, AMixedTextPlotsItsRomanRunsInTheDefaultVectorFontAndItsCharacterFromTheStrokeFiles) {
+  const ScriptPlot p = PlotOpenedPlan("A\x88\x9F" "A", "Test Gothic");
+  ASSERT_EQ(p.segs.size(), 8u) << p.plot;
+  const double tol = 3.0;
+  // An A: legs from one baseline meeting a text height above it, the bar between them.
+  auto expectA = [&](size_t at, const char* which) {
+    const Segment& left = p.segs[at];
+    const Segment& right = p.segs[at + 1];
+    const Segment& bar = p.segs[at + 2];
+    EXPECT_EQ(left.x2, right.x1) << which << p.plot;
+    EXPECT_EQ(left.y2, right.y1) << which << p.plot;
+    EXPECT_NEAR(left.y1, right.y2, 1.0) << which << p.plot;
+    EXPECT_NEAR(left.y2 - left.y1, p.h, tol) << which << p.plot << " height " << p.h;
+    EXPECT_EQ(bar.y1, bar.y2) << which << p.plot;
+    EXPECT_GT(bar.x1, left.x1) << which << p.plot;
+    EXPECT_LT(bar.x2, right.x2) << which << p.plot;
+  };
+  expectA(0, "first A ");
+  expectA(5, "second A ");
+  const Segment& firstA = p.segs[0];
+  const Segment& bar = p.segs[3];
+  const Segment& post = p.segs[4];
+  const Segment& secondA = p.segs[5];
+  // The character: a bar on the A's baseline, a text size long, and a post a text height tall on its
+  // middle.
+  EXPECT_EQ(bar.y1, bar.y2) << p.plot;
+  EXPECT_NEAR(bar.y1, firstA.y1, tol) << p.plot;
+  EXPECT_NEAR(bar.x2 - bar.x1, p.h, tol) << p.plot;
+  EXPECT_EQ(post.x1, post.x2) << p.plot;
+  EXPECT_NEAR(post.x1, (bar.x1 + bar.x2) / 2.0, tol) << p.plot;
+  EXPECT_NEAR(std::max(post.y1, post.y2) - bar.y1, p.h, tol) << p.plot;
+  // The runs follow each other.
+  EXPECT_GE(bar.x1, p.segs[1].x2 - tol) << "the character after the first A: " << p.plot;
+  EXPECT_NEAR(secondA.x1 - bar.x1, bar.x2 - bar.x1, tol) << "the second A one character on: " << p.plot;
+  EXPECT_NEAR(secondA.y1, firstA.y1, tol) << p.plot;
 }
 
 }  // namespace

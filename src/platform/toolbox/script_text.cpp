@@ -55,9 +55,6 @@ bool IsScriptTrailByte(ScriptCode script, uint8_t b) {
 
 ScriptCode FontToScript(int16_t fontNumber) {
   if (fontNumber < kFirstScriptFont) return smRoman;
-  Str255 name;
-  GetFontName(fontNumber, name);
-  if (name[0] != 0) return smRoman;  // a family of the Font Manager: ANSI
   return static_cast<ScriptCode>((fontNumber - kFirstScriptFont) / kFontsPerScript + 1);
 }
 

@@ -1,9 +1,9 @@
 // Script-aware text: the script of a font, the script variables, and drawing and measuring a text
 // run by run, each run in the font of its script, through a replaceable text procedure per script.
 //
-// Every family of the Font Manager here is of the roman script (their character set is ANSI); other
-// font numbers take the script of their number range: 0 to 16383 roman, then 512 numbers a script
-// from 16384 (script 1, Japanese; 16896 script 2; 17408 script 3, Korean ...).
+// A font number is of the script of its number range: 0 to 16383 (every family the Font Manager
+// numbers itself) roman, then 512 numbers a script from 16384 (script 1, Japanese; 16896 script 2;
+// 17408 script 3, Korean ...); negative numbers roman.
 //
 // Two scripts have double-byte characters whose runs are split off the roman bytes: Japanese
 // (Shift-JIS: lead bytes 0x81..0x9F and 0xE0..0xFC, trail bytes 0x40..0xFC but 0x7F; the half-width
