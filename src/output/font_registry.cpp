@@ -21,6 +21,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
+#include "platform/toolbox/script_text.h"
 #include "platform/toolbox/text.h"
 
 namespace {
@@ -608,6 +609,84 @@ void DrawTextRun(const char* text, int16_t length) {
 }
 
 bool ScriptPatchAvailable() { return tb::GetScriptManagerVariable(tb::smVersion) > 0x70F; }
+
+bool DrawsByScriptRuns(int16_t script, int16_t fontNumber) {
+  if (script == 0 || !ScriptPatchAvailable()) return false;
+  if ((tb::GetScriptVariable(script, tb::smScriptFlags) & tb::smsfTextRuns) == 0) return false;
+  return tb::FontToScript(fontNumber) == script;
+}
+
+namespace {
+
+// The current port's text settings, set for measuring at 48 (plain, no space extra, fractional
+// widths) and put back when done. Without a current port, a one-pixel port made for the while.
+class FRAt48Port {
+ public:
+  explicit FRAt48Port(int16_t font) {
+    tb::GetPort(&port_);
+    if (port_ == nullptr) {
+      tb::GetGWorld(&savedPort_, &savedDevice_);
+      const tb::Rect unit{0, 0, 1, 1};
+      if (tb::NewGWorld(&own_, 1, &unit, nullptr, nullptr, 0) != tb::noErr || own_ == nullptr) return;
+      tb::SetGWorld(own_, nullptr);
+      port_ = own_;
+    }
+    font_ = port_->txFont;
+    size_ = port_->txSize;
+    face_ = port_->txFace;
+    extra_ = port_->spExtra;
+    fract_ = !PlanFractFonts() && SetFractFonts(true);
+    tb::TextFont(font);
+    tb::TextFace(0);
+    tb::TextSize(kCapMeasureSize);
+    tb::SpaceExtra(0);
+  }
+  ~FRAt48Port() {
+    if (port_ == nullptr) return;
+    if (fract_) SetFractFonts(false);
+    port_->txFont = font_;
+    port_->txSize = size_;
+    port_->txFace = face_;
+    port_->spExtra = extra_;
+    if (own_ != nullptr) {
+      tb::SetGWorld(savedPort_, savedDevice_);
+      tb::DisposeGWorld(own_);
+    }
+  }
+  FRAt48Port(const FRAt48Port&) = delete;
+  FRAt48Port& operator=(const FRAt48Port&) = delete;
+  bool ok() const { return port_ != nullptr; }
+
+ private:
+  tb::GrafPtr port_ = nullptr;
+  tb::GWorldPtr own_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+  int16_t font_ = 0, size_ = 0;
+  tb::Style face_ = 0;
+  tb::Fixed extra_ = 0;
+  bool fract_ = false;
+};
+
+int16_t FRByteCount(size_t length) { return static_cast<int16_t>(length > 32767 ? 32767 : length); }
+
+}  // namespace
+
+void DrawByScriptRuns(int16_t script, int16_t fontNumber, const char* text, size_t length,
+                      tb::ScriptTextProcPtr proc) {
+  if (text == nullptr || length == 0 || proc == nullptr) return;
+  const FRAt48Port at48(fontNumber);
+  if (!at48.ok()) return;
+  const tb::ScriptTextProcPtr old = tb::SetScriptTextProc(script, proc);
+  tb::DrawScriptText(text, FRByteCount(length));
+  tb::SetScriptTextProc(script, old);
+}
+
+double TextWidthAt48(const char* text, size_t length, int16_t font) {
+  if (text == nullptr || length == 0) return 0.0;
+  const FRAt48Port at48(font);
+  return at48.ok() ? tb::TextWidth(text, 0, FRByteCount(length)) : 0.0;
+}
 
 bool MapStoredFont(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId) {
   EnsureFonts();

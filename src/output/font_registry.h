@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "dialogs/font_menus.h"  // kPlotterFontId, kDefaultFontId (-512) and FontMenuToId
+#include "platform/toolbox/script_text.h"
 
 // Substitution kinds.
 constexpr int16_t kSubstPlotterFont = 1;
@@ -124,6 +125,20 @@ void DrawTextRun(const char* text, int16_t length);
 // Whether the platform can draw text through its script runs with a replaced text procedure (its
 // Script Manager is of a version above 0x70F).
 bool ScriptPatchAvailable();
+// Whether text in a font of the script (a font id's script as FontToScript gives it) is drawn
+// through the platform's script runs: a script other than roman, a platform that takes a replaced
+// text procedure, a script whose flags say it is drawn by runs, and a font number that is of that
+// script for the platform too (else the platform would cut the text by another script).
+bool DrawsByScriptRuns(int16_t script, int16_t fontNumber);
+// The platform's script drawing of length bytes of text in the font number, at 48, plain, with
+// fractional widths, in the current port (a one-pixel port of its own when there is none), the
+// script's text procedure replaced by proc for the call: proc gets every run. The text procedure
+// and the port's text settings are put back.
+void DrawByScriptRuns(int16_t script, int16_t fontNumber, const char* text, size_t length,
+                      tb::ScriptTextProcPtr proc);
+// Width of length bytes of text in a font at size 48, plain, with fractional widths, on the current
+// port (a port of its own when there is none); its text settings are kept.
+double TextWidthAt48(const char* text, size_t length, int16_t font);
 
 // Fonts named in stored plans and settings: the installed font that stands for a stored one.
 // True when the id changes (newId out); a font missing here becomes a substitute family under its

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/code_pages.h"
 #include "base/draw_modes.h"
 #include "base/quoting.h"
 #include "base/text_measure.h"
@@ -55,6 +57,8 @@ struct PlotTextState {
   bool smooth = false;
   bool outlines = false;
   bool host = false;
+  double runSum = 0.0;  // the runs' widths at 48
+  bool byRuns = false;  // drawn through the platform's script runs
 };
 PlotTextState gText;
 
@@ -265,8 +269,13 @@ void PlotRasterText(int16_t font, uint8_t face, const char* text, double x, doub
 
 void CPlotOLText(const char* run, int16_t font) {
   if (run == nullptr) return;
-  // One run makes the whole text here (no script-aware runs on this platform).
-  const double runWidth = gText.width;
+  // A run of the platform's script runs takes the share of the text's width that its width at 48
+  // has of the runs' sum (none when the runs have no width); a text plotted whole takes all of it,
+  // also when its width at 48 in its one font differs from the runs' sum.
+  double runWidth = gText.width;
+  if (gText.byRuns) {
+    runWidth = gText.runSum > 0.0 ? TextWidthAt48(run, std::strlen(run), font) / gText.runSum * gText.width : 0.0;
+  }
   if (gText.outlines) {
     const bool fillsPolygons = gText.host || PltOptions(5);
     if (PlotOutlineText(run, font, gText.face, GetFontKind(font), gText.x, gText.y, gText.emSize, gText.angle,
@@ -282,12 +291,48 @@ void CPlotOLText(const char* run, int16_t font) {
   gText.y += runWidth * std::sin(gText.angle);
 }
 
+namespace {
+
+// The runs of the platform's script drawing: first summed (a run in a font without outlines makes
+// the whole text traced), then plotted each in its font.
+void SumRunWidthProc(const char* run, int16_t length, int16_t runFont, tb::ScriptCode) {
+  if (run == nullptr || length <= 0) return;
+  gText.runSum += TextWidthAt48(run, static_cast<size_t>(length), runFont);
+  if (!PTHasOutlines(runFont)) gText.outlines = false;
+}
+
+void PlotOLTextProc(const char* run, int16_t length, int16_t runFont, tb::ScriptCode) {
+  if (run == nullptr || length <= 0) return;
+  CPlotOLText(std::string(run, static_cast<size_t>(length)).c_str(), runFont);
+}
+
+}  // namespace
+
 bool PlotOutlineString(const char* text, int16_t style, double x, double y, int16_t font, uint8_t face, double size,
                        double angle, double width, double hatchPenWidth, double tolerance, bool fill, bool smooth) {
   (void)style;
   if (text == nullptr) return true;
-  const bool outlines = PTHasOutlines(font);
-  if (gText.host && !outlines) return false;
+  const size_t n = std::strlen(text);
+  const double w48 = TextWidthAt48(text, n, font);
+  const int16_t script = FontToScript(font);
+  const bool byRuns = n > 0 && n <= 32767 && DrawsByScriptRuns(script, font);
+  if (byRuns) {
+    gText.runSum = 0.0;
+    gText.outlines = true;
+    DrawByScriptRuns(script, font, text, n, SumRunWidthProc);
+  } else {
+    gText.runSum = w48;
+    gText.outlines = PTHasOutlines(font);
+  }
+  if (gText.host && !gText.outlines) return false;
+  if (w48 != gText.runSum) {
+    char line[96];
+    std::snprintf(line, sizeof line, "\tallTextWidth: %d sumTextWidth: %d", static_cast<int>(w48),
+                  static_cast<int>(gText.runSum));
+    WriteDebugMsg(line);
+  }
+  // Plotted run by run only when every run has outlines; else the text is traced whole.
+  gText.byRuns = byRuns && gText.outlines;
   gText.x = x;
   gText.y = y;
   gText.font = font;
@@ -300,8 +345,12 @@ bool PlotOutlineString(const char* text, int16_t style, double x, double y, int1
   gText.tolerance = tolerance;
   gText.fill = fill;
   gText.smooth = smooth;
-  gText.outlines = outlines;
-  CPlotOLText(text, font);
+  if (gText.byRuns) {
+    DrawByScriptRuns(script, font, text, n, PlotOLTextProc);
+  } else {
+    CPlotOLText(text, font);
+  }
+  gText.byRuns = false;
   return true;
 }
 

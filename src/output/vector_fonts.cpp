@@ -17,7 +17,6 @@
 #include "output/plot_text.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/files.h"
-#include "platform/toolbox/gworld.h"
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -648,34 +647,14 @@ void VFRunDebugLine(const char* what, int16_t font, const char* run, size_t n, i
   WriteDebugMsg(line);
 }
 
-// Whether a text of the font is drawn through the platform's script runs: a font of a script other
-// than roman, a platform that takes a replaced text procedure, the script drawn by runs, and the
-// font's record id a font number of that script for the platform (otherwise the platform would cut
-// the text by another script than the font's, and its double-byte characters would be lost).
+// Whether a text of the font is drawn through the platform's script runs (the font's record id is
+// the port's font for it).
 bool VFDrawsByScriptRuns(const VectFontRec& f, size_t n) {
-  if (f.script == 0 || n > 32767 || !ScriptPatchAvailable()) return false;
-  if ((tb::GetScriptVariable(f.script, tb::smScriptFlags) & tb::smsfTextRuns) == 0) return false;
-  return tb::FontToScript(static_cast<int16_t>(-f.fontId)) == f.script;
+  return n <= 32767 && DrawsByScriptRuns(f.script, static_cast<int16_t>(-f.fontId));
 }
 
-// The platform's script drawing of the text in a port of its own whose font is the record id, with
-// the script's text procedure replaced by proc for the call and the old one put back.
 void VFDrawScriptRuns(const VectFontRec& f, const char* text, size_t n, tb::ScriptTextProcPtr proc) {
-  static tb::GWorldPtr runPort = nullptr;
-  if (runPort == nullptr) {
-    const tb::Rect unit{0, 0, 1, 1};
-    if (tb::NewGWorld(&runPort, 1, &unit, nullptr, nullptr, 0) != tb::noErr) runPort = nullptr;
-    if (runPort == nullptr) return;
-  }
-  tb::CGrafPtr savedPort = nullptr;
-  tb::GDHandle savedDevice = nullptr;
-  tb::GetGWorld(&savedPort, &savedDevice);
-  tb::SetGWorld(runPort, nullptr);
-  tb::TextFont(static_cast<int16_t>(-f.fontId));
-  const tb::ScriptTextProcPtr old = tb::SetScriptTextProc(f.script, proc);
-  tb::DrawScriptText(text, static_cast<int16_t>(n));
-  tb::SetScriptTextProc(f.script, old);
-  tb::SetGWorld(savedPort, savedDevice);
+  DrawByScriptRuns(f.script, static_cast<int16_t>(-f.fontId), text, n, proc);
 }
 
 // A run of the vector font's own double-byte script: its characters as the font's double-byte

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/code_pages.h"
+#include "base/core_hooks.h"
 #include "base/draw_modes.h"
 #include "base/glyph_outlines.h"
 #include "output/font_registry.h"
@@ -353,6 +355,63 @@ TEST_F(OutlineText, GlyphStreamsHoldTheFontsContoursAndOnCurvePoints) {
   std::fclose(in);
   ReleaseTTFont();
   EXPECT_EQ(checked, 2);
+}
+
+// What the system's fonts tell of font 16384: DejaVu Serif's face, in the ANSI character set while
+// gJapaneseSet is clear, else in the Japanese one (whose outlines this platform lacks).
+bool gJapaneseSet = false;
+bool JapaneseFontInfo(int16_t fontId, uint8_t* charset, char* faceName) {
+  int16_t set = 0;
+  const bool known = GetFontFaceName(fontId, &set, faceName);
+  if (charset != nullptr) *charset = static_cast<uint8_t>(known && gJapaneseSet ? 128 : 0);
+  return known;
+}
+
+// A text in a font of the Japanese script (numbered 16384, of the Japanese character set) whose
+// outlines were found is plotted run by run through the platform's script runs: the roman run "HH"
+// in the application font's outlines at the share of the text's width that its width at 48 has of
+// the runs' sum, then the double-byte run in the font's own (none here: this platform has no
+// Japanese outlines, so it draws nothing and only advances). Plotted whole, the text would have
+// drawn nothing at all, or serif H's over the whole width.
+TEST_F(OutlineText, ATextOfADoubleByteScriptsFontIsPlottedRunByRunAtTheRunsSharesOfItsWidth) {
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.getFontLogInfo = JapaneseFontInfo;
+  SetCoreHooks(hooks);
+  constexpr int16_t kJapanese = 16384;
+  AddInstalledFont(kJapanese, "Test Serif JP", 128, "DejaVu Serif");
+  gJapaneseSet = false;
+  ASSERT_EQ(GetFontKind(kJapanese), 'T') << "its outlines are found (and kept)";
+  gJapaneseSet = true;
+  ASSERT_EQ(FontToScript(kJapanese), 1);
+  ASSERT_TRUE(DrawsByScriptRuns(1, kJapanese));
+
+  const double a = TextWidthAt48("HH", 2, tb::applFont), b = TextWidthAt48("\x88\x9F", 2, kJapanese);
+  ASSERT_GT(a, 0.0);
+  ASSERT_GT(b, 0.0);
+  const double total = 100.0, share = total * a / (a + b);
+  auto plot = [](const char* text, int16_t font, double width) {
+    gRec = Recorded{};
+    EXPECT_TRUE(PlotOutlineString(text, 0, 0.0, 0.0, font, 0, 10.0, 0.0, width, 1.0, 0.05, false, false));
+    return gRec.lines;
+  };
+  const std::vector<Line> mixed = plot("HH\x88\x9F", kJapanese, total);
+  const std::vector<Line> roman = plot("HH", tb::applFont, share);
+  const std::vector<Line> serif = plot("HH", FamilyNamed("DejaVu Serif"), share);
+  ASSERT_FALSE(roman.empty());
+  ASSERT_NE(serif.size(), roman.size()) << "the serif H differs from the roman run's";
+  ASSERT_EQ(mixed.size(), roman.size());
+  // Across the line the glyphs are stretched to their run's share whatever the em (the heights
+  // follow the text's em).
+  double right = 0.0;
+  for (size_t i = 0; i < roman.size(); ++i) {
+    EXPECT_NEAR(mixed[i].x1, roman[i].x1, 1e-6) << i;
+    EXPECT_NEAR(mixed[i].x2, roman[i].x2, 1e-6) << i;
+    right = std::max({right, mixed[i].x1, mixed[i].x2});
+  }
+  EXPECT_LE(right, share + 1e-6);
+  EXPECT_LT(share, 0.9 * total) << "the double-byte run kept its share";
+  SetCoreHooks(saved);
 }
 
 TEST_F(OutlineText, PlotTextChoosesOutlinesOrThePlotterFontAndFillsByThreshold) {
