@@ -56,6 +56,7 @@ enum : int16_t {
 
 constexpr int16_t kResolutionUnitStr = 5500;
 constexpr int16_t kPrinterResTitleStr = 5501;
+constexpr int16_t kFilePrinterTitleStr = 5502;
 
 enum : int16_t {
   kA4 = 4,
@@ -141,6 +142,44 @@ void FillResolutionList(int16_t current) {
   SetDItemValue(kQuality, false, at);
   HideDItem(kQuality, gQualities.empty());
   HideDItem(kQualityLabel, gQualities.empty());
+}
+
+// The printers of the printer list, by device name: the file printer first, then the spooler's queues.
+std::vector<std::string> gPrinters;
+
+// The printer list: the file printer under its title, the queues by name, the print state's printer
+// chosen (the first when it is not there).
+void FillPrinterList() {
+  gPrinters = emu::AvailablePrinters();
+  tb::ControlHandle control = nullptr;
+  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kPrinterName, &control);
+  if (menu == nullptr) return;
+  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
+  int16_t at = 1;
+  for (size_t i = 0; i < gPrinters.size(); ++i) {
+    const bool file = gPrinters[i] == emu::kFilePrinter;
+    AddMenuItemText(menu, file ? PString(kFilePrinterTitleStr).c_str() : gPrinters[i].c_str());
+    if (gPrinters[i] == emu::deviceName) at = static_cast<int16_t>(i + 1);
+  }
+  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
+  SetDItemValue(kPrinterName, false, at);
+}
+
+// The device name of the printer chosen in the list.
+std::string ChosenPrinter() {
+  const int32_t at = GetDItemLong(kPrinterName);
+  return at >= 1 && static_cast<size_t>(at) <= gPrinters.size() ? gPrinters[static_cast<size_t>(at - 1)]
+                                                                 : std::string(emu::kFilePrinter);
+}
+
+// The file printer prints only to files: while it is chosen "Print to file" is on and dimmed. A queue
+// chosen after it starts with the switch off (the document goes to the queue).
+void FollowPrinterChoice(bool* wasFile) {
+  const bool file = ChosenPrinter() == emu::kFilePrinter;
+  if (file) SetDItemValue(kToFile, false, 1);
+  else if (*wasFile) SetDItemValue(kToFile, false, 0);
+  GrayDItem(kToFile, file);
+  *wasFile = file;
 }
 
 // The resolution chosen in the print quality list, else 0.
@@ -333,13 +372,15 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
     return false;
   }
   PrintOptions& o = PrintOpts();
-  SetDItemText(printdlg::kPrinterName, emu::deviceName);
+  printdlg::FillPrinterList();
   SetDItemValue(printdlg::kCopies, false, std::clamp<int16_t>((*rec)->prJob.iCopies, 1, 999));
   SetDItemValue(printdlg::kFromPage, false, 1);
   SetDItemValue(printdlg::kToPage, false, std::max<int32_t>(1, std::min<int32_t>(printdlg::PageCountOf(drawing), 9999)));
   unsigned char fileName[256];
   tb::GetPrFileName(rec, fileName);
-  SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 || std::strcmp(emu::deviceName, "File") == 0 ? 1 : 0);
+  SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 ? 1 : 0);
+  bool fileChosen = false;
+  printdlg::FollowPrinterChoice(&fileChosen);
   for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview}) HideDItem(i, !drawing);
   // The area calculation window prints in strips of its rows: its options are strip fit and strip
   // breaks instead of the plan's three and the page preview.
@@ -387,6 +428,10 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   for (;;) {
     tb::ModalDialog(GetDlgFilter(), &hit);
     if (hit == printdlg::kCancelBtn) break;
+    if (hit == printdlg::kPrinterName) {
+      printdlg::FollowPrinterChoice(&fileChosen);
+      continue;
+    }
     if (drawing && hit == printdlg::kScale) {
       // The pages follow the scale as it is typed; anything but 1..10000 (also an emptied field) is
       // refused at once and the print scale comes back.
@@ -514,6 +559,8 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
     }
     if (!noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
+    // The printer chosen is the print state's, kept in the preferences for the next prints.
+    emu::SetChosenPrinter(printdlg::ChosenPrinter());
     chosen = true;
     break;
   }

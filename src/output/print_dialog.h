@@ -1,6 +1,8 @@
 // The print dialog and the page setup dialog.
 //
-// The print dialog shows the printer, the copies, the page range and the print-to-file switch; for
+// The print dialog offers the printers (the file printer, titled "PDF file", and the spooler's
+// queues; the one chosen at Print stays the print state's), the copies, the page range and the
+// print-to-file switch, on and dimmed while the file printer is chosen; for
 // drawings also the print scale with the pages it gives, and the three drawing options. A scale
 // typed outside 1..10000 (or an emptied field) beeps and the print scale comes back at once; a last
 // page beyond the page count beeps at Print and shows the count. For drawings and pictures it also

@@ -16,7 +16,10 @@
 #include "base/text_measure.h"
 #include "M/store/vect_out_opts.h"
 #include "M/store/view3d_access.h"
+#include "base/string_lists.h"
 #include "database/plan_db.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
 #include "dimensions/area_calc.h"
 #include "output/print_dialog.h"
 #include "plandraw/disp_list.h"
@@ -25,6 +28,8 @@
 #include "plandraw/plan_primitives.h"
 #include "plandraw/plan_redraw.h"
 #include "plandraw/plot_passes.h"
+#include "platform/emulation/print_state.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
@@ -102,6 +107,25 @@ double RatioAt(int32_t scale, void*) {
   const double ph = scale * gPage.bottom / double(gVRes) * kInch;
   if (pw <= 0 || ph <= 0) return 1.0;
   return std::max((b.xMax - b.xMin) / pw, (b.yMax - b.yMin) / ph);
+}
+
+constexpr int16_t kNoPrinterStr = 1963;
+
+// Opens the print manager for a job (the caller closes it, also after a failure). A chosen printer
+// that cannot be used is told with its name, and the file printer, which is always there, takes its
+// place: the job ends, and the next print offers the printers there are in its dialog instead of
+// failing again.
+bool OpenPrinting() {
+  tb::PrOpen();
+  if (tb::PrError() == tb::noErr) return true;
+  if (tb::PrError() == tb::fnfErr) {
+    char text[256] = "", message[256] = "";
+    GetCStr(text, kNoPrinterStr);
+    SubstParamText(text, emu::deviceName, nullptr, nullptr, nullptr, message);
+    NoteAlertStrText(0, 0, message, true);
+    emu::SetChosenPrinter(emu::kFilePrinter);
+  }
+  return false;
 }
 
 // A page wide open: the whole page rectangle as the clip.
@@ -604,9 +628,7 @@ bool PrintDrawing() {
   PushCursor(kWatchCursorKind);
   tb::THPrint rec = printjobs::Record();
 
-  tb::PrOpen();
-  if (tb::PrError() != tb::noErr) {
-    tb::SysBeep(1);
+  if (!printjobs::OpenPrinting()) {
     printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
     return false;
   }
@@ -674,9 +696,8 @@ bool PrintPictureJob(tb::PicHandle picture, bool fit) {
   tb::THPrint rec = Record();
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
-  tb::PrOpen();
   bool printed = false;
-  if (tb::PrError() == tb::noErr) {
+  if (OpenPrinting()) {
     tb::PrValidate(rec);
     TakePageFromRecord();
     if (RunPrintDialog(kPrintPictureDlg, nullptr)) {
@@ -781,9 +802,8 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
   tb::THPrint rec = printjobs::Record();
   tb::GrafPtr savedPort = nullptr;
   tb::GetPort(&savedPort);
-  tb::PrOpen();
   bool printed = false;
-  if (tb::PrError() == tb::noErr) {
+  if (printjobs::OpenPrinting()) {
     tb::PrValidate(rec);
     printjobs::TakePageFromRecord();
     // Line starts (lines end at CR).
@@ -870,8 +890,10 @@ bool PrintText(const std::string& text) {
 
 void DoPageSetup() {
   if (!printjobs::RecordUsable()) return;
-  tb::PrOpen();
-  if (tb::PrError() != tb::noErr) return;
+  if (!printjobs::OpenPrinting()) {
+    tb::PrClose();
+    return;
+  }
   tb::THPrint rec = printjobs::Record();
   tb::PrValidate(rec);
   auto equalResolution = [rec] {

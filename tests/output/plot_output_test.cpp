@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@
 #include "platform/win32/serial_ports.h"
 #include "support/alert_rig.h"
 #include "support/core_database_fixture.h"
+#include "support/spooler_stand_ins.h"
 #include "support/test_output.h"
 
 namespace plot_output_test {
@@ -211,35 +213,23 @@ TEST_F(PlotOutputTest, APortPlotUsesTheSmallBufferAndAFileThePlotsOwn) {
   EXPECT_FALSE(PlotIsOpen());
 }
 
-// Stand-ins for the spooler's programs, first on PATH: lpstat lists the queues of the file
-// "queues", lp writes its arguments to "lp-args" and copies the job to "lp-job" (exit status from
-// "lp-status").
+// The spooler's programs stood in for (support/spooler_stand_ins.h): the queues of the file
+// "queues", lp's arguments in "lp-args" and its job in "lp-job", its exit status from "lp-status".
 class SpoolerPlot : public PlotOutputTest {
  protected:
   void SetUp() override {
     PlotOutputTest::SetUp();
-    bin_ = TestOutputPath("plot_spooler_bin");
-    std::filesystem::remove_all(bin_);
-    std::filesystem::create_directories(bin_);
-    Script("lpstat", "cat \"" + bin_ + "/queues\" 2>/dev/null\n");
-    Script("lp", "printf '%s ' \"$@\" > \"" + bin_ + "/lp-args\"\nfor last; do :; done\ncp \"$last\" \"" + bin_ +
-                     "/lp-job\"\nexit $(cat \"" + bin_ + "/lp-status\" 2>/dev/null || echo 0)\n");
-    const char* path = std::getenv("PATH");
-    oldPath_ = path != nullptr ? path : "";
-    setenv("PATH", (bin_ + ":" + oldPath_).c_str(), 1);
+    spooler_ = std::make_unique<SpoolerStandIns>("plot_spooler_bin");
+    bin_ = spooler_->folder();
     CurPldt().port = 8;
   }
   void TearDown() override {
-    setenv("PATH", oldPath_.c_str(), 1);
+    spooler_.reset();
     PlotOutputTest::TearDown();
   }
-  void Script(const std::string& name, const std::string& body) {
-    const std::string path = bin_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  }
-  void Put(const std::string& name, const std::string& text) { std::ofstream(bin_ + "/" + name) << text; }
-  std::string bin_, oldPath_;
+  void Put(const std::string& name, const std::string& text) { spooler_->Put(name, text); }
+  std::unique_ptr<SpoolerStandIns> spooler_;
+  std::string bin_;
 };
 
 TEST_F(SpoolerPlot, APlotGoesToTheFirstQueueRawAndTheSavedPrinterWhenThereIsOne) {

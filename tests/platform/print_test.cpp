@@ -4,11 +4,15 @@
 
 #include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/emulation/print_state.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
+#include "support/spooler_stand_ins.h"
 
 namespace print_test {
 
@@ -164,6 +168,57 @@ TEST_F(Printing, PrintPreferencesRoundTripAndRefuseDamage) {
   room = size;
   ASSERT_TRUE(emu::GetPrintPrefs(&room, &back));
   EXPECT_EQ(std::memcmp(&back, &r, sizeof r), 0) << "nothing changed";
+}
+
+// The printers are the file printer and the queues the spooler lists; the print manager opens only
+// while the chosen one is among them, so a stored queue that has gone (or a name the spooler would
+// read as an option) fails at the start of a job and never reaches lp.
+TEST_F(Printing, ThePrintManagerOpensOnlyForAPrinterOfThisComputer) {
+  SpoolerStandIns spooler("print_spooler_bin");
+  const std::string tooLong(emu::kPrinterNameSize, 'q');
+  spooler.Put("queues", "office\nFile\n-o\n" + tooLong + "\nlab\n");
+  EXPECT_EQ(emu::AvailablePrinters(), (std::vector<std::string>{"File", "office", "lab"}))
+      << "the file printer first; a queue of its name, an option and a name too long are left out";
+
+  const struct {
+    const char* printer;
+    const char* queues;
+    OSErr opened;
+  } cases[] = {
+      {"File", "", noErr},
+      {"office", "office\nlab\n", noErr},
+      {"office", "lab\n", fnfErr},  // the queue has gone
+      {"office", nullptr, fnfErr},   // the spooler lists nothing
+      {"File", nullptr, noErr},
+      {"-o", "-o\n", fnfErr},       // never a queue, whatever the list says
+  };
+  for (const auto& c : cases) {
+    if (c.queues != nullptr) spooler.Put("queues", c.queues);
+    else spooler.Remove("queues");
+    // The printer as the preferences of an earlier run name it.
+    emu::PrintPrefsRecord prefs = emu::CurrentPrintPrefs();
+    std::strcpy(prefs.deviceName, c.printer);
+    ASSERT_TRUE(emu::SetPrintPrefs(sizeof prefs, &prefs)) << c.printer;
+    PrOpen();
+    EXPECT_EQ(PrError(), c.opened) << c.printer << " with queues " << (c.queues != nullptr ? c.queues : "(none)");
+    PrClose();
+    EXPECT_EQ(GetPrOpenCount(), 0) << "a failed open is closed as any other";
+  }
+}
+
+TEST_F(Printing, AChosenPrinterIsThePrintStatesWithItsOutput) {
+  ASSERT_TRUE(emu::SetChosenPrinter("office"));
+  EXPECT_STREQ(emu::deviceName, "office");
+  EXPECT_STREQ(emu::outputName, "SPOOLER:");
+  emu::PrintPrefsRecord stored = emu::CurrentPrintPrefs();
+  EXPECT_STREQ(stored.deviceName, "office") << "kept in the preferences";
+  for (const std::string& bad : {std::string(), std::string(emu::kPrinterNameSize, 'q'), std::string("a\tb")}) {
+    EXPECT_FALSE(emu::SetChosenPrinter(bad)) << bad;
+    EXPECT_STREQ(emu::deviceName, "office") << bad;
+  }
+  ASSERT_TRUE(emu::SetChosenPrinter(emu::kFilePrinter));
+  EXPECT_STREQ(emu::deviceName, "File");
+  EXPECT_STREQ(emu::outputName, "FILE:");
 }
 
 }  // namespace

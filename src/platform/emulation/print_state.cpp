@@ -1,8 +1,10 @@
 #include "platform/emulation/print_state.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/emulation/ui_settings.h"
+#include "platform/win32/serial_ports.h"
 
 namespace emu {
 
@@ -47,7 +49,34 @@ bool PaperSound(const PrintPrefsRecord& r) {
   return longest * r.resolution / 254 <= 32767;
 }
 
+constexpr const char* kFileOutput = "FILE:";
+constexpr const char* kSpoolerOutput = "SPOOLER:";
+
 }  // namespace
+
+std::vector<std::string> AvailablePrinters() {
+  std::vector<std::string> out{kFilePrinter};
+  for (std::string& q : w32::ListSpoolerQueues()) {
+    if (q != kFilePrinter && q.size() < static_cast<size_t>(kPrinterNameSize)) out.push_back(std::move(q));
+  }
+  return out;
+}
+
+bool ChosenPrinterAvailable() {
+  if (std::strcmp(deviceName, kFilePrinter) == 0) return true;
+  const std::vector<std::string> printers = AvailablePrinters();
+  return std::find(printers.begin() + 1, printers.end(), std::string(deviceName)) != printers.end();
+}
+
+bool SetChosenPrinter(const std::string& name) {
+  if (name.empty() || name.size() >= static_cast<size_t>(kPrinterNameSize)) return false;
+  for (char ch : name) {
+    if (static_cast<unsigned char>(ch) < 32) return false;
+  }
+  std::memcpy(deviceName, name.c_str(), name.size() + 1);
+  std::strcpy(outputName, name == kFilePrinter ? kFileOutput : kSpoolerOutput);
+  return true;
+}
 
 int16_t PrinterColourBits() { return 24; }
 
@@ -124,8 +153,8 @@ void ResetPrintState() {
   usePrinterRes = 0;
   allColorsToBlack = 0;
   std::strcpy(driverName, "Murvidax Print");
-  std::strcpy(deviceName, "File");
-  std::strcpy(outputName, "FILE:");
+  std::strcpy(deviceName, kFilePrinter);
+  std::strcpy(outputName, kFileOutput);
 }
 
 }  // namespace emu

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/toolbox/types.h"
 
@@ -49,6 +51,19 @@ int16_t PrinterColourBits();
 // The resolutions the printer offers as horizontal and vertical dots per inch (pairs), at most max
 // of them into out; the count.
 int16_t PrinterResolutions(int16_t (*out)[2], int16_t max);
+
+// The printer that only prints to files: its device name, always among the printers.
+constexpr const char* kFilePrinter = "File";
+// The printers of this computer: the file printer first, then the spooler's queues as `lpstat -e`
+// lists them (run without a shell; none when it cannot run). A queue of the file printer's name, or
+// one too long for the device name, cannot be chosen and is left out.
+std::vector<std::string> AvailablePrinters();
+// True when the chosen printer (deviceName) can take a document now: the file printer always, a
+// queue while the spooler lists it.
+bool ChosenPrinterAvailable();
+// The printer becomes the chosen one (deviceName, with its driver and output names); false, and
+// nothing changed, for a name that does not fit or holds control characters.
+bool SetChosenPrinter(const std::string& name);
 
 // With data nil, *size gets the bytes needed; otherwise *size must be at least that and the record
 // is written (and *size set to its length). False for a nil size or a buffer too small.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/emulation/print_state.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 
 namespace tb {
@@ -95,7 +96,9 @@ bool PrinterPartSound(const TPrint& p) {
 
 void PrOpen() {
   ++gOpenCount;
-  gPrError = noErr;
+  // The chosen printer must be there: a queue the spooler no longer lists (or no spooler at all)
+  // cannot print, as a printer whose driver is missing cannot be opened.
+  gPrError = emu::ChosenPrinterAvailable() ? noErr : fnfErr;
 }
 
 void PrClose() {

@@ -151,6 +151,8 @@ struct TSetRslBlk {
   int16_t iYRsl;
 };
 
+// PrOpen counts even when it fails; PrError is fnfErr when the print state's printer is not there
+// (a queue the spooler does not list). PrClose ends it either way.
 void PrOpen();
 void PrClose();
 OSErr PrError();

@@ -418,7 +418,7 @@ TPPrPort PrOpenDoc(THPrint hPrint, TPPrPort pPrPort, Ptr pIOBuf) {
   unsigned char name[256];
   GetPrFileName(hPrint, name);
   std::string target(reinterpret_cast<const char*>(name + 1), name[0]);
-  if (target.empty() && std::strcmp(emu::deviceName, "File") == 0) {
+  if (target.empty() && std::strcmp(emu::deviceName, emu::kFilePrinter) == 0) {
     // The file printer without a file to print to.
     PrSetError(iPrAbort);
     return nullptr;
