@@ -28,6 +28,7 @@
 #include "platform/toolbox/dialogs.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
+#include "support/spooler_stand_ins.h"
 #include "support/test_output.h"
 
 namespace plot_program_test {
@@ -299,33 +300,20 @@ TEST_F(PlotProgram, ThePlottersMediaOptionIsSentAfterTheOpening) {
   EXPECT_EQ(PenDownSegments(ReadFile(file)).size(), 1u);
 }
 
-// Stand-ins for the spooler's programs first on PATH: lpstat lists two queues, lp keeps its
-// arguments and the job it is handed. The printer chosen in the setup dialog gets the plot, raw.
+// Stand-ins for the spooler's programs first on PATH (support/spooler_stand_ins.h): lpstat lists two
+// queues, lp keeps its arguments and the job it is handed. The printer chosen in the setup dialog
+// gets the plot, raw.
 TEST_F(PlotProgram, APlotToTheSpoolerGoesToThePrinterChosenInThePlotterSetup) {
-  const std::string bin = TestOutputPath("plot_program_spooler_bin");
-  std::filesystem::remove_all(bin);
-  std::filesystem::create_directories(bin);
-  const auto script = [&](const std::string& name, const std::string& body) {
-    const std::string path = bin + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
-  };
-  script("lpstat", "printf 'first\\nsecond\\n'\n");
-  script("lp", "printf '%s ' \"$@\" > \"" + bin + "/lp-args\"\nfor last; do :; done\ncp \"$last\" \"" + bin +
-                   "/lp-job\"\n");
-  const char* oldPath = std::getenv("PATH");
-  const std::string keep = oldPath != nullptr ? oldPath : "";
-  setenv("PATH", (bin + ":" + keep).c_str(), 1);
+  SpoolerStandIns spooler("plot_program_spooler_bin");
+  spooler.Put("queues", "first\nsecond\n");
   const e2e::RunResult r = Run(LineThenPlotToTheChosenPrinter);
-  setenv("PATH", keep.c_str(), 1);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Int("printer dialog shown"), 1) << r.Describe();
-  const std::string args = ReadFile(bin + "/lp-args");
+  const std::string args = ReadFile(spooler.folder() + "/lp-args");
   EXPECT_EQ(args.rfind("-d second -o raw -- ", 0), 0u) << args << r.Describe();
-  const std::string job = ReadFile(bin + "/lp-job");
+  const std::string job = ReadFile(spooler.folder() + "/lp-job");
   EXPECT_EQ(job.rfind("IN;", 0), 0u) << job;
   EXPECT_EQ(PenDownSegments(job).size(), 1u) << job;
-  std::filesystem::remove_all(bin);
 }
 
 // The scale picked from the plot dialog's popup is the plot's: at 1:240 the 10 x 5 m rectangle

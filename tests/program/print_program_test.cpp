@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -42,6 +43,7 @@
 #include "windows/window_records.h"
 #include "windows/window_list.h"
 #include "windows/window_updates.h"
+#include "support/spooler_stand_ins.h"
 #include "support/test_output.h"
 
 namespace print_program_test {
@@ -726,6 +728,60 @@ void WallThenGuideAndPrint() {
   });
 }
 
+// The printer list (item 4) and "Print to file" (item 12) of the print dialog.
+constexpr int16_t kPrinterItem = 4, kToFileItem = 12;
+constexpr int16_t kTextAlert = 697;
+
+// A 10 m wall, then next.
+void DrawWall(std::function<void()> next) {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([next] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([next] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({10, 0})) return e2e::QuitByMenu();
+      Then(next);
+    });
+  });
+}
+
+// File > Print with the dialog held open: its printers, the one chosen and the file switch are
+// noted under the prefix; then answer is played in it and next runs once it has ended (its nth
+// showing).
+void PrintDialogSeen(const std::string& prefix, const std::vector<tb::ModalStep>& answer, int nth,
+                     std::function<void()> next) {
+  tb::SetModalWaits(true);
+  if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
+  e2e::WhenModalInFront(kPrintDlg, [prefix, answer, nth, next] {
+    Finding(prefix + " printers", PopupEntries(kPrinterItem));
+    Finding(prefix + " chosen", GetDItemLong(kPrinterItem));
+    Finding(prefix + " to file", GetDItemLong(kToFileItem));
+    Finding(prefix + " to file dimmed", IsDItemGrayed(kToFileItem) ? 1 : 0);
+    tb::SetModalWaits(false);
+    tb::AnswerModal(kPrintDlg, answer);
+    e2e::AfterModal(kPrintDlg, nth, next);
+  });
+}
+
+// The first run: the spooler lists the queue "office"; File > Print offers it after the file
+// printer, and printing with it chosen hands the document to that queue.
+void ChooseTheOfficePrinter() {
+  DrawWall([] {
+    PrintDialogSeen("first", {tb::PickPopupEntry(kPrinterItem, 2), tb::ClickItem(1)}, 0, [] { e2e::QuitByMenu(); });
+  });
+}
+
+// The second run, after the queue has gone: File > Print tells that the printer cannot be used and
+// prints nothing; File > Print again offers the printers there are, the file printer chosen.
+void PrintWithThePrinterGone() {
+  DrawWall([] {
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
+    e2e::AfterModal(kTextAlert, 0, [] {
+      PrintDialogSeen("again", {tb::ClickItem(2)}, 0, [] { e2e::QuitByMenu(); });
+    });
+  });
+}
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -1315,6 +1371,49 @@ TEST_F(PrintProgram, TheGuideViewerInFrontPrintsItsPictureFittedToThePage) {
   EXPECT_EQ(g.Ink(100, 320, 495, 520), 0) << "the frame's white inside, where the plan's wall would be";
   EXPECT_EQ(g.Ink(0, 0, g.w, 225), 0) << "nothing above the picture";
   EXPECT_EQ(g.Ink(0, 617, g.w, g.h), 0) << "nothing below the picture";
+}
+
+// A printer chosen in one run and gone in the next: the first run lists the spooler's queue after
+// the file printer ("PDF file", whose "Print to file" is on and dimmed) and hands the plan to it with
+// lp; the program keeps the choice in its preferences. In the next run, with the queue gone, File >
+// Print shows the note that names the printer, and nothing is printed (no print dialog, no lp, no
+// file); the print after it offers the printers there are, with the file printer chosen.
+TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrints) {
+  SpoolerStandIns spooler("print_program_spooler_bin");
+  spooler.Put("queues", "office\n");
+  const e2e::RunResult first = Run(ChooseTheOfficePrinter);
+  EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  EXPECT_EQ(first.Get("first printers"), "PDF file|office") << first.Describe();
+  EXPECT_EQ(first.Int("first chosen"), 1) << first.Describe();
+  EXPECT_EQ(first.Int("first to file"), 1) << first.Describe();
+  EXPECT_EQ(first.Int("first to file dimmed"), 1) << first.Describe();
+  const std::string args = ReadFile(spooler.folder() + "/lp-args");
+  EXPECT_EQ(args.rfind("-d office -- ", 0), 0u) << args << first.Describe();
+  const std::string job = ReadFile(spooler.folder() + "/lp-job");
+  ASSERT_EQ(job.rfind("%PDF-", 0), 0u) << "the queue got the plan as a PDF document\n" << first.Describe();
+
+  spooler.Put("queues", "lab\n");
+  spooler.Remove("lp-args");
+  spooler.Remove("lp-job");
+  e2e::RunOptions again;
+  again.home = first.home;
+  const e2e::RunResult second = Run(PrintWithThePrinterGone, again);
+  EXPECT_TRUE(second.exited && second.exitStatus == 0) << second.Describe();
+  std::string notes;
+  int printDialogs = 0;
+  for (const std::string& m : second.All("modal")) {
+    if (e2e::ModalIs(m, 'N', kTextAlert)) notes += m + "\n";
+    if (e2e::ModalIs(m, 'D', kPrintDlg)) ++printDialogs;
+  }
+  EXPECT_NE(notes.find("\"office\" cannot be used"), std::string::npos) << notes << second.Describe();
+  EXPECT_EQ(printDialogs, 1) << "only the print after the note showed the dialog\n" << second.Describe();
+  EXPECT_FALSE(std::filesystem::exists(spooler.folder() + "/lp-args")) << "nothing went to the spooler";
+  for (const auto& entry : std::filesystem::directory_iterator(second.home)) {
+    EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
+  }
+  EXPECT_EQ(second.Get("again printers"), "PDF file|lab") << second.Describe();
+  EXPECT_EQ(second.Int("again chosen"), 1) << second.Describe();
+  EXPECT_EQ(second.Int("again to file dimmed"), 1) << second.Describe();
 }
 
 }  // namespace
