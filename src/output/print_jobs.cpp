@@ -65,6 +65,7 @@ VectOutSettings gSavedVectOut{};
 
 constexpr double kInch = 0.0254;
 constexpr int16_t kTextLeftInset = 30;
+constexpr int16_t kTextRightInset = 10;
 
 tb::THPrint Record() { return reinterpret_cast<tb::THPrint>(PrintRecordHandle()); }
 
@@ -806,17 +807,15 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
   if (printjobs::OpenPrinting()) {
     tb::PrValidate(rec);
     printjobs::TakePageFromRecord();
-    // Line starts (lines end at CR).
-    std::vector<int32_t> starts{0};
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r' && i + 1 < bytes.size()) starts.push_back(static_cast<int32_t>(i + 1));
-    }
-    const auto lines = static_cast<int32_t>(starts.size());
+    std::vector<PrintTextLine> printedLines;
+    int32_t lines = 1;
     int16_t printSize = 1;
     tb::FontInfo fi{};
     int32_t lineHeight = 1, perPage = 1, pages = 1;
     // The text laid out on the record's page at its resolution: before the dialog for its page
-    // count, and again after it, since a print quality chosen there changes both.
+    // count, and again after it, since a print quality chosen there changes both. The pages are
+    // counted in printed lines: a line broken at the text rectangle's width takes the lines it
+    // prints on, so that none runs past a page's end.
     auto layOut = [&] {
       printSize = static_cast<int16_t>(
           std::clamp<int32_t>((screenSize > 0 ? screenSize : 12) * printjobs::gHRes / 72, 1, 32767));
@@ -825,9 +824,15 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
       tb::TextFont(font);
       tb::TextSize(printSize);
       tb::GetFontInfo(&fi);
+      int16_t widths[256];
+      for (int16_t c = 0; c < 256; ++c) widths[c] = tb::CharWidth(c == '\t' ? ' ' : c);
       tb::CloseCPort(&probe);
       tb::SetPort(savedPort);
       lineHeight = std::max(1, fi.ascent + fi.descent + fi.leading);
+      const int32_t textWidth =
+          std::max(1, printjobs::gPage.right - printjobs::kTextRightInset - (printjobs::gPage.left + printjobs::kTextLeftInset));
+      printedLines = LayOutPrintLines(bytes, textWidth, widths);
+      lines = static_cast<int32_t>(printedLines.size());
       // At least one line a page, so that a page is never empty of progress.
       perPage = std::max<int32_t>(1, (printjobs::gPage.bottom - printjobs::gPage.top - 20) / lineHeight);
       pages = std::max<int32_t>(1, (lines + perPage - 1) / perPage);
@@ -852,10 +857,9 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
             tb::ForeColor(tb::blackColor);
             const int32_t from = (p - 1) * perPage, to = std::min(lines, p * perPage);
             for (int32_t l = from; l < to; ++l) {
-              const int32_t b = starts[static_cast<size_t>(l)];
-              int32_t e = l + 1 < lines ? starts[static_cast<size_t>(l) + 1] : static_cast<int32_t>(bytes.size());
-              std::string line = bytes.substr(static_cast<size_t>(b), static_cast<size_t>(e - b));
-              while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+              const PrintTextLine& pl = printedLines[static_cast<size_t>(l)];
+              std::string line = bytes.substr(static_cast<size_t>(pl.start), static_cast<size_t>(pl.end - pl.start));
+              while (!line.empty() && line.back() == '\n') line.pop_back();
               std::replace(line.begin(), line.end(), '\t', ' ');
               tb::MoveTo(left, static_cast<int16_t>(printjobs::gPage.top + (l - from) * lineHeight + fi.ascent));
               if (!line.empty()) {
@@ -873,6 +877,39 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
   tb::PrClose();
   tb::SetPort(savedPort);
   return printed;
+}
+
+std::vector<PrintTextLine> LayOutPrintLines(const std::string& text, int32_t width, const int16_t (&widths)[256]) {
+  std::vector<PrintTextLine> out;
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t b = 0;
+  while (true) {
+    int32_t e = b;
+    while (e < n && text[static_cast<size_t>(e)] != '\r') ++e;
+    // The line [b, e) in pieces that fit the width.
+    int32_t at = b;
+    do {
+      int32_t w = 0, afterBlank = -1, i = at;
+      for (; i < e; ++i) {
+        const auto c = static_cast<uint8_t>(text[static_cast<size_t>(i)]);
+        const int32_t cw = std::max<int16_t>(widths[c], 0);
+        if (c == ' ' || c == '\t') {
+          w += cw;
+          afterBlank = i + 1;
+          continue;
+        }
+        if (w + cw > width && i > at) break;
+        w += cw;
+      }
+      int32_t end = i;
+      if (i < e && afterBlank > at) end = afterBlank;
+      out.push_back(PrintTextLine{at, end});
+      at = end;
+    } while (at < e);
+    if (e >= n || e + 1 >= n) break;  // a CR at the very end starts no line of its own
+    b = e + 1;
+  }
+  return out;
 }
 
 bool PrintText(const std::string& text) {

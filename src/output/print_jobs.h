@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/toolbox/print.h"
 #include "platform/toolbox/textedit.h"
@@ -54,8 +55,20 @@ bool PrintPicViewer(tb::WindowPtr window);
 // fitted, scaled by one factor in both directions to the largest size the page holds, centred. A
 // frame without width or height fills the page.
 tb::Rect PlacePictureOnPage(const tb::Rect& frame, const tb::Rect& page, bool fit);
-// The text record, or with none the window's own text; a window without text beeps.
+// The text record, or with none the window's own text; a window without text beeps. The lines are
+// laid out in the page's text rectangle (30 pixels in from the page's left, 10 from its right) at
+// the text's font and its size at the printer's resolution, a line too long for it broken there,
+// and the pages hold whole printed lines; tabs print as blanks.
 bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text);
+
+// The printed lines of a text: each line ended by CR broken to the width (pixels) before the word
+// that would pass it, a word wider than the width at the character that would; blanks and tabs
+// (which print as blanks) may reach past the width and end the line. widths holds each byte's
+// width. An empty text is one empty line. Start and end (the CR left out) of every line.
+struct PrintTextLine {
+  int32_t start, end;
+};
+std::vector<PrintTextLine> LayOutPrintLines(const std::string& text, int32_t width, const int16_t (&widths)[256]);
 
 // A text of lines ended by CR printed as a text window's (the print dialog for texts first).
 bool PrintText(const std::string& text);

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "output/print_jobs.h"
 #include "plandraw/disp_list.h"
@@ -33,6 +35,53 @@ TEST(PrintScaleSearch, FindsTheLeastFittingScaleOrStopsAtTheBounds) {
     EXPECT_EQ(FitPrintScale(c.fn, nullptr), c.expected);
   }
   EXPECT_GT(Growing(50, nullptr), 1.0) << "one less would not fit";
+}
+
+// Every character 10 pixels wide, blanks and tabs 5: a width of 100 takes ten letters.
+struct TenWide {
+  int16_t w[256];
+  TenWide() {
+    for (int16_t& x : w) x = 10;
+    w[static_cast<uint8_t>(' ')] = w[static_cast<uint8_t>('\t')] = 5;
+  }
+};
+
+// The printed lines as texts joined by '|'.
+std::string Printed(const std::string& text, int32_t width) {
+  static const TenWide k;
+  std::string out;
+  for (const PrintTextLine& l : LayOutPrintLines(text, width, k.w)) {
+    if (!out.empty()) out += '|';
+    out += text.substr(static_cast<size_t>(l.start), static_cast<size_t>(l.end - l.start));
+  }
+  return out;
+}
+
+TEST(PrintTextLayout, LinesTooWideBreakBeforeTheWordThatWouldPassTheWidth) {
+  const struct {
+    const char* text;
+    const char* printed;
+  } cases[] = {
+      {"", ""},                                          // one empty line
+      {"short\rlines\r", "short|lines"},                // a final return starts no line
+      {"a\r\rb", "a||b"},                               // an empty line between
+      {"aaaa bbbb cccc", "aaaa bbbb |cccc"},             // 9 + 0.5 + 4 letters: the third word moves down
+      {"aaaaaaaaaaaaaaa", "aaaaaaaaaa|aaaaa"},           // a word wider than the width breaks at it
+      {"aaaaaaaaaa          b", "aaaaaaaaaa          |b"},  // blanks may pass the width
+      {"aaaa\tbbbbb cc", "aaaa\tbbbbb |cc"},             // a tab is a blank
+      {"abcdefghij", "abcdefghij"},                      // exactly the width
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printed(c.text, 100), c.printed) << c.text;
+  // A width below one character still takes a character a line, so the layout ends.
+  EXPECT_EQ(Printed("abc", 1), "a|b|c");
+  // The offsets are the text's: a line's end leaves its return out.
+  static const TenWide k;
+  const std::vector<PrintTextLine> lines = LayOutPrintLines("ab\rcd", 100, k.w);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].start, 0);
+  EXPECT_EQ(lines[0].end, 2);
+  EXPECT_EQ(lines[1].start, 3);
+  EXPECT_EQ(lines[1].end, 5);
 }
 
 TEST(PicturePlacement, AFittedPictureFillsThePageOneWayAndIsCentredTheOther) {

@@ -782,6 +782,38 @@ void PrintWithThePrinterGone() {
   });
 }
 
+// The listing window's text replaced by one line of eighty words, too long for a page's width
+// (pasted from the clipboard over the whole text), and printed to a file.
+constexpr int16_t kTextEditMenu = 230, kTextPasteItem = 7, kSelectAllItem = 9;
+std::string EightyWords() {
+  std::string line;
+  for (int i = 1; i <= 80; ++i) line += (i > 1 ? " w" : "w") + std::to_string(100 + i).substr(1);
+  return line;
+}
+
+void ListTypeALongLineAndPrint() {
+  DrawWall([] {
+    if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+    Then([] {
+      if (!e2e::ScriptMenuChoice(kTextEditMenu, kSelectAllItem)) Finding("no select all", "");
+      Then([] {
+        // The line comes from another program through the clipboard and is pasted over the text.
+        tb::SetHeadlessClipboardText(EightyWords());
+        if (!e2e::ScriptMenuChoice(kTextEditMenu, kTextPasteItem)) Finding("no paste item", "");
+        Then([] {
+          tb::WindowPtr list = FindWin(kListWinKind);
+          tb::Handle text = list != nullptr ? GetTextHandle(list) : nullptr;
+          if (text != nullptr && *text != nullptr) {
+            Finding("list text", std::string(reinterpret_cast<const char*>(*text),
+                                             static_cast<size_t>(std::max<int32_t>(0, GetTextLength(list)))));
+          }
+          PrintTo({}, "long.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -1414,6 +1446,33 @@ TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrin
   EXPECT_EQ(second.Get("again printers"), "PDF file|lab") << second.Describe();
   EXPECT_EQ(second.Int("again chosen"), 1) << second.Describe();
   EXPECT_EQ(second.Int("again to file dimmed"), 1) << second.Describe();
+}
+
+// A line of a text window too long for the page's width prints on as many lines as it takes, broken
+// between words inside the printable width: every word is printed, in order, over three lines or
+// more, and no ink reaches past the text's right edge (10 printer pixels inside the printable area).
+TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
+  const e2e::RunResult r = Run(ListTypeALongLineAndPrint);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Get("list text"), EightyWords()) << r.Describe();
+  const std::string pdf = r.Get("file");
+  ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
+  const std::string out = TestOutputPath("print_program_long_line.txt");
+  ASSERT_EQ(RunTool({"pdftotext", "-layout", pdf, out}, out + ".log"), 0) << ReadFile(out + ".log");
+  const std::string printed = ReadFile(out);
+  EXPECT_EQ(Squeezed(printed), EightyWords()) << printed;
+  std::istringstream in(printed);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!Squeezed(line).empty()) ++lines;
+  }
+  EXPECT_GE(lines, 3) << printed;
+  // A4 at 72 dpi: the printable area ends 18.1 pt from the paper's right edge, the text 2.4 pt
+  // (10 printer pixels at 300 dpi) before it.
+  const Grey g = RenderPage(pdf, 1, 72, "print_program_long_line");
+  ASSERT_NEAR(g.w, 595, 1);
+  EXPECT_GT(g.Ink(0, 0, g.w, g.h), 0) << "the words are printed";
+  EXPECT_EQ(g.Ink(g.w - 20, 0, g.w, g.h), 0) << "nothing past the text's right edge";
 }
 
 }  // namespace
