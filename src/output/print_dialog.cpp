@@ -362,16 +362,193 @@ bool ComputePrintPreview(const tb::Rect& frame, int32_t across, int32_t down, do
 
 void SetPrintDialogPageCount(int32_t pages) { printdlg::gPages = std::max<int32_t>(pages, 1); }
 
+namespace printdlg {
+
+// The job the dialog is up for: its kind, the strips of the area calculation, whether the printer
+// offers dithering, the resolution the record had and the scale the field showed last.
+struct PrintDlgJob {
+  int16_t what = kPrintTextDlg;
+  bool strips = false;
+  bool noDither = true;
+  int16_t resolution = 300;
+  int32_t shownScale = 100;
+};
+PrintDlgJob gJob;
+
+// The colour switches both variants show: dithering on the printer, dimmed for a printer of 24 bits
+// or more per pixel (or one that cannot tell), and the print quality list.
+void OpenColourItems() {
+  const int16_t colourBits = emu::PrinterColourBits();
+  gJob.noDither = colourBits <= 0 || colourBits > 23;
+  GrayDItem(kDither, gJob.noDither);
+  SetDItemValue(kDither, false, !gJob.noDither && emu::ditherOnPrinter != 0 ? 1 : 0);
+  FillResolutionList(gJob.resolution);
+}
+
+}  // namespace printdlg
+
+bool TextPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item) {
+  (void)dialog;
+  (void)item;
+  const bool text = printdlg::gJob.what == kPrintTextDlg;
+  switch (message) {
+    case kPrintHookOpen:
+      for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing,
+                        printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview,
+                        printdlg::kStripFit, printdlg::kStripBreaks}) {
+        HideDItem(i, true);
+      }
+      // Texts print at the printer's resolution and have no colour switches; a picture offers its
+      // own resolution or the printer's (the choice remembered) and dithering.
+      HideDItem(printdlg::kBlackOrPrinterRes, text);
+      HideDItem(printdlg::kDither, text);
+      if (text) {
+        emu::usePrinterRes = 1;
+      } else {
+        SetDItemText(printdlg::kBlackOrPrinterRes, printdlg::PString(printdlg::kPrinterResTitleStr).c_str());
+        SetDItemValue(printdlg::kBlackOrPrinterRes, false, printdlg::gPictureAtPrinterRes ? 1 : 0);
+      }
+      printdlg::OpenColourItems();
+      return true;
+    case kPrintHookAccept:
+      return true;
+    case kPrintHookTaken:
+      if (!text) {
+        printdlg::gPictureAtPrinterRes = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0;
+        emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
+        if (!printdlg::gJob.noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool DrawingPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item) {
+  (void)dialog;
+  PrintOptions& o = PrintOpts();
+  const bool strips = printdlg::gJob.strips;
+  switch (message) {
+    case kPrintHookOpen:
+      // The area calculation window prints in strips of its rows: its options are strip fit and
+      // strip breaks instead of the plan's three and the page preview.
+      for (int16_t i : {printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kPreview}) {
+        HideDItem(i, strips);
+      }
+      HideDItem(printdlg::kStripFit, !strips);
+      HideDItem(printdlg::kStripBreaks, !strips);
+      emu::usePrinterRes = 1;
+      SetDItemValue(printdlg::kBlackOrPrinterRes, false, emu::allColorsToBlack != 0 ? 1 : 0);
+      printdlg::OpenColourItems();
+      printdlg::FillScaleMenu(GetWorkingUnits().lengthUnit > 4);
+      SetDItemDrawProc(printdlg::kPreview, printdlg::DrawPreview);
+      printdlg::gJob.shownScale = o.printScale;
+      printdlg::ShowScale(o.printScale);
+      SetDItemValue(printdlg::kWholeDrawing, false, o.wholeDrawing ? 1 : 0);
+      SetDItemValue(printdlg::kScaleSizes, false, o.printScaleSizes ? 1 : 0);
+      SetDItemValue(printdlg::kGridLines, false, o.kind23Lines ? 1 : 0);
+      SetDItemValue(printdlg::kStripFit, false, o.stripFit ? 1 : 0);
+      SetDItemValue(printdlg::kStripBreaks, false, o.stripBreaks ? 1 : 0);
+      return true;
+    case kPrintHookCommand:
+      if (item == printdlg::kScale) {
+        // The pages follow the scale as it is typed; anything but 1..10000 (also an emptied field)
+        // is refused at once and the print scale comes back.
+        if (const int32_t s = printdlg::TypedScale(); s > 0) {
+          o.printScale = static_cast<int16_t>(s);
+          // A scale typed for the strips holds: the strips are no longer fitted to the width.
+          if (strips && o.stripFit) {
+            o.stripFit = false;
+            SetDItemValue(printdlg::kStripFit, false, 0);
+          }
+          CalcPrintPages();
+          printdlg::ShowPages(true);
+        } else {
+          printdlg::RestoreField(printdlg::kScale, o.printScale);
+        }
+        return true;
+      }
+      if (item == printdlg::kScaleList) {
+        // A standard scale chosen from the list is typed into the field.
+        const int16_t at = static_cast<int16_t>(GetDItemLong(printdlg::kScaleList));
+        if (at >= 1 && static_cast<size_t>(at) <= printdlg::gScales.size()) {
+          const int32_t s = printdlg::gScales[static_cast<size_t>(at - 1)].scale;
+          if (s != o.printScale) {
+            o.printScale = static_cast<int16_t>(s);
+            printdlg::ShowScale(s);
+            CalcPrintPages();
+            printdlg::ShowPages(true);
+          }
+        }
+        return true;
+      }
+      if (strips && (item == printdlg::kStripFit || item == printdlg::kStripBreaks)) {
+        // Strip fit gives the scale that makes the sheet as wide as the page (off: 1:100); breaks
+        // change the strips. The layout is counted again.
+        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
+        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
+        o.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
+        printdlg::ShowScale(o.printScale);
+        CalcPrintPages();
+        printdlg::ShowPages(true);
+        return true;
+      }
+      if (item == printdlg::kWholeDrawing) {
+        o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
+        CalcPrintScale();
+        CalcPrintPages();
+        printdlg::ShowPages(true);
+        return true;
+      }
+      return false;
+    case kPrintHookAccept: {
+      // The scale in the field is the print's; one outside 1..10000 beeps, the one shown before
+      // comes back and the dialog stays.
+      const int32_t s = printdlg::TypedScale();
+      if (s == 0) {
+        tb::SysBeep(1);
+        printdlg::ShowScale(printdlg::gJob.shownScale);
+        o.printScale = static_cast<int16_t>(printdlg::gJob.shownScale);
+        CalcPrintPages();
+        printdlg::ShowPages(true);
+        return false;
+      }
+      printdlg::gJob.shownScale = s;
+      o.printScale = static_cast<int16_t>(s);
+      CalcPrintPages();
+      return true;
+    }
+    case kPrintHookTaken:
+      o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
+      o.printScaleSizes = GetDItemValue(printdlg::kScaleSizes) != 0;
+      o.kind23Lines = GetDItemValue(printdlg::kGridLines) != 0;
+      if (strips) {
+        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
+        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
+      }
+      emu::allColorsToBlack = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0 ? 1 : 0;
+      if (!printdlg::gJob.noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   (void)window;
   tb::THPrint rec = reinterpret_cast<tb::THPrint>(PrintRecordHandle());
   if (rec == nullptr || *rec == nullptr) return false;
   const bool drawing = what == kPrintDrawingDlg;
-  if (OpenDlg(kPrintDlgId, kPlaceCentred) == nullptr) {
+  tb::DialogPtr dialog = OpenDlg(kPrintDlgId, kPlaceCentred);
+  if (dialog == nullptr) {
     CloseDlg();
     return false;
   }
-  PrintOptions& o = PrintOpts();
+  printdlg::gJob = printdlg::PrintDlgJob{};
+  printdlg::gJob.what = what;
+  printdlg::gJob.strips = drawing && CurPrintLayout().mode == 2;
+  printdlg::gJob.resolution = emu::CurrentPrintPrefs().resolution;
+  const auto hook = drawing ? DrawingPrintDlgHook : TextPrintDlgHook;
   printdlg::FillPrinterList();
   SetDItemValue(printdlg::kCopies, false, std::clamp<int16_t>((*rec)->prJob.iCopies, 1, 999));
   SetDItemValue(printdlg::kFromPage, false, 1);
@@ -381,46 +558,7 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
   SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 ? 1 : 0);
   bool fileChosen = false;
   printdlg::FollowPrinterChoice(&fileChosen);
-  for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview}) HideDItem(i, !drawing);
-  // The area calculation window prints in strips of its rows: its options are strip fit and strip
-  // breaks instead of the plan's three and the page preview.
-  const bool strips = drawing && CurPrintLayout().mode == 2;
-  for (int16_t i : {printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kPreview}) {
-    if (strips) HideDItem(i, true);
-  }
-  HideDItem(printdlg::kStripFit, !strips);
-  HideDItem(printdlg::kStripBreaks, !strips);
-  // The colour options: all colours black (drawings) or the printer's resolution for the picture
-  // (pictures), and dithering on the printer, which a printer of 24 bits or more per pixel does not
-  // offer; texts have neither.
-  const bool text = what == kPrintTextDlg;
-  HideDItem(printdlg::kBlackOrPrinterRes, text);
-  HideDItem(printdlg::kDither, text);
-  if (text) emu::usePrinterRes = 1;
-  if (what == kPrintPictureDlg) {
-    SetDItemText(printdlg::kBlackOrPrinterRes, printdlg::PString(printdlg::kPrinterResTitleStr).c_str());
-    SetDItemValue(printdlg::kBlackOrPrinterRes, false, printdlg::gPictureAtPrinterRes ? 1 : 0);
-  } else if (drawing) {
-    emu::usePrinterRes = 1;
-    SetDItemValue(printdlg::kBlackOrPrinterRes, false, emu::allColorsToBlack != 0 ? 1 : 0);
-  }
-  const int16_t colourBits = emu::PrinterColourBits();
-  const bool noDither = colourBits <= 0 || colourBits > 23;
-  GrayDItem(printdlg::kDither, noDither);
-  SetDItemValue(printdlg::kDither, false, !noDither && emu::ditherOnPrinter != 0 ? 1 : 0);
-  const int16_t resolution = emu::CurrentPrintPrefs().resolution;
-  printdlg::FillResolutionList(resolution);
-  int32_t shownScale = o.printScale;
-  if (drawing) {
-    printdlg::FillScaleMenu(GetWorkingUnits().lengthUnit > 4);
-    SetDItemDrawProc(printdlg::kPreview, printdlg::DrawPreview);
-    printdlg::ShowScale(shownScale);
-    SetDItemValue(printdlg::kWholeDrawing, false, o.wholeDrawing ? 1 : 0);
-    SetDItemValue(printdlg::kScaleSizes, false, o.printScaleSizes ? 1 : 0);
-    SetDItemValue(printdlg::kGridLines, false, o.kind23Lines ? 1 : 0);
-    SetDItemValue(printdlg::kStripFit, false, o.stripFit ? 1 : 0);
-    SetDItemValue(printdlg::kStripBreaks, false, o.stripBreaks ? 1 : 0);
-  }
+  hook(dialog, kPrintHookOpen, 0);
   printdlg::ShowPages(drawing);
   ShowDlg();
   int16_t hit = 0;
@@ -432,23 +570,6 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       printdlg::FollowPrinterChoice(&fileChosen);
       continue;
     }
-    if (drawing && hit == printdlg::kScale) {
-      // The pages follow the scale as it is typed; anything but 1..10000 (also an emptied field) is
-      // refused at once and the print scale comes back.
-      if (const int32_t s = printdlg::TypedScale(); s > 0) {
-        o.printScale = static_cast<int16_t>(s);
-        // A scale typed for the strips holds: the strips are no longer fitted to the width.
-        if (strips && o.stripFit) {
-          o.stripFit = false;
-          SetDItemValue(printdlg::kStripFit, false, 0);
-        }
-        CalcPrintPages();
-        printdlg::ShowPages(true);
-      } else {
-        printdlg::RestoreField(printdlg::kScale, o.printScale);
-      }
-      continue;
-    }
     if (hit == printdlg::kFromPage || hit == printdlg::kToPage) {
       // The page range is checked as it is typed: a positive whole number not above the page count
       // (the layout's, or the job's pages); anything else (an emptied field too) beeps and puts 1
@@ -458,53 +579,11 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
       if (typed < 1 || typed > count) printdlg::RestoreField(hit, hit == printdlg::kFromPage ? 1 : std::min<int32_t>(count, 9999));
       continue;
     }
-    if (drawing && hit == printdlg::kScaleList) {
-      // A standard scale chosen from the list is typed into the field.
-      const int16_t at = static_cast<int16_t>(GetDItemLong(printdlg::kScaleList));
-      if (at >= 1 && static_cast<size_t>(at) <= printdlg::gScales.size()) {
-        const int32_t s = printdlg::gScales[static_cast<size_t>(at - 1)].scale;
-        if (s != o.printScale) {
-          o.printScale = static_cast<int16_t>(s);
-          printdlg::ShowScale(s);
-          CalcPrintPages();
-          printdlg::ShowPages(true);
-        }
-      }
+    if (hit != printdlg::kPrintBtn) {
+      hook(dialog, kPrintHookCommand, hit);
       continue;
     }
-    if (strips && (hit == printdlg::kStripFit || hit == printdlg::kStripBreaks)) {
-      // Strip fit gives the scale that makes the sheet as wide as the page (off: 1:100); breaks
-      // change the strips. The layout is counted again.
-      o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
-      o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
-      o.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
-      printdlg::ShowScale(o.printScale);
-      CalcPrintPages();
-      printdlg::ShowPages(true);
-      continue;
-    }
-    if (drawing && hit == printdlg::kWholeDrawing) {
-      o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
-      CalcPrintScale();
-      CalcPrintPages();
-      printdlg::ShowPages(true);
-      continue;
-    }
-    if (hit != printdlg::kPrintBtn) continue;
-    if (drawing) {
-      const int32_t s = printdlg::TypedScale();
-      if (s == 0) {
-        tb::SysBeep(1);
-        printdlg::ShowScale(shownScale);
-        o.printScale = static_cast<int16_t>(shownScale);
-        CalcPrintPages();
-        printdlg::ShowPages(true);
-        continue;
-      }
-      shownScale = s;
-      o.printScale = static_cast<int16_t>(s);
-      CalcPrintPages();
-    }
+    if (!hook(dialog, kPrintHookAccept, hit)) continue;
     const int32_t count = printdlg::PageCountOf(drawing);
     const int32_t from = GetDItemLong(printdlg::kFromPage), to = GetDItemLong(printdlg::kToPage);
     if (to > count) {
@@ -520,11 +599,12 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
     }
     // Another print quality: the record's resolution (both directions) becomes it, and a drawing's
     // pages follow the record's page.
-    if (const int16_t q = printdlg::ChosenQuality(); q > 0 && q != resolution) {
+    if (const int16_t q = printdlg::ChosenQuality(); q > 0 && q != printdlg::gJob.resolution) {
       if (!SetPrintResolution(rec, q)) {
         tb::SysBeep(1);
         continue;
       }
+      printdlg::gJob.resolution = q;
       if (drawing) CalcPrintPages();
     }
     std::string path;
@@ -545,20 +625,7 @@ bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
     job.iFstPage = static_cast<int16_t>(from);
     job.iLstPage = static_cast<int16_t>(to);
     job.bJDocLoop = tb::bDraftLoop;
-    if (drawing) {
-      o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
-      o.printScaleSizes = GetDItemValue(printdlg::kScaleSizes) != 0;
-      o.kind23Lines = GetDItemValue(printdlg::kGridLines) != 0;
-      if (strips) {
-        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
-        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
-      }
-      emu::allColorsToBlack = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0 ? 1 : 0;
-    } else if (what == kPrintPictureDlg) {
-      printdlg::gPictureAtPrinterRes = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0;
-      emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
-    }
-    if (!noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
+    hook(dialog, kPrintHookTaken, hit);
     // The printer chosen is the print state's, kept in the preferences for the next prints.
     emu::SetChosenPrinter(printdlg::ChosenPrinter());
     chosen = true;

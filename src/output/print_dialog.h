@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/print.h"
 #include "platform/toolbox/windows.h"
 
@@ -28,7 +29,24 @@ constexpr int16_t kPrintDlgId = 5120;
 constexpr int16_t kPageSetupDlgId = 5121;
 
 // True when the user chose Print; the record's job part (copies, pages) and file name are set.
+// The items of the variant (texts and pictures, or drawings) are the hook's: RunPrintDialog keeps
+// the printer, copies, page range and file, and hands the hook its messages.
 bool RunPrintDialog(int16_t what, tb::WindowPtr window);
+
+// The hooks' messages: the dialog opening (the variant's items set up and shown or hidden), an item
+// hit other than Print, Cancel, the printer and the page range (true when the hook took it), Print
+// hit (false keeps the dialog up, as for a print scale that cannot be), and the job taken (the
+// variant's choices become the print options and output switches).
+constexpr int16_t kPrintHookOpen = 1;
+constexpr int16_t kPrintHookCommand = 2;
+constexpr int16_t kPrintHookAccept = 3;
+constexpr int16_t kPrintHookTaken = 4;
+// Texts and pictures: a text prints at the printer's resolution without colour switches; a picture
+// at its own resolution or the printer's (remembered between prints) and with dithering.
+bool TextPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item);
+// Drawings: the print scale (typed, or from the list of standard scales), its pages and preview, the
+// plan's three options or the strips' two, all colours black and dithering.
+bool DrawingPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item);
 // The page count a text or picture job shows (drawings count their layout's pages).
 void SetPrintDialogPageCount(int32_t pages);
 // Paper (A4, Letter, A3), orientation and resolution (300 or 600 dots per inch) into the print
