@@ -807,7 +807,23 @@ void ListTypeALongLineAndPrint() {
             Finding("list text", std::string(reinterpret_cast<const char*>(*text),
                                              static_cast<size_t>(std::max<int32_t>(0, GetTextLength(list)))));
           }
-          PrintTo({}, "long.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+          // The text variant of the print dialog: no scale, no drawing options, no colour switches.
+          tb::SetModalWaits(true);
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
+          e2e::WhenModalInFront(kPrintDlg, [] {
+            std::string shown;
+            for (int16_t item = 13; item <= 26; ++item) {
+              if (IsDItemVisible(tb::FrontWindow(), item)) shown += std::to_string(item) + " ";
+            }
+            Finding("text dialog items shown", shown);
+            tb::SetModalWaits(false);
+            tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+            tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "long.pdf"), tb::ClickItem(1)});
+            e2e::AfterModal(kSaveDlg, 0, [] {
+              Finding("file", e2e::HomeFile("long.pdf"));
+              e2e::QuitByMenu();
+            });
+          });
         });
       });
     });
@@ -1455,6 +1471,8 @@ TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
   const e2e::RunResult r = Run(ListTypeALongLineAndPrint);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Get("list text"), EightyWords()) << r.Describe();
+  // Of the items 13 to 26 only the print quality's (23, 24) belong to texts.
+  EXPECT_EQ(r.Get("text dialog items shown"), "23 24 ") << r.Describe();
   const std::string pdf = r.Get("file");
   ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
   const std::string out = TestOutputPath("print_program_long_line.txt");
