@@ -39,6 +39,7 @@
 #include "shell/run_state.h"
 #include "views3d/output/vect_out.h"
 #include "windows/extent_services.h"
+#include "windows/window_frames.h"
 #include "windows/pic_viewer.h"
 #include "windows/text_win_doc.h"
 #include "windows/view_contexts.h"
@@ -954,10 +955,32 @@ void DoPageSetup() {
   tb::PrClose();
 }
 
+namespace printjobs {
+
+// A drawing job of the window: its title read before and set again after it (the print draws the
+// window's lists for the pages in between), and the controls of the current plan-type window drawn
+// again after it.
+void PrintDrawingOf(tb::WindowPtr window, bool picture) {
+  unsigned char title[256] = {};
+  if (window != nullptr) tb::GetWTitle(window, title);
+  if (picture) PrintPicture(GetWinImage(reinterpret_cast<tb::GrafPtr>(window)));
+  else PrintDrawing();
+  if (window == nullptr) return;
+  unsigned char now[256] = {};
+  tb::GetWTitle(window, now);
+  if (std::memcmp(now, title, static_cast<size_t>(title[0]) + 1) != 0) tb::SetWTitle(window, title);
+  const WinKind kind = GetWinKind(window);
+  if (kind >= 20 && kind <= 24 && reinterpret_cast<tb::GrafPtr>(window) == CurWin()) {
+    DrawWinControls(reinterpret_cast<tb::GrafPtr>(window));
+  }
+}
+
+}  // namespace printjobs
+
 void DoPrint(tb::WindowPtr window) {
   const WinKind kind = GetWinKind(window);
   if (kind >= 20 && kind <= 24) {
-    PrintDrawing();
+    printjobs::PrintDrawingOf(window, false);
     return;
   }
   if (kind == 30 || kind == 31) {
@@ -970,11 +993,7 @@ void DoPrint(tb::WindowPtr window) {
   }
   if (kind == 27 || kind == 28) {
     // A rendered image prints as a picture; the other methods as a drawing of the view's vectors.
-    if (IsShadedMethod()) {
-      PrintPicture(GetWinImage(reinterpret_cast<tb::GrafPtr>(window)));
-    } else {
-      PrintDrawing();
-    }
+    printjobs::PrintDrawingOf(window, IsShadedMethod());
     return;
   }
   if (kind == 57) PrintPicViewer(window);

@@ -830,6 +830,29 @@ void ListTypeALongLineAndPrint() {
   });
 }
 
+// A wall printed to a file, then, once the windows have drawn their updates, the plan window as the
+// screen shows it against a full redraw, and its title before and after.
+void PrintThenCompareThePlan() {
+  DrawWall([] {
+    e2e::AfterUpdates([] {
+      unsigned char title[256] = {};
+      tb::GetWTitle(reinterpret_cast<tb::WindowPtr>(CurWin()), title);
+      Finding("title before", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
+      PrintTo({}, "plan.pdf", "file", 0, [] {
+        e2e::AfterUpdates([] {
+          unsigned char after[256] = {};
+          tb::GetWTitle(reinterpret_cast<tb::WindowPtr>(CurWin()), after);
+          Finding("title after", std::string(reinterpret_cast<const char*>(after + 1), after[0]));
+          e2e::ComparePlanWithRedraw([](int64_t differing) {
+            Finding("differing", differing);
+            e2e::QuitByMenu();
+          });
+        });
+      });
+    });
+  });
+}
+
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
 std::string Squeezed(const std::string& s) {
   std::string out;
@@ -1491,6 +1514,18 @@ TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
   ASSERT_NEAR(g.w, 595, 1);
   EXPECT_GT(g.Ink(0, 0, g.w, g.h), 0) << "the words are printed";
   EXPECT_EQ(g.Ink(g.w - 20, 0, g.w, g.h), 0) << "nothing past the text's right edge";
+}
+
+// After File > Print the plan window shows what it showed before: its title is the plan's, and the
+// screen holds the plan as a full redraw draws it (the drawing, its controls and scale bar; nothing
+// of the pages drawn for the print is left on it).
+TEST_F(PrintProgram, AfterPrintingThePlanWindowShowsThePlanAsBefore) {
+  const e2e::RunResult r = Run(PrintThenCompareThePlan);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(Pages(PdfInfo(r.Get("file"))), 1) << r.Describe();
+  EXPECT_FALSE(r.Get("title before").empty()) << r.Describe();
+  EXPECT_EQ(r.Get("title after"), r.Get("title before")) << r.Describe();
+  EXPECT_EQ(r.Int("differing"), 0) << r.Describe();
 }
 
 }  // namespace
