@@ -9,10 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "output/print_dialog.h"
 #include "output/print_jobs.h"
 #include "plandraw/disp_list.h"
+#include "platform/emulation/print_state.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/print.h"
+#include "shell/run_state.h"
 #include "support/alert_rig.h"
+#include "support/spooler_stand_ins.h"
 
 namespace print_jobs_test {
 
@@ -203,6 +208,67 @@ TEST_F(PrintReplay, HotspotsAndCamerasAreNotPrintedButTheScreenStillShowsThem) {
   EXPECT_EQ(gHotspots, 1);
   EXPECT_EQ(gCameras, 1);
   if (rgn != nullptr) tb::DisposeHandle(rgn);
+}
+
+// File > Page Setup with the program's print record: a record of unequal resolutions (as the stored
+// preferences may hold one) leaves at the highest equal one the printer offers, the dialog cancelled
+// or confirmed; with the chosen printer gone the note names it, no dialog comes up and the file
+// printer takes its place.
+class PageSetupJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartAlertRig();
+    ClearShownAlerts();
+    emu::ResetPrintState();
+    tb::ResetPrintManager();
+    ASSERT_TRUE(NewPrintRecord());
+    record_ = reinterpret_cast<tb::THPrint>(PrintRecordHandle());
+    tb::PrintDefault(record_);
+  }
+  void TearDown() override {
+    DisposePrintRecord();
+    emu::ResetPrintState();
+    tb::ResetPrintManager();
+  }
+  bool Shown(int16_t id) const {
+    for (const tb::ModalRecord& m : ShownAlerts()) {
+      if (m.id == id) return true;
+    }
+    return false;
+  }
+  tb::THPrint record_ = nullptr;
+};
+
+TEST_F(PageSetupJob, APrinterAtUnequalResolutionsLeavesAtAnEqualOne) {
+  for (int16_t answer : {2, 1}) {
+    emu::ResetPrintState();
+    tb::PrintDefault(record_);
+    ASSERT_EQ((*record_)->prInfo.iHRes, 300);
+    (*record_)->prInfo.iVRes = 600;
+    (*record_)->prInfoPT.iVRes = 600;
+    tb::AnswerModal(kPageSetupDlgId, {tb::ClickItem(answer)});
+    DoPageSetup();
+    EXPECT_TRUE(Shown(kPageSetupDlgId)) << answer;
+    EXPECT_EQ((*record_)->prInfo.iHRes, (*record_)->prInfo.iVRes) << answer;
+    EXPECT_EQ((*record_)->prInfo.iHRes, 600) << "the highest the printer offers, " << answer;
+    EXPECT_EQ(tb::GetPrOpenCount(), 0) << answer;
+  }
+}
+
+TEST_F(PageSetupJob, APrinterThatHasGoneIsNamedAndTheFilePrinterTakesItsPlace) {
+  SpoolerStandIns spooler("print_jobs_spooler_bin");
+  spooler.Put("queues", "lab\n");
+  ASSERT_TRUE(emu::SetChosenPrinter("office"));
+  DoPageSetup();
+  EXPECT_FALSE(Shown(kPageSetupDlgId)) << "the job ends before its dialog";
+  EXPECT_NE(LastAlertText().find("\"office\" cannot be used"), std::string::npos) << LastAlertText();
+  EXPECT_STREQ(emu::deviceName, emu::kFilePrinter);
+  EXPECT_EQ(tb::GetPrOpenCount(), 0) << "the failed open is closed";
+  // The next one opens with the file printer.
+  ClearShownAlerts();
+  tb::AnswerModal(kPageSetupDlgId, {tb::ClickItem(2)});
+  DoPageSetup();
+  EXPECT_TRUE(Shown(kPageSetupDlgId));
 }
 
 }  // namespace
