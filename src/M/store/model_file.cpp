@@ -81,7 +81,9 @@ int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len) {
   return 0;
 }
 
-int16_t WriteEnvSect(int16_t fileRef, bool stampDate) {
+int16_t WriteEnvSect(int16_t fileRef, bool stampDate) { return WriteEnvSection(fileRef, stampDate); }
+
+int16_t WriteEnvSection(int16_t fileRef, bool stampDate) {
   uint8_t packed[kEnvSectionSize];
   PackEnvSection(packed, stampDate);
   const int16_t err = WriteSectHead(fileRef, kSectEnv, kEnvSectPayload, "ENV5");

@@ -43,9 +43,11 @@ int16_t WriteSectHead(int16_t fileRef, int16_t id, int32_t length, const char ta
 // restored and len is 0.
 int16_t ReadSectHead(int16_t fileRef, int16_t id, int32_t* len);
 
-// Section 303 "ENV5": the environment record (its date stamp renewed unless stampDate is false) and
-// the background picture's full path.
+// Section 303 "ENV5" as the plan file and the preferences write it: WriteEnvSection.
 int16_t WriteEnvSect(int16_t fileRef, bool stampDate = true);
+// Section 303 "ENV5" at the file's position, head and payload: the environment record (its date stamp
+// renewed unless stampDate is false) and the background picture's full path. 0 or the file's error.
+int16_t WriteEnvSection(int16_t fileRef, bool stampDate = true);
 // Reads section 303 at the file's position: with len 0 the head first, else len is the section's
 // length with its tag. A payload of 456 or 712 bytes replaces the environment (made safe to use), one
 // of 380 or 636 bytes (the older record) is converted into it; any other length resets the
