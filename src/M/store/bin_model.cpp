@@ -60,6 +60,19 @@ bool ReadFloatVerts(Cursor* c, int32_t n, std::vector<T>* out) {
   return true;
 }
 
+// The 4008 layout's materials: n records of 70 bytes, each into a zeroed 100-byte record (its id,
+// the genfrom at 66, within the stored bytes).
+bool ReadOldMaterials(Cursor* c, int32_t n, std::vector<m3d::UmatRec>* dst) {
+  constexpr int64_t kOldBytes = kOldMatBytes4008;
+  static_assert(kOldBytes <= static_cast<int64_t>(sizeof(m3d::UmatRec)) && kMaterialIdOffset + 2 <= kOldBytes);
+  if (n < 0 || int64_t{n} * kOldBytes > c->left) return false;
+  dst->assign(static_cast<size_t>(n), m3d::UmatRec{});
+  for (m3d::UmatRec& m : *dst) {
+    if (!c->Take(&m, kOldBytes)) return false;
+  }
+  return true;
+}
+
 // The texture's 60-byte file form: status, pixel depth, width, height (floats), 8 bytes where the
 // picture's volume and folder stood (0), the picture's name (32 bytes, length-prefixed), the pixel
 // sizes, 4 bytes where the pixel handle stood (0).
@@ -382,13 +395,13 @@ bool Parse(const void* bytes, int32_t size, int32_t count, BinModelData* out) {
     }
     if (!ParseTextures(&c, h.rtxt, out)) return false;
     if (!TakeRecords(&c, h.ufil, &out->fills)) return false;
+    if (floats ? !ReadOldMaterials(&c, h.umat, &out->materialRecs) : !TakeRecords(&c, h.umat, &out->materialRecs)) {
+      return false;
+    }
+    // Each material is known by its own id (its genfrom), which the merge matches.
     out->materials.resize(static_cast<size_t>(h.umat));
-    out->materialRecs.assign(static_cast<size_t>(h.umat), m3d::UmatRec{});
     for (int32_t i = 0; i < h.umat; ++i) {
-      const unsigned char* rec = c.at;
-      if (!c.Skip(materialBytes)) return false;
-      std::memcpy(&out->materials[static_cast<size_t>(i)], rec + kMaterialIdOffset, sizeof(int16_t));
-      std::memcpy(&out->materialRecs[static_cast<size_t>(i)], rec, static_cast<size_t>(materialBytes));
+      out->materials[static_cast<size_t>(i)] = out->materialRecs[static_cast<size_t>(i)].genfrom;
     }
     if (floats) {
       // The older fill descriptions are converted to the current layout (the fills' places follow).

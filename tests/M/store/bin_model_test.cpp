@@ -374,6 +374,9 @@ TEST(BinModelOld, The4008AndTheOldestLayoutsRead) {
   EXPECT_EQ(d.lights[0].number, 0);
   EXPECT_STREQ(d.materialRecs[0].name, "Plaster");
   EXPECT_EQ(d.materials, (std::vector<int16_t>{9}));
+  // The 70-byte material fills a zeroed 100-byte record: nothing of what follows it in the payload.
+  const auto* matBytes = reinterpret_cast<const unsigned char*>(&d.materialRecs[0]);
+  EXPECT_EQ(std::count(matBytes + 70, matBytes + 100, 0), 30);
   ASSERT_EQ(d.textures.size(), 1u);
   EXPECT_EQ(d.textures[0].pixels.size(), 16u);
   b = OldSquare(4002);
