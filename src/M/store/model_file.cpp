@@ -9,6 +9,7 @@
 #include "M/store/env_record.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_materials.h"
+#include "M/store/model_store.h"
 #include "M/store/model_textures.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
@@ -265,7 +266,9 @@ int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag) {
   const int64_t pixels = m3d::GetRtxtPixelBytes();
   int64_t largest = 0;
   const int64_t arrays = EstimateModelArrSize(h, &largest);
-  if (extra != nullptr) *extra = largest + fixed + arrays + m3d::GetRtxtMemory();
+  // Beside the file the writing needs the largest array once more, and the model's arrays and the
+  // texture pixels as memory holds them.
+  if (extra != nullptr) *extra = largest + fixed + m3d::GetModelArrMem() + m3d::GetRtxtMemory();
   return fixed + arrays + pixels + 4 * int64_t{h.rtxt};
 }
 

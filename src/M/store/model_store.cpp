@@ -179,6 +179,13 @@ int32_t ModelArrCapacity(ModelArr kind, int16_t multiplier) {
   return multiplier > 0 ? kBaseCapacity[kind] * multiplier : 2;
 }
 
+int64_t GetModelArrMem() {
+  if (gCur == nullptr) return 0;
+  int64_t bytes = 0;
+  for (const BigArray& a : gCur->prim) bytes += int64_t{std::max(0, a.capacity)} * std::max<int16_t>(0, a.elemSize);
+  return bytes;
+}
+
 void SetBigArrInMemory(bool inMemory) { gBigArrInMemory = inMemory; }
 void GetBigArrInMemory(uint8_t* inMemory) { *inMemory = gBigArrInMemory ? 1 : 0; }
 

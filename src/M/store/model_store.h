@@ -262,6 +262,9 @@ int16_t ModelElemSize(ModelArr kind);
 // Creation capacity of a primary array for a capacity multiplier (5 for model 0, 1 for the others);
 // multiplier 0 gives 2.
 int32_t ModelArrCapacity(ModelArr kind, int16_t multiplier);
+// The bytes the eight primary arrays of the current model hold: each array's capacity times its
+// element size (64-bit sum). 0 without a current model.
+int64_t GetModelArrMem();
 
 // ---- Creating the arrays of the current model ----
 

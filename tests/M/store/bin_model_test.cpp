@@ -571,6 +571,28 @@ TEST_F(ModelFile, TheSectionsHoldWhatTheModelHasAsAnotherReaderSeesThem) {
   EXPECT_GE(estimate, static_cast<int64_t>(file.size()));
 }
 
+// The memory the model's arrays hold is what they can take (capacity), not what they use: it covers
+// every record in use, and room reserved for more vertices adds to it; the memory the writing needs
+// beside the file includes it.
+TEST_F(ModelFile, TheArraysMemoryCountsTheirCapacity) {
+  const int64_t inUse = int64_t{GetBodyNum()} * 76 + int64_t{GetPgonNum()} * 28 + int64_t{GetPedgNum()} * 4 +
+                        int64_t{GetEdgeNum()} * 20 + (int64_t{GetVertNum()} + GetVectNum()) * 24 +
+                        int64_t{GetBextNum()} * 36;
+  const int64_t before = m3d::GetModelArrMem();
+  EXPECT_GE(before, inUse);
+  int64_t extra = 0;
+  EstimateModelFileSize(&extra, false);
+  EXPECT_GE(extra, before);
+  BigArray* verts = m3d::PrimArr(m3d::kArrVert);
+  ASSERT_NE(verts, nullptr);
+  const int32_t room = verts->capacity - verts->count;
+  ASSERT_EQ(ReserveBigArr(verts, room + 5000, false), 0);
+  EXPECT_GE(m3d::GetModelArrMem(), before + int64_t{5000} * 24);
+  int64_t extraAfter = 0;
+  EstimateModelFileSize(&extraAfter, false);
+  EXPECT_GE(extraAfter, extra + int64_t{5000} * 24) << "the reserved room is memory the writing cannot use";
+}
+
 // A user break before the binary model's first piece stops the writing with -2222 after the three
 // small sections; the model is kept, and without the break the same file is written whole.
 TEST_F(ModelFile, AUserBreakStopsTheBinaryModelsWriting) {
