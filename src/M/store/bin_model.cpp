@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "M/store/model_store.h"
@@ -626,6 +627,11 @@ void PutArray(std::vector<unsigned char>* out, int32_t n, Get get) {
   for (int32_t i = 1; i <= n; ++i) PutRec(out, get(i));
 }
 
+int16_t Refuse(std::vector<unsigned char>* out) {
+  out->clear();
+  return kFail;
+}
+
 bool TexturePixelsWritten(const m3d::RtxtRec& r) {
   if (r.pixels == nullptr || *r.pixels == nullptr || (r.status & m3d::kRtxtNotRead) != 0) return false;
   if (r.pixelWidth < 1 || r.pixelHeight < 1 || r.pixelWidth > kMaxTextureSide || r.pixelHeight > kMaxTextureSide) {
@@ -678,36 +684,27 @@ int16_t WriteBinModel(std::vector<unsigned char>* out, bool allTextures) {
     if (GetBextNum() < h.body) return kFail;
     out->reserve(static_cast<size_t>(std::min<int64_t>(BinModelMemSize(h) + 64, kMaxBinModelBytes)));
     PutRec(out, h);
-    PutArray<ModelBody>(out, h.body, [](int32_t i) {
-      ModelBody* p = nullptr;
-      return *GetBody(&p, i);
-    });
+    // The geometry arrays go out as they lie, run by run; polygons one by one, since the store's
+    // side-table index in each means nothing in a file.
+    const BigArrSink append = [out](int32_t len, const void* data) -> int16_t {
+      const auto* b = static_cast<const unsigned char*>(data);
+      out->insert(out->end(), b, b + len);
+      return 0;
+    };
+    if (StreamBigArrRange(m3d::PrimArr(m3d::kArrBody), 1, h.body, append) != 0) return Refuse(out);
     PutArray<ModelPgon>(out, h.pgon, [](int32_t i) {
       ModelPgon* p = nullptr;
       ModelPgon g = *GetPgon(&p, i);
-      g.extra = 0;  // the store's side-table index means nothing in a file
+      g.extra = 0;
       return g;
     });
-    PutArray<int32_t>(out, h.pedg, [](int32_t i) {
-      int32_t* p = nullptr;
-      return *GetPedg(&p, i);
-    });
-    PutArray<ModelEdge>(out, h.edge, [](int32_t i) {
-      ModelEdge* p = nullptr;
-      return *GetEdge(&p, i);
-    });
-    PutArray<ModelVert>(out, h.vert, [](int32_t i) {
-      ModelVert* p = nullptr;
-      return *GetVert(&p, i);
-    });
-    PutArray<ModelVect>(out, h.vect, [](int32_t i) {
-      ModelVect* p = nullptr;
-      return *GetVect(&p, i);
-    });
-    PutArray<ModelBext>(out, h.bext, [](int32_t i) {
-      ModelBext* p = nullptr;
-      return *GetBext(&p, i);
-    });
+    if (StreamBigArrRange(m3d::PrimArr(m3d::kArrPedg), 1, h.pedg, append) != 0 ||
+        StreamBigArrRange(m3d::PrimArr(m3d::kArrEdge), 1, h.edge, append) != 0 ||
+        StreamBigArrRange(m3d::PrimArr(m3d::kArrVert), 1, h.vert, append) != 0 ||
+        StreamBigArrRange(m3d::PrimArr(m3d::kArrVect), 1, h.vect, append) != 0 ||
+        StreamBigArrRange(m3d::PrimArr(m3d::kArrBext), 1, h.bext, append) != 0) {
+      return Refuse(out);
+    }
     PutArray<m3d::LightRec>(out, h.lght, [](int32_t i) { return *m3d::GetLGHT(i); });
     for (int32_t i = firstTexture; i <= textures; ++i) {
       const m3d::RtxtRec& r = *m3d::GetRtxtRec(i);
@@ -760,6 +757,80 @@ int16_t WriteBinModel(int16_t fileRef, bool purge, bool allTextures, bool keepTe
   }
   if (!keepTextures) m3d::FreeRtxtPixels();
   if (purge) ResetModelAfterError();
+  return err;
+}
+
+namespace {
+
+constexpr int64_t kMaxChunkBytes = int64_t{4} << 20;
+constexpr int32_t kMinChunkElems = 10;
+
+// A buffer for up to n elements of elemSize bytes, halved while it cannot be had; elems receives its
+// element count. Nil when not even 10 elements (or n, when fewer) fit.
+std::unique_ptr<unsigned char[]> ChunkBuffer(int32_t n, int16_t elemSize, int32_t* elems) {
+  *elems = 0;
+  if (n < 1 || elemSize < 1) return nullptr;
+  int64_t want = std::min<int64_t>(n, std::max<int64_t>(1, kMaxChunkBytes / elemSize));
+  const int64_t least = std::min<int64_t>(n, kMinChunkElems);
+  for (;;) {
+    std::unique_ptr<unsigned char[]> buf(new (std::nothrow) unsigned char[static_cast<size_t>(want * elemSize)]);
+    if (buf != nullptr) {
+      *elems = static_cast<int32_t>(want);
+      return buf;
+    }
+    if (want == least) return nullptr;
+    want = std::max(want / 2, least);
+  }
+}
+
+}  // namespace
+
+int16_t StreamBigArrRange(BigArray* array, int32_t first, int32_t n, const BigArrSink& sink) {
+  if (n == 0) return 0;
+  if (array == nullptr || n < 0 || first < 1 || int64_t{first} - 1 + n > array->count) return kFail;
+  int32_t chunk = 0;
+  const std::unique_ptr<unsigned char[]> buf = ChunkBuffer(n, array->elemSize, &chunk);
+  if (buf == nullptr) return kFail;
+  for (int32_t done = 0; done < n;) {
+    const int32_t k = std::min(chunk, n - done);
+    int16_t err = GetBigArrItems(buf.get(), array, first + done, k);
+    if (err == 0) err = sink(k * array->elemSize, buf.get());
+    if (err != 0) return err;
+    done += k;
+  }
+  return 0;
+}
+
+int16_t WriteBigArrRange(int16_t fileRef, BigArray* array, int32_t first, int32_t last) {
+  if (int64_t{last} < int64_t{first} - 1) return kFail;
+  const int16_t err = StreamBigArrRange(array, first, static_cast<int32_t>(int64_t{last} - first + 1),
+                                        [fileRef](int32_t len, const void* data) { return WriteFileRef(fileRef, len, data); });
+  if (err != 0) return err;
+  return GetFileRefErr(fileRef, false);
+}
+
+int16_t ReadBigArrRange(int16_t fileRef, BigArray* array, int32_t n) {
+  if (n == 0) return 0;
+  if (array == nullptr || n < 0 || array->elemSize < 1) return kFail;
+  // The bytes must be in the file before anything grows.
+  int32_t at = 0, eof = 0;
+  int16_t err = GetFileRefPos(fileRef, &at);
+  if (err == 0) err = GetFileRefEOF(fileRef, &eof);
+  if (err != 0) return err;
+  if (int64_t{n} * array->elemSize > int64_t{eof} - at) return kFail;
+  int32_t chunk = 0;
+  const std::unique_ptr<unsigned char[]> buf = ChunkBuffer(n, array->elemSize, &chunk);
+  if (buf == nullptr) return kFail;
+  const int32_t oldCount = array->count;
+  for (int32_t done = 0; err == 0 && done < n;) {
+    const int32_t k = std::min(chunk, n - done);
+    int32_t firstNew = 0;
+    err = ReadFileRef(fileRef, k * array->elemSize, buf.get());
+    if (err == 0) err = AddBigArrItems(array, k, &firstNew);
+    if (err == 0) err = PutBigArrItems(array, firstNew, buf.get(), k);
+    done += k;
+  }
+  if (err != 0 && array->count > oldCount) SetBigArrSize(array, oldCount, array->capacity);
   return err;
 }
 

@@ -17,12 +17,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "M/store/body_ranges.h"
 #include "M/store/model_arrays.h"
 #include "M/store/model_lights.h"
 #include "M/store/model_lists.h"
+#include "base/big_arrays.h"
 
 constexpr int32_t kBinModelVersion = 4012;
 constexpr int32_t kBinModelVersionFloats = 4008;
@@ -90,6 +92,23 @@ int16_t WriteBinModel(std::vector<unsigned char>* out, bool allTextures);
 // sizeHint is not used. written receives the bytes written. 0, the file's error or -1111.
 int16_t WriteBinModel(int16_t fileRef, bool purge, bool allTextures, bool keepTextures, int32_t sizeHint,
                       int32_t* written);
+
+// Moving runs of a big array in chunks: a buffer as large as the run (at most 4 MB) is taken, halved
+// while it cannot be had down to 10 elements (below that -1111), and the run copied through it chunk
+// by chunk, each chunk following the previous one.
+//
+// A receiver of bytes: 0 to go on, anything else ends the streaming with that result.
+using BigArrSink = std::function<int16_t(int32_t len, const void* data)>;
+// Elements first .. first + n - 1 of the array handed to the sink. 0, the array's or the sink's first
+// error, -1111 for a run outside the array or without a buffer.
+int16_t StreamBigArrRange(BigArray* array, int32_t first, int32_t n, const BigArrSink& sink);
+// Elements first .. last of the array written to an open file of the file layer at its position. 0,
+// the file's error or -1111.
+int16_t WriteBigArrRange(int16_t fileRef, BigArray* array, int32_t first, int32_t last);
+// n elements read from an open file at its position and appended to the array. The bytes must lie
+// inside the file; on any failure the array is cut back to its old count. 0, the file's error or
+// -1111.
+int16_t ReadBigArrRange(int16_t fileRef, BigArray* array, int32_t n);
 
 // The 4008 layout's fill descriptions (oldBytes bytes at old) in the current layout: each fill's
 // description, found by its 1-based place (0: none), becomes an 80-byte head and lines of 32 + 8 k

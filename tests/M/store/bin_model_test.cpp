@@ -571,6 +571,72 @@ TEST_F(ModelFile, TheSectionsHoldWhatTheModelHasAsAnotherReaderSeesThem) {
   EXPECT_GE(estimate, static_cast<int64_t>(file.size()));
 }
 
+// Runs of a big array move in chunks, each following the previous one: a run larger than one chunk
+// (4 MB) reaches the sink whole and in order; a run written to a file reads back into another array
+// behind what it holds; a sink's error ends the run; runs outside the array, and reads past the file's
+// end, are refused and leave the array as it was.
+TEST_F(ModelFile, BigArrayRunsMoveInChunks) {
+  BigArray big{};
+  const int32_t n = 200000;  // 4.8 MB of 24-byte elements: two chunks
+  ASSERT_EQ(InitBigArr(&big, 1000, 24, 1, true), 0);
+  int32_t first = 0;
+  ASSERT_EQ(AddBigArrItems(&big, n, &first), 0);
+  for (int32_t i = 1; i <= n; ++i) {
+    const ModelVert v{double(i), -double(i), 0.5 * i};
+    ASSERT_EQ(PutBigArrItems(&big, i, &v, 1), 0);
+  }
+  std::vector<unsigned char> seen;
+  int chunks = 0;
+  ASSERT_EQ(StreamBigArrRange(&big, 2, n - 1, [&](int32_t len, const void* data) -> int16_t {
+              ++chunks;
+              seen.insert(seen.end(), static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + len);
+              return 0;
+            }), 0);
+  EXPECT_GE(chunks, 2);
+  ASSERT_EQ(seen.size(), size_t(n - 1) * 24);
+  bool inOrder = true;
+  for (int32_t i = 2; i <= n && inOrder; ++i) {
+    ModelVert v{};
+    std::memcpy(&v, seen.data() + size_t(i - 2) * 24, 24);
+    inOrder = v.x == i && v.y == -i && v.z == 0.5 * i;
+  }
+  EXPECT_TRUE(inOrder) << "the chunks follow one another";
+  int calls = 0;
+  EXPECT_EQ(StreamBigArrRange(&big, 1, n, [&](int32_t, const void*) -> int16_t { return ++calls, int16_t{7}; }), 7);
+  EXPECT_EQ(calls, 1) << "the sink's error ends the run";
+  calls = 0;
+  EXPECT_EQ(StreamBigArrRange(&big, n, 2, [&](int32_t, const void*) -> int16_t { return ++calls, int16_t{0}; }), -1111);
+  EXPECT_EQ(calls, 0);
+
+  NewFile("run.bin");
+  ASSERT_EQ(WriteBigArrRange(ref_, &big, 11, 20), 0);
+  ASSERT_EQ(WriteBigArrRange(ref_, &big, 5, 4), 0) << "an empty run writes nothing";
+  EXPECT_EQ(WriteBigArrRange(ref_, &big, 0, 3), -1111);
+  BigArray back{};
+  ASSERT_EQ(InitBigArr(&back, 4, 24, 1, true), 0);
+  const ModelVert kept{9.0, 9.0, 9.0};
+  ASSERT_EQ(AddBigArrItems(&back, 1, &first), 0);
+  ASSERT_EQ(PutBigArrItems(&back, 1, &kept, 1), 0);
+  ASSERT_EQ(SetFileRefPos(ref_, 0), 0);
+  // Eleven elements are more than the file holds: nothing is appended and nothing is read.
+  EXPECT_EQ(ReadBigArrRange(ref_, &back, 11), -1111);
+  EXPECT_EQ(back.count, 1);
+  int32_t at = -1;
+  ASSERT_EQ(GetFileRefPos(ref_, &at), 0);
+  EXPECT_EQ(at, 0);
+  ASSERT_EQ(ReadBigArrRange(ref_, &back, 10), 0);
+  ASSERT_EQ(back.count, 11);
+  std::vector<ModelVert> got(11);
+  ASSERT_EQ(GetBigArrItems(got.data(), &back, 1, 11), 0);
+  EXPECT_EQ(got[0].x, 9.0) << "what the array held stays";
+  for (int32_t i = 1; i <= 10; ++i) {
+    EXPECT_EQ(got[size_t(i)].x, 10 + i);
+    EXPECT_EQ(got[size_t(i)].z, 0.5 * (10 + i));
+  }
+  DisposeBigArr(&back);
+  DisposeBigArr(&big);
+}
+
 // The memory the model's arrays hold is what they can take (capacity), not what they use: it covers
 // every record in use, and room reserved for more vertices adds to it; the memory the writing needs
 // beside the file includes it.
