@@ -834,6 +834,38 @@ int16_t ReadBigArrRange(int16_t fileRef, BigArray* array, int32_t n) {
   return err;
 }
 
+int16_t StreamModelRanges(int32_t vertFirst, int32_t vertLast, int32_t vectFirst, int32_t vectLast, int32_t edgeFirst,
+                          int32_t edgeLast, int32_t pedgFirst, int32_t pedgLast, int32_t pgonFirst, int32_t pgonCount,
+                          const BigArrSink& sink) {
+  const struct {
+    m3d::ModelArr kind;
+    int32_t first, last;
+  } runs[] = {{m3d::kArrVert, vertFirst, vertLast},
+              {m3d::kArrVect, vectFirst, vectLast},
+              {m3d::kArrEdge, edgeFirst, edgeLast},
+              {m3d::kArrPedg, pedgFirst, pedgLast}};
+  for (const auto& r : runs) {
+    if (r.last < r.first) continue;
+    const int16_t err =
+        StreamBigArrRange(m3d::PrimArr(r.kind), r.first, static_cast<int32_t>(int64_t{r.last} - r.first + 1), sink);
+    if (err != 0) return err;
+  }
+  if (pgonCount <= 0) return 0;
+  if (pgonFirst < 1 || int64_t{pgonFirst} - 1 + pgonCount > GetPgonNum()) return kFail;
+  const int32_t materials = GetUMATNum();
+  for (int32_t i = pgonFirst; i < pgonFirst + pgonCount; ++i) {
+    ModelPgon* p = nullptr;
+    ModelPgon g = *GetPgon(&p, i);
+    const m3d::UmatRec* m = g.iumat >= 1 && g.iumat <= materials ? m3d::GetUMAT(nullptr, g.iumat) : nullptr;
+    g.iumat = m != nullptr ? m->genfrom : 0;
+    g.irtxt = 0;
+    g.extra = 0;
+    const int16_t err = sink(static_cast<int32_t>(sizeof g), &g);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 void ResetModelAfterError() {
   if (m3d::CurModel() == nullptr) return;
   m3d::TruncatePrimary(m3d::RangeSet{});

@@ -110,6 +110,15 @@ int16_t WriteBigArrRange(int16_t fileRef, BigArray* array, int32_t first, int32_
 // -1111.
 int16_t ReadBigArrRange(int16_t fileRef, BigArray* array, int32_t n);
 
+// Ranges of the current model handed to the sink in this order: vertices, vectors, edges and polygon
+// edges (each first .. last, empty when last < first, in chunks), then pgonCount polygons from
+// pgonFirst, one 28-byte record each, in which the material index is the material's own id (its
+// genfrom; 0 for none or an index the list does not hold) and the texture and side-table indices
+// are 0. The first nonzero sink result ends it and is returned; a range outside its array -1111.
+int16_t StreamModelRanges(int32_t vertFirst, int32_t vertLast, int32_t vectFirst, int32_t vectLast, int32_t edgeFirst,
+                          int32_t edgeLast, int32_t pedgFirst, int32_t pedgLast, int32_t pgonFirst, int32_t pgonCount,
+                          const BigArrSink& sink);
+
 // The 4008 layout's fill descriptions (oldBytes bytes at old) in the current layout: each fill's
 // description, found by its 1-based place (0: none), becomes an 80-byte head and lines of 32 + 8 k
 // bytes in fides, the fill's place and length set to it. False (fides emptied, fills partly changed)

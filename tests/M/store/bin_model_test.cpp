@@ -637,6 +637,57 @@ TEST_F(ModelFile, BigArrayRunsMoveInChunks) {
   DisposeBigArr(&big);
 }
 
+// The model's ranges reach the sink as vertices, vectors, edges and polygon edges, then one record a
+// polygon that names its material by the material's own id and carries no texture or side-table
+// index; a sink's error ends it there.
+TEST_F(BinModel, ModelRangesStreamWithMaterialsByTheirIds) {
+  ModelBody* b = nullptr;
+  const ModelBody wall = *GetBody(&b, 1), slab = *GetBody(&b, 2);
+  std::vector<std::vector<unsigned char>> calls;
+  const BigArrSink keep = [&](int32_t len, const void* data) -> int16_t {
+    calls.emplace_back(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + len);
+    return 0;
+  };
+  const int32_t pgons = 2;
+  ASSERT_EQ(StreamModelRanges(wall.vertFirst, wall.vertLast, wall.vectFirst, wall.vectLast, wall.edgeFirst,
+                              wall.edgeLast, wall.pedgFirst, wall.pedgLast, wall.pgonFirst, pgons, keep), 0);
+  ASSERT_EQ(calls.size(), 4u + pgons);
+  const std::vector<ModelVert> verts = Records(GetVertNum(), GetVert);
+  const std::vector<ModelEdge> edges = Records(GetEdgeNum(), GetEdge);
+  auto sameAs = [](const std::vector<unsigned char>& got, const void* want, size_t n) {
+    return got.size() == n && std::memcmp(got.data(), want, n) == 0;
+  };
+  EXPECT_TRUE(sameAs(calls[0], &verts[size_t(wall.vertFirst - 1)], 24 * size_t(wall.vertLast - wall.vertFirst + 1)));
+  EXPECT_EQ(calls[1].size(), 24 * size_t(wall.vectLast - wall.vectFirst + 1));
+  EXPECT_TRUE(sameAs(calls[2], &edges[size_t(wall.edgeFirst - 1)], 20 * size_t(wall.edgeLast - wall.edgeFirst + 1)));
+  EXPECT_EQ(calls[3].size(), 4 * size_t(wall.pedgLast - wall.pedgFirst + 1));
+  for (int32_t k = 0; k < pgons; ++k) {
+    ModelPgon* gp = nullptr;
+    const ModelPgon want = *GetPgon(&gp, wall.pgonFirst + k);
+    ASSERT_EQ(calls[size_t(4 + k)].size(), 28u);
+    ModelPgon got{};
+    std::memcpy(&got, calls[size_t(4 + k)].data(), 28);
+    EXPECT_EQ(got.iumat, 3) << "the wall's material 1 made from material attribute 3";
+    EXPECT_EQ(got.extra, 0) << "polygon 1 holds a side-table index of the store's";
+    EXPECT_EQ(got.ivect, want.ivect);
+    EXPECT_EQ(got.pedgLast, want.pedgLast);
+  }
+  // The slab's textured top: its material (made from nothing) and its texture leave as 0.
+  calls.clear();
+  ASSERT_EQ(StreamModelRanges(1, 0, 1, 0, 1, 0, 1, 0, slab.pgonFirst + 1, 1, keep), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  ModelPgon top{};
+  std::memcpy(&top, calls[0].data(), 28);
+  EXPECT_EQ(top.iumat, 0);
+  EXPECT_EQ(top.irtxt, 0);
+  int seen = 0;
+  EXPECT_EQ(StreamModelRanges(1, 2, 1, 2, 1, 1, 1, 1, 1, 3, [&](int32_t, const void*) -> int16_t {
+              return ++seen == 2 ? int16_t{-36} : int16_t{0};
+            }), -36);
+  EXPECT_EQ(seen, 2);
+  EXPECT_EQ(StreamModelRanges(1, 0, 1, 0, 1, 0, 1, 0, GetPgonNum(), 2, keep), -1111);
+}
+
 // The memory the model's arrays hold is what they can take (capacity), not what they use: it covers
 // every record in use, and room reserved for more vertices adds to it; the memory the writing needs
 // beside the file includes it.
