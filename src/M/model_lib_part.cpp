@@ -13,14 +13,18 @@
 #include "base/fail_code.h"
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
+#include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "library/lib_part_file.h"
+#include "platform/toolbox/files.h"
 
 namespace {
 
 constexpr int16_t kQZLCommentList = 10005;
 constexpr int16_t kPlacementList = 10006;
 constexpr double kFlat = 0.00001;
+// The status message shown when the binary model cannot be written.
+constexpr int16_t kBinModelNotWritten = 48;
 
 LibPartFileHeader gHeader{};
 tb::Handle gDirectory = nullptr;
@@ -129,6 +133,19 @@ int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset) {
   if (err != 0) return err;
   return AddLibSectFromBytes(refNum, kSect3DBN, 1, bytes.data(), static_cast<int32_t>(bytes.size()), &gHeader,
                              gDirectory);
+}
+
+int16_t WriteLibBin3D(int16_t refNum) {
+  m3d::BindUMatFills();
+  std::vector<unsigned char> bytes;
+  int16_t err = WriteBinModel(&bytes, false);
+  if (err == 0) {
+    int32_t n = static_cast<int32_t>(bytes.size());
+    err = tb::FSWrite(refNum, &n, bytes.data());
+    if (err == 0 && n != static_cast<int32_t>(bytes.size())) err = tb::ioErr;
+  }
+  if (err != 0) ReportMsgInd(kBinModelNotWritten);
+  return err;
 }
 
 int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size) {

@@ -30,6 +30,12 @@ int16_t EndLibPartStream(int16_t fileRef);
 // a part file begun.
 int16_t EndLibPartFile(int16_t fileRef);
 
+// For the library part editor: the current model's binary form (bin_model.h) written at the open
+// file's position (a toolbox file reference), its materials' fills bound first and the model's
+// default texture left out, as every reader of a part's binary 3D data expects. A failure shows
+// status message 48. 0 or the error.
+int16_t WriteLibBin3D(int16_t refNum);
+
 // The placement script of a part's binary model, lines ending in CR LF: the comment lines, MULX A/x
 // and MULY B/y for the model's extents above 0.00001 (box: xmin, ymin, zmin, xmax, ymax, zmax), for
 // kinds 1 and 2 "ROTX -90", else "MULZ V_SCALE" and an empty line, then "ADD x, y, z" for an offset

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "M/store/bin_model.h"
+#include "M/model_lib_part.h"
 #include "M/store/model_arrays.h"
 #include "addons/addon_manager.h"
 #include "base/file_layer.h"
@@ -67,17 +67,6 @@ bool OpenPartKinds(const int16_t** kinds, int16_t* count) {
   *kinds = gOpenKinds.data();
   *count = static_cast<int16_t>(gOpenKinds.size());
   return true;
-}
-
-// The current 3D model in binary form at the open file's position.
-int16_t WriteBinModelAt(int16_t refNum) {
-  std::vector<unsigned char> bytes;
-  const int16_t err = WriteBinModel(&bytes, true);
-  if (err != 0) return err;
-  int32_t n = static_cast<int32_t>(bytes.size());
-  const tb::OSErr written = tb::FSWrite(refNum, &n, bytes.data());
-  if (written != tb::noErr) return written;
-  return n == static_cast<int32_t>(bytes.size()) ? 0 : tb::ioErr;
 }
 
 // A model the add-on built becomes the part's own: its 3D script replays the binary 3D data (the
@@ -210,6 +199,6 @@ void InstallEditorImport() {
   hooks.importIntoEditor = editor_import::ImportHook;
   hooks.isAddOnFileKind = editor_import::IsAddOnFileKind;
   hooks.openPartKinds = editor_import::OpenPartKinds;
-  hooks.writeBinModel = editor_import::WriteBinModelAt;
+  hooks.writeBinModel = WriteLibBin3D;
   SetLibEditHooks(hooks);
 }

@@ -5,7 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "M/store/bin_model.h"
+#include "M/store/cut_test_bodies.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
+#include "M/store/model_textures.h"
+#include "base/file_layer.h"
+#include "platform/emulation/run_folder.h"
+#include "platform/toolbox/files.h"
 
 namespace model_lib_part_test {
 
@@ -91,6 +105,56 @@ TEST(ModelLibPart, TheSymbolsScriptScalesItToAAndB) {
 TEST(ModelLibPart, SectionWritersRefuseWithoutAPartFile) {
   EXPECT_EQ(EndLibPartFile(0), -1111);
   EXPECT_EQ(Write3DSections(0, 3), -1111);
+}
+
+// The library part editor's binary 3D data is the model without its default texture, as the part's
+// placing reads it: the textured polygon keeps naming the texture it shows.
+TEST(ModelLibPart, TheEditorsBinaryModelLeavesOutTheDefaultTexture) {
+  ResetModel3D();
+  if (m3d::GetRTXTNum() == 0) {
+    ASSERT_EQ(m3d::AddDefaultRtxt(), 0);
+  }
+  tb::FSSpec pic{};
+  pic.name[0] = 5;
+  std::memcpy(pic.name + 1, "Stone", 5);
+  m3d::UmatRec stoneMat{};
+  std::snprintf(stoneMat.name, sizeof stoneMat.name, "%s", "Stone");
+  ASSERT_EQ(m3d::AddUMAT(&stoneMat), 1);
+  const int32_t stone = m3d::AddRtxtRec(2, 2, 1.5f, 1.5f, &pic, 0);
+  ASSERT_EQ(stone, 2);
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 1, 1));
+  ModelPgon* g = nullptr;
+  GetPgon(&g, 1)->irtxt = stone;
+
+  ASSERT_EQ(InitFileRefs(), 0);
+  char templ[] = "/tmp/mxlibbin3dXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string root = templ;
+  int16_t vol = 0, dirRef = 0, ref = 0, refNum = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
+  ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
+  char name[32] = "part.bin";
+  ASSERT_EQ(CreateFileRef(dirRef, name, tb::FourCC("BINA"), tb::FourCC("MVDX"), &ref), 0);
+  ASSERT_EQ(OpenFileRef(ref, tb::fsRdWrPerm), 0);
+  ASSERT_EQ(GetFileRefRefNum(ref, &refNum), 0);
+  EXPECT_EQ(WriteLibBin3D(refNum), 0);
+  EXPECT_EQ(CloseFileRef(ref), 0);
+  std::ifstream in(root + "/part.bin", std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FreeFileRef(&ref);
+  FreeDirRef(dirRef);
+  DisposeFileRefs();
+  emu::RemoveHostTree(root);
+
+  BinModelData d;
+  ASSERT_EQ(ParseBinModel(bytes.data(), static_cast<int32_t>(bytes.size()), 0, 2, &d), 0);
+  EXPECT_EQ(d.bodies.size(), 1u);
+  ASSERT_EQ(d.textures.size(), 1u) << "the default texture is the placing model's own";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.textures[0].name) + 1, 5), "Stone");
+  ASSERT_FALSE(d.pgons.empty());
+  EXPECT_EQ(d.pgons[0].irtxt, stone) << "read as the part's placing reads it";
+  ResetModel3D();
 }
 
 }  // namespace
