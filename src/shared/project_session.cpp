@@ -313,13 +313,19 @@ int16_t OpenSharedProjectIn(const std::string& folder, const char* planName) {
   info.projectId = gHeader.projectId;
   info.curMemberId = -1;
   // The plan's own settings are parked while the project is open; the member's own view, when the
-  // preferences name one, takes their place.
+  // preferences name one, takes their place. Without settings of his own he sees the whole plan, not
+  // the view the project plan was last saved with by whoever saved it.
   SaveSettingsFile(nullptr, true);
+  bool ownView = false;
   if (memberSettings) {
     const std::string own = MemberSettingsName(planName, CachedSettingsName().c_str());
     int16_t story = 0;
-    if (!own.empty() && LoadSettingsFile(own.c_str(), false, &story) == 0) MakeStoryCurrent(story);
+    if (!own.empty() && LoadSettingsFile(own.c_str(), false, &story) == 0) {
+      ownView = true;
+      MakeStoryCurrent(story);
+    }
   }
+  if (!ownView) ShowWholeDrawingOnly();
   unsigned char pname[64];
   PlanName(pname);
   SetProjectPlanFile(volume, dir, pname);
@@ -520,8 +526,12 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     *h = nullptr;
   }
   if (info.partialCopy != 0) DropForeignElems(info.curMemberId);
-  // The member's own view, else the plan's parked settings.
-  if (!ReadMemberSettings()) LoadSettingsFile(nullptr, true, nullptr);
+  // The member's own view; without settings of his own the plan's parked settings come back and he
+  // sees the whole plan.
+  if (!ReadMemberSettings()) {
+    LoadSettingsFile(nullptr, true, nullptr);
+    ShowWholeDrawingOnly();
+  }
   DeleteSettingsFile(nullptr, true);
   info.shareMode = kShareMemberCopy;
   SetPlanDocKind(kMemberCopyKind);

@@ -452,38 +452,10 @@ void ColouredLinePrintedTwice() {
   });
 }
 
-// View > Zoom Out until the plan window shows the point (at most eight times), then next.
-constexpr int16_t kZoomOutItem = 7;
-// Each zoom out is a box of a third of the window's drawing area around its middle, dragged as a user
-// does: the view grows about three times.
-void ZoomOutUntilShown(Coord p, std::function<void()> next, int tries = 0) {
-  tb::Point at{};
-  if (e2e::PlanPoint(p, &at) || tries >= 8) return next();
-  tb::WindowPtr w = reinterpret_cast<tb::WindowPtr>(CurWin());
-  if (w == nullptr) return e2e::QuitByMenu();
-  const tb::Rect r = GetWinDrawRect(w, kWinKindPlan);
-  const int16_t ch = static_cast<int16_t>((r.left + r.right) / 2), cv = static_cast<int16_t>((r.top + r.bottom) / 2);
-  const int16_t dh = static_cast<int16_t>((r.right - r.left) / 6), dv = static_cast<int16_t>((r.bottom - r.top) / 6);
-  const tb::Point a = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv - dv), static_cast<int16_t>(ch - dh)});
-  const tb::Point b = e2e::GlobalOf(w, tb::Point{static_cast<int16_t>(cv + dv), static_cast<int16_t>(ch + dh)});
-  if (!e2e::ScriptMenuChoice(kViewMenu, kZoomOutItem)) return e2e::QuitByMenu();
-  Then([a, b, p, next, tries] {
-    e2e::ClickAt(a);
-    e2e::Pause(tb::GetDblTime() + 2);
-    e2e::MoveTo(b);
-    e2e::Pause(2);
-    Then([b, p, next, tries] {
-      e2e::ClickAt(b);
-      e2e::Pause(tb::GetDblTime() + 2);
-      Then([p, next, tries] { e2e::AfterUpdates([p, next, tries] { ZoomOutUntilShown(p, next, tries + 1); }); });
-    });
-  });
-}
-
 // A line 41 m across and 59 m down (clear of the palettes at the window's top), the print scale
 // typed as 1: more than 200 x 200 A4 pages.
 void HugeLayoutInTheDialog() {
-  ZoomOutUntilShown({41, -59}, [] { DrawLine({0, 0}, {41, -59}, [] {
+  e2e::ZoomOutUntilShown({{41, -59}}, [] { DrawLine({0, 0}, {41, -59}, [] {
     PageSetupA4At300([] {
       PrintDialogWith(
           {tb::TypeIntoItem(kScaleItem, "1")}, 1,

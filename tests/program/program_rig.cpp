@@ -649,6 +649,46 @@ bool PlanPoint(Coord model, tb::Point* global) {
   return true;
 }
 
+bool ZoomOutBox(tb::Point* first, tb::Point* second) {
+  tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(CurWin());
+  if (plan == nullptr || GetWinClass(GetWinKind(plan)) != 1) return false;
+  const tb::Rect r = GetWinDrawRect(plan, 0);
+  const int16_t ch = static_cast<int16_t>((r.left + r.right) / 2), cv = static_cast<int16_t>((r.top + r.bottom) / 2);
+  const int16_t dh = static_cast<int16_t>((r.right - r.left) / 6), dv = static_cast<int16_t>((r.bottom - r.top) / 6);
+  *first = GlobalOf(plan, tb::Point{static_cast<int16_t>(cv - dv), static_cast<int16_t>(ch - dh)});
+  *second = GlobalOf(plan, tb::Point{static_cast<int16_t>(cv + dv), static_cast<int16_t>(ch + dh)});
+  return true;
+}
+
+bool PlanShows(const std::vector<Coord>& points) {
+  tb::WindowPtr plan = reinterpret_cast<tb::WindowPtr>(CurWin());
+  tb::Point p{};
+  for (const Coord& c : points) {
+    // A point under a palette is not seen either: a click there lands on the palette.
+    tb::WindowPtr hit = nullptr;
+    if (!PlanPoint(c, &p) || tb::FindWindow(p, &hit) != tb::inContent || hit != plan) return false;
+  }
+  return true;
+}
+
+void ZoomOutUntilShown(std::vector<Coord> points, std::function<void()> next, int tries) {
+  constexpr int16_t kViewMenu = 133, kZoomOutItem = 7;
+  tb::Point a{}, b{};
+  if (PlanShows(points) || tries >= 8) return next();
+  if (!ZoomOutBox(&a, &b) || !ScriptMenuChoice(kViewMenu, kZoomOutItem)) return QuitByMenu();
+  Then([a, b, points, next, tries] {
+    ClickAt(a);
+    Pause(tb::GetDblTime() + 2);
+    MoveTo(b);
+    Pause(2);
+    Then([b, points, next, tries] {
+      ClickAt(b);
+      Pause(tb::GetDblTime() + 2);
+      Then([points, next, tries] { AfterUpdates([points, next, tries] { ZoomOutUntilShown(points, next, tries + 1); }); });
+    });
+  });
+}
+
 namespace {
 
 // The colour of a screen pixel without its alpha byte; white for a point off the screen.

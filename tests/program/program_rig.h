@@ -139,6 +139,16 @@ bool ToolButtonPoint(int16_t tool, tb::Point* global);
 // The pixel of a model point in the current (plan) window; false when there is none or the point
 // is outside its drawing area.
 bool PlanPoint(Coord model, tb::Point* global);
+// The corners (global) of a View > Zoom Out box a third of the current plan window's drawing area
+// around its middle: dragged as a user does, the view grows about three times. False without a plan
+// window in front.
+bool ZoomOutBox(tb::Point* first, tb::Point* second);
+// Whether the current plan window shows every one of the model points on the screen (none outside
+// its drawing area or under another window, such as a palette).
+bool PlanShows(const std::vector<Coord>& points);
+// View > Zoom Out by that box until the plan window shows every point (at most eight times), then
+// next.
+void ZoomOutUntilShown(std::vector<Coord> points, std::function<void()> next, int tries = 0);
 // Window > 3D Window: the plan's 3D window opened (its model built, whose report brings the report
 // window to the front) and chosen once more from the Window menu so that it is the current window;
 // then next. With firstTaken, that is called once the program has taken the first choice (and drawn

@@ -188,8 +188,42 @@ void SetReserves(int16_t signingIn, int16_t other) {
   SetAreaReserves({{signingIn, AreaOf(signingIn)}, {static_cast<int16_t>(-other), AreaOf(other)}});
 }
 
-// The wall tool's single-wall method and the wall's two clicks, as steps of their own.
+// View > Zoom Out by a box a third of the drawing area, as a user does to make room beside a small
+// drawing, until the plan window shows every point: rounds of three steps (the menu, the box's first
+// corner, its second), each doing nothing once the points are shown. A member without settings of
+// his own sees the whole plan, fitted to what is drawn, and a wall beside it needs the room.
+void ZoomOutToShow(std::vector<Step>* steps, const std::vector<Coord>& points) {
+  constexpr int16_t kViewMenu = 133, kZoomOutItem = 7;
+  for (int round = 0; round < 4; ++round) {
+    auto box = std::make_shared<std::pair<tb::Point, tb::Point>>();
+    auto zooming = std::make_shared<bool>(false);
+    steps->push_back([points, box, zooming] {
+      *zooming = !e2e::PlanShows(points) && e2e::ZoomOutBox(&box->first, &box->second);
+      if (*zooming && !e2e::ScriptMenuChoice(kViewMenu, kZoomOutItem)) {
+        Finding("no zoom out item", "");
+        *zooming = false;
+      }
+      e2e::Pause(30);
+    });
+    steps->push_back([box, zooming] {
+      if (!*zooming) return;
+      e2e::ClickAt(box->first);
+      e2e::Pause(tb::GetDblTime() + 2);
+      e2e::MoveTo(box->second);
+      e2e::Pause(2);
+    });
+    steps->push_back([box, zooming] {
+      if (!*zooming) return;
+      e2e::ClickAt(box->second);
+      e2e::Pause(tb::GetDblTime() + 2);
+    });
+  }
+}
+
+// The wall tool's single-wall method and the wall's two clicks, as steps of their own (the view
+// zoomed out first when it does not show both ends).
 void DrawWall(std::vector<Step>* steps, Coord a, Coord b) {
+  ZoomOutToShow(steps, {a, b});
   steps->push_back([] {
     if (!e2e::ClickTool(kWallTool)) e2e::QuitByMenu();
   });
