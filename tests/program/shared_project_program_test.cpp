@@ -89,6 +89,7 @@
 #include "windows/window_updates.h"
 #include "windows/window_records.h"
 #include "windows/window_menu.h"
+#include "windows/zoom_history.h"
 
 namespace shared_project_program_test {
 
@@ -838,8 +839,14 @@ void RunChain(Chain fns, size_t i, std::function<void()> done) {
 // is signed in, so that her reservation stays active.
 // A wall drawn and the plan made a project of members Ann and Ben through Sharing's set-up
 // command, its dialog filled by typing and clicking; the sign-in palette comes up next.
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps);
 void MakeProjectByDialog(std::vector<Step>* steps) {
   DrawWall(steps, {0, 0}, {5, 0});
+  MakeProjectOfThePlanByDialog(steps);
+}
+
+// The set-up alone, of the plan as it is.
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps) {
   steps->push_back([] {
     if (!e2e::ClickTool(1)) e2e::QuitByMenu();
   });
@@ -4085,6 +4092,117 @@ void AnnReceivesZoomedOutRun() {
   RunSteps(steps);
 }
 
+// ---- The whole plan for a member without settings of his own ----
+//
+// Two walls far apart, (0, 0)-(5, 0) and (15, 2)-(20, 2); the view zoomed in on the first wall's
+// left end before Sharing > New Shared Project, so that the project plan keeps that view. The
+// palette is cancelled and the project opened again by Sharing > Open Shared Project: nobody has
+// settings of his own yet, and the plan window shows the whole plan, fitted as View > Fit in Window
+// fits it (both outer wall ends drawn, the points 1.5 m beyond them outside). Ann signs in (no
+// settings of hers either): the whole plan again, and Fit in Window pushes nothing. She signs out,
+// which writes her settings; the next opening, her name on the palette, shows the view her settings
+// hold (not the whole plan), and so does her sign-in.
+
+constexpr Coord kLeftEnd{0.05, 0}, kRightEnd{19.95, 2}, kBeyondLeft{-1.5, 0}, kBeyondRight{21.5, 2};
+constexpr int16_t kFitInWindowItem = 11;
+
+// View > Zoom In by a box around the first wall's left end (its right end then outside).
+void ZoomInOnTheLeftEnd(std::vector<Step>* steps) {
+  steps->push_back(Menu(kViewMenuId, kZoomInItem));
+  steps->push_back([] {
+    tb::Point a{}, b{};
+    if (!e2e::PlanPoint({-0.5, -0.4}, &a) || !e2e::PlanPoint({1.0, 0.4}, &b)) {
+      Finding("zoom corners off the window", "");
+      return e2e::QuitByMenu();
+    }
+    e2e::ClickAt(a);
+    e2e::Pause(tb::GetDblTime() + 2);
+    e2e::MoveTo(b);
+    e2e::Pause(2);
+    e2e::ClickAt(b);
+    e2e::Pause(30);
+  });
+}
+
+// What the plan window shows of the two walls, under the prefix: the outer ends and the points
+// beyond them (1 shown, 0 not), the ink at the outer ends, and the shown rectangle.
+void NoteView(const std::string& at) {
+  Finding(at + " left end", e2e::PlanShows({kLeftEnd}) ? 1 : 0);
+  Finding(at + " right end", e2e::PlanShows({kRightEnd}) ? 1 : 0);
+  Finding(at + " beyond left", e2e::PlanShows({kBeyondLeft}) ? 1 : 0);
+  Finding(at + " beyond right", e2e::PlanShows({kBeyondRight}) ? 1 : 0);
+  Finding(at + " ink left", e2e::PlanShows({kLeftEnd}) ? e2e::InkIn(Coord{0.05, -0.1}, Coord{0.5, 0.1}) : -1);
+  Finding(at + " ink right", e2e::PlanShows({kRightEnd}) ? e2e::InkIn(Coord{19.5, 1.9}, Coord{19.95, 2.1}) : -1);
+  const Box top = ZoomHistoryEntry(static_cast<int16_t>(ZoomHistoryLength() - 1));
+  char text[160];
+  std::snprintf(text, sizeof text, "%d: %.4f %.4f %.4f %.4f", ZoomHistoryLength(), top.xMin, top.yMin, top.xMax, top.yMax);
+  Finding(at + " zoom", text);
+}
+
+void WholePlanAtTheOpeningRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  DrawWall(steps.get(), {15, 2}, {20, 2});
+  steps->push_back([] { Finding("walls drawn", Walls()); });
+  ZoomInOnTheLeftEnd(steps.get());
+  steps->push_back([] { NoteView("zoomed before the set-up"); });
+  MakeProjectOfThePlanByDialog(steps.get());
+  steps->push_back([] {
+    e2e::AfterDialogs([] {
+      ClickPaletteItem(2);  // cancel
+      e2e::AfterDialogs([] {
+        Finding("walls after the cancel", Walls());
+        OpenProjectByMenu([] {
+          e2e::AfterUpdates([] {
+            Finding("name at the opening", PaletteItemText(kPalName));
+            NoteView("opened");
+            SignInOnPalette("Ann", [] {}, [] {
+              e2e::AfterUpdates([] {
+                Finding("member", CurMemberId());
+                NoteView("signed in");
+                auto after = std::make_shared<std::vector<Step>>();
+                after->push_back(Menu(kViewMenuId, kFitInWindowItem));
+                after->push_back([] { e2e::AfterUpdates([] { NoteView("fitted"); }); });
+                after->push_back(Menu(kSharingMenu, kSignOutItem));
+                after->push_back([] {
+                  e2e::WhenModalInFront(kSignOutQuestion, [] {
+                    e2e::ClickModalItem(kSignOutOnly);
+                    e2e::AfterDialogs([] {
+                      e2e::NoteModals();
+                      e2e::QuitByMenu();
+                    });
+                  });
+                });
+                RunSteps(after);
+              });
+            });
+          });
+        });
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+// Ann has settings of her own: the opening and her sign-in show their view.
+void HerViewAtTheOpeningRun() {
+  OpenProjectByMenu([] {
+    e2e::AfterUpdates([] {
+      Finding("name at the opening", PaletteItemText(kPalName));
+      NoteView("opened");
+      SignInOnPalette("Ann", [] {}, [] {
+        e2e::AfterUpdates([] {
+          Finding("member", CurMemberId());
+          NoteView("signed in");
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
 }  // namespace
 
 TEST_F(SharedProjectProgram, OpeningTheProjectShowsTheStoryTheMembersSettingsName) {
@@ -4130,6 +4248,50 @@ TEST_F(SharedProjectProgram, AReceiveKeepsTheMembersViewAndWithOptionHeldShowsTh
   EXPECT_EQ(a.Int("left end shown after the option receive"), 1) << a.Describe();
   EXPECT_EQ(a.Int("right end shown after the option receive"), 1) << "the whole plan" << a.Describe();
   EXPECT_GT(a.Int("wall ink after the option receive"), 0) << "the wall's right part drawn" << a.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AMemberWithoutSettingsOfHisOwnSeesTheWholePlanAndOneWithThemKeepsHisView) {
+  gFolder = e2e::NewHome("shared-whole-plan");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(WholePlanAtTheOpeningRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  EXPECT_FALSE(a.Has("no palette item") || a.Has("no menu item") || a.Has("zoom corners off the window") ||
+               a.Has("plan point off the window") || a.Has("no open dialog"))
+      << a.Describe();
+  ASSERT_EQ(a.Get("walls drawn"), "(0.0 0.0)-(5.0 0.0)/0 (15.0 2.0)-(20.0 2.0)/0 ") << a.Describe();
+  // The project plan was made from a view that shows only the left end.
+  ASSERT_EQ(a.Int("zoomed before the set-up left end"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("zoomed before the set-up right end"), 0) << a.Describe();
+  ASSERT_EQ(a.Get("walls after the cancel"), "") << "the cancel left an empty new plan" << a.Describe();
+  ASSERT_NE(a.Get("name at the opening"), "Ann") << "nobody had signed in" << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+  // Without settings of one's own, at the opening and at the sign-in: the whole plan, fitted.
+  for (const std::string at : {"opened", "signed in"}) {
+    EXPECT_EQ(a.Int(at + " left end"), 1) << at << a.Describe();
+    EXPECT_EQ(a.Int(at + " right end"), 1) << at << a.Describe();
+    EXPECT_GT(a.Int(at + " ink left"), 0) << at << ": the left wall end drawn" << a.Describe();
+    EXPECT_GT(a.Int(at + " ink right"), 0) << at << ": the right wall end drawn" << a.Describe();
+    EXPECT_EQ(a.Int(at + " beyond left"), 0) << at << ": fitted to the plan" << a.Describe();
+    EXPECT_EQ(a.Int(at + " beyond right"), 0) << at << ": fitted to the plan" << a.Describe();
+  }
+  // Fit in Window has nothing to change: the same rectangle, nothing pushed on the history.
+  EXPECT_EQ(a.Get("fitted zoom"), a.Get("signed in zoom")) << a.Describe();
+  EXPECT_EQ(a.Get("opened zoom"), a.Get("signed in zoom")) << a.Describe();
+
+  const e2e::RunResult b = Run(HerViewAtTheOpeningRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_EQ(b.Get("name at the opening"), "Ann") << b.Describe();
+  ASSERT_EQ(b.Int("member"), kAnn) << b.Describe();
+  // Her settings' view, not the whole plan: the far wall's end is not fitted in, and the sign-in
+  // keeps the rectangle the opening showed.
+  EXPECT_EQ(b.Int("opened right end"), 0) << b.Describe();
+  EXPECT_NE(b.Get("opened zoom"), a.Get("opened zoom")) << b.Describe();
+  EXPECT_EQ(b.Get("signed in zoom"), b.Get("opened zoom")) << b.Describe();
+  EXPECT_EQ(b.Int("signed in right end"), 0) << b.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
