@@ -2975,6 +2975,9 @@ void ReservingMemberRun() {
     Finding("signed in", SignInSharedProject(kBen, 1, false, false));
     Finding("taken", Walls());
   });
+  // He sees the whole plan, fitted to the walls: the leader's area below them and the walls he
+  // clicks need room.
+  ZoomOutToShow(steps.get(), {{2.5, -1.5}, {2.5, 2}, {0, 3}, {1, 3}, {0, -2}, {5, -2}});
   steps->push_back([] {
     if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
   });
@@ -3555,6 +3558,7 @@ constexpr int16_t kMarqueeTool = 2;
 // the tool's first method, the polygon, is the one it starts with.
 void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners) {
   steps->push_back([] { Finding("tool with the palette up", ToolCode()); });
+  ZoomOutToShow(steps, corners);
   corners.push_back(corners.front());
   steps->push_back([corners] {
     for (const Coord& c : corners) {
@@ -3635,8 +3639,11 @@ void AnnMakesAPartialCopyRun() {
     RunChain(palette, 0, [] {
       Finding("member", CurMemberId());
       Finding("walls at the sign-in", Walls());
-      Finding("ink of the free wall before", e2e::InkIn({1.0, 2.8}, {4.0, 3.2}));
       auto after = std::make_shared<std::vector<Step>>();
+      // Signed in without settings of her own, she sees the plan fitted to its walls: the free
+      // wall's band at its top edge lies under the Info box until she zooms out.
+      ZoomOutToShow(after.get(), {{1.0, 2.8}, {4.0, 3.2}, {1.0, -0.2}, {4.0, 0.2}});
+      after->push_back([] { e2e::AfterUpdates([] { Finding("ink of the free wall before", e2e::InkIn({1.0, 2.8}, {4.0, 3.2})); }); });
       after->push_back([] {
         tb::AnswerModal(kPartialCopyAlert, {tb::ClickItem(1)});
         tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
@@ -3844,6 +3851,8 @@ void AnnFindsHerAreaAgainRun() {
       }
       e2e::ClickAt(tb::Point{static_cast<int16_t>((ok.top + ok.bottom) / 2), static_cast<int16_t>((ok.left + ok.right) / 2)});
       Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+      // The whole plan, fitted to the wall, leaves her area's edge outside: she zooms out.
+      ZoomOutToShow(palette.get(), {{0.5, -2.15}, {5.5, -0.85}});
       palette->push_back([] {
         Finding("marquee ink before", e2e::InkIn(Coord{0.5, -1.15}, Coord{5.5, -0.85}));
         tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
