@@ -4104,8 +4104,8 @@ void AnnReceivesZoomedOutRun() {
 // ---- The whole plan for a member without settings of his own ----
 //
 // Two walls far apart, (0, 0)-(5, 0) and (15, 2)-(20, 2); the view zoomed in on the first wall's
-// left end before Sharing > New Shared Project, so that the project plan keeps that view. The
-// palette is cancelled and the project opened again by Sharing > Open Shared Project: nobody has
+// left end before Sharing > New Shared Project, so that no view the window had shows the whole plan
+// by chance. The palette is cancelled and the project opened again by Sharing > Open Shared Project: nobody has
 // settings of his own yet, and the plan window shows the whole plan, fitted as View > Fit in Window
 // fits it (both outer wall ends drawn, the points 1.5 m beyond them outside). Ann signs in (no
 // settings of hers either): the whole plan again, and Fit in Window pushes nothing. She signs out,
@@ -4272,7 +4272,7 @@ TEST_F(SharedProjectProgram, AMemberWithoutSettingsOfHisOwnSeesTheWholePlanAndOn
                a.Has("plan point off the window") || a.Has("no open dialog"))
       << a.Describe();
   ASSERT_EQ(a.Get("walls drawn"), "(0.0 0.0)-(5.0 0.0)/0 (15.0 2.0)-(20.0 2.0)/0 ") << a.Describe();
-  // The project plan was made from a view that shows only the left end.
+  // The plan was made a project in a view that shows only the left end.
   ASSERT_EQ(a.Int("zoomed before the set-up left end"), 1) << a.Describe();
   ASSERT_EQ(a.Int("zoomed before the set-up right end"), 0) << a.Describe();
   ASSERT_EQ(a.Get("walls after the cancel"), "") << "the cancel left an empty new plan" << a.Describe();
