@@ -21,6 +21,7 @@
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/toolbox/script_text.h"
 #include "platform/toolbox/text.h"
 #include "scripthost/text_3d.h"
 
@@ -71,6 +72,60 @@ bool PTHasOutlines(int16_t font) {
 double PTEmSize(int16_t font, double size) {
   const int16_t cap = GetCapHeight(font);
   return cap > 0 ? size * 48.0 / cap : size / 0.7;
+}
+
+// A text of a font of a script with double-byte characters parted into its single-byte characters
+// and the bytes of its double-byte characters, each part in text order. A lead byte without its
+// trail byte is a single-byte character.
+struct TextByteParts {
+  std::string singles, doubles;
+  size_t count = 0;  // characters, a double-byte one counted once
+};
+TextByteParts SplitTextBytes(const char* text, size_t n, tb::ScriptCode script) {
+  TextByteParts parts;
+  for (size_t i = 0; i < n; ++parts.count) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    const bool pair = i + 1 < n && tb::IsScriptLeadByte(script, b) &&
+                      tb::IsScriptTrailByte(script, static_cast<uint8_t>(text[i + 1]));
+    if (pair) {
+      parts.doubles.append(text + i, 2);
+      i += 2;
+    } else {
+      parts.singles.push_back(text[i]);
+      i += 1;
+    }
+  }
+  return parts;
+}
+
+// The vector substitute of a text with double-byte characters: the size that makes its double-byte
+// characters as wide as their share of the text's width on screen, and the character width and
+// spacing that stretch its single-byte characters over theirs (shares of the widths the two parts
+// have on screen). A size that cannot be found (no width either side) stays the text's.
+struct DoubleByteStretch {
+  double size, charWidth, spacing;
+};
+DoubleByteStretch StretchDoubleByteText(const TextByteParts& parts, int16_t font, uint8_t face, double slant,
+                                        double size, double width, int16_t subst, bool proportional,
+                                        double widthFactor) {
+  const double m = static_cast<double>(parts.singles.size());
+  const double w1 = parts.singles.empty() ? 0.0 : MeasureTextWidth(font, face, slant, size, parts.singles.c_str());
+  const double w2 = MeasureTextWidth(font, face, slant, size, parts.doubles.c_str());
+  const double sum = w1 + w2;
+  // Without widths on screen the parts share the text's width by their characters.
+  const double singleShare = std::isfinite(sum) && sum > 0.0 && w1 >= 0.0 && w2 >= 0.0
+                                 ? w1 / sum * width
+                                 : width * m / static_cast<double>(parts.count);
+  const double doubleShare = width - singleShare;
+  const double vectDoubles = VectTextWidth(parts.doubles.c_str(), subst, proportional, size, size, 0.0);
+  double s = vectDoubles > 0.0 ? size * doubleShare / vectDoubles : size;
+  if (!std::isfinite(s) || !(s > 0.0)) s = size;
+  if (parts.singles.empty()) return {s, size, 0.0};
+  const double c0 = widthFactor * singleShare / m, s0 = (1.0 - widthFactor) * singleShare / m;
+  const double w = std::max(VectTextWidth(parts.singles.c_str(), subst, proportional, s, c0, s0) + s0,
+                            kMinStretchShare * s);
+  const double k = w > 0.0 && std::isfinite(singleShare / w) ? singleShare / w : 1.0;
+  return {s, k * c0, k * s0};
 }
 
 // The text drawn at size into a one-bit image whose baseline is at row ascent; false when the image
@@ -371,19 +426,30 @@ void PlotText(const char* text, int16_t style, double x, double y, int16_t font,
     return;
   }
   const double width = MeasureTextWidth(font, face, slant, size, text);
+  // A Japanese or Korean font's double-byte characters count once.
+  const int16_t script = FontToScript(font);
+  TextByteParts parts;
+  if (script == tb::smJapanese || script == tb::smKorean) parts = SplitTextBytes(text, n, script);
+  const double count = static_cast<double>(parts.doubles.empty() ? n : parts.count);
   int16_t kind = 0, subst = 0;
   double threshold = 0.0, widthFactor = 1.0;
   bool smooth = false;
   GetFontSubst(font, &kind, &subst, &threshold, &smooth, &widthFactor);
   if (kind == kSubstPlotterFont) {
-    PlotDeviceText(text, x, y, size, width / static_cast<double>(n), angle, kHalfPi);
+    PlotDeviceText(text, x, y, size, width / count, angle, kHalfPi);
+    return;
+  }
+  if (kind == kSubstVectorFont && HasVectGlyphs(subst) && !parts.doubles.empty()) {
+    const DoubleByteStretch d =
+        StretchDoubleByteText(parts, font, face, slant, size, width, subst, proportional, widthFactor);
+    VectDrawText(text, subst, proportional, &x, &y, d.size, d.charWidth, d.spacing, angle, kHalfPi);
     return;
   }
   if (kind == kSubstVectorFont && HasVectGlyphs(subst)) {
     // The vector substitute stretched to the text's width on screen: the glyphs take the width
     // factor's share of each character's cell, the rest is spacing.
-    const double c0 = widthFactor * width / static_cast<double>(n);
-    const double s0 = (1.0 - widthFactor) * width / static_cast<double>(n);
+    const double c0 = widthFactor * width / count;
+    const double s0 = (1.0 - widthFactor) * width / count;
     const double w = std::max(VectTextWidth(text, subst, proportional, size, c0, s0) + s0, kMinStretchShare * size);
     const double k = width / w;
     VectDrawText(text, subst, proportional, &x, &y, size, k * c0, k * s0, angle, kHalfPi);

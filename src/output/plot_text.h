@@ -3,8 +3,11 @@
 // The plotter's own font (id -1) is handed to the driver as a label. A system font is reproduced as
 // the font substitution table says (output/font_registry.h): by the plotter's font, by a vector font
 // stretched to the text's width on screen, or as outline text (output/outline_text.h), filled when
-// the text is tall enough against the pen. The same outline machinery turns a text into polygons
-// for the script host (host mode).
+// the text is tall enough against the pen. A Japanese or Korean text with double-byte characters in
+// a vector substitute is sized so that those characters take their share of the width on screen
+// (the share their own width has), its single-byte characters stretched over the rest; a
+// double-byte character counts as one character. The same outline machinery turns a text into
+// polygons for the script host (host mode).
 //
 // Lengths and positions are plot units (full-size millimetres of the plot run), angles radians; a
 // slant of pi/2 is upright. All strokes go through PlotLine, PlotDot and PlotPolygon, which stop

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -15,14 +16,17 @@
 #include "base/core_hooks.h"
 #include "base/draw_modes.h"
 #include "base/glyph_outlines.h"
+#include "base/text_measure.h"
 #include "output/font_registry.h"
 #include "output/plot_text.h"
+#include "output/vector_fonts.h"
 #include "platform/quickdraw_test_fixture.h"
 #include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/intl.h"
 #include "platform/win32/gdi_dc.h"
 #include "support/test_output.h"
+#include "support/vector_font_files.h"
 
 namespace outline_text_test {
 
@@ -412,6 +416,133 @@ TEST_F(OutlineText, ATextOfADoubleByteScriptsFontIsPlottedRunByRunAtTheRunsShare
   EXPECT_LE(right, share + 1e-6);
   EXPECT_LT(share, 0.9 * total) << "the double-byte run kept its share";
   SetCoreHooks(saved);
+}
+
+// A text in a Japanese system font (16384, of the Japanese character set) substituted by a Japanese
+// vector font: its double-byte characters take their share of the text's width on screen (the share
+// the double-byte bytes' own width has of the two parts' widths), the vector size set so that they
+// fill it; its single-byte characters are stretched over the rest, drawn at that size. Text without
+// double-byte characters keeps its size and is stretched over the whole width. The character
+// 88 9F of the vector font is a bar a text size long on the baseline and a post a text size high on
+// its middle; an A has two legs a text size high. The plotter's font counts a double-byte character
+// once.
+TEST_F(OutlineText, AJapaneseTextsVectorSubstituteIsSizedByItsDoubleByteCharactersShareOfTheWidth) {
+  struct Restore {
+    CoreHooks hooks = GetCoreHooks();
+    std::string folder = TestOutputPath("outline_text_vector_fonts");
+    ~Restore() {
+      SetCoreHooks(hooks);
+      SetVectFontFolder("");
+      ScanVectFonts();
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } restore;
+  CoreHooks hooks = restore.hooks;
+  hooks.getFontLogInfo = JapaneseFontInfo;
+  SetCoreHooks(hooks);
+  std::filesystem::remove_all(restore.folder);
+  std::filesystem::create_directories(restore.folder);
+  using namespace vector_font_files;
+  ASSERT_TRUE(WriteBytes(restore.folder + "/Test Mincho",
+                         RecordFile({{"WICT", 600, Wict(600, "Test Mincho")},
+                                     {"BXFN", 600, GlyphTable()},
+                                     {"CVFW", 600, ScriptWidths(1)},
+                                     {"CVFJ", 600, KanjiMetrics("jp.dat", "jp.idx")}})));
+  WriteKanjiStrokes(restore.folder);
+  SetVectFontFolder(restore.folder);
+  ScanVectFonts();
+  ASSERT_TRUE(HasVectGlyphs(-600));
+  constexpr int16_t kJapanese = 16384;
+  gJapaneseSet = true;
+  AddInstalledFont(kJapanese, "Test Serif JP", 128, "DejaVu Serif");
+  ASSERT_EQ(FontToScript(kJapanese), 1);
+  SetFontSubst(kJapanese, kSubstVectorFont, -600, 5.0, false);
+
+  const double upright = std::acos(-1.0) / 2.0, size = 10.0;
+  auto width = [&](const char* text) { return MeasureTextWidth(kJapanese, 0, upright, size, text); };
+  const struct Case {
+    const char* what;
+    const char* text;
+    const char* singles;  // its single-byte characters (A's only)
+    const char* doubles;  // the bytes of its double-byte characters
+  } cases[] = {
+      {"only a double-byte character", "\x88\x9F", "", "\x88\x9F"},
+      {"an A, then the character", "A\x88\x9F", "A", "\x88\x9F"},
+      {"the character between two A's", "A\x88\x9F" "A", "AA", "\x88\x9F"},
+      {"only single-byte characters", "AAA", "AAA", ""},
+  };
+  for (const Case& c : cases) {
+    const double w = width(c.text);
+    ASSERT_GT(w, 0.0) << c.what;
+    double singleShare = w, vectSize = size;
+    if (c.doubles[0] != 0) {
+      const double w1 = c.singles[0] != 0 ? width(c.singles) : 0.0, w2 = width(c.doubles);
+      ASSERT_GT(w2, 0.0) << c.what;
+      singleShare = w1 / (w1 + w2) * w;
+      vectSize = w2 / (w1 + w2) * w;  // the character's advance is a text size
+    }
+    const double perSingle = c.singles[0] != 0 ? singleShare / static_cast<double>(std::strlen(c.singles)) : 0.0;
+    gRec = Recorded{};
+    PlotText(c.text, 0, 0.0, 0.0, kJapanese, 0, true, size, 0.0, 0.0, 0.0, upright, 1.0, 0.5);
+    // Walk the text: each A's legs start at the pen, each character's bar too.
+    size_t at = 0;
+    double pen = 0.0;
+    for (const char* p = c.text; *p != 0; ++p) {
+      if (*p == 'A') {
+        ASSERT_LE(at + 3, gRec.lines.size()) << c.what;
+        const Line& leg = gRec.lines[at];
+        EXPECT_NEAR(leg.x1, pen, 1e-6) << c.what << " A at " << (p - c.text);
+        EXPECT_NEAR(leg.y1, 0.0, 1e-6) << c.what;
+        EXPECT_NEAR(leg.y2 - leg.y1, vectSize, 1e-6) << c.what << ": the A's height";
+        at += 3;
+        pen += perSingle;
+      } else {
+        ASSERT_LE(at + 2, gRec.lines.size()) << c.what;
+        const Line& bar = gRec.lines[at];
+        const Line& post = gRec.lines[at + 1];
+        EXPECT_NEAR(bar.x1, pen, 1e-6) << c.what << ": the character's place";
+        EXPECT_NEAR(bar.x2 - bar.x1, vectSize, 1e-6) << c.what << ": the character's width";
+        EXPECT_NEAR(std::fabs(post.y2 - post.y1), vectSize, 1e-6) << c.what << ": the character's height";
+        at += 2;
+        pen += vectSize;
+        ++p;
+      }
+    }
+    EXPECT_EQ(at, gRec.lines.size()) << c.what;
+    EXPECT_NEAR(pen, w, 1e-6) << c.what << ": the text takes its width on screen";
+  }
+  // With a double-byte character the sizes differ from the stretch of the whole text.
+  EXPECT_GT(std::fabs(width("\x88\x9F") - size), 0.5) << "the case of only the character would show no change";
+
+  // A vector font whose double-byte characters have no advance cannot give them a width: the text
+  // keeps its size (no endless or missing strokes) and its A's still fill their share.
+  Bytes noAdvance = KanjiMetrics("jp.dat", "jp.idx");
+  noAdvance[0] = 0;
+  ASSERT_TRUE(WriteBytes(restore.folder + "/Test Flat", RecordFile({{"WICT", 601, Wict(601, "Test Flat")},
+                                                                   {"BXFN", 601, GlyphTable()},
+                                                                   {"CVFW", 601, ScriptWidths(1)},
+                                                                   {"CVFJ", 601, noAdvance}})));
+  ScanVectFonts();
+  ASSERT_TRUE(HasVectGlyphs(-601));
+  ASSERT_EQ(VectTextWidth("\x88\x9F", -601, true, size, size, 0.0), 0.0);
+  SetFontSubst(kJapanese, kSubstVectorFont, -601, 5.0, false);
+  gRec = Recorded{};
+  PlotText("A\x88\x9F", 0, 0.0, 0.0, kJapanese, 0, true, size, 0.0, 0.0, 0.0, upright, 1.0, 0.5);
+  ASSERT_EQ(gRec.lines.size(), 5u);
+  for (const Line& l : gRec.lines) {
+    EXPECT_TRUE(std::isfinite(l.x1) && std::isfinite(l.y1) && std::isfinite(l.x2) && std::isfinite(l.y2));
+  }
+  EXPECT_NEAR(gRec.lines[0].y2 - gRec.lines[0].y1, size, 1e-6) << "the A at the text's size";
+  const double w = width("A\x88\x9F"), w1 = width("A"), w2 = width("\x88\x9F");
+  EXPECT_NEAR(gRec.lines[3].x1, w1 / (w1 + w2) * w, 1e-6) << "the character after the A's share";
+
+  // The plotter's font: three characters, the double-byte one counted once.
+  SetFontSubst(kJapanese, kSubstPlotterFont, kDefaultFontId, 5.0, false);
+  gRec = Recorded{};
+  PlotText("A\x88\x9F" "A", 0, 0.0, 0.0, kJapanese, 0, true, size, 0.0, 0.0, 0.0, upright, 1.0, 0.5);
+  ASSERT_EQ(gRec.labels.size(), 1u);
+  EXPECT_NEAR(gRec.attrCharWidth, width("A\x88\x9F" "A") / 3.0, 1e-9);
 }
 
 TEST_F(OutlineText, PlotTextChoosesOutlinesOrThePlotterFontAndFillsByThreshold) {
