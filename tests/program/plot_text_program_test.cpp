@@ -292,6 +292,7 @@ void OpenAndPlotInVectorFont() {
         Word w;
         std::memcpy(&w, GetElemRec(kWordType, ind), sizeof w);
         Finding("size", std::to_string(w.textSize));
+        Finding("width", std::to_string(w.blockWidth));
         Finding("plan scale", std::to_string(CurDrawScale().denom));
       }
       tb::AnswerModal(kSetupDlg, {tb::PickPopupEntry(kModelPopup, 1), tb::ClickItem(kFontsButton), tb::ClickItem(1)});
@@ -361,19 +362,77 @@ class ResourcesWithScriptFonts {
 struct ScriptPlot {
   std::vector<Segment> segs;
   double h = 0;
+  double width = 0;  // the text's width on screen, in plotter units
   std::string plot;
 };
+// Turns the saved plan into one written on a Japanese system: in its font table (section 461: the
+// count, the names' and faces' sizes, the ids, a character set a font, the names, the faces) the
+// text's font "DejaVu Sans" becomes "Test Sans J" of the Japanese character set (128), a font this
+// system lacks. False when the table or the font is not found.
+bool MakeFontJapanese(const std::string& path) {
+  std::string b = ReadFile(path);
+  const std::string from = "DejaVu Sans", to = "Test Sans J";
+  auto get = [&](size_t at, int bytes, bool big) {
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+      const uint32_t byte = static_cast<unsigned char>(b[at + static_cast<size_t>(i)]);
+      v |= byte << (8 * (big ? bytes - 1 - i : i));
+    }
+    return v;
+  };
+  for (size_t at = 0; at + 18 <= b.size(); ++at) {
+    for (const bool big : {true, false}) {
+      if (get(at, 2, big) != 461) continue;
+      const size_t length = get(at + 2, 4, big), data = at + 6;
+      if (length < 12 || data + length > b.size()) continue;
+      const size_t n = get(data, 4, big), namesSize = get(data + 4, 4, big), facesSize = get(data + 8, 4, big);
+      if (n == 0 || n > 256 || 12 + 3 * n + namesSize + facesSize > length) continue;
+      const size_t charsets = data + 12 + 2 * n, names = charsets + n, faces = names + namesSize;
+      // The font's row: its name's place among the zero-terminated names.
+      size_t row = 0, pos = names;
+      bool found = false;
+      for (; row < n && pos < faces; ++row) {
+        const size_t end = b.find('\0', pos);
+        if (end == std::string::npos || end >= faces) break;
+        if (b.compare(pos, end - pos, from) == 0) {
+          found = true;
+          break;
+        }
+        pos = end + 1;
+      }
+      if (!found) continue;
+      b.replace(pos, from.size(), to);
+      for (size_t f = faces, i = 0; i < n && f < faces + facesSize; ++i) {
+        const size_t end = b.find('\0', f);
+        if (end == std::string::npos) break;
+        if (i == row && b.compare(f, end - f, from) == 0) b.replace(f, from.size(), to);
+        f = end + 1;
+      }
+      b[charsets + row] = static_cast<char>(128);
+      FILE* out = std::fopen(path.c_str(), "wb");
+      if (out == nullptr) return false;
+      const bool written = std::fwrite(b.data(), 1, b.size(), out) == b.size();
+      return std::fclose(out) == 0 && written;
+    }
+  }
+  return false;
+}
+
 class PlotScriptTextProgram : public PlotTextProgram {
  protected:
-  ScriptPlot PlotOpenedPlan(const std::string& text, const std::string& font);
+  ScriptPlot PlotOpenedPlan(const std::string& text, const std::string& font, bool japaneseFont = false);
 };
-ScriptPlot PlotScriptTextProgram::PlotOpenedPlan(const std::string& text, const std::string& font) {
+ScriptPlot PlotScriptTextProgram::PlotOpenedPlan(const std::string& text, const std::string& font,
+                                                 bool japaneseFont) {
   ScriptPlot out;
   gDoubleByteText = text;
   const e2e::RunResult saved = Run(PlaceDoubleByteTextAndSave);
   EXPECT_TRUE(saved.exited && saved.exitStatus == 0) << saved.Describe();
   EXPECT_EQ(saved.Int("texts"), 1) << saved.Describe();
   EXPECT_TRUE(std::filesystem::exists(saved.home + "/script.mvp")) << saved.Describe();
+  if (japaneseFont) {
+    EXPECT_TRUE(MakeFontJapanese(saved.home + "/script.mvp")) << saved.Describe();
+  }
   ResourcesWithScriptFonts resources;
   EXPECT_TRUE(resources.ok());
   e2e::RunOptions again;
@@ -389,6 +448,7 @@ ScriptPlot PlotScriptTextProgram::PlotOpenedPlan(const std::string& text, const 
   EXPECT_EQ(out.plot.find("LB"), std::string::npos) << out.plot;
   out.segs = PenDownSegments(out.plot);
   if (r.Has("size")) out.h = OnPlot(r, std::stod(r.Get("size"))) * kUnitsPerMM;
+  if (r.Has("width")) out.width = OnPlot(r, std::stod(r.Get("width"))) * kUnitsPerMM;
   return out;
 }
 
@@ -473,6 +533,37 @@ TEST_F(PlotScriptTextProgram, AMixedTextPlotsItsRomanRunsInTheDefaultVectorFontA
   EXPECT_GE(bar.x1, p.segs[1].x2 - tol) << "the character after the first A: " << p.plot;
   EXPECT_NEAR(secondA.x1 - bar.x1, bar.x2 - bar.x1, tol) << "the second A one character on: " << p.plot;
   EXPECT_NEAR(secondA.y1, firstA.y1, tol) << p.plot;
+}
+
+// A plan from a Japanese system whose text "A" and a double-byte character is in a Japanese font
+// this system lacks (a substitute of the Japanese character set stands for it), plotted in a Japanese
+// vector font: the vector text is as wide as the text on screen, the double-byte character taking
+// its share of that width (its width on screen against the A's) and setting the vector size, so the
+// character's bar, its post and the A's legs are all that size high or long rather than the text's
+// size; the A is stretched over the rest, before the character.
+TEST_F(PlotScriptTextProgram, AJapaneseFontsTextPlotsItsDoubleByteCharacterAtItsShareOfTheWidthOnScreen) {
+  const ScriptPlot p = PlotOpenedPlan("A\x88\x9F", "Test Mincho", true);
+  ASSERT_EQ(p.segs.size(), 5u) << p.plot;
+  ASSERT_GT(p.width, 0.0) << p.plot;
+  const Segment& left = p.segs[0];
+  const Segment& right = p.segs[1];
+  const Segment& bar = p.segs[3];
+  const Segment& post = p.segs[4];
+  const double tol = 3.0, onScreen = 0.2 * kUnitsPerMM;  // 0.2 mm
+  EXPECT_EQ(bar.y1, bar.y2) << p.plot;
+  EXPECT_EQ(post.x1, post.x2) << p.plot;
+  const double vectSize = bar.x2 - bar.x1;
+  EXPECT_NEAR(std::max(post.y1, post.y2) - bar.y1, vectSize, tol) << p.plot;
+  EXPECT_NEAR(left.y2 - left.y1, vectSize, tol) << "the A at the character's size: " << p.plot;
+  EXPECT_NEAR(left.y1, bar.y1, tol) << p.plot;
+  // The size is the character's share of the width, not the text's size (the two bytes are two
+  // wide characters on this system's screen, wider than the A).
+  EXPECT_GT(vectSize, 1.2 * p.h) << p.plot << " text size " << p.h;
+  EXPECT_GT(vectSize, 0.5 * p.width) << p.plot << " width " << p.width;
+  // The A's cell fills the rest of the width: the character starts past the A and ends where the
+  // text ends on screen.
+  EXPECT_GE(bar.x1, right.x2 - tol) << p.plot;
+  EXPECT_NEAR(bar.x2 - left.x1, p.width, onScreen) << p.plot << " width " << p.width;
 }
 
 }  // namespace
