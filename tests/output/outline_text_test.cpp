@@ -418,6 +418,14 @@ TEST_F(OutlineText, ATextOfADoubleByteScriptsFontIsPlottedRunByRunAtTheRunsShare
   SetCoreHooks(saved);
 }
 
+// The same font in the Korean character set.
+bool KoreanFontInfo(int16_t fontId, uint8_t* charset, char* faceName) {
+  int16_t set = 0;
+  const bool known = GetFontFaceName(fontId, &set, faceName);
+  if (charset != nullptr) *charset = static_cast<uint8_t>(known ? 129 : 0);
+  return known;
+}
+
 // A text in a Japanese system font (16384, of the Japanese character set) substituted by a Japanese
 // vector font: its double-byte characters take their share of the text's width on screen (the share
 // the double-byte bytes' own width has of the two parts' widths), the vector size set so that they
@@ -425,8 +433,8 @@ TEST_F(OutlineText, ATextOfADoubleByteScriptsFontIsPlottedRunByRunAtTheRunsShare
 // double-byte characters keeps its size and is stretched over the whole width. The character
 // 88 9F of the vector font is a bar a text size long on the baseline and a post a text size high on
 // its middle; an A has two legs a text size high. The plotter's font counts a double-byte character
-// once.
-TEST_F(OutlineText, AJapaneseTextsVectorSubstituteIsSizedByItsDoubleByteCharactersShareOfTheWidth) {
+// once. The same font taken as one of the Korean set, with a Korean substitute, sizes its syllable so.
+TEST_F(OutlineText, AJapaneseOrKoreanTextsVectorSubstituteIsSizedByItsDoubleByteCharactersShareOfTheWidth) {
   struct Restore {
     CoreHooks hooks = GetCoreHooks();
     std::string folder = TestOutputPath("outline_text_vector_fonts");
@@ -543,6 +551,29 @@ TEST_F(OutlineText, AJapaneseTextsVectorSubstituteIsSizedByItsDoubleByteCharacte
   PlotText("A\x88\x9F" "A", 0, 0.0, 0.0, kJapanese, 0, true, size, 0.0, 0.0, 0.0, upright, 1.0, 0.5);
   ASSERT_EQ(gRec.labels.size(), 1u);
   EXPECT_NEAR(gRec.attrCharWidth, width("A\x88\x9F" "A") / 3.0, 1e-9);
+
+  // The font in the Korean set with a Korean substitute: the syllable B0 A1 (a bar half the size
+  // long, advancing by the size) after the A takes the syllable's share and sets the size.
+  hooks.getFontLogInfo = KoreanFontInfo;
+  SetCoreHooks(hooks);
+  ASSERT_EQ(FontToScript(kJapanese), 3);
+  ASSERT_TRUE(WriteBytes(restore.folder + "/Test Batang",
+                         RecordFile({{"WICT", 700, Wict(700, "Test Batang")},
+                                     {"BXFN", 700, GlyphTable()},
+                                     {"CVFW", 700, ScriptWidths(3)},
+                                     {"BXF1", 700, PartTable()},
+                                     {"BXF2", 700, PartTable()},
+                                     {"HTBL", 1, HangulTable()}})));
+  ScanVectFonts();
+  SetFontSubst(kJapanese, kSubstVectorFont, -700, 5.0, false);
+  gRec = Recorded{};
+  PlotText("A\xB0\xA1", 0, 0.0, 0.0, kJapanese, 0, true, size, 0.0, 0.0, 0.0, upright, 1.0, 0.5);
+  ASSERT_EQ(gRec.lines.size(), 5u);
+  const double kw = width("A\xB0\xA1"), k1 = width("A"), k2 = width("\xB0\xA1");
+  const double syllable = k2 / (k1 + k2) * kw;
+  EXPECT_NEAR(gRec.lines[0].y2 - gRec.lines[0].y1, syllable, 1e-6) << "the A at the syllable's size";
+  EXPECT_NEAR(gRec.lines[3].x1, k1 / (k1 + k2) * kw, 1e-6) << "the syllable after the A's share";
+  EXPECT_NEAR(gRec.lines[3].x2 - gRec.lines[3].x1, syllable / 2.0, 1e-6) << "the syllable's bar";
 }
 
 TEST_F(OutlineText, PlotTextChoosesOutlinesOrThePlotterFontAndFillsByThreshold) {
