@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "platform/toolbox/menus.h"
 #include "M/store/env_record.h"
 #include "program/placed_door_steps.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "tools/marquee_services.h"
 #include "views3d/view3d_state.h"
@@ -239,10 +241,14 @@ void ServiceThenSave() {
   });
 }
 
+// The file the second start opens.
+std::string gOpenedPlan = std::string(kDataPlan) + ".mvp";
+
 // Second start: the plan opened, everything selected, the sample service run again.
 void OpenThenServiceAgain() {
-  e2e::OpenPlanFile(std::string(kDataPlan) + ".mvp", [] {
+  e2e::OpenPlanFile(gOpenedPlan, [] {
     Settled([] {
+      Finding("opened walls", e2e::CountLiveElems(kWallType));
       NoteDrafting("opened");
       SelectAllThen([] {
         RunSampleService([] {
@@ -740,6 +746,75 @@ TEST_F(AddOnsProgram, AServiceAddOnsDataIsSavedWithThePlanAndHandedToItsNextRun)
   EXPECT_EQ(second.Int("opened second text ink"), 0) << second.Describe();
   EXPECT_EQ(second.Get("again texts"), "1|2|") << "the stored count came back with the plan\n" << second.Describe();
   EXPECT_GT(second.Int("again second text ink"), 0) << "the second run's text is drawn\n" << second.Describe();
+}
+
+// The plan saved with the sample's data, its add-on data section then damaged on disk as a broken
+// copy would be, each damage in a copy of its own: File > Open opens the plan with its wall and the
+// first run's text, and the add-on is handed nothing (its next run counts from the start and writes
+// "1" again), whatever the section says.
+TEST_F(AddOnsProgram, APlanWhoseAddOnDataIsDamagedOpensAndTheAddOnGetsNothing) {
+  ASSERT_NE(std::getenv("MX_SAMPLE_ADDONS"), nullptr);
+  const std::string home = e2e::NewHome("addons-damaged-data");
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  Install("sample_service.so", folder, "Sample Service.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult first = Run(ServiceThenSave, options);
+  ASSERT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
+  ASSERT_EQ(first.Get("first texts"), "1|") << first.Describe();
+  const std::string saved = plan_file_lines::ReadWholeFile(home + "/" + kDataPlan + ".mvp");
+
+  // The section holds the data version, the record count, then the add-on's kept information record,
+  // the length of its data and the data (the sample's run count, 4 bytes).
+  constexpr int16_t kAddOnDataSect = 300;
+  constexpr size_t kKeptInfo = 140;
+  size_t at = 0, length = 0;
+  int sections = 0;
+  const bool sound = plan_file_lines::WalkPlanFileSections(saved, [&](int16_t id, size_t from, size_t n) {
+    if (id != kAddOnDataSect) return;
+    ++sections;
+    at = from;
+    length = n;
+  });
+  ASSERT_TRUE(sound);
+  ASSERT_EQ(sections, 1);
+  ASSERT_EQ(length, 8 + kKeptInfo + 4 + 4) << "one record of the sample's four bytes";
+  int32_t version = 0, count = 0, stored = 0;
+  std::memcpy(&version, saved.data() + at, 4);
+  std::memcpy(&count, saved.data() + at + 4, 4);
+  std::memcpy(&stored, saved.data() + at + 8 + kKeptInfo + 4, 4);
+  ASSERT_EQ(version, 11);
+  ASSERT_EQ(count, 1);
+  ASSERT_EQ(stored, 1) << "the first run's count is saved";
+
+  struct Damage {
+    const char* file;
+    size_t offset;  // within the section
+    int32_t value;
+  };
+  const Damage damages[] = {
+      {"other version.mvp", 0, 10},
+      {"record count.mvp", 4, 2},
+      {"huge count.mvp", 4, 0x7FFFFFFF},
+      {"data length.mvp", 8 + kKeptInfo, 1000},
+      {"negative length.mvp", 8 + kKeptInfo, -4},
+  };
+  for (const Damage& d : damages) {
+    std::string bytes = saved;
+    std::memcpy(bytes.data() + at + d.offset, &d.value, 4);
+    std::ofstream(home + "/" + d.file, std::ios::binary) << bytes;
+    gOpenedPlan = d.file;
+    const e2e::RunResult second = Run(OpenThenServiceAgain, options);
+    gOpenedPlan = std::string(kDataPlan) + ".mvp";
+    EXPECT_TRUE(second.exited && second.exitStatus == 0) << d.file << "\n" << second.Describe();
+    ASSERT_FALSE(second.Has("no choice") || second.Has("no open dialog")) << d.file << "\n" << second.Describe();
+    EXPECT_EQ(second.Int("opened walls"), 1) << d.file << ": the plan opens with its wall\n" << second.Describe();
+    EXPECT_EQ(second.Get("opened texts"), "1|") << d.file << "\n" << second.Describe();
+    EXPECT_GT(second.Int("opened first text ink"), 0) << d.file << ": the plan is drawn\n" << second.Describe();
+    EXPECT_EQ(second.Get("again texts"), "1|1|")
+        << d.file << ": the add-on was handed nothing from the damaged section\n" << second.Describe();
+  }
 }
 
 // An add-on places an element with the tool of its type: the user's click makes the hotspot, which

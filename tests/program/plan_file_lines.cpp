@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace plan_file_lines {
@@ -13,9 +14,8 @@ constexpr int16_t kEndMark = -2;
 constexpr int16_t kLineTableSect = 505;
 }  // namespace
 
-PlanFileRecordsResult ReadPlanFileRecords(const std::string& bytes, int16_t sectId, size_t recSize) {
-  PlanFileRecordsResult out;
-  if (recSize == 0) return out;
+bool WalkPlanFileSections(const std::string& bytes,
+                          const std::function<void(int16_t id, size_t at, size_t length)>& visit) {
   size_t at = kHeaderSize;
   while (at + 6 <= bytes.size()) {
     int16_t id = 0;
@@ -23,18 +23,27 @@ PlanFileRecordsResult ReadPlanFileRecords(const std::string& bytes, int16_t sect
     std::memcpy(&id, bytes.data() + at, 2);
     std::memcpy(&length, bytes.data() + at + 2, 4);
     at += 6;
-    if (id == kEndMark) {
-      out.sound = true;
-      return out;
-    }
-    if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) return out;
-    if (id == sectId) {
-      const size_t n = static_cast<size_t>(length);
-      if (n % recSize != 0) return out;
-      for (size_t k = 0; k < n; k += recSize) out.records.push_back(bytes.substr(at + k, recSize));
-    }
+    if (id == kEndMark) return true;
+    if (length < 0 || static_cast<size_t>(length) > bytes.size() - at) return false;
+    visit(id, at, static_cast<size_t>(length));
     at += static_cast<size_t>(length);
   }
+  return false;
+}
+
+PlanFileRecordsResult ReadPlanFileRecords(const std::string& bytes, int16_t sectId, size_t recSize) {
+  PlanFileRecordsResult out;
+  if (recSize == 0) return out;
+  bool whole = true;
+  const bool ended = WalkPlanFileSections(bytes, [&](int16_t id, size_t at, size_t n) {
+    if (id != sectId || !whole) return;
+    if (n % recSize != 0) {
+      whole = false;
+      return;
+    }
+    for (size_t k = 0; k < n; k += recSize) out.records.push_back(bytes.substr(at + k, recSize));
+  });
+  out.sound = ended && whole;
   return out;
 }
 

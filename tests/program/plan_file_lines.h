@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ struct PlanFileRecordsResult {
   // number of records, or the end mark is missing.
   bool sound = false;
 };
+// Walks the sections after the header, calling visit with each one's id, the offset of its data in
+// bytes and its length, up to the end mark; false when a section runs past the file's end or the end
+// mark is missing.
+bool WalkPlanFileSections(const std::string& bytes,
+                          const std::function<void(int16_t id, size_t at, size_t length)>& visit);
 PlanFileRecordsResult ReadPlanFileRecords(const std::string& bytes, int16_t sectId, size_t recSize);
 std::string ReadWholeFile(const std::string& path);
 
