@@ -2,9 +2,9 @@
 // made by a click inside, everything selected with Command-A, Calculate > Area Calculation from the
 // menu. The result window's texts are read from its database; File > Save As with a name typed into
 // the calculation Save dialog writes the RTF file, which is read back (and, where soffice is
-// installed, converted to a text document whose texts are found again); a format whose writer the
-// program lacks is chosen in the type list: an error is shown and no file is left. A break typed
-// behind the menu choice leaves the window empty.
+// installed, converted to a text document whose texts are found again); the calculation table chosen
+// in the type list is a plan-format file of the window's drawing. A break typed behind the menu
+// choice leaves the window empty.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/toolbox/dialogs.h"
+#include "planfile/plan_format.h"
+#include "planfile/plan_header.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "tools/marquee_services.h"
 #include "windows/window_list.h"
@@ -53,7 +57,6 @@ constexpr int16_t kByMarqueeItem = 4;
 constexpr int16_t kMarqueeTool = 2;
 constexpr int16_t kMarqueeMethodRef = 1149;  // 1 polygon, 2 box, 3 rotated box
 constexpr int16_t kPutCalcDlg = 175;
-constexpr int16_t kTextAlert = 697;
 constexpr int16_t kWallMethodRef = 1121;
 constexpr int16_t kRoomMethodRef = 1151;
 constexpr int16_t kRoomDlg = 1303;
@@ -80,6 +83,7 @@ void NoteResult() {
   Finding("front kind", GetWinKind(reinterpret_cast<tb::WindowPtr>(CurWin())));
   Finding("texts", Texts());
   Finding("lines", e2e::CountLiveElems(kLineType));
+  Finding("words", e2e::CountLiveElems(kWordType));
 }
 
 // The host path of the file of the kind's folder (empty when the folder is unknown).
@@ -96,7 +100,6 @@ std::string RtfHostPath() { return KindHostPath(36, "calc.rtf"); }
 // The answer of the calculation Save dialog: the type list's row (empty: the one preselected), then
 // the name and OK.
 std::string gTypeRow;
-bool gExpectAlert = false;  // the chosen format has no writer: its error alert is answered
 
 void NoteRtfFile() {
   const std::string host = RtfHostPath();
@@ -154,7 +157,6 @@ void CalcAndSave() {
                     steps.push_back(tb::TypeIntoItem(2003, "calc"));
                     steps.push_back(tb::ClickItem(1));
                     tb::AnswerModal(kPutCalcDlg, steps);
-                    if (gExpectAlert) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
                     if (!e2e::ScriptMenuChoice(kFileMenu, kSaveAsItem)) Finding("no save as item", "");
                     e2e::AfterModal(kPutCalcDlg, 0, [] {
                       e2e::NoteModals();
@@ -171,6 +173,7 @@ void CalcAndSave() {
                       }
                       if (const std::string table = KindHostPath(19, "calc.mct"); !table.empty()) {
                         Finding("calc table exists", access(table.c_str(), F_OK) == 0 ? 1 : 0);
+                        Finding("calc table path", table);
                       }
                       e2e::QuitByMenu();
                     });
@@ -363,22 +366,50 @@ class AreaCalcProgram : public e2e::ProgramTest {
   std::string rtf_;
 };
 
-// A format of the calculation Save dialog whose writer the program does not have: the save fails
-// with the write error alert, and neither the file nor its temporary stays behind.
-TEST_F(AreaCalcProgram, ACalculationTableWithoutItsWriterShowsTheErrorAndLeavesNoFile) {
+// The calculation table: the window's own database as a plan-format file of the list-data type in
+// the chosen folder, without an error alert: the attribute, settings and story sections, the
+// window's lines and texts in their tables (the formula's characters among the file's bytes), none
+// of the plan's walls or rooms, the record heap, and the end mark after whole sections.
+TEST_F(AreaCalcProgram, ACalculationTableIsAPlanFileOfTheWindowsDrawing) {
   gTypeRow = "Calculation table (*.mct)";
-  gExpectAlert = true;
   const e2e::RunResult r = Run(CalcAndSave);
   gTypeRow.clear();
-  gExpectAlert = false;
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("result window"), 1) << r.Describe();
-  bool errorShown = false;
-  for (const std::string& m : r.All("modal")) {
-    if (m.find(" 697 ") != std::string::npos) errorShown = true;
+  for (const std::string& m : r.All("modal")) EXPECT_EQ(m.find(" 697 "), std::string::npos) << m;
+  ASSERT_EQ(r.Int("calc table exists"), 1) << r.Describe();
+  const int64_t lines = r.Int("lines"), words = r.Int("words");
+  ASSERT_GE(lines, 4) << r.Describe();
+  ASSERT_GT(words, 0) << r.Describe();
+  const std::string bytes = plan_file_lines::ReadWholeFile(r.Get("calc table path"));
+  ASSERT_GT(bytes.size(), sizeof(PlanFileHeader));
+  PlanFileHeader header{};
+  std::memcpy(&header, bytes.data(), sizeof header);
+  EXPECT_EQ(header.fileType, kFileTypeListData);
+  EXPECT_EQ(header.sourceKind, 4) << "written from a list or calculation window";
+  std::set<int16_t> ids;
+  const bool sound = plan_file_lines::WalkPlanFileSections(bytes, [&](int16_t id, size_t, size_t) { ids.insert(id); });
+  EXPECT_TRUE(sound) << "every section within the file, the end mark last";
+  for (int16_t id : {int16_t{433}, kSectFontTable, kSectAddOnData, kSect3DEnvironment, kSectStoryList, kSectRecordHeap}) {
+    EXPECT_EQ(ids.count(id), 1u) << "section " << id;
   }
-  EXPECT_TRUE(errorShown) << r.Describe();
-  EXPECT_EQ(r.Int("calc table exists"), 0) << r.Describe();
+  // The live records of a table section of the file.
+  auto live = [&bytes](int16_t sect, size_t size) {
+    const plan_file_lines::PlanFileRecordsResult table = plan_file_lines::ReadPlanFileRecords(bytes, sect, size);
+    EXPECT_TRUE(table.sound) << "section " << sect;
+    int64_t n = 0;
+    for (const std::string& rec : table.records) {
+      ElemHead head;
+      std::memcpy(&head, rec.data(), sizeof head);
+      n += head.state > 0 ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_EQ(live(505, kLineRecSize), lines) << "the window's lines";
+  EXPECT_EQ(live(504, kWordRecSize), words) << "the window's texts";
+  EXPECT_EQ(live(483, kWallRecSize), 0) << "none of the plan's walls";
+  EXPECT_EQ(live(493, kRoomRecSize), 0) << "none of the plan's rooms";
+  EXPECT_NE(bytes.find("A : 4.00 * 3.00      =   12.00 m\xB2"), std::string::npos) << "the formula's text";
 }
 
 // The calculation window's drawing saved as a Pagemonde drawing: the file is written (its first two

@@ -84,7 +84,6 @@ tb::WindowPtr Front() { return reinterpret_cast<tb::WindowPtr>(CurWin()); }
 int16_t WriteKind(int16_t kind, int16_t ref) {
   (void)ref;
   switch (kind) {
-    case 19: RecordStandInCall("SavePlanAsKind", ref); return kNotWritable;
     case 21: return SaveClipFile(ref);
     case 28: {
       // The plan as a QZL 3D script; the header names the plan's document.
@@ -327,8 +326,9 @@ void SaveAs3DWin() {
 }
 
 // The calculation windows' Save: the area calculation window (23) chooses its format in the
-// calculation Save dialog; its RTF document (36) is written by the window's own writer, the other
-// formats by writers this program does not have yet, which fail with an error (nothing replaced).
+// calculation Save dialog; its RTF document (36) is written by the window's own writer, the
+// calculation table (19) is the window's database as a plan-format file, and the Pagemonde
+// drawing (32) goes through the safe save.
 // A listing window's (37, 38) text is saved as plain (34) or tab-separated text (37); the element
 // listing's and the room listing's spreadsheet exports (35) list anew into the file.
 void SaveCalcWin() {
@@ -339,6 +339,7 @@ void SaveCalcWin() {
     return;
   }
   constexpr int16_t kRtfKind = 36;
+  constexpr int16_t kCalcTableKind = 19;
   unsigned char name[64] = {};
   int16_t chosen = 0;
   if (!PutCalcListDlg(front, &chosen, name)) return;
@@ -365,6 +366,13 @@ void SaveCalcWin() {
     char cname[32];
     PStrToCName31(cname, name);
     SaveAreaCalcRTF(cname, kRtfKind);
+    return;
+  }
+  if (chosen == kCalcTableKind) {
+    // The window's own database (its lines, arcs and texts) as a plan-format file of the kind; the
+    // writer replaces the file only when the whole plan was written and reports its own errors.
+    RunInListContext(front, [](void* pname) { SaveListPlanData(static_cast<const unsigned char*>(pname), kCalcTableKind); },
+                     name);
     return;
   }
   SafeSaveKind(chosen, name, WriteKind);
