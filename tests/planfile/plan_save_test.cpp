@@ -508,6 +508,37 @@ TEST_F(PlanSave, ASaveWhereContentsCannotBeExchangedReplacesByRenaming) {
   StopAlertRig();
 }
 
+// A write fault on every write: the list window's plan data cannot be written.
+tb::OSErr FailEveryWrite(tb::FileCall call, const std::string&) {
+  return call == tb::FileCall::kWrite ? tb::dskFulErr : tb::noErr;
+}
+
+// The list window's plan data that cannot be written, or cannot take the name of the file that was
+// there: the old file stays as it was, no temporary file is left, and the failure is reported once
+// with the file's name.
+TEST_F(PlanSave, ListWindowPlanDataThatCannotBeWrittenLeavesTheOldFile) {
+  const std::string p = PName("List.pln");
+  for (const bool writeFault : {true, false}) {
+    // A fresh rig for each save: a command shows one alert.
+    StartAlertRig();
+    HostWrite("List.pln", "the old table");
+    if (writeFault) {
+      tb::SetFileFaultHook(FailEveryWrite);
+      EXPECT_FALSE(SaveListPlanDataIn(vol_, dir_, P(p), 19));
+      tb::SetFileFaultHook(nullptr);
+      EXPECT_EQ(LastSaveError(), tb::dskFulErr);
+    } else {
+      const FaultScope faults("", true);
+      EXPECT_FALSE(SaveListPlanDataIn(vol_, dir_, P(p), 19));
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"List.pln"})) << writeFault;
+    EXPECT_EQ(HostRead("List.pln"), "the old table") << writeFault;
+    ASSERT_EQ(ShownAlerts().size(), 1u) << writeFault;
+    EXPECT_NE(LastAlertText().find("List.pln"), std::string::npos) << LastAlertText();
+    StopAlertRig();
+  }
+}
+
 // A file system that cannot exchange contents nor rename a file onto a name that is taken (as some
 // network and FAT volumes): the rename of any file onto the plan's name fails while the plan's name
 // is taken, and with gFailFirstOther the first rename of a file other than the plan fails too.
