@@ -9,6 +9,7 @@
 #include "M/store/model_extents.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
+#include "M/store/model_textures.h"
 #include "base/date_texts.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
@@ -137,6 +138,10 @@ int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset) {
 
 int16_t WriteLibBin3D(int16_t refNum) {
   m3d::BindUMatFills();
+  // The part carries its textures' pixels: those not read yet are read from their pictures first. A
+  // picture that cannot be read leaves every texture without pixels (a block of 0 bytes, which the
+  // placing reads from the picture again) rather than the part without its 3D data.
+  m3d::LoadTexturePixels(false, false);
   std::vector<unsigned char> bytes;
   int16_t err = WriteBinModel(&bytes, false);
   if (err == 0) {

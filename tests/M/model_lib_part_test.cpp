@@ -1,5 +1,5 @@
-// The placement script of a part made from the 3D model, and the part file writers' refusal without
-// a part file begun.
+// The placement script of a part made from the 3D model, the part file writers' refusal without a
+// part file begun, and the binary model the editor and model files write.
 #include "M/model_lib_part.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,16 @@
 #include "M/store/bin_model.h"
 #include "M/store/cut_test_bodies.h"
 #include "M/store/model_arrays.h"
+#include "M/store/model_file.h"
 #include "M/store/model_lists.h"
 #include "M/store/model_textures.h"
 #include "base/file_layer.h"
+#include "base/temp_names.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
+#include "render/picture_files.h"
+#include "shell/app/editor_installs.h"
+#include "support/test_library.h"
 
 namespace model_lib_part_test {
 
@@ -154,6 +159,93 @@ TEST(ModelLibPart, TheEditorsBinaryModelLeavesOutTheDefaultTexture) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(d.textures[0].name) + 1, 5), "Stone");
   ASSERT_FALSE(d.pgons.empty());
   EXPECT_EQ(d.pgons[0].irtxt, stone) << "read as the part's placing reads it";
+  ResetModel3D();
+}
+
+// The binary model that the library part editor and a model file's BREP section write carries the
+// textures' pixels, read from their pictures when no render has loaded them: "Test Canvas.bmp" is 2
+// by 2 pixels, red and green over blue and white (4 bytes a pixel: mask, red, green, blue).
+TEST(ModelLibPart, TheBinaryModelWritersReadTheTexturesPicturesFirst) {
+  // The program's hooks and picture readers as its start-up installs them (other tests of this
+  // binary put the model store's defaults back).
+  InstallEditorHooks();
+  InstallPictFileWriters();
+  int16_t vol = 0, dirRef = 0, ref = 0;
+  int32_t dir = 0;
+  tb::FSSpec canvas{};
+  ASSERT_EQ(tb::HostPathToDirID(TestPictureLibraryPath(), &vol, &dir), tb::noErr);
+  unsigned char canvasName[] = "\x0fTest Canvas.bmp";
+  ASSERT_EQ(tb::FSMakeFSSpec(vol, dir, canvasName, &canvas), tb::noErr);
+  ASSERT_EQ(InitFileRefs(), 0);
+  char templ[] = "/tmp/mxlibpixelsXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string root = templ;
+  ASSERT_EQ(tb::HostPathToDirID(root, &vol, &dir), tb::noErr);
+  ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
+  struct Case {
+    const char* name;
+    bool modelFile;
+  };
+  for (const Case c : {Case{"the editor's binary 3D data", false}, Case{"a model file's BREP section", true}}) {
+    SCOPED_TRACE(c.name);
+    ResetModel3D();
+    if (m3d::GetRTXTNum() == 0) {
+      ASSERT_EQ(m3d::AddDefaultRtxt(), 0);
+    }
+    const int32_t texture = m3d::FindOrAddRtxtSized(2, 2, 1.0, 1.0, 0, &canvas);
+    ASSERT_EQ(texture, 2);
+    int16_t w = 0, h = 0;
+    ASSERT_EQ(m3d::GetRtxtPixels(texture, &w, &h), nullptr) << "not read before the writing";
+    m3d::UmatRec paint{};
+    std::snprintf(paint.name, sizeof paint.name, "%s", "Canvas");
+    ASSERT_EQ(m3d::AddUMAT(&paint), 1);
+    cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 1, 1));
+    ModelPgon* g = nullptr;
+    GetPgon(&g, 1)->irtxt = texture;
+    char name[32] = "model.bin";
+    ASSERT_EQ(CreateFileRef(dirRef, name, tb::FourCC("BINA"), tb::FourCC("MVDX"), &ref), 0);
+    ASSERT_EQ(OpenFileRef(ref, tb::fsRdWrPerm), 0);
+    if (c.modelFile) {
+      EXPECT_EQ(WriteModelFile(ref, false, false), 0);
+    } else {
+      int16_t refNum = 0;
+      ASSERT_EQ(GetFileRefRefNum(ref, &refNum), 0);
+      EXPECT_EQ(WriteLibBin3D(refNum), 0);
+    }
+    EXPECT_EQ(CloseFileRef(ref), 0);
+    FreeFileRef(&ref);
+    std::ifstream in(root + "/model.bin", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.close();
+    std::remove((root + "/model.bin").c_str());
+    // The payload: the whole file, or what follows the BREP head (kind, length, tag).
+    size_t at = 0, size = bytes.size();
+    if (c.modelFile) {
+      const std::string text(bytes.begin(), bytes.end());
+      const size_t tag = text.find("BREP");
+      ASSERT_NE(tag, std::string::npos);
+      int32_t length = 0;
+      std::memcpy(&length, bytes.data() + tag - 4, 4);
+      at = tag + 4;
+      size = static_cast<size_t>(length) - 4;
+      ASSERT_EQ(at + size, bytes.size());
+    }
+    BinModelData d;
+    ASSERT_EQ(ParseBinModel(bytes.data() + at, static_cast<int32_t>(size), 0, c.modelFile ? 1 : 2, &d), 0);
+    const BinModelTexture* stored = nullptr;
+    for (const BinModelTexture& t : d.textures) {
+      if (std::string(reinterpret_cast<const char*>(t.name) + 1, t.name[0]) == "Test Canvas.bmp") stored = &t;
+    }
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->pixels.size(), 16u);
+    const unsigned char red[3] = {255, 0, 0}, white[3] = {255, 255, 255};
+    EXPECT_EQ(std::memcmp(stored->pixels.data() + 1, red, 3), 0) << "the top left pixel";
+    EXPECT_EQ(std::memcmp(stored->pixels.data() + 13, white, 3), 0) << "the bottom right pixel";
+  }
+  FreeDirRef(dirRef);
+  DisposeFileRefs();
+  emu::RemoveHostTree(root);
+  SetPictFileProcs(PictFileProcs{});
   ResetModel3D();
 }
 

@@ -202,6 +202,10 @@ int16_t WriteBRepSection(int16_t fileRef, bool purge) {
   int16_t err = GetFileRefPos(fileRef, &head);
   if (err == 0) err = WriteSectHead(fileRef, kSectBRep, 0, "BREP");
   std::vector<unsigned char> bytes;
+  // The file carries the textures' pixels: those not read yet are read from their pictures first. A
+  // picture that cannot be read leaves every texture without pixels (blocks of 0 bytes) rather than
+  // the model unsaved.
+  if (err == 0) m3d::LoadTexturePixels(true, false);
   if (err == 0) err = WriteBinModel(&bytes, true);
   // Written piece by piece: the progress moves on and the user's break stops the writing before the
   // next piece (-2222; the caller's safe save deletes the partial file).

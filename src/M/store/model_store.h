@@ -143,6 +143,10 @@ struct ModelStoreHooks {
   // is the sun); a light without shadows, or one whose pass is done while flag is clear, adds
   // nothing. Nil (until the renderer fills it): 0.
   int32_t (*countShadowLightSteps)(bool flag, int32_t first, int32_t last);
+  // The renderer's loading of the pixels of the current model's textures (2..n, 1..n with fromFirst;
+  // with background texture 1 as the background picture): the bytes loaded, or -1111. Nil: nothing
+  // is loaded, 0.
+  int64_t (*loadTexturePixels)(bool fromFirst, bool background);
 };
 // Reports error (item, number) of list 2005 through the hook; -1111.
 int16_t ReportStoreError(int16_t item, int32_t number);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "M/store/model_store.h"
 #include "base/dyn_arrays.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
@@ -207,6 +208,11 @@ int32_t ResetRtxt(int32_t index, int16_t pixelWidth, float width, float height, 
 
 void FreeRtxtPixels() { FreePixelsWhere(false); }
 void FreeAllRtxtPixels() { FreePixelsWhere(true); }
+
+int64_t LoadTexturePixels(bool fromFirst, bool background) {
+  const auto load = GetModelStoreHooks().loadTexturePixels;
+  return load != nullptr ? load(fromFirst, background) : 0;
+}
 
 int64_t GetRtxtMemory() {
   int64_t sum = 0;

@@ -79,6 +79,10 @@ void DisposeRtxtPixels(int32_t index);
 // (FreeAllRtxtPixels) and mark them with flag 0x20.
 void FreeRtxtPixels();
 void FreeAllRtxtPixels();
+// Loads the pixels of the model's textures that are not read yet through the renderer (the store's
+// loadTexturePixels hook): the bytes loaded, 0 without a renderer, -1111 when a picture cannot be
+// read (no texture then keeps pixels of this load).
+int64_t LoadTexturePixels(bool fromFirst, bool background);
 // The bytes of the pixel handles of textures without flag 0x20; the sum of width x height x 4.
 int64_t GetRtxtMemory();
 int64_t GetRtxtPixelBytes();

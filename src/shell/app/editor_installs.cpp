@@ -117,6 +117,7 @@
 #include "primitives/qzl2d_writer.h"
 #include "render/engine/render_scene.h"
 #include "render/engine/shadows.h"
+#include "render/engine/render_textures.h"
 #include "M/sun_shadows.h"
 #include "M/store/model_store.h"
 #include "render/picture_files.h"
@@ -238,6 +239,9 @@ void InstallEditorHooks() {
   storeHooks.countShadowLightSteps = [](bool flag, int32_t first, int32_t last) -> int32_t {
     return CountShadowPasses(flag, first, last);
   };
+  // The writers of binary models (model files, parts made from the 3D model) carry the textures'
+  // pixels, which the renderer reads from their pictures.
+  storeHooks.loadTexturePixels = LoadRenderTextures;
   m3d::SetModelStoreHooks(&storeHooks);
   // The 3D window's sun shadows take their casters from the renderer's sun pass.
   SetSunLightRender(CalcSunShadowsFor);
