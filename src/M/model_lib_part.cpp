@@ -18,6 +18,7 @@
 #include "base/string_lists.h"
 #include "library/lib_part_file.h"
 #include "platform/toolbox/files.h"
+#include "windows/crit_script.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ void Forget() {
 
 }  // namespace
 
-int16_t BeginLibPartFile(int16_t fileRef, int16_t kind) {
+int16_t BeginLibPartFile(int16_t fileRef, int16_t kind, const char* name) {
   Forget();
   int16_t refNum = 0;
   int16_t err = RefNumOf(fileRef, &refNum);
   if (err != 0) return err;
-  if (InitLibPartHeader(&gHeader, &gDirectory, nullptr, kind, 0) != 0 || gDirectory == nullptr) {
+  if (InitLibPartHeader(&gHeader, &gDirectory, name, kind, 0) != 0 || gDirectory == nullptr) {
     Forget();
     return kFail;
   }
@@ -197,6 +198,14 @@ int16_t EndLibPartStream(int16_t fileRef) {
   gStream.entry.length = length;
   if (!AddLibSectDir(gStream.entry, &gHeader, gDirectory)) return kFail;
   return PutLibSectHead(refNum, gStream.entry, kLibFileVersion);
+}
+
+int16_t WritePropScriptSection(int16_t fileRef, int16_t fileKind) {
+  int16_t err = BeginLibPartStream(fileRef, kSectPRSC, 0);
+  if (err != 0) return err;
+  err = WriteCritScript(fileRef, fileKind);
+  const int16_t ended = EndLibPartStream(fileRef);
+  return err != 0 ? err : ended;
 }
 
 int16_t EndLibPartFile(int16_t fileRef) {

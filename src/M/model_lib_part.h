@@ -9,9 +9,10 @@
 
 #include "platform/toolbox/types.h"
 
-// Starts a part file of library kind in an open file of the file layer: header and directory made,
-// the file's end and position set to where the first section goes. 0, -1111 or the file's error.
-int16_t BeginLibPartFile(int16_t fileRef, int16_t kind);
+// Starts a part file of library kind in an open file of the file layer: header and directory made
+// (name: the part's title; nil the document's name), the file's end and position set to where the
+// first section goes. 0, -1111 or the file's error.
+int16_t BeginLibPartFile(int16_t fileRef, int16_t kind, const char* name = nullptr);
 // "3DSC" with the binary placement script, then "3DBN" with the model (its default texture left out).
 // offset (x, y, z; nil: none) moves the model before it is scaled, to put it at the part's origin.
 int16_t Write3DSections(int16_t fileRef, int16_t kind, const double* offset = nullptr);
@@ -26,6 +27,10 @@ int16_t WritePreviewSection(int16_t fileRef, uint8_t subIndex, const void* data,
 // empty is dropped from the file. -1111 without a part file begun or, at the end, without a begin.
 int16_t BeginLibPartStream(int16_t fileRef, uint32_t tag, uint8_t subIndex);
 int16_t EndLibPartStream(int16_t fileRef);
+// "PRSC" with the properties script of a criteria tool's part (file kinds 70 walls to 74 fills,
+// crit_script.h), written through the file reference at its position. 0, -1111 without a part file
+// begun, or the script writer's or the file's first error.
+int16_t WritePropScriptSection(int16_t fileRef, int16_t fileKind);
 // Header and directory written at the file's start, the position kept; both released. -1111 without
 // a part file begun.
 int16_t EndLibPartFile(int16_t fileRef);

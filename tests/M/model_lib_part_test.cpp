@@ -110,6 +110,7 @@ TEST(ModelLibPart, TheSymbolsScriptScalesItToAAndB) {
 TEST(ModelLibPart, SectionWritersRefuseWithoutAPartFile) {
   EXPECT_EQ(EndLibPartFile(0), -1111);
   EXPECT_EQ(Write3DSections(0, 3), -1111);
+  EXPECT_EQ(WritePropScriptSection(0, 70), -1111);
 }
 
 // The library part editor's binary 3D data is the model without its default texture, as the part's

@@ -19,7 +19,7 @@
 #include "library/lib_part_data.h"
 #include "library/lib_symbols.h"
 #include "library/loaded_lib.h"
-#include "library/prop_parts.h"
+#include "M/prop_parts.h"
 #include "library/script_sources.h"
 #include "shell/app/commands/lib_batch_run.h"
 #include "shell/app/commands/lib_catalogue.h"

@@ -1,4 +1,4 @@
-#include "library/prop_parts.h"
+#include "M/prop_parts.h"
 
 #include <cstring>
 #include <string>
@@ -8,6 +8,7 @@
 #include "base/string_lists.h"
 #include "base/user_break.h"
 #include "dialogs/error_alerts.h"
+#include "M/model_lib_part.h"
 #include "library/lib_part_file.h"
 #include "platform/toolbox/files.h"
 #include "windows/crit_script.h"
@@ -26,30 +27,12 @@ constexpr struct {
 
 // Header and directory, then the script as the one section.
 int16_t WritePartBody(int16_t ref, int16_t fileKind, const char* title) {
-  int16_t refNum = 0;
-  int16_t err = GetFileRefRefNum(ref, &refNum);
+  int16_t err = BeginLibPartFile(ref, FileKindToLibKind(fileKind), title);
   if (err != 0) return err;
-  LibPartFileHeader header{};
-  tb::Handle directory = nullptr;
-  err = InitLibPartHeader(&header, &directory, title, FileKindToLibKind(fileKind), 0);
-  const int32_t bodyStart = kLibHeaderSize + kLibNewDirEntries * kLibDirEntrySize;
-  if (err == 0) err = tb::SetEOF(refNum, bodyStart);
-  if (err == 0) err = tb::SetFPos(refNum, tb::fsFromStart, bodyStart);
-  LibSectDirEntry entry{};
-  entry.tag = kSectPRSC;
-  if (err == 0) err = BeginLibSect(refNum, &entry.offset, &entry.length);
-  // The script goes through the file reference, which writes at the same place (it has no buffer).
-  if (err == 0) err = WriteCritScript(ref, fileKind);
-  int32_t end = 0;
-  if (err == 0) err = tb::GetFPos(refNum, &end);
-  if (err == 0) {
-    entry.length = end - entry.offset;
-    if (!AddLibSectDir(entry, &header, directory)) err = -108;
-  }
-  if (err == 0) err = PutLibSectHead(refNum, entry, kLibFileVersion);
-  if (err == 0) err = WriteLibPartDir(refNum, &header, directory);
-  if (directory != nullptr) DisposeHdl(directory);
-  return err;
+  err = WritePropScriptSection(ref, fileKind);
+  // The header and directory are released either way; a part cut short is deleted by the caller.
+  const int16_t ended = EndLibPartFile(ref);
+  return err != 0 ? err : ended;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The properties parts: a part file titled by its list name, in its kind's folder, whose one section
 // is the script written from the tool's criteria file; an older file of the name is replaced only by
 // a complete part, and a user break or a refused name leave the folder as it was.
-#include "library/prop_parts.h"
+#include "M/prop_parts.h"
 
 #include <gtest/gtest.h>
 
