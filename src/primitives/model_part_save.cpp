@@ -194,6 +194,14 @@ int16_t Write2DScriptSection(int16_t fileRef, int32_t script2D, tb::Handle sym) 
   return err;
 }
 
+// A part drawn by its 2D script alone: the 2D drawing section holds the symbol without drawing
+// records (its header, and the corners of what the drafting elements cover as hotspots, so that A and
+// B span them), then the 2D script section draws the elements (script2D as for Write2DScriptSection).
+int16_t Write2DScriptSections(int16_t fileRef, int32_t script2D, tb::Handle sym) {
+  const int16_t err = Write2DDrawSection(fileRef, sym);
+  return err != 0 ? err : Write2DScriptSection(fileRef, script2D, sym);
+}
+
 // The 3D script section in text mode (Write3DScriptSection): the elements' QZL 3D script, written
 // into the section as the script writer's stream (no END), which builds their bodies again wherever
 // the part is placed. script3D: 1 the selected elements, 0 all.
@@ -222,13 +230,15 @@ int16_t WritePart(int16_t fileRef, int16_t libKind, uint32_t flags, tb::Handle s
   if (err == 0) err = OpenFileRef(fileRef, tb::fsRdWrPerm);
   if (err == 0) {
     err = BeginLibPartFile(fileRef, libKind);
-    if (err == 0) err = Write2DDrawSection(fileRef, sym);
+    // Without a model the symbol has no drawing of its own: the 2D script draws the part.
+    const bool scriptOnly = !model && script2D >= 0;
+    if (err == 0) err = scriptOnly ? Write2DScriptSections(fileRef, script2D, sym) : Write2DDrawSection(fileRef, sym);
     if (err == 0) err = WriteParamSection(fileRef, pars);
     if (err == 0) err = WriteGifPreviewSection(fileRef, preview);
     if (err == 0 && script2DText != nullptr && !script2DText->empty()) {
       err = AddLibPartSection(fileRef, kSect2DSC, 0, script2DText->data(), static_cast<int32_t>(script2DText->size()));
     }
-    if (err == 0 && script2D >= 0) err = Write2DScriptSection(fileRef, script2D, sym);
+    if (err == 0 && script2D >= 0 && !scriptOnly) err = Write2DScriptSection(fileRef, script2D, sym);
     if (err == 0 && model && (flags & kModelPartSections) != 0) {
       err = script3D >= 0 ? Write3DScriptSection(fileRef, script3D) : Write3DSections(fileRef, libKind, offset);
     }
