@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "M/store/bin_model.h"
+#include "M/store/body_build.h"
 #include "M/store/model_extents.h"
 #include "M/store/model_materials.h"
 #include "M/store/model_store.h"
 #include "M/store/model_textures.h"
+#include "M/store/view_arrays.h"
 #include "base/date_texts.h"
 #include "base/fail_code.h"
 #include "base/file_layer.h"
@@ -17,6 +19,7 @@
 #include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "platform/toolbox/files.h"
 #include "windows/crit_script.h"
 
@@ -152,6 +155,64 @@ int16_t WriteLibBin3D(int16_t refNum) {
   }
   if (err != 0) ReportMsgInd(kBinModelNotWritten);
   return err;
+}
+
+int16_t SaveModelAsLibPart(const char* name, tb::Handle text) {
+  tb::FSSpec spec{};
+  if (name == nullptr || FindLibPartSpec(name, &spec) <= 0) return 0;
+  const bool binary = text == nullptr;
+  // The bodies of a conversion have no view data yet: their box is that of their vertices.
+  double box[6];
+  m3d::CalcVertexBox(box);
+  std::string script = BuildBin3DScript(name, 3, box, binary);
+  if (!binary) {
+    const int32_t size = GetHdlSize(text);
+    if (size < 0 || *text == nullptr) return kFail;
+    script.append(*text, strnlen(*text, static_cast<size_t>(size)));
+  }
+  int16_t ref = 0, refNum = 0;
+  int16_t err = SpecToFileRef(&spec, &ref);
+  if (err != 0) return err;
+  err = OpenFileRef(ref, tb::fsRdWrPerm);
+  if (err != 0) {
+    FreeFileRef(&ref);
+    return err;
+  }
+  LibPartFileHeader header{};
+  tb::Handle directory = nullptr;
+  int32_t oldEnd = 0;
+  err = GetFileRefRefNum(ref, &refNum);
+  if (err == 0) err = ReadLibSectDirCopy(refNum, &header, &directory);
+  if (err == 0 && directory == nullptr) err = kFail;
+  if (err == 0) err = tb::GetEOF(refNum, &oldEnd);
+  if (err == 0) err = tb::SetFPos(refNum, tb::fsFromStart, oldEnd);
+  if (err == 0) {
+    err = AddLibSectFromBytes(refNum, kSect3DSC, 0, script.data(), static_cast<int32_t>(script.size()), &header,
+                              directory);
+  }
+  if (binary) {
+    if (err == 0) {
+      m3d::BindUMatFills();
+      // A picture that cannot be read leaves the textures without pixels, not the part without 3D.
+      m3d::LoadTexturePixels(false, false);
+      std::vector<unsigned char> bytes;
+      err = WriteBinModel(&bytes, false);
+      if (err == 0) {
+        err = AddLibSectFromBytes(refNum, kSect3DBN, 1, bytes.data(), static_cast<int32_t>(bytes.size()), &header,
+                                  directory);
+      }
+    }
+    // The model was built for this part: the next part starts from an empty one.
+    ResetModelAfterError();
+    m3d::AbandonModelPass(false);
+  }
+  if (err == 0) err = WriteLibPartDir(refNum, &header, directory);
+  // A part that could not take its sections stays as it was: what was appended goes again.
+  if (err != 0 && oldEnd > 0) tb::SetEOF(refNum, oldEnd);
+  if (directory != nullptr) DisposeHdl(directory);
+  const int16_t closed = CloseFileRef(ref);
+  FreeFileRef(&ref);
+  return err != 0 ? err : closed;
 }
 
 int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size) {

@@ -307,6 +307,21 @@ int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing) {
   return 0;
 }
 
+int32_t FindLibPartSpec(const char* title, tb::FSSpec* spec) {
+  *spec = tb::FSSpec{};
+  const int32_t index = FindLibPartByName(title, 0, false);
+  if (index <= 0) return 0;
+  const Entry& e = gParts[static_cast<size_t>(index)];
+  if (e.vRefNum == 0 || e.fileName.empty() || e.fileName.size() >= sizeof spec->name) return 0;
+  unsigned char name[sizeof spec->name] = {static_cast<unsigned char>(e.fileName.size())};
+  std::memcpy(name + 1, e.fileName.data(), e.fileName.size());
+  if (tb::FSMakeFSSpec(e.vRefNum, e.dirID, name, spec) != tb::noErr) {
+    *spec = tb::FSSpec{};
+    return 0;
+  }
+  return index;
+}
+
 int32_t FindLibPartByFileName(const char* fileName, bool withMissing) {
   if (fileName == nullptr || fileName[0] == '\0') return 0;
   for (size_t i = 1; i < gParts.size(); ++i) {

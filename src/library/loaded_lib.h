@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "plandraw/lib_part_symbols.h"  // kLibPartMissing
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/types.h"
 
 // Library part kinds.
@@ -111,6 +112,9 @@ int32_t AppendLoadedLibPart(const LoadedLibPartInfo& part);
 // The first part (1 .. count) of the kind (0: any kind) with the title; missing ones only with
 // withMissing. 0 when none.
 int32_t FindLibPartByName(const char* title, int16_t kind, bool withMissing);
+// The file of the first part of any kind with the title that is not missing: its place and its file
+// (a length-prefixed name in spec). Its index, 0 when there is none (spec zeroed).
+int32_t FindLibPartSpec(const char* title, tb::FSSpec* spec);
 // The first part (1 .. count) of any kind whose file has that name (without case); missing ones only
 // with withMissing. 0 when none.
 int32_t FindLibPartByFileName(const char* fileName, bool withMissing);

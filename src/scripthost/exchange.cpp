@@ -258,8 +258,8 @@ int16_t OutputExtentEntry(double x1, double y1, double x2, double y2) { return O
 
 int16_t NoPartBegin() { return 0; }
 
-int16_t SaveBodiesPart(const char*) {
-  return gHooks.SaveOutputPart3D != nullptr ? Mapped(gHooks.SaveOutputPart3D(nullptr)) : 0;
+int16_t SaveBodiesPart(const char* name) {
+  return gHooks.SaveOutputPart3D != nullptr ? Mapped(gHooks.SaveOutputPart3D(name, nullptr)) : 0;
 }
 
 int16_t ResetTextPart() {
@@ -267,11 +267,11 @@ int16_t ResetTextPart() {
   return 0;
 }
 
-int16_t SaveTextPart(const char*) {
+int16_t SaveTextPart(const char* name) {
   tb::Handle text = TakeQZLText();
   int16_t r = 0;
   if (QZLTextFailed()) r = kFail;
-  else if (gHooks.SaveOutputPart3D != nullptr) r = Mapped(gHooks.SaveOutputPart3D(text));
+  else if (gHooks.SaveOutputPart3D != nullptr) r = Mapped(gHooks.SaveOutputPart3D(name, text));
   if (text != nullptr) DisposeHdl(text);
   return r;
 }
@@ -425,6 +425,8 @@ int16_t Convert(const tb::FSSpec* fileRef, bool commandFlag, bool toParts) {
 }  // namespace
 
 void SetExchangeHooks(const ExchangeHooks* hooks) { gHooks = hooks != nullptr ? *hooks : ExchangeHooks{}; }
+
+const ExchangeHooks& GetExchangeHooks() { return gHooks; }
 
 void FillConvTable(QZLConvTable* table, ConvPass pass, bool toParts, const ConvSettings& settings) {
   std::memset(table, 0, sizeof *table);

@@ -124,11 +124,12 @@ struct ExchangeHooks {
   int16_t (*ExchEnd)();
   // The settings of the conversion into parts (toParts) or into the drawing; false: the defaults.
   bool (*GetConvSettings)(bool toParts, ConvSettings* settings);
-  // Takes the part just made by a bodies or text pass: its 3D section from the bodies made (text nil)
-  // or its 3D script text (the handle stays the caller's).
-  int16_t (*SaveOutputPart3D)(tb::Handle text);
+  // Takes the part just made by a bodies or text pass, the part of the library named name: its 3D
+  // section from the bodies made (text nil) or its 3D script text (the handle stays the caller's).
+  int16_t (*SaveOutputPart3D)(const char* name, tb::Handle text);
 };
 void SetExchangeHooks(const ExchangeHooks* hooks);
+const ExchangeHooks& GetExchangeHooks();
 
 enum class ConvPass { k2D, kBodies, kText };
 // Fills the table for one pass of one conversion.

@@ -19,10 +19,16 @@
 #include "M/store/model_lists.h"
 #include "M/store/model_textures.h"
 #include "base/file_layer.h"
+#include "base/folder_lists.h"
+#include "base/memory_blocks.h"
 #include "base/temp_names.h"
 #include "platform/emulation/run_folder.h"
+#include "library/lib_load.h"
+#include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "platform/toolbox/files.h"
 #include "render/picture_files.h"
+#include "shell/appl_interface.h"
 #include "shell/app/editor_installs.h"
 #include "support/test_library.h"
 
@@ -248,6 +254,139 @@ TEST(ModelLibPart, TheBinaryModelWritersReadTheTexturesPicturesFirst) {
   emu::RemoveHostTree(root);
   SetPictFileProcs(PictFileProcs{});
   ResetModel3D();
+}
+
+// The 3D of a drawing converted into parts goes into the part of the library that has its name: the
+// bodies as binary 3D data placed by the script (the model emptied for the next part), or QZL text
+// behind the placement; the part keeps its other sections, and a name the library does not hold
+// changes nothing.
+class PartFromConversion : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(InitFileRefs(), 0);
+    char templ[] = "/tmp/mxconvpartXXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    root_ = templ;
+    ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
+    ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
+    RegisterApplInterface();
+    tb::Handle list = NewDirList();
+    ASSERT_GE(AddDirListItem(list, 0, dir_, vol_, "conv"), 0);
+    ASSERT_GT(LoadLibraries(list), 0);
+    DisposeHdl(list);
+    for (const TestLibPart& p : TestLibraryParts()) {
+      if (p.kind == 3) object_ = p;
+    }
+    ASSERT_NE(object_.title, nullptr);
+    ResetModel3D();
+  }
+  void TearDown() override {
+    ClearLoadedLibParts();
+    DisposeFileRefs();
+    emu::RemoveHostTree(root_);
+    ResetModel3D();
+  }
+  std::vector<unsigned char> File() const {
+    std::ifstream in(root_ + "/" + object_.fileName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // The section's data (head skipped) by the file's directory; empty when it has none.
+  std::vector<unsigned char> Section(uint32_t tag, uint8_t subIndex) const {
+    int16_t ref = 0, refNum = 0;
+    tb::FSSpec spec{};
+    std::vector<unsigned char> data;
+    EXPECT_GT(FindLibPartSpec(object_.title, &spec), 0);
+    if (SpecToFileRef(&spec, &ref) != 0) return data;
+    if (OpenFileRef(ref, tb::fsRdPerm) == 0 && GetFileRefRefNum(ref, &refNum) == 0) {
+      LibSectDirEntry e{};
+      e.tag = tag;
+      e.subIndex = subIndex;
+      LibPartFileHeader header{};
+      if (ReadLibPartHeader(refNum, &header, 1, &e, true) == 0 && e.length > 0) {
+        const std::vector<unsigned char> bytes = File();
+        if (e.offset >= 0 && static_cast<size_t>(e.offset) + e.length <= bytes.size()) {
+          data.assign(bytes.begin() + e.offset, bytes.begin() + e.offset + e.length);
+        }
+      }
+      CloseFileRef(ref);
+    }
+    FreeFileRef(&ref);
+    return data;
+  }
+  static std::string Text(const std::vector<unsigned char>& data) { return std::string(data.begin(), data.end()); }
+  std::string root_;
+  int16_t vol_ = 0;
+  int32_t dir_ = 0;
+  TestLibPart object_{};
+};
+
+TEST_F(PartFromConversion, TheBodiesBecomeThePartsBinaryThreeDPlacedByItsScript) {
+  const std::vector<unsigned char> script2D = Section(kSect2DSC, 0);
+  ASSERT_FALSE(script2D.empty());
+  m3d::UmatRec paint{};
+  std::snprintf(paint.name, sizeof paint.name, "%s", "Paint");
+  ASSERT_EQ(m3d::AddUMAT(&paint), 1);
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(1, 5, 0, 3, 5, 2));
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(1, 5, 0, 2, 5, 1));
+  ASSERT_EQ(GetBodyNum(), 2);
+  ASSERT_EQ(SaveModelAsLibPart(object_.title, nullptr), 0);
+  EXPECT_EQ(GetBodyNum(), 0) << "the model is emptied for the next part";
+  const std::string script = Text(Section(kSect3DSC, 0));
+  EXPECT_NE(script.find("MULX\tA/2.000000\r\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("MULY"), std::string::npos) << "the bodies have no depth: " << script;
+  EXPECT_NE(script.find("MULZ\tV_SCALE\r\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("BINARY 1,1\r\n"), std::string::npos) << script;
+  const std::vector<unsigned char> bin = Section(kSect3DBN, 1);
+  BinModelData d;
+  ASSERT_EQ(ParseBinModel(bin.data(), static_cast<int32_t>(bin.size()), 0, 2, &d), 0);
+  EXPECT_EQ(d.bodies.size(), 2u);
+  EXPECT_EQ(Section(kSect2DSC, 0), script2D) << "the part's other sections stay";
+
+  // Saved again, the sections are replaced, not entered twice.
+  ASSERT_EQ(m3d::AddUMAT(&paint), 1);
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 4, 1, 1));
+  ASSERT_EQ(SaveModelAsLibPart(object_.title, nullptr), 0);
+  EXPECT_NE(Text(Section(kSect3DSC, 0)).find("MULX\tA/4.000000\r\nMULY\tB/1.000000\r\n"), std::string::npos);
+  const std::vector<unsigned char> again = Section(kSect3DBN, 1);
+  ASSERT_EQ(ParseBinModel(again.data(), static_cast<int32_t>(again.size()), 0, 2, &d), 0);
+  EXPECT_EQ(d.bodies.size(), 1u);
+  int16_t ref = 0, refNum = 0;
+  tb::FSSpec spec{};
+  ASSERT_GT(FindLibPartSpec(object_.title, &spec), 0);
+  ASSERT_EQ(SpecToFileRef(&spec, &ref), 0);
+  ASSERT_EQ(OpenFileRef(ref, tb::fsRdPerm), 0);
+  ASSERT_EQ(GetFileRefRefNum(ref, &refNum), 0);
+  LibSectDirEntry all[8] = {};
+  all[0].tag = kSect3DSC;
+  all[0].subIndex = 255;
+  LibPartFileHeader header{};
+  EXPECT_EQ(ReadLibPartHeader(refNum, &header, 8, all, false), 0);
+  EXPECT_NE(all[0].length, 0);
+  EXPECT_EQ(all[1].length, 0) << "one 3D script section";
+  CloseFileRef(ref);
+  FreeFileRef(&ref);
+}
+
+TEST_F(PartFromConversion, AScriptTextFollowsThePlacementAndAnUnknownNameChangesNothing) {
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 3, 1));
+  const std::vector<unsigned char> before = File();
+  EXPECT_EQ(SaveModelAsLibPart("No Such Part", nullptr), 0);
+  EXPECT_EQ(File(), before) << "nothing written";
+  EXPECT_EQ(GetBodyNum(), 1) << "nor the model emptied";
+
+  const char kText[] = "BLOCK 1, 1, 1\r\n";
+  tb::Handle text = NewHdl(sizeof kText);
+  ASSERT_NE(text, nullptr);
+  std::memcpy(*text, kText, sizeof kText);
+  ASSERT_EQ(SaveModelAsLibPart(object_.title, text), 0);
+  DisposeHdl(text);
+  const std::string script = Text(Section(kSect3DSC, 0));
+  const size_t placed = script.find("MULY\tB/3.000000\r\n");
+  ASSERT_NE(placed, std::string::npos) << script;
+  EXPECT_EQ(script.find("BINARY"), std::string::npos) << script;
+  EXPECT_EQ(script.substr(script.size() - (sizeof kText - 1)), kText) << "the text follows the placement";
+  EXPECT_TRUE(Section(kSect3DBN, 1).empty()) << "no binary 3D data";
+  EXPECT_EQ(GetBodyNum(), 1) << "the model stays for a text part";
 }
 
 }  // namespace

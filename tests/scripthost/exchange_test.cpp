@@ -27,6 +27,7 @@ int16_t gConvertResult = 0;
 // What the stand-in add-on does with the table of a pass.
 void (*gOnConvert)(const QZLConvTable& table) = nullptr;
 std::string gSavedText;
+std::string gSavedName;
 int32_t gSaved = 0;
 
 int16_t Begin(const tb::FSSpec*, bool commandFlag, uint32_t s1, uint32_t s2) {
@@ -56,8 +57,9 @@ bool Settings(bool, ConvSettings* s) {
   return true;
 }
 
-int16_t Save3D(tb::Handle text) {
+int16_t Save3D(const char* name, tb::Handle text) {
   ++gSaved;
+  gSavedName = name != nullptr ? name : "";
   gSavedText = text != nullptr ? std::string(*text, std::strlen(*text)) : "";
   return 0;
 }
@@ -71,6 +73,7 @@ class ExchangeTest : public ::testing::Test {
     gBeginResult = gConvertResult = 0;
     gOnConvert = nullptr;
     gSavedText.clear();
+    gSavedName.clear();
     gSaved = 0;
     ExchangeHooks hooks{Begin, SetTable, Convert, End, Settings, Save3D};
     SetExchangeHooks(&hooks);
@@ -285,7 +288,8 @@ TEST_F(ExchangeTest, SplinesCloseOnTheirFirstPointAndFollowTheirEndTangents) {
   EXPECT_EQ(PopCollector2D(), 0);
 }
 
-// The text pass into parts: each part's entities become the QZL 3D script handed to the library.
+// The text pass into parts: each part's entities become the QZL 3D script handed to the library
+// with the part's name.
 void WriteTextPart(const QZLConvTable& t) {
   BodyBuildState st{};
   ASSERT_EQ(t.ConvPartBegin(), 0);
@@ -300,6 +304,7 @@ TEST_F(ExchangeTest, TheTextPassStoresEachPartsScript) {
   };
   ASSERT_EQ(ConvertDrawingToParts(nullptr, false), 0);
   EXPECT_EQ(gSaved, 1);
+  EXPECT_EQ(gSavedName, "p") << "the part the add-on ended";
   EXPECT_NE(gSavedText.find("LIN_"), std::string::npos) << gSavedText;
 }
 

@@ -120,6 +120,8 @@
 #include "render/engine/render_textures.h"
 #include "M/sun_shadows.h"
 #include "M/store/model_store.h"
+#include "M/model_lib_part.h"
+#include "scripthost/exchange.h"
 #include "render/picture_files.h"
 #include "render/jpeg_files.h"
 #include "shared/cohortix_info.h"
@@ -243,6 +245,13 @@ void InstallEditorHooks() {
   // pixels, which the renderer reads from their pictures.
   storeHooks.loadTexturePixels = LoadRenderTextures;
   m3d::SetModelStoreHooks(&storeHooks);
+  // A drawing converted into library parts: each part's 3D (its bodies as binary 3D data, or its QZL
+  // text) goes into the part the 2D pass entered in the library.
+  ExchangeHooks exchange = GetExchangeHooks();
+  exchange.SaveOutputPart3D = [](const char* name, tb::Handle text) -> int16_t {
+    return SaveModelAsLibPart(name, text);
+  };
+  SetExchangeHooks(&exchange);
   // The 3D window's sun shadows take their casters from the renderer's sun pass.
   SetSunLightRender(CalcSunShadowsFor);
   GetRenderSettingsSources().estimateMemory = [](int16_t width, int16_t height, int16_t firstRow, int16_t lastRow,
