@@ -157,7 +157,10 @@ int16_t WriteLibBin3D(int16_t refNum) {
   return err;
 }
 
-int16_t SaveModelAsLibPart(const char* name, tb::Handle text) {
+namespace {
+
+// The sections of SaveModelAsLibPart written into the part's file; the model is left as it is.
+int16_t WriteConvertedPart3D(const char* name, tb::Handle text) {
   tb::FSSpec spec{};
   if (name == nullptr || FindLibPartSpec(name, &spec) <= 0) return 0;
   const bool binary = text == nullptr;
@@ -202,9 +205,6 @@ int16_t SaveModelAsLibPart(const char* name, tb::Handle text) {
                                   directory);
       }
     }
-    // The model was built for this part: the next part starts from an empty one.
-    ResetModelAfterError();
-    m3d::AbandonModelPass(false);
   }
   if (err == 0) err = WriteLibPartDir(refNum, &header, directory);
   // A part that could not take its sections stays as it was: what was appended goes again.
@@ -213,6 +213,19 @@ int16_t SaveModelAsLibPart(const char* name, tb::Handle text) {
   const int16_t closed = CloseFileRef(ref);
   FreeFileRef(&ref);
   return err != 0 ? err : closed;
+}
+
+}  // namespace
+
+int16_t SaveModelAsLibPart(const char* name, tb::Handle text) {
+  const int16_t err = WriteConvertedPart3D(name, text);
+  // The bodies were built for this part, whether it took them or not: the next part of the
+  // conversion starts from an empty model rather than with them.
+  if (text == nullptr) {
+    ResetModelAfterError();
+    m3d::AbandonModelPass(false);
+  }
+  return err;
 }
 
 int16_t AddLibPartSection(int16_t fileRef, uint32_t tag, uint8_t subIndex, const void* data, int32_t size) {

@@ -35,12 +35,13 @@ int16_t WritePropScriptSection(int16_t fileRef, int16_t fileKind);
 // a part file begun.
 int16_t EndLibPartFile(int16_t fileRef);
 
-// Into the file of the loaded library part named name (any kind; nothing is done, 0, when there is
-// none), for the conversion of drawings into parts: a "3DSC" section with the placement script of
+// Into the file of the loaded library part named name (any kind; nothing is written, 0, when there
+// is none), for the conversion of drawings into parts: a "3DSC" section with the placement script of
 // kind 3 followed by text (a zero-ended QZL 3D script; nil: none) and, without text, the script
 // placing the binary model and a "3DBN" section (sub-index 1) with the current model (its textures'
-// pixels read first, the default texture left out), after which the model is emptied for the next
-// part. Sections of the same tag and sub-index are replaced in the directory. 0, -1111 or the file's
+// pixels read first, the default texture left out). Without text the model is emptied afterwards,
+// also when the part was not found or could not take it, so that the next part's bodies come alone.
+// Sections of the same tag and sub-index are replaced in the directory. 0, -1111 or the file's
 // error; on an error the file is cut back to its old length and keeps its old directory.
 int16_t SaveModelAsLibPart(const char* name, tb::Handle text);
 

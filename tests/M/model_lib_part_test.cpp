@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -318,6 +319,7 @@ class PartFromConversion : public ::testing::Test {
   int16_t vol_ = 0;
   int32_t dir_ = 0;
   TestLibPart object_{};
+  m3d::UmatRec paint_{};
 };
 
 TEST_F(PartFromConversion, TheBodiesBecomeThePartsBinaryThreeDPlacedByItsScript) {
@@ -367,12 +369,15 @@ TEST_F(PartFromConversion, TheBodiesBecomeThePartsBinaryThreeDPlacedByItsScript)
   FreeFileRef(&ref);
 }
 
-TEST_F(PartFromConversion, AScriptTextFollowsThePlacementAndAnUnknownNameChangesNothing) {
-  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 3, 1));
+TEST_F(PartFromConversion, AScriptTextFollowsThePlacementAndAnUnknownNameWritesNothing) {
+  std::snprintf(paint_.name, sizeof paint_.name, "%s", "Paint");
   const std::vector<unsigned char> before = File();
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 3, 1));
   EXPECT_EQ(SaveModelAsLibPart("No Such Part", nullptr), 0);
   EXPECT_EQ(File(), before) << "nothing written";
-  EXPECT_EQ(GetBodyNum(), 1) << "nor the model emptied";
+  EXPECT_EQ(GetBodyNum(), 0) << "the bodies do not pass to the next part";
+  ASSERT_EQ(m3d::AddUMAT(&paint_), 1);
+  cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 3, 1));
 
   const char kText[] = "BLOCK 1, 1, 1\r\n";
   tb::Handle text = NewHdl(sizeof kText);
@@ -387,6 +392,28 @@ TEST_F(PartFromConversion, AScriptTextFollowsThePlacementAndAnUnknownNameChanges
   EXPECT_EQ(script.substr(script.size() - (sizeof kText - 1)), kText) << "the text follows the placement";
   EXPECT_TRUE(Section(kSect3DBN, 1).empty()) << "no binary 3D data";
   EXPECT_EQ(GetBodyNum(), 1) << "the model stays for a text part";
+}
+
+// A part file of the name that cannot be read as a part (cut short after its header's first bytes,
+// or its directory pointing past the file's end) refuses the 3D and is left byte for byte as it was.
+TEST_F(PartFromConversion, APartFileThatCannotBeReadIsLeftAsItWas) {
+  const std::vector<unsigned char> whole = File();
+  ASSERT_GT(whole.size(), 64u);
+  std::vector<unsigned char> pastEnd = whole;
+  // The header's directory offset far past the end.
+  const int32_t far = 0x7000000;
+  std::memcpy(pastEnd.data() + offsetof(LibPartFileHeader, dirOffset), &far, 4);
+  const std::vector<unsigned char> cut(whole.begin(), whole.begin() + 20);
+  for (const auto& damaged : {cut, pastEnd}) {
+    std::ofstream(root_ + "/" + object_.fileName, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    std::snprintf(paint_.name, sizeof paint_.name, "%s", "Paint");
+    ASSERT_EQ(m3d::AddUMAT(&paint_), 1);
+    cut_test_bodies::AddMesh(cut_test_bodies::BoxMesh(0, 0, 0, 2, 3, 1));
+    EXPECT_NE(SaveModelAsLibPart(object_.title, nullptr), 0);
+    EXPECT_EQ(File(), damaged);
+    EXPECT_EQ(GetBodyNum(), 0);
+  }
 }
 
 }  // namespace
