@@ -650,7 +650,11 @@ typedef struct AddOnModelTable {
   int16_t (*GetApiViewWindow)(float window[4]);
   int16_t (*GetApiViewSettings)(ApiViewSettings* settings);
   int16_t (*GetApiModelBox)(float box[6]);
-  int16_t (*GetApiPointBox)(const double point[3], float box[6]);
+  /* The model seen along a direction: the box of its vertices turned so that the direction is the
+   * viewing axis (x' across, y' up, z' along it), measured from the model extent's minimum corner; a
+   * box flat in x' and y' is widened by 1 on each side. (0, 0, 0, 1, 1, 1) and -1111 when it cannot be
+   * had: a zero or not finite direction, or a model without vertices. */
+  int16_t (*GetApiPointBox)(const double direction[3], float box[6]);
   /* The box of the model's vertices seen through a camera record's projection; -1111 for an unknown
    * kind or a model without vertices. */
   int16_t (*GetApiCameraBox)(const void* camera, float box[6]);
@@ -747,7 +751,7 @@ typedef int16_t (*MXBodySphereProc)(void* state, double r, int16_t material, con
  * and the offset; values[5] unused), each within the body it stands on. An elbow is a tube of radius r2 from the
  * origin along z bending by angle (radians) towards x around the axis r1 away (r2 not above r1). The
  * ellipsoid, the bent prism, the arms and the elbow have no QZL 3D text form: their slots are null when
- * text is asked for. */
+ * text is asked for (so are those of the pyramid, the ruled surface and the triangle below). */
 /* int16_t (void* state, const char* name, int16_t kind, const uint16_t surface[3], const double coefficients[5],
  *          const uint16_t specular[3], int16_t* material) */
 #define MX_BODY_CMD_MATERIAL 0
@@ -776,6 +780,22 @@ typedef int16_t (*MXBodyArmProc)(void* state, int16_t kind, const double values[
                                  const double* placement);
 typedef int16_t (*MXBodyElbowProc)(void* state, double r1, double angle, double r2, int16_t material,
                                    const double* placement);
+/* Three more items with no QZL 3D text form (null when text is asked for), placed like the solids:
+ * a pyramid on an outline of n points (3..65535) in the x-y plane, closed by its base, its apex at
+ * (apexX, apexY, h) with h above 0; a ruled surface joining the n points (2..65535) of an outline u, v
+ * in the x-y plane to the n points of a space curve x, y, z, point i to point i, closed by its two
+ * end faces (the space curve's face only when that curve is planar) and the side between the last
+ * and the first pair; and one triangle of the body being read, given by its three corners (a triangle
+ * spanning no plane makes its edges only). */
+#define MX_BODY_CMD_PYRAMID 13   /* int16_t (void* state, int32_t n, const double* x, const double* y, double apexX, double apexY, double h, int16_t material, const double* placement) */
+#define MX_BODY_CMD_RULED 15     /* int16_t (void* state, int32_t n, const double* u, const double* v, const double* x, const double* y, const double* z, int16_t material, const double* placement) */
+#define MX_BODY_CMD_TRIANGLE 22  /* int16_t (void* state, const double a[3], const double b[3], const double c[3], int16_t material, const double* placement) */
+typedef int16_t (*MXBodyPyramidProc)(void* state, int32_t n, const double* x, const double* y, double apexX,
+                                     double apexY, double h, int16_t material, const double* placement);
+typedef int16_t (*MXBodyRuledProc)(void* state, int32_t n, const double* u, const double* v, const double* x,
+                                   const double* y, const double* z, int16_t material, const double* placement);
+typedef int16_t (*MXBodyTriangleProc)(void* state, const double a[3], const double b[3], const double c[3],
+                                      int16_t material, const double* placement);
 typedef int16_t (*MXBodyArcProc)(void* state, double r, double start, double end, int16_t material,
                                  const double* placement);
 typedef int16_t (*MXBodyRevolveProc)(void* state, int32_t n, const double* x, const double* r, double angle,

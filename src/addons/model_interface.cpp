@@ -240,11 +240,22 @@ int16_t ApiViewSettingsOf(ApiViewSettings* out) {
   *out = a;
   return 0;
 }
-int16_t NoPointBox(const double*, float* box) {
+// The model as seen along a direction: the box of its vertices turned so that the direction is the
+// viewing axis, measured from the model extent's minimum corner. The unit box, and -1111, when it
+// cannot be had (no direction, a number that is not finite, no valid model or no vertex).
+int16_t ApiPointBox(const double* direction, float* box) {
   if (box == nullptr) return kNotServed;
   const float unit[6] = {0, 0, 0, 1, 1, 1};
   std::memcpy(box, unit, sizeof unit);
-  return kNotServed;
+  if (direction == nullptr) return kNotServed;
+  for (int i = 0; i < 3; ++i) {
+    if (!std::isfinite(direction[i])) return kNotServed;
+  }
+  if (direction[0] == 0 && direction[1] == 0 && direction[2] == 0) return kNotServed;
+  double b[6];
+  if (!GetTurnedExtent(b, direction[0], direction[1], direction[2])) return kNotServed;
+  for (int i = 0; i < 6; ++i) box[i] = static_cast<float>(b[i]);
+  return 0;
 }
 // The auxiliary array: while a write body by body sends smooth normals, the vertex normals of the
 // current body, item n for its vertex n (a body without curved surfaces has none).
@@ -1092,7 +1103,7 @@ void FillAddOnModelTable(AddOnModelTable* t, bool writing) {
   t->GetApiViewWindow = ApiViewWindow;
   t->GetApiViewSettings = ApiViewSettingsOf;
   t->GetApiModelBox = ApiModelBox;
-  t->GetApiPointBox = NoPointBox;
+  t->GetApiPointBox = ApiPointBox;
   t->GetApiCameraBox = ApiCameraBox;
   t->GetApiPgon = ApiPgonOf;
   t->GetApiPedg = ApiPedgOf;

@@ -22,6 +22,8 @@
 #include "scripthost/model_builder.h"
 #include "scripthost/prim_items.h"
 #include "scripthost/prism_body.h"
+#include "scripthost/pyramid_body.h"
+#include "scripthost/ruled_body.h"
 #include "scripthost/revolve_body.h"
 #include "scripthost/qzl_text_writer.h"
 #include "scripthost/sphere_body.h"
@@ -494,6 +496,78 @@ int16_t ReadElbow(void*, double r1, double angle, double r2, int16_t material, c
       ReadNoText);
 }
 
+// A pyramid on an outline in the x-y plane, closed by its base and the side from the last point back
+// to the first, every edge of the base visible.
+constexpr int16_t kReadPyramidMask = 0x01 | 0x04 | 0x10;
+
+int16_t ReadPyramid(void*, int32_t n, const double* x, const double* y, double apexX, double apexY, double h,
+                    int16_t material, const double* placement) {
+  const double apex[2] = {apexX, apexY};
+  const bool sound = n >= 3 && n <= kReadMaxPgonEdges && ReadNumbers(x, n) && ReadNumbers(y, n) &&
+                     ReadNumbers(apex, 2) && ReadSize(h, false);
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) -> int16_t {
+        std::vector<double> xs, ys;
+        std::vector<int16_t> status;
+        if (!CopyOutline(n, x, y, &xs, &ys, &status)) return kReadRefused;
+        std::fill(status.begin(), status.end(), int16_t{0});
+        return MakePyramid(kReadCmdMode, kReadPen, mat, n, xs.data(), ys.data(), status.data(), apexX, apexY, h,
+                           kReadPyramidMask, tr, st);
+      },
+      ReadNoText);
+}
+
+// A ruled surface from an outline in the x-y plane to a space curve of as many points, point i to
+// point i, closed by both end faces and the side between the last and the first pair, the edges of
+// both curves visible.
+constexpr int16_t kReadRuledMask = 0x01 | 0x02 | 0x04 | 0x10 | 0x20;
+
+int16_t ReadRuled(void*, int32_t n, const double* u, const double* v, const double* x, const double* y,
+                  const double* z, int16_t material, const double* placement) {
+  const bool sound = n >= 2 && n <= kReadMaxPgonEdges && ReadNumbers(u, n) && ReadNumbers(v, n) &&
+                     ReadNumbers(x, n) && ReadNumbers(y, n) && ReadNumbers(z, n);
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) -> int16_t {
+        std::vector<double> us, vs, xs, ys, zs;
+        std::vector<int16_t> status;
+        try {
+          us.assign(u, u + n);
+          vs.assign(v, v + n);
+          xs.assign(x, x + n);
+          ys.assign(y, y + n);
+          zs.assign(z, z + n);
+          status.assign(static_cast<size_t>(n), int16_t{0});
+        } catch (const std::bad_alloc&) {
+          return kReadRefused;
+        }
+        return MakeRuled(kReadCmdMode, kReadPen, mat, n, us.data(), vs.data(), status.data(), xs.data(), ys.data(),
+                         zs.data(), 0, kReadRuledMask, tr, st);
+      },
+      ReadNoText);
+}
+
+// One triangle of the body being read, every edge visible.
+int16_t ReadTriangle(void*, const double* a, const double* b, const double* c, int16_t material,
+                     const double* placement) {
+  const bool sound = a != nullptr && b != nullptr && c != nullptr && ReadNumbers(a, 3) && ReadNumbers(b, 3) &&
+                     ReadNumbers(c, 3);
+  BodyBuildState* st = &gReadBuild.state;
+  const int16_t mat = ReadMaterial(material);
+  return ReadSolid(
+      mat, sound, placement,
+      [&](const Transf* tr) {
+        const Coord3D p[3] = {{a[0], a[1], a[2]}, {b[0], b[1], b[2]}, {c[0], c[1], c[2]}};
+        return MakeTriFace(kReadCmdMode, kReadPen, mat, p, 0, tr, st);
+      },
+      ReadNoText);
+}
+
 int16_t ReadFinishBody(void*) {
   if (!ReadTaking()) return kReadRefused;
   const int16_t err = FinishReadBody();
@@ -536,6 +610,9 @@ void FillReadingBuilders(AddOnModelTable* t) {
   t->bodyCommands[MX_BODY_CMD_BENT_PRISM] = ReadSlot(static_cast<MXBodyBentPrismProc>(ReadBentPrism));
   t->bodyCommands[MX_BODY_CMD_ARM] = ReadSlot(static_cast<MXBodyArmProc>(ReadArm));
   t->bodyCommands[MX_BODY_CMD_ELBOW] = ReadSlot(static_cast<MXBodyElbowProc>(ReadElbow));
+  t->bodyCommands[MX_BODY_CMD_PYRAMID] = ReadSlot(static_cast<MXBodyPyramidProc>(ReadPyramid));
+  t->bodyCommands[MX_BODY_CMD_RULED] = ReadSlot(static_cast<MXBodyRuledProc>(ReadRuled));
+  t->bodyCommands[MX_BODY_CMD_TRIANGLE] = ReadSlot(static_cast<MXBodyTriangleProc>(ReadTriangle));
 }
 
 void SetReadingForm(AddOnModelTable* t, bool text) {
@@ -546,6 +623,9 @@ void SetReadingForm(AddOnModelTable* t, bool text) {
   t->bodyCommands[MX_BODY_CMD_BENT_PRISM] = nullptr;
   t->bodyCommands[MX_BODY_CMD_ARM] = nullptr;
   t->bodyCommands[MX_BODY_CMD_ELBOW] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_PYRAMID] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_RULED] = nullptr;
+  t->bodyCommands[MX_BODY_CMD_TRIANGLE] = nullptr;
 }
 
 int16_t OpenReadBuild() {

@@ -312,6 +312,10 @@ enum class ReadMode {
   kBadElbow,       // an elbow whose tube is wider than its bend
   kBadArmKind,     // an arm of a kind there is none of
   kBadBentRadius,  // a prism bent towards its axis by more than the radius
+  kMore,           // a pyramid, a ruled surface and two triangles, a body each
+  kFlatPyramid,    // a pyramid without height
+  kShortRuled,     // a ruled surface of one pair of points
+  kBadTriangle,    // a triangle whose corner is not a number
 };
 ReadMode gReadMode = ReadMode::kCube;
 
@@ -481,7 +485,46 @@ int16_t SendBent() {
   return err;
 }
 
+// The further bodies-only items of kMore, each a body of its own: (1) a pyramid on the unit square with
+// its apex 3 above the square's centre, (2) a ruled surface from the square of side 2 around the origin
+// to the square of side 1 one higher, (3) the unit square in z = 0 as two triangles.
+int16_t SendMore() {
+  const auto pyramid = reinterpret_cast<MXBodyPyramidProc>(gTable->bodyCommands[MX_BODY_CMD_PYRAMID]);
+  const auto ruled = reinterpret_cast<MXBodyRuledProc>(gTable->bodyCommands[MX_BODY_CMD_RULED]);
+  const auto triangle = reinterpret_cast<MXBodyTriangleProc>(gTable->bodyCommands[MX_BODY_CMD_TRIANGLE]);
+  // None of them has a QZL text form.
+  const bool bodies = (gAnswerOptions & MX_OPT_CURVED_PART) != 0;
+  if (bodies != (pyramid != nullptr) || bodies != (ruled != nullptr) || bodies != (triangle != nullptr)) return 2;
+  if (!bodies) return 0;
+  uint8_t state[256] = {};
+  const double xs[4] = {0, 1, 1, 0}, ys[4] = {0, 0, 1, 1};
+  const double us[4] = {-1, 1, 1, -1}, vs[4] = {-1, -1, 1, 1};
+  const double tx[4] = {-0.5, 0.5, 0.5, -0.5}, ty[4] = {-0.5, -0.5, 0.5, 0.5}, tz[4] = {1, 1, 1, 1};
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {1, 1, 0}, d[3] = {0, 1, 0};
+  const double bad[3] = {0, std::nan(""), 0};
+  switch (gReadMode) {
+    case ReadMode::kFlatPyramid: return InBody(state, [&] { return pyramid(state, 4, xs, ys, 0.5, 0.5, 0, 0, nullptr); });
+    case ReadMode::kShortRuled: return InBody(state, [&] { return ruled(state, 1, us, vs, tx, ty, tz, 0, nullptr); });
+    case ReadMode::kBadTriangle: return InBody(state, [&] { return triangle(state, a, bad, c, 0, nullptr); });
+    default: break;
+  }
+  int16_t err = InBody(state, [&] { return pyramid(state, 4, xs, ys, 0.5, 0.5, 3, 0, nullptr); });
+  if (err == 0) err = InBody(state, [&] { return ruled(state, 4, us, vs, tx, ty, tz, 0, nullptr); });
+  if (err == 0) {
+    err = InBody(state, [&] {
+      const int16_t first = triangle(state, a, b, c, 0, nullptr);
+      return first != 0 ? first : triangle(state, a, c, d, 0, nullptr);
+    });
+  }
+  return err;
+}
+
 int16_t RRead() {
+  if (gReadMode >= ReadMode::kMore) {
+    const int16_t sent = gTable == nullptr ? 1 : SendMore();
+    Note("read " + std::to_string(sent));
+    return sent;
+  }
   if (gReadMode >= ReadMode::kBent) {
     const int16_t sent = gTable == nullptr ? 1 : SendBent();
     Note("read " + std::to_string(sent));
@@ -1335,6 +1378,42 @@ TEST_F(ModelInterface, BentPrismsArmsAndElbowsAreReadAsBodies) {
   }
 }
 
+// Pyramids, ruled surfaces and triangles are read as bodies only: a pyramid of volume 1, a frustum of
+// squares of sides 2 and 1 one high (volume 7/3), a square of two triangles of area 1 and no volume;
+// their slots are null in the text form; a flat pyramid, a ruled surface of one pair and a corner
+// that is not a number are refused.
+TEST_F(ModelInterface, PyramidsRuledSurfacesAndTrianglesAreReadAsBodies) {
+  struct Case {
+    const char* what;
+    int32_t options;
+    ReadMode mode;
+    int16_t result;
+  };
+  const Case cases[] = {
+      {"bodies", MX_OPT_CURVED_PART, ReadMode::kMore, 0},
+      {"text: no slots, no body", MX_OPT_BY_MATERIAL, ReadMode::kMore, -1111},
+      {"a pyramid without height", MX_OPT_CURVED_PART, ReadMode::kFlatPyramid, -1111},
+      {"a ruled surface of one pair", MX_OPT_CURVED_PART, ReadMode::kShortRuled, -1111},
+      {"a corner not a number", MX_OPT_CURVED_PART, ReadMode::kBadTriangle, -1111},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string script;
+    EXPECT_EQ(ReadInForm(c.options, c.mode, &script), c.result) << Calls();
+    EXPECT_EQ(Calls().find("read 2|"), std::string::npos) << "the slots of the form: " << Calls();
+    if (c.result != 0) continue;
+    ASSERT_EQ(GetBodyNum(), 3);
+    double area = 0, volume = 0;
+    ASSERT_EQ(BodySurfaceVolume(1, &area, &volume), 0);
+    EXPECT_NEAR(volume, 1.0, 1e-9);
+    ASSERT_EQ(BodySurfaceVolume(2, &area, &volume), 0);
+    EXPECT_NEAR(volume, 7.0 / 3.0, 1e-9);
+    ASSERT_EQ(BodySurfaceVolume(3, &area, &volume), 0);
+    EXPECT_NEAR(area, 1.0, 1e-9);
+    EXPECT_EQ(volume, 0.0) << "two triangles close nothing";
+  }
+}
+
 // The user's break while the model goes out (the stop button, which the write polls): the output ends
 // with -2222 after the body being sent, or before the first group, and the add-on is still closed with
 // it.
@@ -1475,6 +1554,41 @@ TEST_F(ModelInterface, TheViewWindowAndACamerasBoxAreTheModelsProjectedExtent) {
     ASSERT_EQ(result, 0);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(window[i], c.window[i], 1e-6) << i;
   }
+}
+
+// The model seen along a direction: along z the L prism's own box; along x the frame turns (x' runs
+// along -z, z' along x). Without a usable direction or without a model the add-on gets the unit box
+// and -1111.
+TEST_F(ModelInterface, ThePointBoxIsTheModelSeenAlongTheDirection) {
+  AddOnModelTable t;
+  FillAddOnModelTable(&t, true);
+  float box[6] = {9, 9, 9, 9, 9, 9};
+  const double alongZ[3] = {0, 0, 1};
+  EXPECT_EQ(t.GetApiPointBox(alongZ, box), -1111) << "no model yet";
+  const float unit[6] = {0, 0, 0, 1, 1, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], unit[i]) << i;
+
+  StoreLPrism();
+  struct Case {
+    const char* what;
+    double direction[3];
+    float box[6];
+  };
+  const Case cases[] = {{"along z", {0, 0, 1}, {0, 0, 0, 2, 2, 1}},
+                        {"along x", {1, 0, 0}, {-1, 0, 0, 0, 2, 2}},
+                        {"along z, not a unit vector", {0, 0, 5}, {0, 0, 0, 2, 2, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(t.GetApiPointBox(c.direction, box), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], c.box[i], 1e-6) << i;
+  }
+  const double zero[3] = {0, 0, 0}, nan[3] = {std::nan(""), 0, 1};
+  for (const double* bad : {zero, nan, static_cast<const double*>(nullptr)}) {
+    std::fill(box, box + 6, 9.0f);
+    EXPECT_EQ(t.GetApiPointBox(bad, box), -1111);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(box[i], unit[i]) << i;
+  }
+  EXPECT_EQ(t.GetApiPointBox(alongZ, nullptr), -1111);
 }
 
 // A material with a texture reaches the add-on with the texture's size, status, rotation and picture
