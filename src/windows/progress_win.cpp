@@ -202,6 +202,11 @@ void StartCommon(int16_t titleIdx, int16_t phaseCount, int16_t phase, int32_t st
   if (gWin != nullptr || delay <= 0) OpenProgressWin();
 }
 
+// The phase count the window shows and the estimate counts by: an operation that goes on past the
+// count it was started with (an add-on numbers its own phases) is in its last phase, never in phase n
+// of fewer.
+int32_t ShownPhaseCount(const ProgressRec& r) { return std::max<int32_t>(r.phaseCount, r.phase); }
+
 // Whether the window may open now (the delay has passed).
 bool DueToShow(const ProgressRec& r) { return r.showAt >= 0 && Since(r.showAt) >= 0; }
 
@@ -228,7 +233,7 @@ void DrawProgressWin(int16_t part) {
   if (part == kDrawAll || phaseChange || part == kDrawPhaseCount) {
     char phase[16], count[16];
     std::snprintf(phase, sizeof phase, "%d", r->phase);
-    std::snprintf(count, sizeof count, "%d", r->phaseCount);
+    std::snprintf(count, sizeof count, "%d", static_cast<int>(ShownPhaseCount(*r)));
     SubstParamText(gCountTemplate, phase, count, nullptr, nullptr, text);
     DrawItemText(r->itemRects[kRectPhaseCount], text);
   }
@@ -393,10 +398,10 @@ bool UpdateRemainingTime() {
   int64_t estimate = 0;
   if (done >= 1 && r->phase > 0) {
     // The later phases by the speed so far.
-    const auto f = static_cast<int16_t>((int32_t{r->phaseCount} - r->phase) * done / r->phase);
+    const auto f = static_cast<int16_t>((ShownPhaseCount(*r) - r->phase) * done / r->phase);
     estimate = rest + ((rest + elapsed) * f) / done;
   } else {
-    estimate = rest + (rest + elapsed) * (int32_t{r->phaseCount} - r->phase);
+    estimate = rest + (rest + elapsed) * (ShownPhaseCount(*r) - r->phase);
   }
   const auto units = static_cast<int32_t>(std::clamp<int64_t>(estimate / kRemainingUnit, INT32_MIN, INT32_MAX));
   if (units == r->lastRemaining && gTimeText[0] != '\0') return true;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/cursors.h"
 #include "dialogs/alerts.h"
@@ -280,6 +282,29 @@ TEST_F(Progress, SkippedPhasesAreNotCountedAsDone) {
   SetProgressPhaseNo(7);
   EXPECT_EQ(State().phase, 7);
   EXPECT_EQ(State().phasesSkipped, 5);
+}
+
+// An operation started with fewer phases than it goes through (an add-on numbers its own phases) is
+// shown in its last phase: phase 2 of a progress started with one reads as phase 2 of 2, not of 1.
+TEST_F(Progress, APhaseBeyondTheStartedCountIsShownAsTheLast) {
+  // The phase count's line as drawn after the given phases of a progress of `count` phases.
+  auto countLine = [](int16_t count, int phases) {
+    StartProgress(1, count, 0);
+    for (int i = 0; i < phases; ++i) NextProgressPhase(-1, 10);
+    std::vector<bool> ink;
+    if (GetProgressWin() == nullptr) return ink;
+    const tb::Rect box = State().itemRects[2];
+    for (int16_t v = box.top; v < box.bottom; ++v) {
+      for (int16_t h = box.left; h < box.right; ++h) ink.push_back(IsBlack(Pixel(h, v)));
+    }
+    StopProgress();
+    return ink;
+  };
+  const std::vector<bool> twoOfTwo = countLine(2, 2), twoOfThree = countLine(3, 2), twoOfOne = countLine(1, 2);
+  ASSERT_FALSE(twoOfTwo.empty());
+  EXPECT_NE(std::count(twoOfTwo.begin(), twoOfTwo.end(), true), 0) << "the line is drawn";
+  EXPECT_NE(twoOfTwo, twoOfThree) << "the lines tell their counts apart";
+  EXPECT_EQ(twoOfOne, twoOfTwo);
 }
 
 TEST_F(Progress, OffSwitchAndSettingStopEverything) {
