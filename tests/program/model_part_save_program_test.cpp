@@ -25,6 +25,7 @@
 #include "library/lib_tool_defaults.h"
 #include "library/loaded_lib.h"
 #include "library/part_eval.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"

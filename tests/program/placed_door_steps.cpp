@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "program/program_rig.h"

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/windows.h"
 #include "program/placed_door_steps.h"

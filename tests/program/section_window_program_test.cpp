@@ -33,6 +33,7 @@
 #include "database/heap_blocks.h"
 #include "database/selection.h"
 #include "database/stories.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"

@@ -11,6 +11,7 @@
 #include "database/element_tables.h"
 #include "database/plan_db.h"
 #include "database/record_layouts.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"

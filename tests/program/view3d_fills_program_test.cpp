@@ -20,6 +20,7 @@
 #include "M/store/view3d_access.h"
 #include "database/element_tables.h"
 #include "dialogs/files/file_dialogs.h"
+#include "platform/backend/headless.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/win32/file_dialogs.h"
 #include "program/placed_door_steps.h"

@@ -23,6 +23,7 @@
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
 #include "geom/view_projections.h"
+#include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
 #include "program/placed_door_steps.h"

@@ -2,7 +2,9 @@
 // host makes, with its arguments, as one line of the document, so that a test reads back what the
 // 3D model interface handed over and in which order. What it answers comes from a fixture file beside
 // it ("<add-on>.fixture"): a line "options N" gives the options word it answers (default 0x100,
-// body by body), a line "close N" the result its close gives (default: the result it was handed).
+// body by body), a line "close N" the result its close gives (default: the result it was handed), a
+// line "progress N" makes the end of each pass report a phase of its own of N steps through the
+// host's progress functions, polling for the user's break after each step.
 // A non-zero close result is also reported to the add-on log as an error line.
 #include <dlfcn.h>
 #include <stdarg.h>
@@ -21,11 +23,13 @@ FILE* gFile = nullptr;
 int32_t gOptions = MX_OPT_BODIES;
 bool gHasClose = false;
 int16_t gClose = 0;
+int32_t gProgressSteps = 0;
 
 // The fixture beside the add-on's own file.
 void ReadFixture() {
   gOptions = MX_OPT_BODIES;
   gHasClose = false;
+  gProgressSteps = 0;
   Dl_info info;
   if (dladdr(reinterpret_cast<void*>(&ReadFixture), &info) == 0 || info.dli_fname == nullptr) return;
   char path[4096];
@@ -37,6 +41,7 @@ void ReadFixture() {
     long v = 0;
     if (sscanf(line, "options %li", &v) == 1) gOptions = static_cast<int32_t>(v);
     if (sscanf(line, "close %li", &v) == 1) gHasClose = true, gClose = static_cast<int16_t>(v);
+    if (sscanf(line, "progress %li", &v) == 1 && v > 0 && v <= 100000) gProgressSteps = static_cast<int32_t>(v);
   }
   fclose(f);
 }
@@ -115,7 +120,30 @@ int16_t PutBody(const ApiBody* body, int32_t layer, int32_t elemIndex, int32_t c
       elemIndex, category, body->pgons, body->edges, body->verts, firstEdge, idText != nullptr ? idText : "");
   return 0;
 }
-int16_t EndPass() { Put("EndPass"); return 0; }
+// The pass's own phase: its steps one by one, each followed by the break poll; a break ends the write.
+typedef void (*ProgressValueProc)(int32_t value);
+typedef bool (*CheckInterruptProc)(bool forward);
+int16_t ReportProgress() {
+  if (gProgressSteps <= 0 || gEnv == nullptr || gEnv->AddOnNextPhase == nullptr) return 0;
+  const auto setValue = reinterpret_cast<ProgressValueProc>(gEnv->LongOpSetValue);
+  const auto check = reinterpret_cast<CheckInterruptProc>(gEnv->CheckInterrupt);
+  if (setValue == nullptr || check == nullptr) return -1111;
+  gEnv->AddOnNextPhase("Recording the wall's faces", gProgressSteps);
+  for (int32_t i = 1; i <= gProgressSteps; ++i) {
+    setValue(i);
+    if (check(true)) {
+      Put("Progress broken at %d", i);
+      return -2222;
+    }
+  }
+  Put("Progress %d", gProgressSteps);
+  return 0;
+}
+
+int16_t EndPass() {
+  Put("EndPass");
+  return ReportProgress();
+}
 int16_t EndWrite() { Put("EndWrite"); return 0; }
 
 int16_t Close(int16_t result) {
