@@ -1026,6 +1026,19 @@ typedef int16_t (*MXShadeRecProc)(int16_t n, MXShadeRec* out);
 #define MX_RENDER_SLOT_TEXEL_NEAREST 73
 typedef int16_t (*MXTexelProc)(int32_t n, float colour[3], double u, double v);
 
+/* Slot 75, a service of the program's own engine: the texel of texture n (1-based) at the model
+ * point p of body b's surface (1-based) whose unit normal is normal, as the engine shades with it: the
+ * texture tiled over its size in the body's texture mapping, the texels under the footprint up to a
+ * second point p2 averaged (p2 may be null: the nearest texel), and applied to the shading record
+ * (its colours take the texel's by the texture's flags). The answer is the cover (0 opaque; 0 and
+ * the record unchanged for a texture whose pixels are not loaded or a point without texture
+ * coordinates), -1111 for a texture or body outside the model's, a null argument or a number that is
+ * not finite. int32_t (int32_t n, int32_t b, const double p[3], const double* p2, const double
+ * normal[3], MXShadeRec* record). */
+#define MX_RENDER_SLOT_TEXEL_AT 75
+typedef int32_t (*MXTexelAtProc)(int32_t n, int32_t b, const double p[3], const double* p2, const double normal[3],
+                                 MXShadeRec* record);
+
 /* Slots 76 and 77, services of the program's own engine: 76 marks body n (1-based) as a shadow
  * caster unless it is never one, is not lit or lets most light through (with see-through surfaces
  * on), and with receives as a receiver of shadows (void (int32_t n, int16_t lit, int16_t receives));

@@ -288,6 +288,25 @@ int16_t SlotShadeRec(int16_t n, MXShadeRec* out) {
   return 0;
 }
 
+// Slot 75: the engine's texel of texture n at a point of body b's surface, applied to the add-on's
+// shading record; the add-on's texture, body, points and record are checked before the engine sees
+// them.
+int32_t SlotTexelAt(int32_t n, int32_t b, const double p[3], const double* p2, const double normal[3],
+                    MXShadeRec* record) {
+  const auto finite = [](const double* v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+  };
+  if (record == nullptr || p == nullptr || normal == nullptr || !finite(p) || !finite(normal)) return kRefused;
+  if (p2 != nullptr && !finite(p2)) return kRefused;
+  if (n < 1 || n > m3d::GetRTXTNum() || b < 1 || b > GetBodyNum()) return kRefused;
+  // The add-on's record is the engine's, byte for byte (checked with slot 72).
+  ShadeRec r;
+  std::memcpy(static_cast<void*>(&r), record, sizeof r);
+  const int32_t cover = TexelAt(n, b, p, p2, normal, &r);
+  std::memcpy(record, &r, sizeof r);
+  return cover;
+}
+
 // Slot 44: the texture of used material n.
 int32_t SlotMatTexture(int16_t n) {
   m3d::UmatRec* m = nullptr;
@@ -349,6 +368,7 @@ void FillRenderModelTable(RenderModelTable* table) {
   t[MX_RENDER_SLOT_GET_UMAT] = Slot(&SlotMaterial);
   t[MX_RENDER_SLOT_GET_LGHT] = Slot(&SlotLight);
   t[MX_RENDER_SLOT_MUL_MATRIX] = Slot(&SlotMulMatrix);
+  t[MX_RENDER_SLOT_TEXEL_AT] = Slot(&SlotTexelAt);
   t[MX_RENDER_SLOT_SET_CASTER] = Slot(&SlotSetCaster);
   t[MX_RENDER_SLOT_LOAD_TEXTURES] = Slot(&SlotLoadTextures);
   t[MX_RENDER_SLOT_GET_RTXT] = Slot(&SlotTextureInfo);

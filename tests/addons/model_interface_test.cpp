@@ -1831,6 +1831,11 @@ struct TableReading {
   int16_t shade = -7, shadeBad = 0, turned = -7;
   double turnedPoint[3] = {};
   MXShadeRec shadeRec{};
+  // The texture laid on the material's shading record at a point of the cube's top through the
+  // engine's texel service; refusals of a texture and a body past the model's, a point that is not a
+  // number and no record.
+  int32_t texelCover = -7, texelNoTexture = 0, texelNoBody = 0, texelNotANumber = 0, texelNoRecord = 0;
+  MXShadeRec texelRec{};
   int16_t attrs = -7, attrsBad = 0;
   // The smooth cube's vertex normals: refused before their arrays are made, then one per vertex.
   int16_t normalsEarly = 0, normalsBegun = -7, normals = -7;
@@ -1962,6 +1967,16 @@ int16_t ReadingRender(void*, void** pixMap) {
   r.shade = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(1, &r.shadeRec);
   MXShadeRec noShade{};
   r.shadeBad = SlotOf<MXShadeRecProc>(MX_RENDER_SLOT_SHADE_REC)(2, &noShade);
+  auto texelAt = SlotOf<MXTexelAtProc>(MX_RENDER_SLOT_TEXEL_AT);
+  const double top[3] = {0.1, 0.1, 1}, up[3] = {0, 0, 1}, bad[3] = {0.1, std::nan(""), 1};
+  r.texelRec = r.shadeRec;
+  r.texelRec.texture = 1;
+  r.texelCover = texelAt(1, 1, top, nullptr, up, &r.texelRec);
+  MXShadeRec spare = r.shadeRec;
+  r.texelNoTexture = texelAt(2, 1, top, nullptr, up, &spare);
+  r.texelNoBody = texelAt(1, 2, top, nullptr, up, &spare);
+  r.texelNotANumber = texelAt(1, 1, bad, nullptr, up, &spare);
+  r.texelNoRecord = texelAt(1, 1, top, top, up, nullptr);
   r.texture = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(1);
   r.textureBad = SlotOf<MXMatTextureProc>(MX_RENDER_SLOT_MAT_TEXTURE)(2);
   double p[3] = {3, 10, 5};
@@ -2118,6 +2133,21 @@ TEST_F(ModelInterface, ARenderingAddOnReadsTheModelThroughItsTable) {
   EXPECT_EQ(r.info1.loaded, 1);
   EXPECT_FLOAT_EQ(r.info1.width, 0.5f);
   EXPECT_EQ(r.infoBad, -1111);
+  // The texel service: the record's surface colour becomes one of the texture's four texels.
+  EXPECT_EQ(r.texelCover, 0) << "an opaque texel";
+  const float texelColours[4][3] = {{10, 10, 10}, {200, 0, 0}, {0, 0, 0}, {0, 0, 30}};
+  bool isTexel = false;
+  for (const auto& c : texelColours) {
+    isTexel = isTexel || (std::fabs(r.texelRec.surface[0] - c[0] / 255) < 1e-6 &&
+                          std::fabs(r.texelRec.surface[1] - c[1] / 255) < 1e-6 &&
+                          std::fabs(r.texelRec.surface[2] - c[2] / 255) < 1e-6);
+  }
+  EXPECT_TRUE(isTexel) << r.texelRec.surface[0] << " " << r.texelRec.surface[1] << " " << r.texelRec.surface[2];
+  EXPECT_NE(r.texelRec.surface[1], r.shadeRec.surface[1]) << "not the material's own colour";
+  EXPECT_EQ(r.texelNoTexture, -1111);
+  EXPECT_EQ(r.texelNoBody, -1111);
+  EXPECT_EQ(r.texelNotANumber, -1111);
+  EXPECT_EQ(r.texelNoRecord, -1111);
   EXPECT_NE(r.casterStatus & 0x10, 0) << "a lit body casts";
   EXPECT_NE(r.bextFlags, 0) << "and receives";
   EXPECT_EQ(r.loaded, 0) << "the loaded texture is kept, nothing else to read";
