@@ -1,12 +1,19 @@
 // The panorama scene's rules that need no window: the hot links of a link from each end, their
 // directions made relative to each node's view, and the size rule of dialog 1245 (the panorama at
 // least as high as the viewer's window, its height a size a panorama can have, the window's
-// proportion kept).
+// proportion kept); and the set's cameras and links as the run collects them from the plan.
 #include "render/animation/vr_pano_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/record_layouts.h"
+#include "support/stories_fixture.h"
+#include "tools/camera_edit.h"
+#include "tools/camera_tool.h"
 
 namespace vr_pano_scene_test {
 
@@ -134,6 +141,84 @@ TEST(PanoDlgSizes, SizesFollowTheChangedItem) {
   FitPanoDlgSizes(&w, 8, &aspect);
   EXPECT_EQ(w.viewWidth, w.length);
   EXPECT_LT(w.length, 2000);
+}
+
+// A network set of the plan: cameras in a chain, its LINK block of links between them, each end a
+// position in the chain (0-based) or kGone, a unique id no camera of the plan has.
+constexpr int kGone = -1;
+
+class PanoSetLinks : public StoriesFixture {
+ protected:
+  static CamSet NetworkSet(int cameras, const std::vector<std::pair<int, int>>& links) {
+    const int32_t s = AddElem(kCamSetType);
+    R<CamSet>(kCamSetType, s)->kind = kCamSetNetwork;
+    std::vector<int32_t> unIds;
+    int32_t prev = 0;
+    for (int i = 0; i < cameras; ++i) {
+      const int32_t c = AddElem(kCameraType);
+      Camera* cam = R<Camera>(kCameraType, c);
+      cam->camSet = static_cast<int16_t>(s);
+      cam->pos = Coord3D{5.0 * i, 0, 1.5};
+      cam->target = Coord3D{5.0 * i, 5, 1.5};
+      cam->prevCam = prev;
+      if (prev != 0) R<Camera>(kCameraType, prev)->nextCam = c;
+      else R<CamSet>(kCamSetType, s)->firstCam = c;
+      unIds.push_back(cam->head.unId);
+      prev = c;
+    }
+    const auto id = [&](int at) { return at == kGone ? int32_t{999999} : unIds[static_cast<size_t>(at)]; };
+    std::vector<CamLinkEntry> entries;
+    for (const auto& [a, b] : links) entries.push_back(CamLinkEntry{1, 1, 0, id(a), id(b), Coord{1, 1}});
+    if (!entries.empty()) R<CamSet>(kCamSetType, s)->link = StoreCamLinks(entries);
+    return *R<CamSet>(kCamSetType, s);
+  }
+};
+
+// The run renders only a network whose cameras are all joined by links: what CollectCamLinks answers
+// and the links it keeps, their ends as positions in the chain.
+TEST_F(PanoSetLinks, OnlyLinksBetweenTheSetsCamerasJoinIt) {
+  struct Case {
+    const char* what;
+    int cameras;
+    std::vector<std::pair<int, int>> links;
+    int16_t result;
+    std::vector<std::pair<int32_t, int32_t>> kept;
+  };
+  const Case cases[] = {
+      {"two cameras and their link", 2, {{0, 1}}, 0, {{0, 1}}},
+      {"one camera: nothing to join", 1, {}, 0, {}},
+      {"two cameras without links", 2, {}, 1, {}},
+      {"three cameras, the third not joined", 3, {{1, 0}}, 3, {{1, 0}}},
+      {"three cameras joined in a chain", 3, {{1, 2}, {0, 1}}, 0, {{1, 2}, {0, 1}}},
+      {"a link to a camera that is gone is dropped", 2, {{0, 1}, {1, kGone}}, 0, {{0, 1}}},
+      {"only links to a camera that is gone", 2, {{0, kGone}}, 1, {}},
+      {"a link of a camera to itself is dropped", 2, {{0, 0}, {0, 1}}, 0, {{0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CamSet set = NetworkSet(c.cameras, c.links);
+    std::vector<Camera> cameras;
+    std::vector<PanoCamLink> links;
+    EXPECT_EQ(CollectCamLinks(set, &cameras, &links, true), c.result);
+    EXPECT_EQ(cameras.size(), static_cast<size_t>(c.cameras));
+    std::vector<std::pair<int32_t, int32_t>> kept;
+    for (const PanoCamLink& l : links) kept.emplace_back(l.a, l.b);
+    EXPECT_EQ(kept, c.kept);
+  }
+}
+
+// A camera deleted from the plan ends the chain there, and the links to it are dropped with it.
+TEST_F(PanoSetLinks, ADeletedCameraAndItsLinksAreLeftOut) {
+  const CamSet set = NetworkSet(3, {{0, 1}, {1, 2}});
+  const int32_t third = R<Camera>(kCameraType, R<Camera>(kCameraType, set.firstCam)->nextCam)->nextCam;
+  GetElemRec(kCameraType, third)->state = 0;
+  std::vector<Camera> cameras;
+  std::vector<PanoCamLink> links;
+  EXPECT_EQ(CollectCamLinks(set, &cameras, &links, true), 0);
+  EXPECT_EQ(cameras.size(), 2u);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].a, 0);
+  EXPECT_EQ(links[0].b, 1);
 }
 
 }  // namespace

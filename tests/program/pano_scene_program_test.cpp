@@ -53,8 +53,10 @@ using camera_set_steps::RunTool;
 
 constexpr int16_t k3DMenu = 132, kMovieItem = 16;
 constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kNetworkEntry = 3;
+constexpr int16_t kTextAlert = 697;
 constexpr int16_t kPanoDlg = 1245, kPanoModeItem = 6, kSaveDlg = 174, kNameItem = 2003;
 constexpr Coord kFirst{1, 2}, kFirstTarget{2, 2}, kSecond{3, 1};  // left of the palette
+constexpr Coord kApart{3.5, 2.5}, kApartTarget{3.5, 1.5};  // clicks away from the first camera
 
 // The current camera set's kind, its cameras and its links.
 void NoteNetwork() {
@@ -70,31 +72,32 @@ void NoteNetwork() {
   Finding("links", links);
 }
 
-// The plan with its walls and slab, the network set with two linked cameras, the 3D window in
-// front; then next.
-void SetTheScene(std::function<void()> next) {
-  placed_door_steps::DrawWallsAndASlab([next] {
+// The plan with its walls and slab, the network set with two linked cameras (or, not joined, two
+// clicks away from the first camera, each placing a camera of its own), the 3D window in front; then
+// next.
+void SetTheScene(std::function<void()> next, bool joined = true) {
+  placed_door_steps::DrawWallsAndASlab([next, joined] {
     if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
-    Then([next] {
+    Then([next, joined] {
       tb::Point button{};
       if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
       e2e::ClickAt(button);
       e2e::ClickAt(button);
-      Then([next] {
+      Then([next, joined] {
         if (!PickNavEntry(kSetKindItem, kNetworkEntry)) {
           Finding("no set-kind pop-up", "");
           return e2e::QuitByMenu();
         }
-        Then([next] {
+        Then([next, joined] {
           // The first camera and its target; a click on it and a second point: the second camera
           // and the link.
           if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
-          Then([next] {
+          Then([next, joined] {
             if (!e2e::ClickPlan(kFirstTarget)) return e2e::QuitByMenu();
-            Then([next] {
-              if (!e2e::ClickPlan(kFirst)) return e2e::QuitByMenu();
-              Then([next] {
-                if (!e2e::ClickPlan(kSecond)) return e2e::QuitByMenu();
+            Then([next, joined] {
+              if (!e2e::ClickPlan(joined ? kFirst : kApart)) return e2e::QuitByMenu();
+              Then([next, joined] {
+                if (!e2e::ClickPlan(joined ? kSecond : kApartTarget)) return e2e::QuitByMenu();
                 Then([next] {
                   NoteNetwork();
                   camera_set_steps::RenderSize("160", "120", [next] {
@@ -202,6 +205,37 @@ TEST_F(PanoSceneProgram, EveryCameraOfTheNetworkGetsAnUprightFullTurnJPEGPicture
     for (size_t i = 0; i < rgb.size(); i += 3 * 97) levels.insert(rgb[i] / 16);
     EXPECT_GE(levels.size(), 3u) << "the walls, the slab and the sky";
   }
+}
+
+// Cameras of the network that no link joins: dialog 1245 answered (the folder chosen with it), the run
+// stops with the alert that the cameras must be joined and renders nothing (no picture written).
+TEST_F(PanoSceneProgram, CamerasNotJoinedByLinksAreToldAndNothingIsRendered) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("pano-apart");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+    SetTheScene([] { PanoScene({tb::PickPopupEntry(kPanoModeItem, 3), tb::ClickItem(1)}, "pano", true, e2e::QuitByMenu); },
+                false);
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("set kind"), 10) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  ASSERT_EQ(r.Int("links"), 0) << r.Describe();
+  bool dialog = false, alert = false;
+  for (const std::string& m : r.All("modal")) {
+    dialog = dialog || e2e::ModalIs(m, 'D', kPanoDlg);
+    alert = alert || (e2e::IsAlert(m) && m.find("needs every camera of the set joined") != std::string::npos);
+  }
+  EXPECT_TRUE(dialog) << r.Describe();
+  EXPECT_TRUE(alert) << "the cameras are not joined\n" << r.Describe();
+  // The folder was chosen with the dialog; nothing is written into it.
+  size_t written = 0;
+  if (std::filesystem::is_directory(here + "/pano")) {
+    for (const auto& e : std::filesystem::directory_iterator(here + "/pano")) written += e.is_regular_file() ? 1 : 0;
+  }
+  EXPECT_EQ(written, 0u) << "nothing rendered";
 }
 
 // ---- The background picture around the turn ----
