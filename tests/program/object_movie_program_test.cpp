@@ -45,7 +45,7 @@ using camera_set_steps::RunTool;
 
 constexpr int16_t k3DMenu = 132, kMovieItem = 16;
 constexpr int16_t kCameraTool = 26, kSetKindItem = 6, kOrbitEntry = 2;
-constexpr int16_t kVRDlg = 1215, kVRKindItem = 15, kSaveDlg = 174, kNameItem = 2003;
+constexpr int16_t kVRDlg = 1215, kVRDepthItem = 5, kVRKindItem = 15, kSaveDlg = 174, kNameItem = 2003;
 constexpr Coord kTarget{3, 2};
 
 // The current camera set's kind and its first camera's grid values.
@@ -224,8 +224,9 @@ TEST_F(ObjectMovieProgram, AMovieAddOnIsHandedTheWrittenMovieWithItsGrid) {
   for (const std::string& f : {here + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
   const e2e::RunResult r = Run([] {
     SetTheScene([] {
-      ObjectMovie({tb::PickPopupEntry(kVRKindItem, 3), tb::ClickItem(4), tb::ClickItem(1)}, "orbit", false,
-                  e2e::QuitByMenu);
+      ObjectMovie({tb::PickPopupEntry(kVRKindItem, 3), tb::ClickItem(4), tb::PickPopupEntry(kVRDepthItem, 4),
+                   tb::ClickItem(1)},
+                  "orbit", false, e2e::QuitByMenu);
     });
   }, atHome);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -242,7 +243,8 @@ TEST_F(ObjectMovieProgram, AMovieAddOnIsHandedTheWrittenMovieWithItsGrid) {
   const std::string size = std::to_string(std::filesystem::file_size(movie));
   const std::string head = "ObjectMovie " + movie + " orbit.mov Tressali.TMP low 0.0 high 60.0 ";
   EXPECT_EQ(calls[1].substr(0, head.size()), head);
-  EXPECT_NE(calls[1].find(" rows 2 columns 12 value 1 160x120 "), std::string::npos) << calls[1];
+  // The depth chosen in the dialog's pop-up (its fourth entry, 256 colours).
+  EXPECT_NE(calls[1].find(" rows 2 columns 12 value 1 160x120 depth 8 "), std::string::npos) << calls[1];
   EXPECT_EQ(calls[1].substr(calls[1].size() - size.size() - 6), " size " + size) << "the movie was closed first";
 }
 
