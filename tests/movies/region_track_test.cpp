@@ -1,6 +1,7 @@
 // The region track of panorama strip movies: regions snapped to whole blocks inside the strip, the
 // runs of each band coded as the "smc " opcodes count them (long runs split), and a strip movie
-// with the track decoded by ffmpeg to the regions' colour indexes.
+// with the track decoded by ffmpeg to the regions' colour indexes; a panorama node's movie has the
+// track only when its node has regions.
 #include "render/region_track.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "movies/movie_rig.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/memory.h"
+#include "render/pano_output.h"
 
 namespace region_track_test {
 
@@ -179,6 +181,49 @@ TEST_F(RegionMovie, FfmpegDecodesTheRegionIndexes) {
       ASSERT_EQ(static_cast<uint8_t>(bytes[at]), want) << x << "," << y;
     }
   }
+}
+
+// A panorama node's strip movie without a movie add-on: the node's hot links mark its regions in a
+// second track; a node without links has no regions and its movie only the video track.
+TEST_F(RegionMovie, ANodeMovieHasARegionTrackOnlyWhenItsNodeHasLinks) {
+  if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  SetPanoAddOnCalls(nullptr);
+  constexpr int16_t kWidth = 64, kTurn = 96, kFrames = 4;
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, kTurn, kWidth};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), tb::noErr);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  ASSERT_TRUE(tb::LockPixels(pm));
+  const HotLinkEntry link{1, 2, 30.0, {0, 0, 1.5f}, {2, 1}, 1.5f};
+  struct Case {
+    const char* name;
+    int32_t links;
+    const char* codecs;
+  };
+  const Case cases[] = {{"alone.mov", 0, "cinepak\n"}, {"linked.mov", 1, "cinepak\nsmc\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(c.name, "");
+    int16_t file = 0;
+    ASSERT_EQ(PathToRef(Win(c.name).c_str(), false, &file), 0);
+    PanoOutputArgs args;
+    args.width = kWidth;
+    args.height = kTurn;
+    args.frameCount = kFrames;
+    args.file = file;
+    args.node = 1;
+    args.links = c.links > 0 ? &link : nullptr;
+    args.linkCount = c.links;
+    args.name = c.name;
+    EXPECT_EQ(WriteStripMovie(pm, args, 0), 0);
+    FreeFileRef(&file);
+    const std::string codecs = picture_rig::Run("ffprobe -v error -show_entries stream=codec_name -of csv=p=0 '" +
+                                                Host(c.name) + "' 2>&1");
+    EXPECT_EQ(codecs, c.codecs);
+    EXPECT_EQ(DecodedFrames(c.name), kFrames);
+  }
+  tb::UnlockPixels(pm);
+  tb::DisposeGWorld(world);
 }
 
 }  // namespace
