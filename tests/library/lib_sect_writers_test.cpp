@@ -23,6 +23,8 @@
 #include "library/par_lists.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/misc.h"
+#include "settings/lib_default_recs.h"
+#include "settings/lib_settings_records.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
 
@@ -155,6 +157,58 @@ class LibSectWriters : public LibFolderFixtureOn<> {
     const int32_t off = R()->rows[row].parOffset;
     if (off < 0) return off == kParRowSeparator ? "<sep>" : "<empty>";
     return ParRecordName(*R()->pars + off);
+  }
+
+  // A part file of the part kind whose PARD data hold A, B and the given records (their names as
+  // descriptions), written with the library's own section writers.
+  struct Par {
+    const char* name;
+    int16_t type;
+    double value;
+  };
+  void WriteParsPart(const std::string& name, int16_t kind, uint32_t type, const std::vector<Par>& pars) {
+    const std::string p = PName(name);
+    tb::HDelete(vol_, dir_, P(p));
+    ASSERT_EQ(tb::HCreate(vol_, dir_, P(p), kLibEdCreator, type), tb::noErr);
+    int16_t ref = 0;
+    ASSERT_EQ(tb::HOpenDF(vol_, dir_, P(p), tb::fsRdWrPerm, &ref), tb::noErr);
+    LibPartFileHeader header{};
+    tb::Handle dir = nullptr;
+    ASSERT_EQ(InitLibPartHeader(&header, &dir, name.c_str(), kind, 0), 0);
+    const int32_t first = kLibHeaderSize + static_cast<int32_t>(GetHdlSize(dir));
+    ASSERT_EQ(tb::SetEOF(ref, first), tb::noErr);
+    ASSERT_EQ(tb::SetFPos(ref, tb::fsFromStart, first), tb::noErr);
+    tb::Handle pard = NewParList(kind, 1.25, 0.75);
+    ASSERT_NE(pard, nullptr);
+    for (const Par& par : pars) ASSERT_EQ(AddParToList(pard, par.name, par.type, par.value, nullptr, par.name), 0);
+    // Nominal sizes in the header, as any part file may carry them.
+    ParListHeader h{};
+    std::memcpy(&h, *pard, sizeof h);
+    h.nominal0 = 0.5f;
+    for (float& n : h.nominal) n = 0.5f;
+    std::memcpy(*pard, &h, sizeof h);
+    EXPECT_EQ(AddLibSectFromBytes(ref, kSectPARD, 0, *pard, GetHdlSize(pard), &header, dir), 0);
+    EXPECT_EQ(WriteLibPartDir(ref, &header, dir), 0);
+    tb::FSClose(ref);
+    DisposeHdl(pard);
+    DisposeHdl(dir);
+  }
+  // The file read into a new record of origin kind and file kind, as the editor opens it.
+  void OpenAs(const std::string& name, int16_t origin, int16_t fileKind) {
+    NewRec(origin, fileKind);
+    R()->partFile = Spec(name);
+    ASSERT_TRUE(LoadPartIntoRec(rec_));
+  }
+  // Name and type of every row from the first to the last ("<sep>" for the separator).
+  std::string RowsOf() {
+    std::string out;
+    for (int16_t row = 0; row <= R()->lastRow; ++row) {
+      const int32_t off = R()->rows[row].parOffset;
+      out += RowName(row);
+      if (off >= 0) out += ":" + std::to_string(ParRecordType(*R()->pars + off));
+      out += " ";
+    }
+    return out;
   }
 
   int32_t dir_ = 0;
@@ -446,6 +500,72 @@ TEST_F(LibSectWriters, CellTextsCarryFlagsTypeNameDescriptionAndValue) {
   NewRec(-1, 22);
   MakeParCellText(1, cell, sizeof cell);
   EXPECT_EQ(std::string(cell).substr(0, 8), "00\t22\tB\t");
+}
+
+// ---- A part opened as another kind ----
+
+// A lamp's letters C to G (whole numbers of types 5 and 7, colour components of type 6) opened as
+// an object stay its parameters, as whole and real numbers, and the object has no nominal sizes;
+// opened as a lamp they keep their types.
+TEST_F(LibSectWriters, ALampOpenedAsAnObjectTurnsItsLampTypesIntoNumbers) {
+  WriteParsPart("Lamp.mpl", 4, tb::FourCC("LSYM"),
+                {{"C", 5, 1}, {"D", 6, 0.5}, {"E", 6, 1}, {"F", 6, 1}, {"G", 7, 80}, {"glow", 2, 0.3}});
+  OpenAs("Lamp.mpl", 25, 25);
+  EXPECT_EQ(RowsOf(), "A:2 B:2 C:5 D:6 E:6 F:6 G:7 <sep> glow:2 ");
+  ParListHeader own{};
+  std::memcpy(&own, R()->parHeader, sizeof own);
+  EXPECT_EQ(own.nominal0, 0.5f) << "opened as itself the header stays";
+  OpenAs("Lamp.mpl", 25, 22);
+  EXPECT_EQ(RowsOf(), "A:2 B:2 <sep> C:0 D:4 E:4 F:4 G:0 glow:2 ");
+  EXPECT_DOUBLE_EQ(ParRecordValue(*R()->pars + R()->rows[7].parOffset), 80.0) << "G keeps its value";
+  ParListHeader h{};
+  std::memcpy(&h, R()->parHeader, sizeof h);
+  EXPECT_EQ(h.nominal0, 0.0f);
+  EXPECT_EQ(h.nominal[0] + h.nominal[1] + h.nominal[2] + h.nominal[3], 0.0f);
+}
+
+// An object's own parameters opened as a lamp follow the lamp's fixed ones; one named like a lamp
+// letter takes the letter with the first free number.
+TEST_F(LibSectWriters, AnObjectsOwnLetterOpenedAsALampTakesTheFirstFreeNumber) {
+  struct Case {
+    std::vector<Par> pars;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {{{"D", 2, 0.4}, {"k", 4, 2}}, "A:2 B:2 C:5 D:6 E:6 F:6 G:7 <sep> D1:2 k:4 "},
+      {{{"d", 2, 0.4}, {"D1", 0, 3}}, "A:2 B:2 C:5 D:6 E:6 F:6 G:7 <sep> D2:2 D1:0 "},
+      {{{"Dx", 2, 0.4}}, "A:2 B:2 C:5 D:6 E:6 F:6 G:7 <sep> Dx:2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    WriteParsPart("Thing.mpo", 3, tb::FourCC("GSYM"), c.pars);
+    OpenAs("Thing.mpo", 22, 25);
+    EXPECT_EQ(RowsOf(), c.rows);
+    EXPECT_EQ(R()->sepRow, 7);
+    // A and B come from the object; the renamed record keeps its value and its description.
+    EXPECT_DOUBLE_EQ(ParRecordValue(*R()->pars + R()->rows[0].parOffset), 1.25);
+    EXPECT_DOUBLE_EQ(ParRecordValue(*R()->pars + R()->rows[8].parOffset), 0.4);
+    EXPECT_STREQ(R()->rows[8].descr, c.pars[0].name);
+  }
+}
+
+// A door opened as a window keeps its A and takes the window tool's default height as B; opened
+// as a door it keeps both.
+TEST_F(LibSectWriters, ADoorOpenedAsAWindowTakesTheWindowsDefaultB) {
+  InitLibDefaultRecs();
+  OpeningSettings window{};
+  ASSERT_TRUE(GetLibDefault(2, nullptr, nullptr, &window));
+  window.height = 1.35;
+  ASSERT_TRUE(SetLibDefault(2, nullptr, nullptr, &window));
+  auto value = [](int16_t row) { return ParRecordValue(*R()->pars + R()->rows[row].parOffset); };
+  OpenAs("Test Door.mpd", 23, 23);
+  EXPECT_DOUBLE_EQ(value(0), 0.9);
+  EXPECT_DOUBLE_EQ(value(1), 2.1);
+  OpenAs("Test Door.mpd", 23, 24);
+  EXPECT_DOUBLE_EQ(value(0), 0.9);
+  EXPECT_DOUBLE_EQ(value(1), 1.35);
+  EXPECT_EQ(RowName(3), "frameW");
+  DisposeLibDefaultRecs();
 }
 
 // ---- The record ----

@@ -1,8 +1,10 @@
 #include "library/editor/lib_part_open.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/cursors.h"
@@ -457,6 +459,65 @@ void RecountParHeader(tb::Handle partData) {
   std::memcpy(*partData, &h, sizeof h);
 }
 
+namespace {
+
+// A part's records appended behind a lamp's fixed ones: a record named by one of the lamp's letters
+// C to G takes that letter with the first number 1 ... 64 that no record of the part has, so that
+// the lamp's own letters stay unique. The records are rebuilt only where a name changes.
+std::vector<char> RenameLampLetters(const std::vector<char>& part) {
+  const int32_t size = static_cast<int32_t>(part.size());
+  std::vector<std::string> names;
+  for (int32_t off = 0; off < size;) {
+    const int32_t len = ParRecordLength(part.data(), size, off);
+    if (len <= 0) break;
+    names.emplace_back(ParRecordName(part.data() + off));
+    off += len;
+  }
+  auto taken = [&](const std::string& n) {
+    for (const std::string& have : names) {
+      if (CompareStrNoCase(have.c_str(), n.c_str()) == 0) return true;
+    }
+    return false;
+  };
+  std::vector<char> out;
+  out.reserve(part.size() + 64);
+  for (int32_t off = 0; off < size;) {
+    const int32_t len = ParRecordLength(part.data(), size, off);
+    if (len <= 0) break;
+    const std::string name = ParRecordName(part.data() + off);
+    const char letter = name.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))) : 0;
+    std::string renamed;
+    if (letter >= 'C' && letter <= 'G') {
+      for (int i = 1; i <= 64 && renamed.empty(); ++i) {
+        char made[8];
+        std::snprintf(made, sizeof made, "%c%d", letter, i);
+        if (!taken(made)) renamed = made;
+      }
+    }
+    if (renamed.empty()) {
+      out.insert(out.end(), part.begin() + off, part.begin() + off + len);
+    } else {
+      int16_t type = 0;
+      double value = 0;
+      char text[kParTextMax + 1] = "";
+      ReadParRecord(part.data(), size, off, &type, &value, nullptr, text);
+      names.push_back(renamed);
+      char made[kParTextMax * 2 + 64];
+      const int32_t n = MakeParRecord(made, static_cast<int32_t>(sizeof made), renamed.c_str(), type, value,
+                                      type == kParString ? text : nullptr);
+      if (n > 0) {
+        out.insert(out.end(), made, made + n);
+      } else {
+        out.insert(out.end(), part.begin() + off, part.begin() + off + len);
+      }
+    }
+    off += len;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool CopyParsToEditor(tb::Handle partData, LibEditHdl rec, int16_t appendKind) {
   if (partData == nullptr || rec == nullptr) return false;
   const int32_t dataSize = tb::GetHandleSize(partData);
@@ -464,8 +525,9 @@ bool CopyParsToEditor(tb::Handle partData, LibEditHdl rec, int16_t appendKind) {
   RecountParHeader(partData);
   ParListHeader h{};
   std::memcpy(&h, *partData, sizeof h);
-  const int32_t partLen = h.recordLength;
-  std::vector<char> part(*partData + kParListHeaderSize, *partData + kParListHeaderSize + partLen);
+  std::vector<char> part(*partData + kParListHeaderSize, *partData + kParListHeaderSize + h.recordLength);
+  if (appendKind == 4) part = RenameLampLetters(part);
+  const int32_t partLen = static_cast<int32_t>(part.size());
   // The descriptions, one string per record, walked inside the block.
   std::vector<std::string> descs;
   if (h.descLength > 0 && h.descOffset >= kParListHeaderSize && h.descOffset <= dataSize &&
@@ -634,9 +696,69 @@ void NominalTextsFromPart(tb::Handle partData, LibEditHdl rec) {
 
 }  // namespace
 
+namespace {
+
+bool IsOpeningFileKind(int16_t fileKind) { return fileKind == 23 || fileKind == 24; }
+
+// A lamp's parameters kept by a part of another kind: its whole-number types 5 and 7 become plain
+// whole numbers (0), its colour components (6) real numbers (4).
+void ConvertLampParTypes(tb::Handle pars) {
+  if (pars == nullptr) return;
+  const int32_t size = tb::GetHandleSize(pars);
+  for (int32_t off = 0; off < size;) {
+    const int32_t len = ParRecordLength(*pars, size, off);
+    if (len <= 0) break;
+    char* type = *pars + off + 4;
+    int16_t t = 0;
+    std::memcpy(&t, type, sizeof t);
+    if (t == 5 || t == 7 || t == 6) {
+      t = t == 6 ? 4 : 0;
+      std::memcpy(type, &t, sizeof t);
+    }
+    off += len;
+  }
+}
+
+// What a part opened as another kind than its own changes: a lamp's types; the nominal sizes of
+// kinds that have none; a door made a window (or a window a door) takes its new kind's default
+// height as B and keeps A.
+void AdaptPartToKind(LibEditHdl rec) {
+  LibEditRec* r = *rec;
+  const int16_t from = r->originKind;
+  const int16_t to = r->partFileKind;
+  if (from == 25) ConvertLampParTypes(r->pars);
+  r = *rec;
+  if (!IsOpeningFileKind(to)) {
+    ParListHeader h{};
+    std::memcpy(&h, r->parHeader, sizeof h);
+    h.nominal[0] = h.nominal[1] = h.nominal[2] = h.nominal[3] = 0;
+    h.nominal0 = 0;
+    std::memcpy(r->parHeader, &h, sizeof h);
+  } else if (IsOpeningFileKind(from)) {
+    OpeningSettings def{};
+    const int32_t bAt = r->rows[1].parOffset;
+    if (bAt >= 0 && GetLibDefault(to == 23 ? 1 : 2, nullptr, nullptr, &def)) {
+      int32_t size = tb::GetHandleSize(r->pars);
+      SetParRecord(r->pars, &size, bAt, def.height, nullptr, true);
+    }
+  }
+}
+
+}  // namespace
+
 bool LoadPartIntoRec(LibEditHdl rec) {
   LibEditRec* r = *rec;
-  const int16_t readKind = r->partKind;
+  // The kind to read with: a lamp's file as a lamp; a file of another kind opened as a lamp or a
+  // room as an object, its records then appended behind the fixed parameters of the record's kind.
+  const bool asOther = IsLibPartKind(r->originKind) && r->originKind != r->partFileKind;
+  int16_t readKind = r->partKind;
+  int16_t appendKind = 0;
+  if (asOther && r->originKind == 25) {
+    readKind = 4;
+  } else if (asOther && (r->partKind == 4 || r->partKind == 6)) {
+    readKind = 3;
+    appendKind = r->partKind;
+  }
   tb::Handle symbol = tb::NewHandle(0);
   tb::Handle params = tb::NewHandle(0);
   if (symbol == nullptr || params == nullptr) {
@@ -654,9 +776,9 @@ bool LoadPartIntoRec(LibEditHdl rec) {
     const int32_t n = std::min<int32_t>(tb::GetHandleSize(params), kEdParHeaderSize);
     std::memset(r->parHeader, 0, sizeof r->parHeader);
     std::memcpy(r->parHeader, *params, static_cast<size_t>(n));
-    ok = CopyParsToEditor(params, rec, 0);
-    const int16_t kind = (*rec)->partKind;
-    if (ok && (kind == 1 || kind == 2)) NominalTextsFromPart(params, rec);
+    ok = CopyParsToEditor(params, rec, appendKind);
+    const int16_t from = asOther ? (*rec)->originKind : (*rec)->partFileKind;
+    if (ok && IsOpeningFileKind(from) && IsOpeningFileKind((*rec)->partFileKind)) NominalTextsFromPart(params, rec);
   }
   if (ok) {
     r = *rec;
@@ -668,6 +790,7 @@ bool LoadPartIntoRec(LibEditHdl rec) {
       if (r->rows[i].parOffset >= 0) last = i;
     }
     r->lastRow = last;
+    if (asOther) AdaptPartToKind(rec);
     // A batch run writes the part's parameter descriptions to its list file, or reads them back from
     // its list (the run then saves the part).
     const EdBatchSettings& batch = EdBatch();
