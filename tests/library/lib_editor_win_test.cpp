@@ -26,6 +26,7 @@
 #include "support/test_library.h"
 #include "windows/doc_titles.h"
 #include "windows/window_list.h"
+#include "windows/window_records.h"
 #include "windows/window_close.h"
 #include "windows/windows_fixture.h"
 
@@ -196,6 +197,37 @@ TEST_F(LibEditorWin, AnAddOnKindsPartFileOfTheChosenKindAsksAndKeepsItsType) {
     // A part opened as another kind is marked changed: closed without the save question.
     EXPECT_TRUE(CloseOneWin(editor, false));
   }
+}
+
+// Whether the 3D view needs a new run: the 3D script window's rebuild mark or the record's own
+// flag; an editor without a 3D script window has the flag alone.
+TEST_F(LibEditorWin, TheThreeDViewIsStaleByItsScriptWindowOrWithoutOneByTheRecordsFlag) {
+  SetDirRefLoc(23, vol_, dir_);
+  OpenLibPartCmd("Test Door.mpd", 23, true);
+  tb::WindowPtr editor = FindWin(kEditorWinKind);
+  ASSERT_NE(editor, nullptr);
+  tb::WindowPtr script = FindWinOfOwner(46, editor);
+  ASSERT_NE(script, nullptr);
+  LibEditRec* r = *CurEdRec();
+  r->view3DStale = 0;
+  SetWinRebuild(script, 0);
+  EXPECT_FALSE(Is3DViewStale(editor));
+  SetWinRebuild(script, 1);
+  EXPECT_TRUE(Is3DViewStale(editor));
+  EXPECT_TRUE(Is3DViewStale(script));
+  EXPECT_TRUE(CloseOneWin(editor, true));
+  // A wall's property script has no 3D script window: the record's flag answers.
+  ASSERT_TRUE(NewEditorRec(-1, 70, 0, 0, 0, 0));
+  BuildEditorWin(nullptr);
+  editor = FindWin(kEditorWinKind);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_EQ(GetEdSubWin(editor, 46), nullptr);
+  r = *CurEdRec();
+  EXPECT_TRUE(Is3DViewStale(editor)) << "a new record's view is stale";
+  r->view3DStale = 0;
+  EXPECT_FALSE(Is3DViewStale(editor));
+  EXPECT_FALSE(Is3DViewStale(nullptr));
+  EXPECT_TRUE(CloseOneWin(editor, true));
 }
 
 // A name that no window has gives no temporary part.
