@@ -12,10 +12,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/number_texts.h"
+#include "database/selection.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/lib_part_file.h"
 #include "platform/emulation/paths.h"
@@ -146,6 +150,14 @@ int ModalsBetween(const e2e::RunResult& r, const std::string& from, const std::s
     if (key == from) in = true;
     else if (key == to) in = false;
     else if (in && key.rfind("modal", 0) == 0) ++n;
+  }
+  return n;
+}
+
+int CountAlerts(const e2e::RunResult& r, int16_t id) {
+  int n = 0;
+  for (const std::string& m : r.All("modal")) {
+    if (m.find(" " + std::to_string(id) + " ") != std::string::npos) ++n;
   }
   return n;
 }
@@ -296,6 +308,192 @@ TEST_F(LibEditorProgramTest, TheOpenDialogsNewButtonGivesAnUntitledPartOfTheKind
   EXPECT_EQ(r.Int("new text windows"), 0) << r.Describe();
 }
 
+// A door, the table and the lamp: three parts selected ask with alert 829 (the count in its text)
+// before any opens; Cancel opens none, OK opens one editor for each.
+constexpr int16_t kArrowTool = 1, kObjectTool = 7, kLampTool = 8;
+constexpr int16_t kManyPartsAlert = 829;
+
+void OpenThreeSelectedParts() {
+  Finding("placed doors", e2e::CountLiveElems(kDoorType));
+  Finding("placed lamps", e2e::CountLiveElems(kLightType));
+  Finding("placed objects", e2e::CountLiveElems(kSymbType));
+  Then([] {
+    Finding("selected", SelListCount());
+    tb::AnswerModal(kManyPartsAlert, {tb::ClickItem(2)});
+    e2e::NoteModals();
+    Finding("cancel begins", 1);
+    if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+    e2e::AfterDialogs([] {
+      e2e::NoteModals();
+      Finding("cancel ends", 1);
+      Finding("cancelled editors", CountWins(kEditorWinKind));
+      tb::AnswerModal(kManyPartsAlert, {tb::ClickItem(1)});
+      if (!e2e::ScriptMenuChoice(kFileMenu, kOpenLibPartItem)) Finding("no open library part item", "");
+      e2e::AfterDialogs([] {
+        e2e::AfterUpdates([] {
+          e2e::NoteModals();
+          Finding("ok ends", 1);
+          Finding("opened editors", CountWins(kEditorWinKind));
+          std::string titles;
+          for (int32_t i = 0; i < CountWinList(); ++i) {
+            tb::WindowPtr w = GetWinListWindow(i);
+            if (GetWinKind(w) == kEditorWinKind) titles += Title(w) + "|";
+          }
+          Finding("opened titles", titles);
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+}
+
+void ThreePartsThenOpen() {
+  e2e::PlaceOpeningInWall(kDoorTool, [] {
+    auto steps = std::make_shared<std::vector<placed_door_steps::Step>>();
+    steps->push_back([] { e2e::ClickTool(kObjectTool); });
+    steps->push_back(placed_door_steps::ClickAtPlan(Coord{2.0, 2.0}));
+    steps->push_back([] { e2e::ClickTool(kLampTool); });
+    steps->push_back(placed_door_steps::ClickAtPlan(Coord{4.0, 2.0}));
+    // The door tool's Select All takes the door; shift-clicks with the arrow tool add the table and
+    // the lamp.
+    steps->push_back([] { e2e::ClickTool(kDoorTool); });
+    steps->push_back([] { e2e::CommandKey('a'); });
+    steps->push_back([] { e2e::ClickTool(kArrowTool); });
+    for (Coord at : {Coord{2.0, 2.0}, Coord{4.0, 2.0}}) {
+      steps->push_back([at] {
+        tb::Point p{};
+        if (!e2e::PlanPoint(at, &p)) return Finding("plan point off the window", "");
+        e2e::MoveTo(p);
+        tb::ScriptModifiedClick(p, tb::shiftKey);
+        e2e::Pause(40);
+      });
+    }
+    steps->push_back(OpenThreeSelectedParts);
+    placed_door_steps::RunSteps(steps);
+  });
+}
+
+TEST_F(LibEditorProgramTest, ThreeSelectedPartsAskFirstAndOpenOnlyOnOk) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(ThreePartsThenOpen, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("placed doors"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("placed lamps"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("placed objects"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 3) << r.Describe();
+  // Cancel: the alert with the count, and no editor.
+  std::vector<std::string> asked;
+  bool in = false;
+  for (const auto& [key, value] : r.findings) {
+    if (key == "cancel begins") in = true;
+    else if (key == "cancel ends") in = false;
+    else if (in && key == "modal") asked.push_back(value);
+  }
+  ASSERT_EQ(asked.size(), 1u) << r.Describe();
+  EXPECT_EQ(asked[0].find(std::to_string(kManyPartsAlert) + " item 2"), 2u) << r.Describe();
+  EXPECT_NE(asked[0].find("[3]"), std::string::npos) << "the count in the alert\n" << r.Describe();
+  EXPECT_EQ(r.Int("cancelled editors"), 0) << r.Describe();
+  // OK: an editor for each part, in the order of their names.
+  EXPECT_EQ(CountAlerts(r, kManyPartsAlert), 2) << r.Describe();
+  EXPECT_EQ(r.Int("opened editors"), 3) << r.Describe();
+  const std::string titles = r.Get("opened titles");
+  for (const char* file : {"Test Door.mpd", "Test Lamp.mpl", "Test Table.mpo"}) {
+    EXPECT_NE(titles.find(file), std::string::npos) << file << "\n" << r.Describe();
+  }
+}
+
+// File > Open Library Part... with a word selected in a script text window opens the part of that
+// name (by its name or by its file name, in any case) without a dialog, brings an open part's
+// window forward, and a word that names nothing shows the Open dialog.
+constexpr int16_t kTextEditMenu = 230, kSelectAllItem = 9;
+constexpr int16_t kTextWinKind = 44;
+
+// A menu choice, then next once its dialogs have ended and the windows are drawn.
+void MenuThen(int16_t menu, int16_t item, std::function<void()> next) {
+  if (!e2e::ScriptMenuChoice(menu, item)) Finding("no menu item " + std::to_string(menu) + "/" + std::to_string(item), "");
+  e2e::AfterDialogs([next] { e2e::AfterUpdates(next); });
+}
+
+// The text window forward (through the Window menu), its whole text replaced by the typed word and
+// selected, then File > Open Library Part...; next once the command has ended.
+void OpenWordFromText(const std::string& word, std::function<void()> next) {
+  static std::string gWord;
+  static std::function<void()> gNext;
+  gWord = word;
+  gNext = std::move(next);
+  const int16_t item = placed_door_steps::WindowMenuItemOf(kTextWinKind);
+  if (item <= 0) {
+    Finding("no text window item", "");
+    return e2e::QuitByMenu();
+  }
+  MenuThen(kWindowMenu, item, [] {
+    MenuThen(kTextEditMenu, kSelectAllItem, [] {
+      e2e::TypeText(gWord);
+      Then([] {
+        MenuThen(kTextEditMenu, kSelectAllItem, [] {
+          Finding(gWord + " front before", GetWinKind(GetFrontDocWin(true)));
+          e2e::NoteModals();
+          Finding(gWord + " begins", 1);
+          MenuThen(kFileMenu, kOpenLibPartItem, [] {
+            e2e::NoteModals();
+            Finding(gWord + " ends", 1);
+            Finding(gWord + " editors", CountWins(kEditorWinKind));
+            tb::WindowPtr front = GetFrontDocWin(true);
+            Finding(gWord + " front", GetWinKind(front) == kEditorWinKind ? Title(front) : "<kind " + std::to_string(GetWinKind(front)) + ">");
+            gNext();
+          });
+        });
+      });
+    });
+  });
+}
+
+void WordsInATextWindow() {
+  // A new script text from the Open dialog's New button with the script kind shown.
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "QZL script text (*.qzl)"), tb::ClickItem(w32::kCtlHelp)});
+  MenuThen(kFileMenu, kOpenLibPartItem, [] {
+    Finding("text windows", CountWins(kTextWinKind));
+    OpenWordFromText("Test Table", [] {
+      OpenWordFromText("Test Table", [] {
+        OpenWordFromText("test door.MPD", [] {
+          tb::AnswerModal(kOpenDlg, {tb::ClickItem(2)});
+          OpenWordFromText("No Such Part", [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorProgramTest, AWordSelectedInATextWindowOpensThePartOfThatName) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestLibraryPath()};
+  const e2e::RunResult r = Run(WordsInATextWindow, options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("text windows"), 1) << r.Describe();
+  // The part's name: its editor opens, no dialog asked.
+  EXPECT_EQ(r.Int("Test Table front before"), kTextWinKind) << r.Describe();
+  ASSERT_EQ(r.Get("Test Table front").find("Test Table.mpo"), 0u) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "Test Table begins", "Test Table ends"), 0) << r.Describe();
+  // Every "Test Table ..." finding is noted twice: the second time the text window was in front
+  // again and the open editor came forward, still the only one.
+  const std::vector<std::string> editors = r.All("Test Table editors");
+  ASSERT_EQ(editors.size(), 2u) << r.Describe();
+  EXPECT_EQ(editors[0], "1") << r.Describe();
+  EXPECT_EQ(editors[1], "1") << r.Describe();
+  const std::vector<std::string> fronts = r.All("Test Table front");
+  ASSERT_EQ(fronts.size(), 2u) << r.Describe();
+  EXPECT_EQ(fronts[1].find("Test Table.mpo"), 0u) << r.Describe();
+  // A file name in another case: the door's editor.
+  EXPECT_EQ(r.Int("test door.MPD editors"), 2) << r.Describe();
+  EXPECT_EQ(r.Get("test door.MPD front").find("Test Door.mpd"), 0u) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "test door.MPD begins", "test door.MPD ends"), 0) << r.Describe();
+  // A word that names no part: the Open dialog (cancelled), nothing more opens.
+  EXPECT_EQ(ModalsBetween(r, "No Such Part begins", "No Such Part ends"), 1) << r.Describe();
+  EXPECT_EQ(CountAlerts(r, kOpenDlg), 2) << "the New dialog and this one\n" << r.Describe();
+  EXPECT_EQ(r.Int("No Such Part editors"), 2) << r.Describe();
+}
+
 // The library folder the Open dialog is pointed at.
 std::string gLibFolder;
 
@@ -369,14 +567,6 @@ std::string LibraryWithDoorLayersShown(int32_t shownLayers) {
   }
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   return folder;
-}
-
-int CountAlerts(const e2e::RunResult& r, int16_t id) {
-  int n = 0;
-  for (const std::string& m : r.All("modal")) {
-    if (m.find(" " + std::to_string(id) + " ") != std::string::npos) ++n;
-  }
-  return n;
 }
 
 void OpenAndNoteAlerts() {

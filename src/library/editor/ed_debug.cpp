@@ -14,6 +14,8 @@
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
 #include "library/editor/lib_sect_writers.h"
+#include "base/file_layer.h"
+#include "library/lib_files.h"
 #include "library/lib_part_data.h"
 #include "library/lib_part_file.h"
 #include "library/loaded_lib.h"
@@ -389,13 +391,31 @@ tb::WindowPtr OpenLibPartByName(const char* name, const char* folderName) {
   (void)folderName;
   if (name == nullptr || name[0] == '\0') return nullptr;
   if (tb::WindowPtr open = FindOpenPartWin(name, true)) return open;
-  int32_t index = FindLibPartByFileName(name, false);
-  if (index <= 0) index = FindLibPartByName(name, 0, false);
-  if (index <= 0) return nullptr;
+  // A loaded part, by its name, else by its file name.
+  int32_t index = FindLibPartByName(name, 0, false);
+  if (index <= 0) index = FindLibPartByFileName(name, false);
+  if (index > 0) {
+    LoadedLibPartInfo info{};
+    if (!GetLoadedLibPart(index, &info)) return nullptr;
+    if (tb::WindowPtr open = FindOpenPartWin(info.fileName, true)) return open;
+    char fileName[64] = "";
+    int16_t fileKind = 0;
+    if (!PrepareLibPartOpen(index, fileName, &fileKind)) return FindOpenPartWin(info.fileName, true);
+    OpenLibPartInEditor(fileName, fileKind, true);
+    return FindOpenPartWin(fileName, true);
+  }
+  // Another file of the library (a script text), by its title, else by its file name: opened as a
+  // stand-alone script text window.
   char fileName[64] = "";
-  int16_t fileKind = 0;
-  if (!PrepareLibPartOpen(index, fileName, &fileKind)) return FindOpenPartWin(name, true);
-  OpenLibPartInEditor(fileName, fileKind, true);
+  int16_t volume = 0;
+  int32_t folderId = 0;
+  if (FindLibFile(fileName, name, &volume, &folderId) <= 0) {
+    std::snprintf(fileName, sizeof fileName, "%.31s", name);
+    if (FindLibFile(fileName, nullptr, &volume, &folderId) <= 0) return nullptr;
+  }
+  if (tb::WindowPtr open = FindOpenPartWin(fileName, true)) return open;
+  SetDirRefLoc(28, volume, folderId);
+  OpenLibPartInEditor(fileName, 28, true);
   return FindOpenPartWin(fileName, true);
 }
 

@@ -48,7 +48,8 @@ bool GetDebugVarText(const char* name, char* text);
 void SetDebugPos(const tb::FSSpec* source, int32_t firstLine, int32_t lastLine);
 
 // Opens the library part or other library file of that name: an open window of the name is
-// returned; a loaded part opens in an editor; another library file in a script text window. Nil
+// returned; a loaded part (found by its name, else by its file name) opens in an editor; another
+// library file (by its title, else its file name) in a script text window. Nil
 // when there is none (or its kind has no editor).
 tb::WindowPtr OpenLibPartByName(const char* name, const char* folderName);
 

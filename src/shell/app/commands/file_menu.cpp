@@ -26,6 +26,7 @@
 #include "dialogs/files/file_dlg_helpers.h"
 #include "dimensions/area_calc_win.h"
 #include "database/selection.h"
+#include "library/editor/ed_debug.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_load.h"
 #include "library/lib_lookup.h"
@@ -42,6 +43,7 @@
 #include "listing/room_listing.h"
 #include "database/plan_db.h"
 #include "output/digitizer.h"
+#include "shell/app/commands/special_menu.h"
 #include "shell/menu_state.h"
 #include "output/plot_dialogs.h"
 #include "output/plotter_setup_dialog.h"
@@ -65,6 +67,7 @@
 #include "windows/doc_titles.h"
 #include "windows/message_windows.h"
 #include "windows/save_contents.h"
+#include "windows/text_win_cmds.h"
 #include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
@@ -401,8 +404,21 @@ void DoFileMenu(int16_t item) {
       else if (kind == 23 || kind == 37 || kind == 38) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
-    // Open Library Part: the parts of the selected elements, else the Open dialog.
-    case 10: OpenLibPartCmd(nullptr, 22, false); break;
+    // Open Library Part: with a word selected in a text window the part (or library text) of that
+    // name, its window brought forward; else the parts of the selected elements, else the Open
+    // dialog.
+    case 10: {
+      char selection[256];
+      const std::string word = GetTextSelString(selection, sizeof selection) ? SearchWordOf(selection) : "";
+      if (!word.empty()) {
+        if (tb::WindowPtr w = OpenLibPartByName(word.c_str(), nullptr)) {
+          if (w != GetCurDocWin()) ActivateWin(w, true);
+          break;
+        }
+      }
+      OpenLibPartCmd(nullptr, 22, false);
+      break;
+    }
     // Reload Libraries: the user composes the library folder list, which is then loaded.
     case 12: ReloadLibrary(nullptr, true, true); break;
     // The digitizer: its setup, and switching it on or off (the item's text follows the switch).
