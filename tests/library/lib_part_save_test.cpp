@@ -26,6 +26,9 @@
 #include "platform/toolbox/memory.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
+#include "windows/text_win_cmds.h"
+#include "windows/text_win_doc.h"
+#include "windows/window_activate.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
 #include "windows/windows_fixture.h"
@@ -234,6 +237,48 @@ TEST_F(LibPartSave, SavingKeepsForeignSectionsAndFailsSafely) {
       return k;
     };
     EXPECT_EQ(keys(after), keys(sectsBefore));
+  }
+}
+
+// A value-list script the user empties in its window is not written at the next save; one left as
+// it was is written again.
+TEST_F(LibPartSave, AnEmptiedValueListScriptIsNotWritten) {
+  const std::string kValues = "! the values of handle\r\n";
+  for (const bool emptied : {true, false}) {
+    SCOPED_TRACE(emptied ? "emptied" : "kept");
+    TearDown();
+    SetUp();
+    std::vector<Sect> sects = ReadSects(DoorPath());
+    ASSERT_FALSE(sects.empty());
+    sects.push_back({kSectVLSC, 0, kValues});
+    ASSERT_TRUE(WriteSects(DoorSpec(), sects));
+    SetDirRefLoc(23, vol_, dir_);
+    OpenLibPartCmd("Test Door.mpd", 23, true);
+    tb::WindowPtr editor = FindWin(kEditorWinKind);
+    ASSERT_NE(editor, nullptr);
+    tb::WindowPtr values = FindWinOfOwner(51, editor);
+    ASSERT_NE(values, nullptr);
+    ASSERT_NE(GetTextHandle(values), nullptr);
+    EXPECT_EQ(std::string(*GetTextHandle(values), static_cast<size_t>(tb::GetHandleSize(GetTextHandle(values)))),
+              "! the values of handle\r");
+    if (emptied) {
+      // Select All and Clear in the script's window.
+      ActivateWin(values, true);
+      SelectAllText(values);
+      ASSERT_TRUE(DoTextEditItem(8));
+      ASSERT_EQ(tb::GetHandleSize(GetTextHandle(values)), 0);
+    }
+    const tb::FSSpec spec = DoorSpec();
+    ASSERT_TRUE(SaveEdPart(editor, spec.name));
+    const std::vector<Sect> after = ReadSects(DoorPath());
+    EXPECT_NE(FindSect(after, kSectPARD, 0), nullptr);
+    const Sect* written = FindSect(after, kSectVLSC, 0);
+    if (emptied) {
+      EXPECT_EQ(written, nullptr);
+    } else {
+      ASSERT_NE(written, nullptr);
+      EXPECT_EQ(written->data, kValues);
+    }
   }
 }
 
