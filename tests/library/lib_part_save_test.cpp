@@ -19,6 +19,7 @@
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
 #include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/dialogs.h"
@@ -122,6 +123,8 @@ class LibPartSave : public WindowsFixture {
       if (!CloseOneWin(w, false)) break;
     }
     emu::RemoveHostTree(root_);
+    // A library a case loaded (or a saved part entered) is not left for the next.
+    ResetLoadedLib();
     WindowsFixture::TearDown();
   }
   std::string DoorPath() const { return root_ + "/Test Door.mpd"; }
@@ -279,6 +282,69 @@ TEST_F(LibPartSave, AnEmptiedValueListScriptIsNotWritten) {
       ASSERT_NE(written, nullptr);
       EXPECT_EQ(written->data, kValues);
     }
+  }
+}
+
+// A 2D script that stops with an error asks with caution alert 763 before the save (its second
+// button keeps the old file); a batch save asks nothing and writes the part.
+TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
+  const std::string kBroken = "LINE2 0, 0, A\r\n";
+  struct Row {
+    const char* what;
+    bool batch;
+    int16_t answer;  // the button answering alert 763 (0: not asked)
+    bool saved;
+  };
+  const Row rows[] = {
+      {"asked and kept", false, 2, false},
+      {"asked and saved", false, 1, true},
+      {"a batch save asks nothing", true, 0, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TearDown();
+    SetUp();
+    std::vector<Sect> sects = ReadSects(DoorPath());
+    bool replaced = false;
+    for (Sect& sect : sects) {
+      if (sect.tag == kSect2DSC && sect.sub == 0) {
+        sect.data = kBroken;
+        replaced = true;
+      }
+    }
+    ASSERT_TRUE(replaced);
+    sects.push_back({kForeignTag, 0, kForeignData});
+    ASSERT_TRUE(WriteSects(DoorSpec(), sects));
+    const std::string before = FileBytes(DoorPath());
+    SetDirRefLoc(23, vol_, dir_);
+    OpenLibPartCmd("Test Door.mpd", 23, true);
+    tb::WindowPtr editor = FindWin(kEditorWinKind);
+    ASSERT_NE(editor, nullptr);
+    // The picture kept, so that the batch save makes no preview of its own.
+    EdBatch() = EdBatchSettings{row.batch, kEdBatchKeepPicture, 0, false, 0, nullptr};
+    if (row.answer != 0) tb::AnswerModal(763, {tb::ClickItem(row.answer)});
+    tb::ClearModalLog();
+    const tb::FSSpec spec = DoorSpec();
+    EXPECT_EQ(SaveEdPart(editor, spec.name), row.saved);
+    EdBatch() = EdBatchSettings{};
+    int asked = 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) asked += m.id == 763 ? 1 : 0;
+    EXPECT_EQ(asked, row.answer != 0 ? 1 : 0);
+    if (row.batch) {
+      std::string shown;
+      for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " " + m.params[0] + "; ";
+      EXPECT_EQ(shown, "") << "no question and no alert in a batch save";
+    }
+    if (!row.saved) {
+      EXPECT_EQ(FileBytes(DoorPath()), before);
+      continue;
+    }
+    const std::vector<Sect> after = ReadSects(DoorPath());
+    const Sect* script = FindSect(after, kSect2DSC, 0);
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->data, kBroken);
+    ASSERT_NE(FindSect(after, kForeignTag, 0), nullptr);
+    EXPECT_NE(FindSect(after, kSectPARD, 0), nullptr);
   }
 }
 
