@@ -328,11 +328,11 @@ TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
     EXPECT_EQ(SaveEdPart(editor, spec.name), row.saved);
     EdBatch() = EdBatchSettings{};
     int asked = 0;
-    for (const tb::ModalRecord& m : tb::GetModalLog()) asked += m.id == 763 ? 1 : 0;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) asked += m.id == 763 && m.kind == 'C' ? 1 : 0;
     EXPECT_EQ(asked, row.answer != 0 ? 1 : 0);
     if (row.batch) {
       std::string shown;
-      for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::to_string(m.id) + " " + m.params[0] + "; ";
+      for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::string(1, m.kind) + " " + std::to_string(m.id) + "; ";
       EXPECT_EQ(shown, "") << "no question and no alert in a batch save";
     }
     if (!row.saved) {
