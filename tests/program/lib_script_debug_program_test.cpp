@@ -30,6 +30,7 @@
 #include "program/program_rig.h"
 #include "support/test_library.h"
 #include "windows/palettes.h"
+#include "windows/doc_titles.h"
 #include "windows/text_win_doc.h"
 #include "windows/watch_palette.h"
 #include "windows/window_list.h"
@@ -288,6 +289,96 @@ TEST_F(LibScriptDebugProgramTest, APartWithBinaryDataIsDebuggedFromATemporaryFil
   EXPECT_EQ(r.Int("binary temp files during"), 1) << r.Describe();
   EXPECT_EQ(r.Int("binary active after stop"), 0) << r.Describe();
   EXPECT_EQ(r.Int("binary temp files left"), 0) << r.Describe();
+}
+
+// ---- A step into a macro ----
+
+// "Test Shelf"'s 2D script calls the macro "Test Bracket": a step into the call stops at the macro's
+// first statement, which opens the macro in an editor of its own and selects that statement in the
+// macro's 2D script window.
+constexpr int16_t kStepIntoItem = 9;
+constexpr char kBracketScript[] = "LINE2 A / 4, B / 2, A * 3 / 4, B / 2";
+
+tb::WindowPtr EditorTitled(const std::string& file) {
+  for (int32_t i = 0; i < CountWinList(); ++i) {
+    tb::WindowPtr w = GetWinListWindow(i);
+    if (GetWinKind(w) != kEditorWinKind) continue;
+    char name[32] = "";
+    GetWinFileName(w, name, nullptr);
+    if (file == name) return w;
+  }
+  return nullptr;
+}
+
+void NoteMacroStep(const std::string& key) {
+  Finding(key + " active", GetDbgState() != nullptr ? 1 : 0);
+  int editors = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) editors += GetWinKind(GetWinListWindow(i)) == kEditorWinKind ? 1 : 0;
+  Finding(key + " editors", editors);
+  tb::WindowPtr macro = EditorTitled("Test Bracket.mpm");
+  tb::WindowPtr script = macro != nullptr ? FindWinOfOwner(45, macro) : nullptr;
+  Finding(key + " macro script", script == nullptr ? "<none>" : "open");
+  if (script == nullptr) return;
+  Finding(key + " macro script shown", reinterpret_cast<tb::WindowPeek>(script)->visible != 0 ? 1 : 0);
+  tb::TEHandle te = GetTextWinTE(script);
+  tb::Handle text = GetTextHandle(script);
+  if (te == nullptr || text == nullptr) return;
+  const std::string all(*text, static_cast<size_t>(tb::GetHandleSize(text)));
+  const int16_t from = (*te)->selStart, to = (*te)->selEnd;
+  Finding(key + " macro selection", from >= 0 && to >= from && static_cast<size_t>(to) <= all.size()
+                                        ? all.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))
+                                        : "<outside>");
+}
+
+void MacroStopped() {
+  Finding("macro active after stop", GetDbgState() != nullptr ? 1 : 0);
+  e2e::NoteModals();
+  tb::AnswerModal(698, {tb::ClickItem(3)});
+  e2e::QuitByMenu();
+}
+
+void WatchShelf() {
+  PickSubWin("2D Script");
+  Then([] {
+    Finding("shelf front kind", GetWinKind(GetFrontDocWin(true)));
+    if (!e2e::ScriptMenuChoice(kTextEditMenu, kWatchItem)) Finding("no watch item", "");
+    e2e::AfterUpdates([] {
+      ClickPalette(kRunItem);
+      e2e::AfterUpdates([] {
+        ClickPalette(kStepOverItem);
+        e2e::AfterUpdates([] {
+          NoteMacroStep("at call");
+          ClickPalette(kStepIntoItem);
+          e2e::AfterUpdates([] {
+            NoteMacroStep("into macro");
+            ClickPalette(kStopItem);
+            e2e::AfterUpdates(MacroStopped);
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(LibScriptDebugProgramTest, AStepIntoAMacroOpensItAndSelectsTheStatementReached) {
+  e2e::RunOptions options;
+  options.libraryFolders = {TestMacroLibraryPath()};
+  const e2e::RunResult r = Run(
+      [] { part_editor_steps::OpenPartFile(TestMacroLibraryPath(), "Object (*.mpo)", "Test Shelf.mpo", WatchShelf); },
+      options);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  EXPECT_EQ(r.Int("shelf front kind"), 45) << r.Describe();
+  // Stopped at the call: the macro is not open yet.
+  ASSERT_EQ(r.Int("at call active"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("at call editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("at call macro script"), "<none>") << r.Describe();
+  // Inside the macro: its editor and 2D script window open, the statement reached selected.
+  ASSERT_EQ(r.Int("into macro active"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("into macro editors"), 2) << r.Describe();
+  ASSERT_EQ(r.Get("into macro macro script"), "open") << r.Describe();
+  EXPECT_EQ(r.Int("into macro macro script shown"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("into macro macro selection"), kBracketScript) << r.Describe();
+  EXPECT_EQ(r.Int("macro active after stop"), 0) << r.Describe();
 }
 
 }  // namespace
