@@ -14,6 +14,7 @@
 #include "base/number_parsing.h"
 #include "base/memory_blocks.h"
 #include "database/par_records.h"
+#include "library/editor/ed_row_controls.h"
 #include "library/editor/edit_par_list.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
@@ -485,6 +486,43 @@ TEST_F(LibSectWriters, ARenameThatLengthensARecordShiftsEveryLaterOffset) {
   EXPECT_EQ(std::string(*R()->pars + R()->rows[4].parOffset, 32), handleRec);
   EXPECT_EQ(FindParRow(R()->rows[4].parOffset), 4);
   EXPECT_EQ(FindParRow(12345), -1);
+}
+
+// A row dropped two rows lower: the records in the list follow the rows' new order, byte for byte;
+// rows that name one record twice (and another not at all) move nothing.
+TEST_F(LibSectWriters, RowsInANewOrderRewriteTheRecordsInThatOrder) {
+  NewRec(-1, 22);
+  AddParRow(2, "first", 0.25, "First");
+  AddParRow(12, "second", 0, "Second");
+  AddParRow(4, "third", 7.5, "Third");
+  ASSERT_EQ(RowsOf(), "A:2 B:2 <sep> first:2 second:12 third:4 ");
+  auto bytesOf = [](int16_t row) {
+    const int32_t off = R()->rows[row].parOffset;
+    const int32_t len = ParRecordLength(*R()->pars, GetHdlSize(R()->pars), off);
+    return std::string(*R()->pars + off, static_cast<size_t>(len));
+  };
+  const std::string a = bytesOf(0), b = bytesOf(1), first = bytesOf(3), second = bytesOf(4), third = bytesOf(5);
+  // "first" dropped on "third"'s row: the rows between move up.
+  const ParRow dragged = R()->rows[3];
+  R()->rows[3] = R()->rows[4];
+  R()->rows[4] = R()->rows[5];
+  R()->rows[5] = dragged;
+  ASSERT_TRUE(ReorderParsByRows());
+  EXPECT_EQ(std::string(*R()->pars, static_cast<size_t>(GetHdlSize(R()->pars))), a + b + second + third + first);
+  EXPECT_EQ(RowsOf(), "A:2 B:2 <sep> second:12 third:4 first:2 ");
+  EXPECT_STREQ(R()->rows[5].descr, "First") << "the description goes with its row";
+  // Two rows on one record of the same length as the one left out: refused, nothing moved.
+  const std::string before(*R()->pars, static_cast<size_t>(GetHdlSize(R()->pars)));
+  ASSERT_EQ(bytesOf(4).size(), bytesOf(5).size());
+  const ParRow keep = R()->rows[5];
+  R()->rows[5].parOffset = R()->rows[4].parOffset;
+  EXPECT_FALSE(ReorderParsByRows());
+  EXPECT_EQ(std::string(*R()->pars, static_cast<size_t>(GetHdlSize(R()->pars))), before);
+  R()->rows[5] = keep;
+  // A row pointing inside a record: refused.
+  R()->rows[5].parOffset += 8;
+  EXPECT_FALSE(ReorderParsByRows());
+  R()->rows[5] = keep;
 }
 
 // A row's cell as list definition 3 reads it (no window: column edges 0).

@@ -501,18 +501,32 @@ bool ReorderParsByRows() {
   LibEditRec* r = Rec();
   if (r == nullptr || r->pars == nullptr) return false;
   const int32_t size = ParsSize(r);
+  // The records as they lie one after the other; each row must name the start of one of them, and
+  // every record must have exactly one row, else nothing is moved (a record named twice would be
+  // written twice and another lost).
+  std::vector<int32_t> starts;
+  for (int32_t off = 0; off < size;) {
+    const int32_t len = ParRecordLength(*r->pars, size, off);
+    if (len <= 0) return false;
+    starts.push_back(off);
+    off += len;
+  }
+  std::vector<bool> taken(starts.size(), false);
   std::vector<char> block;
   block.reserve(static_cast<size_t>(size));
   int32_t offsets[kEdRowCount];
   for (int16_t row = 0; row < kEdRowCount; ++row) {
     offsets[row] = r->rows[row].parOffset;
     if (offsets[row] < 0) continue;
+    const auto at = std::lower_bound(starts.begin(), starts.end(), offsets[row]);
+    if (at == starts.end() || *at != offsets[row]) return false;
+    const size_t index = static_cast<size_t>(at - starts.begin());
+    if (taken[index]) return false;
+    taken[index] = true;
     const int32_t len = ParRecordLength(*r->pars, size, offsets[row]);
-    if (len <= 0 || offsets[row] + len > size) return false;
     offsets[row] = static_cast<int32_t>(block.size());
     block.insert(block.end(), *r->pars + r->rows[row].parOffset, *r->pars + r->rows[row].parOffset + len);
   }
-  // Every byte of the records is accounted for by a row, else nothing is moved.
   if (static_cast<int32_t>(block.size()) != size) return false;
   std::memcpy(*r->pars, block.data(), block.size());
   for (int16_t row = 0; row < kEdRowCount; ++row) r->rows[row].parOffset = offsets[row];
