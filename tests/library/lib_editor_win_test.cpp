@@ -4,6 +4,7 @@
 // record and its temporary files gone.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,10 @@
 #include "base/file_layer.h"
 #include "base/memory_blocks.h"
 #include "base/temp_names.h"
+#include "library/editor/ed_debug.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
+#include "library/lib_files.h"
 #include "library/lib_lookup.h"
 #include "library/lib_part_file.h"
 #include "library/par_lists.h"
@@ -228,6 +231,30 @@ TEST_F(LibEditorWin, TheThreeDViewIsStaleByItsScriptWindowOrWithoutOneByTheRecor
   EXPECT_FALSE(Is3DViewStale(editor));
   EXPECT_FALSE(Is3DViewStale(nullptr));
   EXPECT_TRUE(CloseOneWin(editor, true));
+}
+
+// A library script text found by its title opens in a script text window, which the name finds
+// again; a name that is neither a part nor a library file opens nothing.
+TEST_F(LibEditorWin, ALibraryTextOpensByItsTitleInATextWindow) {
+  {
+    std::ofstream out(root_ + "/Notes.qzl", std::ios::binary);
+    out << "LINE2 0, 0, 1, 1\r\n";
+  }
+  ClearLibFiles();
+  ASSERT_TRUE(RegisterLibFile("Notes.qzl", vol_, dir_, 0));
+  tb::WindowPtr w = OpenLibPartByName("notes", nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(GetWinKind(w), 44);
+  char name[32] = "";
+  GetWinFileName(w, name, nullptr);
+  EXPECT_STREQ(name, "Notes.qzl");
+  EXPECT_EQ(OpenLibPartByName("Notes.qzl", nullptr), w) << "the open window is found again";
+  EXPECT_EQ(OpenLibPartByName("Nothing", nullptr), nullptr);
+  int texts = 0;
+  for (int32_t i = 0; i < CountWinList(); ++i) texts += GetWinKind(GetWinListWindow(i)) == 44 ? 1 : 0;
+  EXPECT_EQ(texts, 1);
+  EXPECT_TRUE(CloseOneWin(w, true));
+  ClearLibFiles();
 }
 
 // A name that no window has gives no temporary part.
