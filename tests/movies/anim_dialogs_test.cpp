@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+#include "dialogs/dialog_bracket.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/dialog_items.h"
 #include "platform/backend/headless.h"
 #include "platform/toolbox/misc.h"
 #include "render/animation/anim_options_dlg.h"
@@ -128,6 +131,86 @@ TEST_F(AnimOptionsDialog, TheFlcKindTakesEightBitFrames) {
   EXPECT_EQ(Run({tb::PickPopupEntry(6, 4), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
   EXPECT_EQ(AnimDlgState().dlgKind, 57);
   EXPECT_EQ(AnimPictOptions().depth, 24);
+}
+
+// Without movie support the two movie entries (4 AVI, 5 the QuickTime format) are dimmed: picking
+// them leaves the kind as it was; with support the same picks take them.
+TEST_F(AnimOptionsDialog, WithoutMovieSupportTheMovieEntriesAreDimmed) {
+  const struct {
+    bool noMovies;
+    int16_t entry;
+    int16_t kind;
+  } cases[] = {{true, 4, 51}, {true, 5, 51}, {false, 4, 57}, {false, 5, 56}};
+  for (const auto& c : cases) {
+    ResetAnimDlgState();
+    if (c.noMovies) SetStartFlag(kStartFlagNoQuickTime);
+    else ClearStartFlags();
+    uint8_t view = 0;
+    int16_t kind = 0;
+    EXPECT_EQ(Run({tb::PickPopupEntry(6, c.entry), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+    EXPECT_EQ(AnimDlgState().dlgKind, c.kind) << "entry " << c.entry << (c.noMovies ? " without" : " with")
+                                              << " movie support";
+  }
+}
+
+// The FLC kind takes 8-bit frames only: the depth entries of more colours (1-3 and 6-8 of menu
+// 509) are dimmed, so picking 24 bits keeps 8, while the 256-greys entry and dithering stay open.
+TEST_F(AnimOptionsDialog, TheFlcKindDimsTheDepthsItCannotTake) {
+  AnimPictOptions().depth = 24;
+  uint8_t view = 0;
+  int16_t kind = 0;
+  EXPECT_EQ(Run({tb::PickPopupEntry(6, 3), tb::PickPopupEntry(7, 7), tb::ClickItem(11), tb::ClickItem(3)}, 9, 3,
+                0, 0, &view, &kind),
+            0);
+  EXPECT_EQ(AnimDlgState().dlgKind, 62);
+  EXPECT_EQ(AnimPictOptions().depth, 8) << "entry 7 (24 bits) is dimmed for FLC";
+  EXPECT_EQ(AnimPictOptions().dither, 1) << "dithering stays enabled";
+  EXPECT_EQ(Run({tb::PickPopupEntry(6, 3), tb::PickPopupEntry(7, 5), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind),
+            0);
+  EXPECT_EQ(AnimPictOptions().depth, 40) << "256 greys is an 8-bit depth";
+}
+
+// A range from 5 to 3 in the fields of the open dialog is refused with three beeps: the fields get
+// the previous range back and the run keeps it; a valid range becomes the run's. Typing cannot make
+// such a range (each field is bound by the other), so the fields are set as the program sets them.
+TEST_F(AnimOptionsDialog, ABackwardRangeBeepsThriceAndThePreviousRangeHolds) {
+  AnimRangeFirst() = 2;
+  AnimRangeLast() = 4;
+  AnimDlgState().dlgRangeMax = 9;
+  ASSERT_NE(OpenDlg(kDlg, kPlaceStored), nullptr);
+  SetDItemValue(12, false, 0);
+  SetDItemValue(13, false, 1);
+  SetDItemValue(14, false, 5);
+  SetDItemValue(16, false, 3);
+  tb::ResetSysBeepCount();
+  int16_t item = 1;
+  EXPECT_FALSE(CheckAnimRange(&item));
+  EXPECT_EQ(tb::GetSysBeepCount(), 3);
+  EXPECT_EQ(GetDItemLong(14), 2);
+  EXPECT_EQ(GetDItemLong(16), 4);
+  EXPECT_EQ(AnimRangeFirst(), 2);
+  EXPECT_EQ(AnimRangeLast(), 4);
+  SetDItemValue(14, false, 3);
+  SetDItemValue(16, false, 9);
+  item = 3;
+  EXPECT_TRUE(CheckAnimRange(&item));
+  EXPECT_EQ(item, 2) << "Show only counts as the dialog's item 2";
+  EXPECT_EQ(AnimRangeFirst(), 3);
+  EXPECT_EQ(AnimRangeLast(), 9);
+  SetDItemValue(16, false, 10);
+  EXPECT_FALSE(CheckAnimRange(&item)) << "a range past the path's frames";
+  CloseDlg();
+}
+
+// Typed into the dialog, a first frame past the last is held at the last, and Show only runs that.
+TEST_F(AnimOptionsDialog, TheTypedRangeIsHeldInOrder) {
+  AnimRangeFirst() = 2;
+  AnimRangeLast() = 4;
+  uint8_t view = 0;
+  int16_t kind = 0;
+  EXPECT_EQ(Run({tb::ClickItem(13), tb::TypeIntoItem(14, "5"), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+  EXPECT_EQ(AnimRangeFirst(), 4);
+  EXPECT_EQ(AnimRangeLast(), 4);
 }
 
 // The sun study's dialog (1239): the span typed from 06:00 to 18:00 every 30 minutes gives 25
