@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attr_store.h"
 #include "base/file_layer.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
@@ -24,6 +25,7 @@
 #include "render/movie_writers.h"
 #include "shell/run_state.h"
 #include "M/store/env_record.h"
+#include "platform/toolbox/misc.h"
 #include "movies/movie_rig.h"
 #include "support/stories_fixture.h"
 #include "views3d/cam_path.h"
@@ -277,6 +279,40 @@ TEST(SunStudySun, SunriseSunsetAndThePolarNight) {
   FindSunSpan(winter, north, &rise, &set);
   EXPECT_EQ(rise, 11 * 60 + 59);
   EXPECT_EQ(set, 12 * 60);
+}
+
+// The sun study's city: a readable one is taken as it is; an index past the cities or a deleted
+// one beeps once and the highest readable city is taken.
+TEST_F(AnimSteps, AnUnreadableCityBeepsOnceAndTheHighestReadableIsTaken) {
+  int16_t idx[3] = {};
+  for (int16_t i = 0; i < 3; ++i) {
+    const int16_t body[4] = {static_cast<int16_t>(600 * (i + 1)), static_cast<int16_t>(60 * (i + 1)),
+                             static_cast<int16_t>(60 * i), 0};
+    char name[32];
+    std::snprintf(name, sizeof name, "Study town %d", i + 1);
+    ASSERT_EQ(AddAttrWith(kAttrCity, name, 0, body, sizeof body, &idx[i]), 0);
+  }
+  ASSERT_EQ(idx[1], idx[0] + 1);
+  ASSERT_EQ(idx[2], idx[0] + 2);
+  const struct {
+    int16_t asked, taken, latitude, beeps;
+  } before[] = {{idx[1], idx[1], 1200, 0}, {static_cast<int16_t>(idx[2] + 5), idx[2], 1800, 1}};
+  for (const auto& c : before) {
+    tb::ResetSysBeepCount();
+    const SunStudyCity city = FindSunStudyCity(c.asked);
+    EXPECT_EQ(city.index, c.taken) << c.asked;
+    EXPECT_TRUE(city.readable);
+    EXPECT_EQ(city.latitude, c.latitude) << c.asked;
+    EXPECT_EQ(tb::GetSysBeepCount(), c.beeps) << c.asked;
+  }
+  ASSERT_EQ(DeleteAttr(kAttrCity, idx[2]), 0);
+  tb::ResetSysBeepCount();
+  const SunStudyCity city = FindSunStudyCity(idx[2]);
+  EXPECT_EQ(tb::GetSysBeepCount(), 1);
+  EXPECT_TRUE(city.readable);
+  EXPECT_EQ(city.index, idx[1]) << "the deleted city's place is skipped";
+  EXPECT_EQ(city.latitude, 1200);
+  EXPECT_EQ(city.zone, 60);
 }
 
 class AnimOutputNames : public ::testing::Test {
