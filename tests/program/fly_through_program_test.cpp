@@ -59,7 +59,7 @@ constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
 constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
 // The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20, 32.
-constexpr int16_t kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7, kLayoutEntry = 8;
+constexpr int16_t kBitmapEntry = 1, kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7, kLayoutEntry = 8;
 
 struct Cam {
   Coord at, target;
@@ -84,19 +84,20 @@ void PlaceCamera(size_t i, std::function<void()> next) {
   Then([i, next] { PlaceCamera(i + 1, next); });
 }
 
-// The navigation palette's path settings: 3 frames from one camera to the next (two between).
-void TwoFramesBetween(std::function<void()> next) {
+// The navigation palette's path settings: `frames` frames from one camera to the next (3: two
+// between).
+void FramesBetween(std::function<void()> next, const char* frames = "3") {
   tb::Point button{};
   if (!e2e::ToolButtonPoint(kCameraTool, &button)) return e2e::QuitByMenu();
   e2e::ClickAt(button);
   e2e::ClickAt(button);
-  Then([next] {
+  Then([next, frames] {
     tb::Point settings{};
     if (!NavItemPoint(kPathSettingsItem, &settings)) {
       Finding("no path settings", "");
       return e2e::QuitByMenu();
     }
-    tb::AnswerModal(kPathDlg, {tb::TypeIntoItem(8, "3"), tb::ClickItem(1)});
+    tb::AnswerModal(kPathDlg, {tb::TypeIntoItem(8, frames), tb::ClickItem(1)});
     e2e::ClickAt(settings);
     e2e::AfterModal(kPathDlg, 0, next);
   });
@@ -113,24 +114,26 @@ void RenderSize(std::function<void()> next) {
   });
 }
 
-// The plan with its walls, slab and cameras, the path settings and the rendering size, the 3D
-// window in front; then next.
-void SetTheScene(std::function<void()> next) {
-  placed_door_steps::DrawWallsAndASlab([next] {
+// The plan with its walls, slab and cameras, the path settings (`frames` from one camera to the
+// next) and the rendering size, the 3D window in front; then next.
+void SetTheScene(std::function<void()> next, const char* frames = "3") {
+  placed_door_steps::DrawWallsAndASlab([next, frames] {
     if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
-    Then([next] {
-      PlaceCamera(0, [next] {
-        TwoFramesBetween([next] {
-          RenderSize([next] {
-            if (!e2e::Open3DWindowInFront([next] {
-                  e2e::Pause(2);
-                  Then(next);
-                })) {
-              Finding("no 3D window item", "");
-              e2e::QuitByMenu();
-            }
-          });
-        });
+    Then([next, frames] {
+      PlaceCamera(0, [next, frames] {
+        FramesBetween(
+            [next] {
+              RenderSize([next] {
+                if (!e2e::Open3DWindowInFront([next] {
+                      e2e::Pause(2);
+                      Then(next);
+                    })) {
+                  Finding("no 3D window item", "");
+                  e2e::QuitByMenu();
+                }
+              });
+            },
+            frames);
       });
     });
   });
@@ -518,7 +521,7 @@ void RiserFlyThrough() {
         if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
         Then([] {
           PlaceCamera(0, [] {
-            TwoFramesBetween([] {
+            FramesBetween([] {
               RenderSize([] {
                 const auto open = [] {
                   if (!e2e::Open3DWindowInFront([] {
@@ -639,6 +642,53 @@ TEST_F(FlyThroughProgram, TheWindowDrawnFramesGoIntoPlansOfLines) {
     distinct.insert(ends);
   }
   EXPECT_GE(distinct.size(), 5u) << "the camera moves from frame to frame";
+}
+
+// Frames 5 to 9 of an eleven-frame path (five frames from one camera to the next) drawn by the 3D
+// window into bitmap files: one file a frame in the folder the user names, numbered 5 to 9 and
+// ending in the kind's extension, each a bitmap of the window's drawing from that frame's camera.
+TEST_F(FlyThroughProgram, ARangeOfFramesGoesIntoBitmapFilesNumberedByFrame) {
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-bmp");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    SetTheScene(
+        [] {
+          std::string home = emu::HostPathToWin(e2e::HomeFile(""));
+          if (!home.empty() && home.back() == '\\') home.pop_back();
+          tb::AnswerModal(kFolderNamePanel, {tb::TypeIntoItem(w32::kBrowseAddress, home),
+                                             tb::TypeIntoItem(kFolderNameField, "walk"), tb::ClickItem(1)});
+          FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(13), tb::TypeIntoItem(14, "5"),
+                      tb::TypeIntoItem(16, "9"), tb::ClickItem(4), tb::PickPopupEntry(6, kBitmapEntry),
+                      tb::ClickItem(1)},
+                     "", false, e2e::QuitByMenu);
+        },
+        "5");
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  std::vector<std::string> names;
+  std::set<std::string> pictures;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(here)) {
+    if (!e.is_regular_file() || e.path().parent_path().filename() != "walk") continue;
+    names.push_back(e.path().filename().string());
+    const std::string bytes = ReadFile(e.path().string());
+    ASSERT_GT(bytes.size(), 54u) << e.path();
+    EXPECT_EQ(bytes.substr(0, 2), "BM") << e.path();
+    pictures.insert(bytes.substr(54));
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 5u) << r.Describe();
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& n = names[i];
+    EXPECT_EQ(std::filesystem::path(n).extension().string(), ".bmp") << n;
+    const std::string stem = std::filesystem::path(n).stem().string();
+    ASSERT_GE(stem.size(), 4u) << n;
+    EXPECT_EQ(std::stoi(stem.substr(stem.size() - 4)), static_cast<int>(5 + i)) << n;
+  }
+  EXPECT_GE(pictures.size(), 4u) << "the camera moves from frame to frame";
 }
 
 // The frames drawn by the 3D window into layout drawings: one file a frame in the folder the user
