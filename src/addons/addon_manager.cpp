@@ -11,6 +11,7 @@
 #include "M/model_lib_part.h"
 #include "M/model_qzl.h"
 #include "M/store/model_file.h"
+#include "library/window_pictures.h"
 #include "primitives/model_part_save.h"
 #include "views3d/output/view_plan_file.h"
 #include "addons/pq_capture.h"

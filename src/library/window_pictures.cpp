@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "M/store/model_file.h"
 #include "base/cursors.h"
+#include "base/file_layer.h"
+#include "base/system_utils.h"
+#include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
 #include "base/screen_mapping.h"
 #include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
@@ -131,6 +136,27 @@ bool CopyPictFileToClip(int16_t fileRef, char pictKind) {
   if (picture != nullptr) tb::DisposeHandle(picture);
   if (err != 0) ErrorAlert(709, 3, err);
   return err == 0;
+}
+
+int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag) {
+  constexpr int16_t kSpaceCautionStr = 541;
+  constexpr int16_t kNoSpaceStr = 542;
+  const int64_t need = EstimateModelFileSize(nullptr, cameraFlag);
+  ItemInfo info{};
+  // The volume reports its free bytes cut at the largest 32-bit count: that much counts as enough.
+  if (GetRefVolInfo(fileRef, false, &info) == 0 && info.date2 >= 0 && info.date2 < INT32_MAX && info.date2 < need) {
+    int16_t appVolume = 0;
+    int32_t appFolder = 0;
+    GetAppFolder(&appVolume, &appFolder);
+    if (info.extra != appVolume) {
+      NoteAlertStr(kNoSpaceStr, 0, false);
+      return -2222;
+    }
+    char question[256] = "";
+    GetCStr(question, kSpaceCautionStr);
+    if (!AskCaution(question)) return -2222;
+  }
+  return WriteModelFileToRef(fileRef, cameraFlag);
 }
 
 void GetFileNamePart(const char* path, char* nameOut, int32_t nameSize) {

@@ -32,6 +32,12 @@ bool LoadClipFile(int16_t fileRef);
 // success. A failure shows the error alert of list 709, item 3, with the code.
 bool CopyPictFileToClip(int16_t fileRef, char pictKind);
 
+// The model file command: the bytes the model file needs against the free space of the file's
+// volume. Short on the program's own volume, the caution alert (text 541) lets the user free space
+// and go on, or -2222; short on another volume, the note alert (text 542) and -2222, nothing
+// written. Then the model file is written into the file (WriteModelFileToRef): 0 or its error.
+int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag);
+
 // The file name of a full path without its folders and extension ("/a/b/Door 1.gsm" gives
 // "Door 1"), at most nameSize - 1 bytes, into nameOut.
 void GetFileNamePart(const char* path, char* nameOut, int32_t nameSize);

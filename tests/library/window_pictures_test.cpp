@@ -4,16 +4,22 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "M/store/model_arrays.h"
 #include "base/file_layer.h"
 #include "base/screen_mapping.h"
 #include "base/temp_names.h"
 #include "dialogs/alerts.h"
+#include "dialogs/dialog_bracket.h"
 #include "dialogs/error_alerts.h"
 #include "planfile/plan_file_fixture.h"
+#include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/scrap.h"
@@ -211,6 +217,112 @@ TEST_F(PictFileClips, ADamagedClipboardFileIsToldAndChangesNothing) {
   ASSERT_EQ(ShownAlerts().size(), 1u);
   EXPECT_EQ(ShownAlerts()[0].params[0].rfind(ListItemText(709, 3), 0), 0u) << ShownAlerts()[0].params[0];
   EXPECT_EQ(tb::GetScrap(nullptr, tb::FourCC("TEXT"), nullptr), 4) << "the clipboard is untouched";
+}
+
+// The model file command on a volume with less free space than the file needs. On the program's
+// own volume the caution alert asks: OK writes the file, Cancel gives -2222 and writes nothing; on
+// another volume the note alert says so, -2222, nothing written. With the space there, no alert.
+class ModelFileSpace : public PictFileClips {
+ protected:
+  void SetUp() override {
+    PictFileClips::SetUp();
+    tb::HGetVol(nullptr, &oldVol_, &oldDir_);
+    // The program's own volume is that of its default folder: the fixture's folder.
+    ASSERT_EQ(tb::HSetVol(nullptr, vol_, dir_), tb::noErr);
+    ResetModel3D();
+  }
+  void TearDown() override {
+    tb::SetVolumeFreeBytesForTest(-1);
+    tb::HSetVol(nullptr, oldVol_, oldDir_);
+    if (!other_.empty()) std::filesystem::remove_all(other_);
+    ResetModel3D();
+    PictFileClips::TearDown();
+  }
+  std::string Text(int16_t strId) {
+    char text[256] = "";
+    GetCStr(text, strId);
+    return text;
+  }
+  int64_t Size(const std::string& path) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<int64_t>(n);
+  }
+  int16_t oldVol_ = 0;
+  int32_t oldDir_ = 0;
+  std::string other_;
+};
+
+TEST_F(ModelFileSpace, ShortOnTheOwnVolumeAsksShortElsewhereRefuses) {
+  ASSERT_FALSE(Text(541).empty());
+  ASSERT_FALSE(Text(542).empty());
+  const struct {
+    int64_t freeBytes;
+    int16_t answer;  // the caution alert's item, 0 for none asked
+    int16_t result;
+    bool written;
+  } cases[] = {{100, 1, 0, true}, {100, 2, -2222, false}, {int64_t{1} << 30, 0, 0, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string name = "model" + std::to_string(n++) + ".mv3";
+    HostWrite(name, "");
+    ClearShownAlerts();
+    ClearAlertShown();
+    tb::SetVolumeFreeBytesForTest(c.freeBytes);
+    if (c.answer != 0) tb::AnswerModal(kQuestionAlertId, {tb::ClickItem(c.answer)});
+    int16_t ref = Ref(name);
+    EXPECT_EQ(WriteModelFileChecked(ref, false), c.result);
+    FreeFileRef(&ref);
+    if (c.written) {
+      EXPECT_GT(Size(root_ + "/" + name), 0);
+    } else {
+      EXPECT_EQ(Size(root_ + "/" + name), 0);
+    }
+    if (c.answer == 0) {
+      EXPECT_TRUE(ShownAlerts().empty());
+    } else {
+      ASSERT_EQ(ShownAlerts().size(), 1u);
+      EXPECT_EQ(ShownAlerts()[0].kind, 'C');
+      EXPECT_EQ(ShownAlerts()[0].params[0], Text(541));
+    }
+  }
+
+  // Another volume: a folder of the memory file system, when it is not the fixture's volume.
+  struct stat own {}, shm {};
+  if (stat(root_.c_str(), &own) != 0 || stat("/dev/shm", &shm) != 0 || own.st_dev == shm.st_dev) {
+    GTEST_SKIP() << "no second volume to write to";
+  }
+  char templ[] = "/dev/shm/mvdx-space-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  other_ = templ;
+  std::ofstream(other_ + "/far.mv3", std::ios::binary).flush();
+  int16_t vol = 0;
+  int32_t dir = 0;
+  ASSERT_EQ(tb::HostPathToDirID(other_, &vol, &dir), tb::noErr);
+  ASSERT_NE(vol, vol_);
+  int16_t dirRef = 0;
+  ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
+  int16_t ref = 0;
+  ASSERT_EQ(MakeFileRef(dirRef, "far.mv3", &ref), 0);
+  ClearShownAlerts();
+  ClearAlertShown();
+  tb::SetVolumeFreeBytesForTest(100);
+  EXPECT_EQ(WriteModelFileChecked(ref, false), -2222);
+  FreeFileRef(&ref);
+  EXPECT_EQ(Size(other_ + "/far.mv3"), 0);
+  ASSERT_EQ(ShownAlerts().size(), 1u);
+  EXPECT_EQ(ShownAlerts()[0].kind, 'N');
+  EXPECT_EQ(ShownAlerts()[0].params[0], Text(542));
+  tb::SetVolumeFreeBytesForTest(-1);
+  ClearShownAlerts();
+  ClearAlertShown();
+  ASSERT_EQ(MakeFileRef(dirRef, "far.mv3", &ref), 0);
+  EXPECT_EQ(WriteModelFileChecked(ref, false), 0);
+  FreeFileRef(&ref);
+  EXPECT_GT(Size(other_ + "/far.mv3"), 0);
+  EXPECT_TRUE(ShownAlerts().empty());
+  FreeDirRef(dirRef);
 }
 
 }  // namespace

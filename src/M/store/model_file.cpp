@@ -22,7 +22,6 @@ namespace {
 ModelFileHooks gHooks{};
 OldEnvRecordTaker gOldEnvTaker = nullptr;
 
-constexpr int16_t kDiskFull = -34;
 constexpr int16_t kUserBreak = -2222;
 // The binary model goes to the file in pieces of this size: one progress step and one break poll each.
 constexpr int32_t kBRepPieceBytes = 1 << 20;
@@ -276,15 +275,8 @@ int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag) {
   return fixed + arrays + pixels + 4 * int64_t{h.rtxt};
 }
 
-int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag) {
-  int64_t extra = 0;
-  const int64_t need = EstimateModelFileSize(&extra, cameraFlag);
-  ItemInfo info{};
-  if (GetRefVolInfo(fileRef, false, &info) == 0 && static_cast<uint32_t>(info.date2) < need &&
-      static_cast<uint32_t>(info.date2) < INT32_MAX) {
-    // Reported by the save as the volume being full; nothing is written.
-    return kDiskFull;
-  }
+int16_t WriteModelFileToRef(int16_t fileRef, bool cameraFlag) {
+  const int64_t need = EstimateModelFileSize(nullptr, cameraFlag);
   int16_t err = OpenFileRef(fileRef, 2);
   if (err != 0) return err;
   // A progress of one step a section and one a piece of the binary model, shown after ten seconds.

@@ -81,7 +81,7 @@ int64_t EstimateModelFileSize(int64_t* extra, bool cameraFlag);
 // The bytes the binary model's arrays and lists of these counts take; largest (may be nil) receives
 // the size of the largest single array.
 int64_t EstimateModelArrSize(const m3d::CountsRec& counts, int64_t* largest);
-// The model file command: the free space of the file's volume is checked against the estimate
-// (-34, the volume full, when short: nothing is written), then the file is opened for writing,
-// written and closed, with a progress (shown after ten seconds) and the user's break (-2222).
-int16_t WriteModelFileChecked(int16_t fileRef, bool cameraFlag);
+// The model file into the file of the reference: opened for writing, written and closed, with a
+// progress (shown after ten seconds) and the user's break (-2222); the first error. The model file
+// command checks the volume's free space first (WriteModelFileChecked, library/window_pictures.h).
+int16_t WriteModelFileToRef(int16_t fileRef, bool cameraFlag);

@@ -1774,6 +1774,12 @@ OSErr PBGetWDInfo(WDPBRec* pb, Boolean) {
 
 OSErr PBGetWDInfoSync(WDPBRec* pb) { return PBGetWDInfo(pb, 0); }
 
+namespace {
+int64_t gTestVolumeFree = -1;
+}  // namespace
+
+void SetVolumeFreeBytesForTest(int64_t freeBytes) { gTestVolumeFree = freeBytes; }
+
 OSErr GetVInfo(int16_t drvNum, StringPtr volName, int16_t* vRefNum, int32_t* freeBytes) {
   HParamBlockRec pb{};
   pb.volumeParam.ioNamePtr = volName;
@@ -1786,6 +1792,7 @@ OSErr GetVInfo(int16_t drvNum, StringPtr volName, int16_t* vRefNum, int32_t* fre
     struct statvfs vs {};
     uint64_t avail = 0;
     if (vol && statvfs(vol->mount.c_str(), &vs) == 0) avail = static_cast<uint64_t>(vs.f_bavail) * vs.f_frsize;
+    if (gTestVolumeFree >= 0) avail = static_cast<uint64_t>(gTestVolumeFree);
     *freeBytes = static_cast<int32_t>(std::min<uint64_t>(avail, INT32_MAX));
   }
   return noErr;

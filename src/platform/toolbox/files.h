@@ -343,6 +343,9 @@ OSErr PBHSetFInfoSync(HParamBlockRec* pb);
 OSErr PBGetWDInfo(WDPBRec* pb, Boolean async);
 OSErr PBGetWDInfoSync(WDPBRec* pb);
 OSErr GetVInfo(int16_t drvNum, StringPtr volName, int16_t* vRefNum, int32_t* freeBytes);
+// For tests: the free bytes GetVInfo reports for every volume instead of the file system's
+// (negative: the real ones).
+void SetVolumeFreeBytesForTest(int64_t freeBytes);
 OSErr FlushVol(ConstStringPtr volName, int16_t vRefNum);
 // The default folder as a working-directory reference, and as volume and folder id.
 OSErr GetVol(StringPtr volName, int16_t* vRefNum);
