@@ -5,9 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
+#include "M/store/vect_out_opts.h"
+#include "M/store/view3d_access.h"
+#include "base/file_layer.h"
+#include "base/temp_names.h"
+#include "library/window_pictures.h"
 #include "platform/emulation/dib_pictures.h"
+#include "platform/emulation/run_folder.h"
+#include "render/picture_files.h"
+#include "shell/editor_hooks.h"
+#include "views3d/output/view_fills.h"
+#include "windows/window_activate.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/gworld.h"
 #include "platform/toolbox/intl.h"
@@ -266,6 +279,65 @@ TEST_F(WindowImages, ClosingAWindowDeletesItsImage) {
   ASSERT_EQ(ImagesInFile(), 1);
   EXPECT_TRUE(CloseOneWin(w, false));
   EXPECT_EQ(ImagesInFile(), 0);
+}
+
+// A 3D window drawn with the pixel-image method saves its stored image as it is: the picture file
+// holds the same bytes as the image handed to the picture writer, and no picture is made for it.
+TEST_F(WindowImages, ThePixelImage3DWindowSavesItsStoredImageByteForByte) {
+  InstallPictFileWriters();
+  const EditorHooks hooks = GetEditorHooks();
+  EditorHooks withView = hooks;
+  withView.view3DPicture = Get3DWindowPictureToSave;
+  SetEditorHooks(withView);
+  const int16_t method = GetView3DMethod();
+  SetView3DMethod(12);
+  char templ[] = "/tmp/mxstoredXXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string folder = templ;
+  int16_t vol = 0;
+  int32_t dir = 0;
+  int16_t dirRef = 0;
+  ASSERT_EQ(tb::HostPathToDirID(folder, &vol, &dir), tb::noErr);
+  ASSERT_EQ(NewDirRef(vol, dir, &dirRef), 0);
+  const auto write = [dirRef](const char* name, const std::function<int16_t(int16_t)>& writer) {
+    char n[32];
+    std::snprintf(n, sizeof n, "%s", name);
+    int16_t ref = 0;
+    int16_t err = CreateFileRef(dirRef, n, tb::FourCC("BMPf"), tb::FourCC("MVDX"), &ref);
+    if (err == 0) err = writer(ref);
+    FreeFileRef(&ref);
+    return err;
+  };
+  const auto contents = [&folder](const char* name) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+
+  tb::WindowPtr w = NewImageWin(27);
+  ASSERT_NE(w, nullptr);
+  ActivateWin(w, false);
+  tb::PicHandle image = MakePicture(37, 23, 0x3000);
+  ASSERT_NE(image, nullptr);
+  SaveWinImage(w, image);
+  tb::Handle stored = GetWinImage(w);
+  ASSERT_NE(stored, nullptr);
+  const std::string storedBytes = Bytes(stored);
+  bool made = true;
+  tb::Handle chosen = Get3DWindowPictureToSave(w, &made);
+  EXPECT_FALSE(made) << "the stored image is taken, not drawn anew";
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(Bytes(chosen), storedBytes);
+  RestoreWinImageState(chosen);
+  EXPECT_EQ(write("direct.bmp", [stored](int16_t ref) { return WritePictFile(ref, '2', nullptr, stored); }), 0);
+  EXPECT_EQ(write("saved.bmp", [](int16_t ref) { return SaveWindowPicture(ref, '2'); }), 0);
+  const std::string direct = contents("direct.bmp");
+  ASSERT_GT(direct.size(), 54u);
+  EXPECT_TRUE(contents("saved.bmp") == direct) << "the saved picture differs from the stored image";
+
+  FreeDirRef(dirRef);
+  emu::RemoveHostTree(folder);
+  SetView3DMethod(method);
+  SetEditorHooks(hooks);
 }
 
 }  // namespace
