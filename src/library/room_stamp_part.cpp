@@ -380,7 +380,12 @@ void UpdateRoomStampPars(bool force) {
   tb::Handle& list = RoomParList();
   const bool haveList = list != nullptr && *list != nullptr && tb::GetHandleSize(list) > kMinRoomParListSize;
   if (!force && part == set.stampPart && haveList) return;
-  set.stampPart = part;
+  TakeRoomStampPart(part);
+}
+
+void TakeRoomStampPart(int32_t part) {
+  RoomToolSettings().stampPart = part;
+  tb::Handle& list = RoomParList();
   tb::Handle records = nullptr;
   GetLibPartParList(part, nullptr, false, &records, nullptr, nullptr, true);
   if (records == nullptr || *records == nullptr || tb::GetHandleSize(records) <= kMinRoomParListSize) {

@@ -42,6 +42,10 @@ int32_t GetRoomCategoryStamp(int16_t category);
 // part and its parameter list is read anew from it (without A and B; the default room-stamp list when
 // the part gives none) and filled with the default room's values (PutRoomStampValues).
 void UpdateRoomStampPars(bool force);
+// The room tool takes the part as its stamp: its parameter list read anew from the part (without A
+// and B; the default room-stamp list when the part gives none) and filled with the default room's
+// values. Memory short: the tool keeps the list it had.
+void TakeRoomStampPart(int32_t part);
 
 // A new parameter list of the default room-stamp parameters (names, types and values of a room
 // stamp; texts empty), null when memory fails.

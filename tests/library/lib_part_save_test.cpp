@@ -5,6 +5,7 @@
 // alert 708 item 10 and leaves the old file byte for byte (no temporary file left beside it); a loaded
 // part of that file name in another folder asks with note alert 766, whose answer 1 writes nothing.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_layer.h"
+#include "database/par_records.h"
 #include "library/editor/ed_save.h"
 #include "library/editor/lib_edit_rec.h"
 #include "library/editor/lib_part_open.h"
@@ -25,11 +27,13 @@
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/memory.h"
+#include "settings/default_settings.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_activate.h"
+#include "tools/room_tool.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
 #include "windows/windows_fixture.h"
@@ -346,6 +350,37 @@ TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
     ASSERT_NE(FindSect(after, kForeignTag, 0), nullptr);
     EXPECT_NE(FindSect(after, kSectPARD, 0), nullptr);
   }
+// A saved room stamp part becomes the room tool's stamp: the tool takes the entered part and a
+// parameter list read from it, without A and B, with the default room's name written in.
+TEST_F(LibPartSave, ASavedRoomStampBecomesTheRoomToolsStamp) {
+  const ToolDefaultsRec saved = ToolDefaults();
+  ResetRoomTool();
+  std::snprintf(ToolDefaults().defaultRoom.name, sizeof ToolDefaults().defaultRoom.name, "%s", "Lobby");
+  ASSERT_EQ(WriteTestRoomStampLibrary(vol_, dir_), 0);
+  tb::FSSpec spec{};
+  spec.vRefNum = vol_;
+  spec.parID = dir_;
+  const std::string name = TestRoomStampParts()[0].fileName;
+  spec.name[0] = static_cast<unsigned char>(name.size());
+  std::memcpy(spec.name + 1, name.data(), name.size());
+  RegisterSavedPart(spec, 26, kLibKindRoomStamp);
+  const int32_t part = RoomToolSettings().stampPart;
+  LoadedLibPartInfo info{};
+  ASSERT_TRUE(GetLoadedLibPart(part, &info));
+  EXPECT_STREQ(info.title, "Test Stamp");
+  EXPECT_EQ(info.kind, kLibKindRoomStamp);
+  tb::Handle list = RoomParList();
+  ASSERT_NE(list, nullptr);
+  char text[256] = {};
+  double value = 0;
+  int16_t type = 0;
+  ASSERT_TRUE(GetParValueEx(&list, "ROOM_NAME", text, &value, &type, nullptr));
+  EXPECT_STREQ(text, "Lobby");
+  ASSERT_TRUE(GetParValueEx(&list, "STAMP_SIZE", text, &value, &type, nullptr));
+  EXPECT_DOUBLE_EQ(value, 0.25);
+  EXPECT_FALSE(GetParValueEx(&list, "A", text, &value, &type, nullptr)) << "the tool's list has no A";
+  ResetRoomTool();
+  ToolDefaults() = saved;
 }
 
 // A preview's 3D run stands doors and windows up as their wall does: their y (the opening's height)

@@ -363,6 +363,21 @@ int16_t WriteTestLibrary(int16_t vRefNum, int32_t dirId) {
 
 std::string TestLibraryPath() { return DataPath("library"); }
 
+namespace {
+const PartText kRoomStampTexts[] = {
+    {1.2, 0.6, "STAMP_SIZE", 0.25, "ROOM_NAME", "", "RECT2 0, 0, A, B\r\n", ""},
+};
+}  // namespace
+
+const std::vector<TestLibPart>& TestRoomStampParts() {
+  static const std::vector<TestLibPart> kParts = {{"Test Stamp.mpr", "Test Stamp", 6, 26}};
+  return kParts;
+}
+
+int16_t WriteTestRoomStampLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestRoomStampParts(), kRoomStampTexts, vRefNum, dirId);
+}
+
 int32_t LoadCommittedTestLibrary() {
   // The parts' file types come from their extensions, as the program's file-type callback gives them.
   RegisterApplInterface();

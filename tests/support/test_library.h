@@ -185,6 +185,11 @@ const std::vector<TestLibPart>& TestSampleChannelParts();
 int16_t WriteTestSampleChannelLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestSampleChannelLibraryPath();
 
+// A room stamp, "Test Stamp" (Test Stamp.mpr), 1.2 by 0.6: its parameters STAMP_SIZE (0.25) and
+// ROOM_NAME (an empty text), its 2D script its outline. Written only, no committed copy.
+const std::vector<TestLibPart>& TestRoomStampParts();
+int16_t WriteTestRoomStampLibrary(int16_t vRefNum, int32_t dirId);
+
 // Gives a part file in a host folder a section (tag, bytes) at its end and writes its directory
 // again; false when the file does not open or the section is not added.
 bool AddTestPartSection(const std::string& folder, const std::string& file, uint32_t tag, const std::string& bytes);

@@ -217,12 +217,7 @@ bool RegisterSavedPart(const tb::FSSpec& saved, int16_t fileKind, int16_t defaul
     return true;
   }
   if (fileKind == 26) {
-    tb::Handle records = nullptr;
-    GetLibPartParList(index, nullptr, true, &records, nullptr, nullptr, true);
-    if (records != nullptr) {
-      PutRoomStampValues(records);
-      tb::DisposeHandle(records);
-    }
+    TakeRoomStampPart(index);
     return true;
   }
   return false;
