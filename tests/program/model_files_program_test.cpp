@@ -9,8 +9,9 @@
 // the object tool's default, draws that symbol where the object tool places it. Special > Export Model as QZL Text (item 6) writes the model in its first form
 // (a BODY, polygon and EDGE line for each of the model's), the project's materials (a DEFINE
 // MATERIAL line for each material, by its name) and its fills (a DEFINE FILL line for each, by its
-// name), line types and pens, each replacing an older file of its name; without a 3D window the
-// item beeps and asks for nothing.
+// name), line types and pens, and the model's other three forms (the form without vectors has none),
+// each replacing an older file of its name and holding what the form's writer gives for the model;
+// without a 3D window the item beeps and asks for nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <gif_lib.h>
 
 #include "M/store/bin_model.h"
+#include "M/model_qzl.h"
 #include "M/store/model_arrays.h"
 #include "attributes/attr_store.h"
 #include "database/element_tables.h"
@@ -53,6 +55,7 @@
 #include "windows/window_list.h"
 #include "windows/window_menu.h"
 #include "windows/window_records.h"
+#include "windows/save_contents.h"
 
 namespace model_files_program_test {
 
@@ -411,21 +414,31 @@ void NoteMaterials() {
   }
 }
 
+constexpr int16_t kQZLExportKind = 29;
+
 // Special > item 6 with the 3D window in front: the export's Save dialog, the form's row and the name.
-void ExportThenQuit(const std::string& row, const std::string& name) {
-  placed_door_steps::DrawWallsAndASlab([row, name] {
-    if (!e2e::Open3DWindowInFront([row, name] {
+// Then the model's QZL writer writes the same form once more under the name with ".ref" (kind 29's
+// folder, the export's), for the test to compare.
+void ExportThenQuit(const std::string& row, const std::string& name, int16_t form) {
+  placed_door_steps::DrawWallsAndASlab([row, name, form] {
+    if (!e2e::Open3DWindowInFront([row, name, form] {
           e2e::Pause(2);
-          Then([row, name] {
+          Then([row, name, form] {
             NoteModel();
             NoteMaterials();
             tb::AnswerModal(kSaveDlg, {tb::PickComboRow(kTypeList, row), tb::TypeIntoItem(kNameItem, name), tb::ClickItem(1)});
             // The older file of the name: Yes, replace it.
             tb::AnswerModal(kReplaceDlg, {tb::ClickItem(kReplaceYes)});
             if (!e2e::ScriptMenuChoice(kSpecialMenu, kExportItem)) Finding("no export item", "");
-            e2e::AfterModal(kSaveDlg, 0, [name] {
+            e2e::AfterModal(kSaveDlg, 0, [name, form] {
               e2e::NoteModals();
               Finding("saved", name);
+              const std::string ref = name + ".ref";
+              unsigned char pname[32] = {};
+              pname[0] = static_cast<unsigned char>(ref.size());
+              std::memcpy(pname + 1, ref.data(), ref.size());
+              Finding("reference written",
+                      SafeSaveKind(kQZLExportKind, pname, [form](int16_t, int16_t fileRef) { return SaveModelQZL(fileRef, form); }));
               Then([] { e2e::QuitByMenu(); });
             });
           });
@@ -436,11 +449,14 @@ void ExportThenQuit(const std::string& row, const std::string& name) {
   });
 }
 
-void ExportModel() { ExportThenQuit("QZL model (*.mve)", "model"); }
-void ExportMaterials() { ExportThenQuit("QZL materials (*.mve)", "materials"); }
-void ExportFills() { ExportThenQuit("QZL fills, line types and pens (*.mve)", "fills"); }
+void ExportModel() { ExportThenQuit("QZL model (*.mve)", "model", 0); }
+void ExportMarkedNoEdges() { ExportThenQuit("QZL model, marked bodies without edge lists (*.mve)", "marked", 1); }
+void ExportMarkedParts() { ExportThenQuit("QZL model, marked parts only (*.mve)", "parts", 2); }
+void ExportNoVectors() { ExportThenQuit("QZL model without vectors (*.mve)", "novectors", 3); }
+void ExportMaterials() { ExportThenQuit("QZL materials (*.mve)", "materials", 4); }
+void ExportFills() { ExportThenQuit("QZL fills, line types and pens (*.mve)", "fills", 5); }
 
-enum class ExportForm { kModel, kMaterials, kFills };
+enum class ExportForm { kModel, kMarked, kNoVectors, kMaterials, kFills };
 
 struct ExportCase {
   e2e::Scenario scenario;
@@ -451,6 +467,9 @@ struct ExportCase {
 TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelAndTheAttributesAsQZLText) {
   const ExportCase cases[] = {
       {ExportModel, "model", ExportForm::kModel},
+      {ExportMarkedNoEdges, "marked", ExportForm::kMarked},
+      {ExportMarkedParts, "parts", ExportForm::kMarked},
+      {ExportNoVectors, "novectors", ExportForm::kNoVectors},
       {ExportMaterials, "materials", ExportForm::kMaterials},
       {ExportFills, "fills", ExportForm::kFills},
   };
@@ -475,6 +494,9 @@ TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelAndTheAttributesAsQZLText) 
     ASSERT_EQ(r.Get("saved"), c.name) << r.Describe();
     const std::string text = ReadFile(path);
     ASSERT_EQ(text.find("older text"), std::string::npos) << r.Describe();
+    // The file holds what the form's writer gives for the model.
+    ASSERT_EQ(r.Int("reference written"), 0) << r.Describe();
+    EXPECT_TRUE(text == ReadFile(here + "/" + c.name + ".ref")) << "not the form's text";
     ASSERT_GT(text.size(), 2u) << r.Describe();
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     const std::vector<std::string> materials = r.All("material");
@@ -483,7 +505,17 @@ TEST_F(ModelFilesProgram, SpecialItem6ExportsTheModelAndTheAttributesAsQZLText) 
       EXPECT_EQ(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
       EXPECT_EQ(CountLinesStarting(text, "PGON\t") + CountLinesStarting(text, "PIPG\t"), r.Int("polygons"));
       EXPECT_EQ(CountLinesStarting(text, "EDGE\t"), r.Int("edges"));
+      EXPECT_GT(CountLinesStarting(text, "VECT\t"), 0);
       EXPECT_GT(r.Int("bodies"), 0);
+    } else if (c.form == ExportForm::kNoVectors) {
+      // Every body and edge, no vector.
+      EXPECT_EQ(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
+      EXPECT_EQ(CountLinesStarting(text, "EDGE\t"), r.Int("edges"));
+      EXPECT_EQ(CountLinesStarting(text, "VECT\t"), 0);
+    } else if (c.form == ExportForm::kMarked) {
+      // The marked forms: what their writer gives (compared above; the walls and the slab carry no
+      // marks, so here it is the whole model), no more bodies than the model has.
+      EXPECT_LE(CountLinesStarting(text, "BODY\t"), r.Int("bodies")) << text.substr(0, 2000);
     } else if (c.form == ExportForm::kFills) {
       // Every fill by its name, line types and pens; neither materials nor the model.
       const std::vector<std::string> fills = r.All("fill");
