@@ -124,7 +124,7 @@ int16_t CheckElemEditRight(ElemTypeCode typeCode, int32_t index, int16_t groupMo
   } else {
     src.layer = LayerThatCounts(typeCode, index, h);
   }
-  const int16_t code = CheckEditRight(src.layer, src.head->ownerId, src.head->shareId, typeCode, false, false, report);
+  const int16_t code = CheckEditRight(src.layer, src.head->ownerId, src.head->lock, typeCode, false, false, report);
   if (code == kEditRightOk && h->topGroup != 0 && (groupMode == 1 || groupMode == 2)) {
     return CheckGroupEditRight(h->topGroup, groupMode, virtSy, report ? 1 : 0);
   }

@@ -23,7 +23,7 @@ struct ElemHead {
   int32_t index;      // the record's own 1-based index; 0 before it is first stored
   int16_t story;
   int16_t ownerId;    // shared-project member who first stored the record
-  int16_t shareId;
+  int16_t lock;       // member id that locked the record (1 outside a shared project); 0 unlocked
   int16_t reserved2;
   int32_t unId;       // unique element id; 0 none
   int32_t group;      // innermost group id (a Group record: its own id)
@@ -39,7 +39,7 @@ static_assert(offsetof(ElemHead, layer) == 14);
 static_assert(offsetof(ElemHead, index) == 16);
 static_assert(offsetof(ElemHead, story) == 20);
 static_assert(offsetof(ElemHead, ownerId) == 22);
-static_assert(offsetof(ElemHead, shareId) == 24);
+static_assert(offsetof(ElemHead, lock) == 24);
 static_assert(offsetof(ElemHead, unId) == 28);
 static_assert(offsetof(ElemHead, group) == 32);
 static_assert(offsetof(ElemHead, topGroup) == 36);

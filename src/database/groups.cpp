@@ -192,7 +192,7 @@ void MarkGroupsOfSelected(tb::Handle map, tb::Handle groupFlags) {
 }
 
 bool GroupCheckFails(const ElemHead& h, int16_t mode, int16_t variant, int16_t where) {
-  return CheckEditRight(h.layer, h.ownerId, h.shareId, kGroupEditType, mode, variant, where) != 0;
+  return CheckEditRight(h.layer, h.ownerId, h.lock, kGroupEditType, mode, variant, where) != 0;
 }
 
 }  // namespace
@@ -310,7 +310,7 @@ int16_t CheckGroupEditRight(int32_t id, int16_t mode, bool inPlan, int16_t where
     const Group* g = reinterpret_cast<const Group*>(inPlan ? GetPlanGroupRec(i, false) : GetGroupRec(i));
     if (g->head.state <= 0 || g->head.group != id) continue;
     int16_t variant = mode == 2 && gSomeInfo && g->grInfo > 0 ? 1 : 0;
-    return CheckEditRight(g->head.layer, g->head.ownerId, g->head.shareId, kGroupEditType, mode, variant, where);
+    return CheckEditRight(g->head.layer, g->head.ownerId, g->head.lock, kGroupEditType, mode, variant, where);
   }
   return 0;
 }
@@ -943,9 +943,9 @@ void UpdGroupRights() {
         if (k == 1 && r == recs[0]) break;
         if ((*closed)[r] == 2) continue;
         Group* g = GroupRec(r);
-        if (g->head.layer != h->layer || g->head.shareId != h->shareId) {
+        if (g->head.layer != h->layer || g->head.lock != h->lock) {
           g->head.layer = h->layer;
-          g->head.shareId = h->shareId;
+          g->head.lock = h->lock;
           UpdElemCheckSum(g, false);
         }
         (*closed)[r] = fails ? 2 : 1;

@@ -263,7 +263,7 @@ int16_t WriteElemTable(int16_t id, tb::Handle records, int32_t recordSize, int32
       char* rec = *source + static_cast<size_t>(i) * static_cast<size_t>(recordSize);
       const int16_t zero = 0;
       std::memcpy(rec + offsetof(ElemHead, ownerId), &zero, sizeof zero);
-      std::memcpy(rec + offsetof(ElemHead, shareId), &zero, sizeof zero);
+      std::memcpy(rec + offsetof(ElemHead, lock), &zero, sizeof zero);
       const uint16_t sum = CalcElemCheckSum(rec);
       std::memcpy(rec + offsetof(ElemHead, checkSum), &sum, sizeof sum);
     }

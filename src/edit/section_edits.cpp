@@ -73,7 +73,7 @@ bool MayEditPlanElem(int16_t type, int32_t ind, const ElemHead& head) {
     if (w == nullptr) return false;
     layer = w->head.layer;
   }
-  if (CheckEditRight(layer, head.ownerId, head.shareId, type, false, false, false) != kEditRightOk) return false;
+  if (CheckEditRight(layer, head.ownerId, head.lock, type, false, false, false) != kEditRightOk) return false;
   return head.topGroup == 0 || CheckGroupEditRight(head.topGroup, 1, true, 0) == kEditRightOk;
 }
 

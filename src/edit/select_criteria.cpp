@@ -110,7 +110,7 @@ bool ApplyOp(tb::Handle flags, int32_t i, int16_t op) {
 // edit right of the element (tested under rightType) must be granted too.
 bool LayerPasses(int16_t layer, int16_t mask, const ElemHead& h, ElemTypeCode rightType) {
   if ((GetLayerFlags(layer) & mask) != 0) return false;
-  if ((mask & 2) != 0 && CheckEditRight(layer, h.ownerId, h.shareId, rightType, 1, 0, 0) != 0) return false;
+  if ((mask & 2) != 0 && CheckEditRight(layer, h.ownerId, h.lock, rightType, 1, 0, 0) != 0) return false;
   return true;
 }
 
@@ -901,7 +901,7 @@ void SelNotesByCrit(int16_t mode, const AreaShape* area, int16_t mask, int16_t s
     if (n->ownerKind == 4 && (PlanViewSettings().doorWindowDisplay <= 0 || IsHiddenWinDimNote(n))) return false;
     // A note goes with its owner's layer.
     if ((GetLayerFlags(GetNoteOwnerLayer(i)) & mask) != 0) return false;
-    if ((mask & 2) != 0 && CheckEditRight(GetNoteOwnerLayer(i), h.ownerId, h.shareId, kNoteType, 1, 0, 0) != 0) {
+    if ((mask & 2) != 0 && CheckEditRight(GetNoteOwnerLayer(i), h.ownerId, h.lock, kNoteType, 1, 0, 0) != 0) {
       return false;
     }
     return h.story == story && HitsArea(mode, kNoteType, i, area, [&] { return OnePointHits(mode, n->pos, area); }) &&

@@ -536,7 +536,7 @@ const Wall* GetEditableOpeningWall(ElemTypeCode elemType, int32_t unId, int32_t*
   if (wall < 1 || wall > GetElemCount(kWallType, nullptr, true)) return nullptr;
   const ElemHead* w = GetPlanWallRec(wall, true);
   if (w->state <= 0) return nullptr;
-  if (CheckEditRight(w->layer, w->ownerId, w->shareId, kWallType, 0, 0, 0) != 0) return nullptr;
+  if (CheckEditRight(w->layer, w->ownerId, w->lock, kWallType, 0, 0, 0) != 0) return nullptr;
   return reinterpret_cast<const Wall*>(w);
 }
 

@@ -127,7 +127,7 @@ void WriteLineToPlanFile(const Line* lineRec) {
   rec.head.index = gFile.count + 1;
   rec.head.story = gFile.story;
   rec.head.ownerId = 0;
-  rec.head.shareId = 0;
+  rec.head.lock = 0;
   rec.head.unId = GetNewUnId();
   rec.head.group = 0;
   rec.head.topGroup = 0;

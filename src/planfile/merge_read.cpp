@@ -49,7 +49,7 @@ void StampMergedRecords() {
     for (int64_t i = 0; i < n; ++i) {
       ElemHead* r = reinterpret_cast<ElemHead*>(*h + i * t.recSize);
       r->ownerId = member;
-      r->shareId = 0;
+      r->lock = 0;
     }
   }
   UpdAllCheckSums(false);

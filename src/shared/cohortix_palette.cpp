@@ -312,7 +312,7 @@ int16_t CpMemberIdAt(int32_t index) {
 int16_t CpSectionLock(int32_t unId) {
   int32_t ind = 0;
   const ElemHead* h = FindPlanElemByUnId(kCutPlaneType, unId, &ind);
-  return h != nullptr && h->state > 0 ? h->shareId : 0;
+  return h != nullptr && h->state > 0 ? h->lock : 0;
 }
 
 bool CpFillLists() {

@@ -47,7 +47,7 @@ bool Live(ElemTypeCode type, int32_t ind) {
 }
 
 void SetLock(ElemTypeCode type, int32_t ind, int16_t value) {
-  if (!Live(type, ind) || GetElemRec(type, ind)->shareId == value) return;
+  if (!Live(type, ind) || GetElemRec(type, ind)->lock == value) return;
   SetElemField(type, ind, kLockField, &value);
 }
 
@@ -177,7 +177,7 @@ int32_t UnlockTables(bool administering) {
     if (GetElemTableInfo(type) == nullptr) continue;
     for (int32_t i = 1, n = CountOf(type); i <= n; ++i) {
       if (!Live(type, i)) continue;
-      const int16_t lock = GetElemRec(type, i)->shareId;
+      const int16_t lock = GetElemRec(type, i)->lock;
       if (lock == 0 || !InLockSet(lock)) continue;
       if (!viewing && type != kNodeType && CheckElemEditRight(type, i, 0, false) != kEditRightOk) continue;
       SetLock(type, i, 0);

@@ -1,4 +1,4 @@
-// Locking elements: an element's lock field (ElemHead::shareId) holds the member id of whoever
+// Locking elements: an element's lock field (ElemHead::lock) holds the member id of whoever
 // locked it, or 1 when it was locked outside a shared project; a locked element is refused by the
 // edit-right check, even to the member who locked it, unless the lock member set of the running
 // command holds the locking member.

@@ -386,9 +386,9 @@ int16_t OpenSharedProject(const unsigned char* name) {
       if (GetElemTableInfo(type) == nullptr) continue;
       for (int32_t i = 1, n = GetElemCount(type, nullptr, false); i <= n; ++i) {
         ElemHead* h = GetElemRec(type, i);
-        if (h == nullptr || h->state <= 0 || (h->ownerId == 0 && h->shareId == 0)) continue;
+        if (h == nullptr || h->state <= 0 || (h->ownerId == 0 && h->lock == 0)) continue;
         h->ownerId = 0;
-        h->shareId = 0;
+        h->lock = 0;
         UpdElemCheckSum(h, false);
       }
     }

@@ -69,8 +69,8 @@ void FreeElemsOf(int16_t memberId, bool unlockToo) {
       h->ownerId = 0;
       changed = true;
     }
-    if (unlockToo && h->shareId == memberId) {
-      h->shareId = 0;
+    if (unlockToo && h->lock == memberId) {
+      h->lock = 0;
       changed = true;
     }
     if (changed) UpdElemCheckSum(h, false);
@@ -155,9 +155,9 @@ bool SaveAsSharedProjectIn(const std::string& folder, const char* planName, tb::
   if (EnterPlanWinContext() != 0) return false;
   // The project starts with every element free and unlocked.
   EachElem([](ElemTypeCode, ElemHead* h) {
-    if (h->ownerId == 0 && h->shareId == 0) return;
+    if (h->ownerId == 0 && h->lock == 0) return;
     h->ownerId = 0;
-    h->shareId = 0;
+    h->lock = 0;
     UpdElemCheckSum(h, false);
   });
   LeavePlanWinContext();

@@ -213,7 +213,7 @@ struct RecArea {
 };
 
 bool MayTake(const ElemHead* h, int16_t member, bool leader) {
-  return leader || h->shareId == 0 || h->shareId == member;
+  return leader || h->lock == 0 || h->lock == member;
 }
 
 // The dependents of one element, each handed to fn.
@@ -403,9 +403,9 @@ void PassSectionDb(void* context) {
         continue;
       }
       if (!p.all && h->ownerId != p.member) continue;
-      if (h->ownerId == 0 && (!p.unlock || h->shareId == 0)) continue;
+      if (h->ownerId == 0 && (!p.unlock || h->lock == 0)) continue;
       h->ownerId = 0;
-      if (p.unlock) h->shareId = 0;
+      if (p.unlock) h->lock = 0;
       UpdElemCheckSum(h, false);
     }
   }
@@ -473,7 +473,7 @@ void ClearReserveMarks() {
 bool ElemCovered(ElemTypeCode type, int32_t index, int16_t member, bool leader, tb::Handle rec, const AreaShape* area) {
   const ElemHead* h = LiveHead(type, index);
   if (h == nullptr) return false;
-  if (!leader && h->shareId != 0 && h->shareId != member) return false;
+  if (!leader && h->lock != 0 && h->lock != member) return false;
   if (type == kCamSetType) return ListHas(RecList(rec, 3), h->unId);
   if (type == kCutPlaneType) return ListHas(RecList(rec, 2), h->unId);
   if (StoryMarked(h->story) || LayerMarked(h->layer)) return false;
@@ -557,9 +557,9 @@ void ReleaseMemberElems(int16_t member, bool unlock) {
       ElemHead* h = GetElemRec(type, i);
       if (h == nullptr || h->state == 0) continue;
       if (member != -1 && h->ownerId != member) continue;
-      if (h->ownerId == 0 && (!unlock || h->shareId == 0)) continue;
+      if (h->ownerId == 0 && (!unlock || h->lock == 0)) continue;
       h->ownerId = 0;
-      if (unlock) h->shareId = 0;
+      if (unlock) h->lock = 0;
       UpdElemCheckSum(h, false);
     }
   }

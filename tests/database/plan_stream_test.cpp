@@ -201,7 +201,7 @@ tb::Handle TwoRecords() {
     head.recSize = 48;
     head.index = i + 1;
     head.ownerId = 7;
-    head.shareId = 3;
+    head.lock = 3;
     head.unId = 100 + i;
     std::memcpy(*h + 48 * i, &head, sizeof head);
     (*h)[48 * i + 44] = static_cast<char>(i + 9);
@@ -226,7 +226,7 @@ TEST_F(PlanStream, ElementTablesAreOneSectionAndStrippedCopiesLeaveTheTable) {
       ElemHead head;
       std::memcpy(&head, *block + 6 + 48 * i, sizeof head);
       EXPECT_EQ(head.ownerId, strip ? 0 : 7);
-      EXPECT_EQ(head.shareId, strip ? 0 : 3);
+      EXPECT_EQ(head.lock, strip ? 0 : 3);
       EXPECT_EQ(head.unId, 100 + i);
       EXPECT_TRUE(IsElemCheckSumOK(*block + 6 + 48 * i));
     }

@@ -239,7 +239,7 @@ TEST_F(PlanScrap_, TheCopyIsClipboardPlanDataWithoutShareMarksThatMergesBack) {
   AddOwnedWindow(wall);
   AddElem(kLineType);  // not selected
   R<Wall>(kWallType, wall)->head.ownerId = 5;
-  R<Wall>(kWallType, wall)->head.shareId = 7;
+  R<Wall>(kWallType, wall)->head.lock = 7;
   UpdAllCheckSums(true);
   ASSERT_EQ(NewSelFlags(), 0);
   Select(kWallType, wall);
@@ -276,7 +276,7 @@ TEST_F(PlanScrap_, TheCopyIsClipboardPlanDataWithoutShareMarksThatMergesBack) {
     ElemHead head{};
     std::memcpy(&head, data.data() + at, sizeof head);
     EXPECT_EQ(head.ownerId, 0);
-    EXPECT_EQ(head.shareId, 0);
+    EXPECT_EQ(head.lock, 0);
     EXPECT_GT(head.state, 0) << "the copied wall is live";
   }
 

@@ -396,7 +396,7 @@ TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepTh
   SaveProject("project.pln");
   NewDb();
   const int32_t mine = OwnedWall({0, 3}, {4, 3}, kMe, 902);
-  R<Wall>(kWallType, mine)->head.shareId = 5;
+  R<Wall>(kWallType, mine)->head.lock = 5;
   UpdAllCheckSums(true);
   ASSERT_EQ(AppendSelEntry(1, mine, 1), 0);
   ClearShownAlerts();
@@ -410,7 +410,7 @@ TEST_F(ProjectReceive, AMemberWithReservedElementsSelectedIsAskedWhetherToKeepTh
   const ElemHead* rec = FindPlanElemByUnId(kWallType, 902, &w);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->ownerId, 0) << "released";
-  EXPECT_EQ(rec->shareId, 5) << "giving up the hold leaves the lock";
+  EXPECT_EQ(rec->lock, 5) << "giving up the hold leaves the lock";
   ClearSelList();
 }
 

@@ -57,7 +57,7 @@ std::string Locks(ElemTypeCode type) {
   std::string text;
   for (int32_t i = 1; i <= GetElemCount(type, nullptr, false); ++i) {
     const ElemHead* h = GetElemRec(type, i);
-    if (h != nullptr && h->state > 0) text += std::to_string(h->shareId) + " ";
+    if (h != nullptr && h->state > 0) text += std::to_string(h->lock) + " ";
   }
   return text;
 }

@@ -2593,7 +2593,7 @@ std::string WallLocks() {
     Node b;
     std::memcpy(&b, GetElemRec(kNodeType, w.begNode), sizeof b);
     char t[48];
-    std::snprintf(t, sizeof t, "%.1f:%d/%d ", b.pos.y + 0.0, w.head.shareId, w.head.ownerId);
+    std::snprintf(t, sizeof t, "%.1f:%d/%d ", b.pos.y + 0.0, w.head.lock, w.head.ownerId);
     text += t;
   }
   return text;
@@ -2708,7 +2708,7 @@ std::string LineLocks() {
   for (int32_t i = 1; i <= GetElemCount(kLineType, nullptr, false); ++i) {
     const auto* l = reinterpret_cast<const Line*>(GetElemRec(kLineType, i));
     if (l == nullptr || l->head.state <= 0) continue;
-    text += std::to_string(l->head.shareId) + "/" + std::to_string(l->head.ownerId) + " ";
+    text += std::to_string(l->head.lock) + "/" + std::to_string(l->head.ownerId) + " ";
   }
   return text;
 }

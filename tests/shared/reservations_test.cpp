@@ -87,7 +87,7 @@ class Reservations : public StoriesFixture {
     Hot* h = R<Hot>(kHotType, i);
     h->pt = pt;
     h->head.ownerId = owner;
-    h->head.shareId = lock;
+    h->head.lock = lock;
     return i;
   }
   static int16_t Owner(ElemTypeCode type, int32_t i) { return GetElemRec(type, i)->ownerId; }
@@ -176,7 +176,7 @@ TEST_F(Reservations, TheOwnerSpreadsToTheDoorsOfATakenWallAndFreeingGivesItBack)
   EXPECT_EQ(Owner(kHotType, theirs), 4) << "another member's stays his";
   ReleaseMemberElems(-1, true);
   EXPECT_EQ(Owner(kHotType, theirs), 0);
-  EXPECT_EQ(GetElemRec(kHotType, theirs)->shareId, 0);
+  EXPECT_EQ(GetElemRec(kHotType, theirs)->lock, 0);
 }
 
 TEST_F(Reservations, KillMyReserveNegatesOnlyTheMembersRecord) {

@@ -51,7 +51,7 @@ class EditRightsTest : public DatabaseFixture {
     ElemHead* h = GetElemRec(type, ind);
     h->layer = layer;
     h->ownerId = owner;
-    h->shareId = share;
+    h->lock = share;
     return ind;
   }
   int16_t plain_ = 1;
@@ -112,7 +112,7 @@ TEST_F(EditRightsTest, UnlockingOneMembersLocksLeavesTheOthers) {
   const int32_t onLocked = Add(kLineType, locked_, 0, 4);
   auto locks = [&] {
     std::string t;
-    for (int32_t i : {a, b, c, onLocked}) t += std::to_string(GetElemRec(kLineType, i)->shareId) + " ";
+    for (int32_t i : {a, b, c, onLocked}) t += std::to_string(GetElemRec(kLineType, i)->lock) + " ";
     return t;
   };
   SetLockMemberSet(4);
