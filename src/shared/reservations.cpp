@@ -652,3 +652,5 @@ bool AddClientLayersToReserve(int16_t member, tb::Handle reserves) {
   if (AddToReserve(member, &bytes, false) <= 0) return false;
   return StoreReserve(reserves, member, bytes);
 }
+
+bool IsAreaMine(int16_t holder) { return holder == Cohortix().curMemberId; }

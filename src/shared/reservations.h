@@ -57,6 +57,10 @@ int32_t AddOwnedToReserve(int16_t member, tb::Handle rec);
 // AddOwnedToReserve on rec, and when it added something the member's record in the reserve list
 // replaced by it (appended, with a beep, when the list has none). False when it failed.
 bool ReplaceMyReserve(int16_t member, tb::Handle rec, tb::Handle reserves);
+// True when the reservation area of that holder (a reserve record's member id) is the signed-in
+// member's own: the plan draws it on top and in the own colour.
+bool IsAreaMine(int16_t holder);
+
 // The member's record in the list extended by the layers with the client bit alone (after the
 // layer settings changed): true when the list changed.
 bool AddClientLayersToReserve(int16_t member, tb::Handle reserves);

@@ -105,8 +105,6 @@ void SetProjectPlanFile(int16_t volume, int32_t folderId, const unsigned char* n
   if (name != nullptr && name[0] > sizeof gProjectName - 1) gProjectName[0] = sizeof gProjectName - 1;
 }
 
-bool IsAreaMine(int16_t holder) { return holder == Cohortix().curMemberId; }
-
 bool IsStoryLockedForMe(int16_t key) {
   if (key >= kFirstSectionKey) {
     char name[256] = {0};

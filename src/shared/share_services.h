@@ -21,8 +21,6 @@ uint8_t MemberOverride();
 void SetMemberOverride(uint8_t on);
 uint8_t ViewOwner();
 void SetViewOwner(uint8_t on);
-// True when the reservation area of that holder belongs to the current member.
-bool IsAreaMine(int16_t holder);
 // A story key below 15000: the story's reserved-by-another-member byte; a section key: whether the
 // section's marker belongs to another member. False for a key that names nothing.
 bool IsStoryLockedForMe(int16_t key);

@@ -16,6 +16,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/events.h"
 #include "shared/lock_elems.h"
+#include "shared/reservations.h"
 #include "shared/share_services.h"
 #include "support/attr_store_reset.h"
 #include "support/database_fixture.h"
