@@ -1,6 +1,7 @@
 #include "windows/window_close.h"
 
 #include "windows/view_lists.h"
+#include "base/core_hooks.h"
 #include "platform/emulation/qd_forwards.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
@@ -75,7 +76,7 @@ void ClosePlanDependents(tb::WindowPtr plan) {
   for (int16_t k : {22, 23}) CloseWinsOfKind(k, nullptr);
   CloseWinsOfKind(31, plan);
   for (int16_t k : {36, 37, 38, 39, 40, 43, 41}) CloseWinsOfKind(k, nullptr);
-  const char mode = SharedProject().modeLetter;
+  const uint8_t mode = GetCoreHooks().shareMode();
   if (mode != '?' && mode != '!') ResetCohortixInfo();
 }
 

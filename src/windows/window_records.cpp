@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/core_hooks.h"
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/controls.h"
 #include "platform/toolbox/memory.h"
@@ -139,8 +140,8 @@ void SetWinData(tb::WindowPtr window, tb::Handle data) {
 // Flags
 
 bool IsPlanLocked() {
-  const SharedProjectState& s = SharedProject();
-  return s.active || s.modeLetter == 'V' || s.modeLetter == 'A';
+  const uint8_t mode = GetCoreHooks().shareMode();
+  return SharedProject().active || mode == 'V' || mode == 'A';
 }
 
 uint8_t GetWinFlagA(tb::WindowPtr window) {

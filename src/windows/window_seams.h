@@ -91,12 +91,11 @@ bool GetOpeningRefInfo(tb::GrafPtr window, OpeningRefInfo* info);
 // Registers (or, removing, removes) a snap point of the opening's wall reference.
 void RegisterOpeningSnap(Coord point, int16_t snapKind, int16_t key, bool removing);
 
-// The shared project: its active flag (the palette is open), the project mode letter, the current
-// member and the palette refresh.
+// The shared project: its active flag (the palette is open) and the palette refresh. The project
+// mode letter and the current member are the shared project's own (the core hooks shareMode and
+// curMemberId).
 struct SharedProjectState {
   bool active = false;
-  char modeLetter = 0;
-  int16_t member = 0;
 };
 SharedProjectState& SharedProject();
 void RefreshSharedPalette();

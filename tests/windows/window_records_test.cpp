@@ -2,6 +2,7 @@
 // drawing rectangles of the kinds.
 #include <gtest/gtest.h>
 
+#include "base/core_hooks.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/regions.h"
 #include "windows/doc_titles.h"
@@ -13,6 +14,26 @@ namespace {
 
 class WindowRecords : public WindowsFixture {};
 
+// The project mode letter the windows read through the core hooks, set for one test.
+uint8_t gModeLetter = 0;
+class ModeLetter {
+ public:
+  ModeLetter() : saved_(GetCoreHooks()) {
+    CoreHooks hooks = saved_;
+    hooks.shareMode = [] { return gModeLetter; };
+    SetCoreHooks(hooks);
+  }
+  ~ModeLetter() {
+    SetCoreHooks(saved_);
+    gModeLetter = 0;
+  }
+  ModeLetter(const ModeLetter&) = delete;
+  ModeLetter& operator=(const ModeLetter&) = delete;
+
+ private:
+  CoreHooks saved_;
+};
+
 TEST_F(WindowRecords, ThePlanLockKeepsThePlanUnchanged) {
   tb::WindowPtr sec = OpenElemWin(plan_, kSectionWinKind, 15000, false);
   ASSERT_NE(sec, nullptr);
@@ -22,10 +43,11 @@ TEST_F(WindowRecords, ThePlanLockKeepsThePlanUnchanged) {
     bool changes;
   };
   const Case cases[] = {{'V', false, false}, {'A', false, false}, {0, true, false}, {'C', false, true}, {0, false, true}};
+  const ModeLetter letter;
   for (const Case& c : cases) {
     ClearWinChanged(plan_);
     GetWinRec(plan_)->marked = 0;
-    SharedProject().modeLetter = c.letter;
+    gModeLetter = static_cast<uint8_t>(c.letter);
     SharedProject().active = c.active;
     SetWinChanged(plan_, true);
     EXPECT_EQ(IsWinChanged(plan_), c.changes) << c.letter << c.active;
@@ -173,7 +195,8 @@ TEST_F(WindowRecords, ADocumentChangeReachesTheWindowHoldingIt) {
   SetDocChanged(sec, false);
   EXPECT_EQ(GetWinRec(sec)->changed, 0);
   EXPECT_EQ(GetWinRec(plan_)->changed, 0);
-  SharedProject().modeLetter = 'V';
+  const ModeLetter letter;
+  gModeLetter = 'V';
   SetDocChanged(sec, true);
   EXPECT_EQ(GetWinRec(plan_)->changed, 0) << "not while the plan is locked";
   SharedProject() = SharedProjectState{};

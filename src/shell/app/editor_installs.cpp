@@ -506,7 +506,6 @@ void InstallEditorHooks() {
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
   palettes.signInSharedProject = [](int16_t memberId, int16_t access, bool flagA, bool flagB) {
     SignInSharedProject(memberId, access, flagA, flagB);
-    SharedProject().modeLetter = static_cast<char>(ShareMode());
   };
   // The sign-in palette opens when a project opens; it stores its request in the project's lists.
   InstallCohortixPalette();
