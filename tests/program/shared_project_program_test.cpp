@@ -13,8 +13,9 @@
 // hold both members' entries.
 //
 // A further run makes the project through Sharing's set-up command and its dialog, filled by typing
-// and clicking. The other scenarios need signed-in members, which the sign-in palette hands over; the
-// palette is not part of the program yet, so they call the operations with what it would hand over.
+// and clicking, and members sign in on the sign-in palette by clicks. Some older scenarios still make
+// the project and sign in by calling the operations with what the set-up dialog and the palette would
+// hand over.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -1195,6 +1196,68 @@ void AnnSignsInAgainRun() {
   OpenProjectByMenu([] {
     SignInOnPalette("Ann", [] { tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)}); }, NoteSignInAndQuit);
   });
+}
+
+// Ann makes the project, signs in on the palette and draws a wall. While her send dialog is up the
+// administration file's name is taken by a folder that is not empty, so that the replace after the
+// project plan's save fails: she is told, the written ".TMP" stays, nobody holds the project and
+// the old file is as it was. Once the name is free again her next send goes through.
+void ReplaceFailsAtTheSendRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 3}, {5, 3});
+      after->push_back([] {
+        Finding("mode", ShareMode());
+        Finding("log before", ProjectLog());
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
+        e2e::WhenModalInFront(kSendDlg, [] {
+          const std::string admin = gFolder + "/" + AdminFileName(kPlanName);
+          std::error_code ec;
+          std::filesystem::rename(admin, admin + ".away", ec);
+          const bool blocked = !ec && std::filesystem::create_directory(admin, ec);
+          std::ofstream(admin + "/inside") << "i";
+          Finding("blocked", blocked ? 1 : 0);
+          // The alert that tells of the failed replace, answered as it comes.
+          tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+          e2e::ClickModalItem(1);
+        });
+      });
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          const std::string admin = gFolder + "/" + AdminFileName(kPlanName);
+          Finding("mode after the failed send", ShareMode());
+          Finding("temporary kept", std::filesystem::exists(gFolder + "/" + AdminTempName(kPlanName)) ? 1 : 0);
+          Finding("held after the failed send", AdminLockExists() ? 1 : 0);
+          Finding("blocker kept", std::filesystem::exists(admin + "/inside") ? 1 : 0);
+          e2e::NoteModals();
+          // The name given back: the old file reads as it did before the send.
+          std::error_code ec;
+          std::filesystem::remove_all(admin, ec);
+          std::filesystem::rename(admin + ".away", admin, ec);
+          Finding("log after the failed send", ProjectLog());
+        });
+      });
+      after->push_back(SendChanges());
+      after->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("mode after the second send", ShareMode());
+          Finding("temporary after the second send",
+                  std::filesystem::exists(gFolder + "/" + AdminTempName(kPlanName)) ? 1 : 0);
+          Finding("held after the second send", AdminLockExists() ? 1 : 0);
+          Finding("log after the second send", ProjectLog());
+          Finding("walls", Walls());
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+      RunStepsAfterDialogs(after);
+    });
+  });
+  RunSteps(steps);
 }
 
 // ---- Two copies at the same time ----
@@ -5649,6 +5712,42 @@ TEST_F(SharedProjectProgram, AProjectThatMovedIsFoundAgainThroughThePlanTheMembe
   // The wall drawn before the project was made, free in the project plan that was received.
   EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/0 ") << r.Describe();
   EXPECT_EQ(r.Int("moved file reads"), kAdmOk) << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+
+TEST_F(SharedProjectProgram, AnAdministrationFileThatCannotBeReplacedAfterTheSendIsReportedAndLosesNothing) {
+  gFolder = e2e::NewHome("shared-replace-fails");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(ReplaceFailsAtTheSendRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("mode"), 'C') << r.Describe();
+  ASSERT_EQ(r.Int("blocked"), 1) << r.Describe();
+  // The failed replace is told with the administration file's text and is no success.
+  bool told = false;
+  for (const std::string& m : r.All("modal")) {
+    told = told || m.find("The administration file of the shared project could not be written.") != std::string::npos;
+  }
+  EXPECT_TRUE(told) << r.Describe();
+  EXPECT_EQ(r.Int("mode after the failed send"), 'C') << "she stays signed in" << r.Describe();
+  EXPECT_EQ(r.Int("temporary kept"), 1) << "the written file stays for a second try" << r.Describe();
+  EXPECT_EQ(r.Int("held after the failed send"), 0) << "the others can go on" << r.Describe();
+  EXPECT_EQ(r.Int("blocker kept"), 1) << "nothing in the way was removed" << r.Describe();
+  // The old file kept its log: the failed send is not in it.
+  const std::string before = r.Get("log before");
+  ASSERT_FALSE(before.empty()) << r.Describe();
+  EXPECT_EQ(r.Get("log after the failed send"), before) << r.Describe();
+  // The next send replaces the file: its log gains the send, and the written file is gone.
+  const std::string after = r.Get("log after the second send");
+  EXPECT_EQ(after.rfind(before, 0), 0u) << after;
+  EXPECT_NE(after.find("Ann: (SEND_CH)", before.size()), std::string::npos) << after;
+  EXPECT_EQ(r.Int("temporary after the second send"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("held after the second send"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("mode after the second send"), 'C') << r.Describe();
+  EXPECT_EQ(r.Get("walls"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
