@@ -266,7 +266,7 @@ constexpr int16_t kPalette = 1329, kPalNext = 1, kPalModeMember = 8, kPalModePro
 constexpr int16_t kMemberListDlg = 1317;
 constexpr int16_t kPalName = 22, kPalPassword = 23, kPalStories = 41, kPalConflicts = 40, kConflictsDlg = 1326,
                   kRowConflictsDlg = 1325;
-constexpr int16_t kQuestionAlert = 257;
+constexpr int16_t kQuestionAlert = 257, kTextAlert = 697;
 
 bool ClickPaletteItem(int16_t item) {
   tb::WindowPtr w = FindPaletteWin(kPalette);
@@ -313,53 +313,57 @@ constexpr int16_t kSignOutItem = 4;
 constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
 
-// The leader makes the project, signs in, draws a wall and signs out with Sharing > Sign Out's
-// "Send and Sign Out": his wall goes into the project free, and a new empty plan takes the copy's
-// place.
+void MakeProjectByDialog(std::vector<Step>* steps);
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done);
+void OpenProjectByMenu(std::function<void()> atPalette);
+void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done);
+
+// The leader makes the project through the set-up dialog, signs in on the palette as its leader (her
+// reservation takes the free wall), draws a wall and signs out with Sharing > Sign Out's "Send and
+// Sign Out": her walls go into the project free, and a new empty plan takes the copy's place.
 void SignOutSendRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-  });
-  DrawWall(steps.get(), {0, 3}, {5, 3});
-  steps->push_back([] { Finding("drawn", Walls()); });
-  steps->push_back(Menu(kSharingMenu, kSignOutItem));
-  steps->push_back([] {
-    e2e::WhenModalInFront(kSignOutQuestion, [] {
-      e2e::ClickModalItem(kSendAndSignOut);
-      e2e::AfterDialogs([] {
-        Finding("after sign-out mode", ShareMode());
-        Finding("after sign-out walls", Walls());
-        e2e::NoteModals();
-        e2e::QuitByMenu();
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("mode", ShareMode());
+      Finding("member", CurMemberId());
+      Finding("leader", IsCurMemberAdmin() ? 1 : 0);
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 3}, {5, 3});
+      after->push_back([] { Finding("drawn", Walls()); });
+      after->push_back(Menu(kSharingMenu, kSignOutItem));
+      after->push_back([] {
+        e2e::WhenModalInFront(kSignOutQuestion, [] {
+          e2e::ClickModalItem(kSendAndSignOut);
+          e2e::AfterDialogs([] {
+            Finding("after sign-out mode", ShareMode());
+            Finding("after sign-out walls", Walls());
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
       });
+      RunSteps(after);
     });
   });
   RunSteps(steps);
 }
 
-// Another member opens the project, whose slots are all taken: the sign-in fails.
+// Another member opens the project by the menu, whose slots are all taken: the sign-in on the palette
+// is refused with a note.
 void FullProjectRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  OpenProjectByMenu([] {
     Finding("project walls", Walls());
-    SetReserves(kBen, kAnn);
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-    Finding("mode", ShareMode());
+    SignInOnPalette("Ben", [] { tb::AnswerModal(kTextAlert, {tb::ClickItem(1)}); }, [] {
+      e2e::AfterDialogs([] {
+        Finding("mode", ShareMode());
+        Finding("member", CurMemberId());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
   });
-  steps->push_back([] {
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunSteps(steps);
 }
 
 // Every slot of the project's administration file taken by other sign-ins, as a project with 100
@@ -736,7 +740,7 @@ void ViewProjectRun() {
 
 constexpr int16_t kNewProjectItem = 6;
 constexpr int16_t kSetupDlg = 1312, kProjectDataDlg = 1323, kMemberNameDlg = 1314, kCheckPasswordDlg = 1313;
-constexpr int16_t kTextAlert = 697, kSaveDialog = 174, kSaveNameItem = 2003;
+constexpr int16_t kSaveDialog = 174, kSaveNameItem = 2003;
 constexpr char kProjectPassword[] = "tops3cret", kLeaderPassword[] = "lead3r";
 
 // Sharing > New Shared Project on a plan with a wall: the set-up dialog filled as a user fills it
@@ -1143,6 +1147,30 @@ void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, 
     ClickPaletteItem(kPalNext);
   });
   for (int page = 0; page < 3; ++page) {
+    palette->push_back([page] {
+      if (page == 0) Finding("page of the stories", CohortixPageDlgId());
+      ClickPaletteItem(kPalNext);
+    });
+  }
+  RunChain(palette, 0, std::move(done));
+}
+
+constexpr int16_t kPalModeLeader = 9, kPalFullAccess = 19, kPalLeaderPassword = 24;
+
+// The palette gone through as the project's leader of the name: the name typed, the leader mode
+// chosen and the leader password typed; with fullAccess its check box ticked, and Next signs in at
+// once; else Next on every page with what they propose. done runs once the palette has closed.
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done) {
+  Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+  palette->push_back([name] {
+    Finding("palette page", CohortixPageDlgId());
+    TypeNameIntoPalette(name);
+    ClickPaletteItem(kPalModeLeader);
+  });
+  palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
+  if (fullAccess) palette->push_back([] { ClickPaletteItem(kPalFullAccess); });
+  palette->push_back([] { ClickPaletteItem(kPalNext); });
+  for (int page = 0; !fullAccess && page < 3; ++page) {
     palette->push_back([page] {
       if (page == 0) Finding("page of the stories", CohortixPageDlgId());
       ClickPaletteItem(kPalNext);
@@ -1916,16 +1944,21 @@ TEST_F(SharedProjectProgram, TheReportTellsOfALinkedViewAddedUpdatedAndRemoved) 
 }
 
 TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheSignIn) {
-  gFolder = TestOutputPath("shared-full-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-full");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(SignOutSendRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
-  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
+  EXPECT_EQ(a.Int("leader"), 1) << "signed in as the leader" << a.Describe();
+  EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
   EXPECT_EQ(a.Int("after sign-out mode"), 0) << a.Describe();
   EXPECT_EQ(a.Get("after sign-out walls"), "") << "a new empty plan" << a.Describe();
+  const AdminSnapshot signedOut = ReadAdminInChild(true);
+  EXPECT_NE(std::string(signedOut.log).find("Ann: (SIGNIN) (LEADER) "), std::string::npos) << signedOut.log;
   {
     // In a child: the administration file's reading opens the program's resources, which the
     // later runs of this test process would inherit.
@@ -1938,14 +1971,16 @@ TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheS
 
   const e2e::RunResult b = Run(FullProjectRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
-  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
   EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 ") << b.Describe();
-  EXPECT_EQ(b.Int("signed in"), -1) << b.Describe();
   EXPECT_NE(b.Int("mode"), 'C') << b.Describe();
+  EXPECT_EQ(b.Int("member"), 0) << b.Describe();
   bool told = false;
   for (const std::string& m : b.All("modal")) told = told || m.find("All 100 sign-in places") != std::string::npos;
   EXPECT_TRUE(told) << b.Describe();
-  EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "no hold is left";
+  const AdminSnapshot refused = ReadAdminInChild(true);
+  EXPECT_FALSE(refused.lockExists) << "no hold is left";
+  ASSERT_EQ(refused.read, kAdmOk);
+  EXPECT_EQ(refused.header.holdReason, 0) << "no mark is left";
   std::filesystem::remove_all(gFolder);
 }
 
