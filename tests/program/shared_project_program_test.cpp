@@ -315,6 +315,7 @@ constexpr int16_t kSendAndSignOut = 1;
 
 void MakeProjectByDialog(std::vector<Step>* steps);
 void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done);
+std::string ProjectLog();
 void OpenProjectByMenu(std::function<void()> atPalette);
 void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done);
 
@@ -705,9 +706,10 @@ void OpenByMenuRun() {
   });
 }
 
-// A member with full access signs in without a reservation record, draws and sends without a merge;
-// a member without full access and without a record cannot sign in.
-void FullAccessRun() {
+// A member without full access and without a reservation record cannot sign in; with full access
+// one signs in without a record. The palette always stores a request before it signs in, so the
+// sign-in is called here with what it hands over.
+void NoRecordRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
   steps->push_back([] {
@@ -718,16 +720,44 @@ void FullAccessRun() {
     Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
     Finding("without a record", SignInSharedProject(kBen, 1, false, false));
     Finding("held after the refusal", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+    Finding("mode", ShareMode());
     Finding("opened again", OpenSharedProjectIn(gFolder, kPlanName));
     Finding("with full access", SignInSharedProject(kAnn, 1, true, false));
-  });
-  DrawWall(steps.get(), {0, 3}, {5, 3});
-  steps->push_back([] { Finding("receive", DoNewReserve(false, false, false)); });
-  steps->push_back(SendChanges());
-  steps->push_back([] {
-    Finding("sent", Walls());
+    Finding("mode with full access", ShareMode());
     e2e::NoteModals();
     e2e::QuitByMenu();
+  });
+  RunSteps(steps);
+}
+
+// The leader signs in on the palette with its full-access box ticked: every free element is hers; a
+// receive does nothing, and she draws and sends without a merge.
+void FullAccessRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInAsLeaderOnPalette("Ann", true, [] {
+      Finding("mode", ShareMode());
+      Finding("full access", Cohortix().fullAccess);
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 3}, {5, 3});
+      after->push_back([] {
+        Finding("log before the receive", ProjectLog());
+        Menu(kSharingMenu, kReceiveItem)();
+      });
+      after->push_back([] {
+        Finding("log after the receive", ProjectLog());
+        Finding("received", Walls());
+      });
+      after->push_back(SendChanges());
+      after->push_back([] {
+        Finding("sent", Walls());
+        Finding("log after the send", ProjectLog());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(after);
+    });
   });
   RunSteps(steps);
 }
@@ -2070,20 +2100,37 @@ TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuAndOnlyLookingVi
 }
 
 TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithoutAMerge) {
-  gFolder = TestOutputPath("shared-full-access-XXXXXX");
+  gFolder = TestOutputPath("shared-no-record-XXXXXX");
   ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
   e2e::RunOptions quick;
   quick.timeoutSeconds = 90;
+  const e2e::RunResult refused = Run(NoRecordRun, quick);
+  EXPECT_TRUE(refused.exited && refused.exitStatus == 0) << refused.Describe();
+  ASSERT_EQ(refused.Int("opened"), kOpenProjectOk) << refused.Describe();
+  EXPECT_EQ(refused.Int("without a record"), -1) << refused.Describe();
+  EXPECT_EQ(refused.Int("held after the refusal"), 0) << refused.Describe();
+  EXPECT_NE(refused.Int("mode"), 'C') << refused.Describe();
+  ASSERT_EQ(refused.Int("opened again"), kOpenProjectOk) << refused.Describe();
+  EXPECT_EQ(refused.Int("with full access"), 0) << refused.Describe();
+  EXPECT_EQ(refused.Int("mode with full access"), 'C') << refused.Describe();
+  std::filesystem::remove_all(gFolder);
+
+  gFolder = e2e::NewHome("shared-full-access");
+  ASSERT_FALSE(gFolder.empty());
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(FullAccessRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
-  EXPECT_EQ(a.Int("without a record"), -1) << a.Describe();
-  EXPECT_EQ(a.Int("held after the refusal"), 0) << a.Describe();
-  ASSERT_EQ(a.Int("opened again"), kOpenProjectOk) << a.Describe();
-  ASSERT_EQ(a.Int("with full access"), 0) << a.Describe();
-  EXPECT_EQ(a.Int("receive"), 0) << "full access receives nothing" << a.Describe();
-  // Full access takes every free element at the sign-in.
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("full access"), 1) << a.Describe();
+  // Full access takes every free element at the sign-in; a receive reads nothing and logs nothing.
+  EXPECT_EQ(a.Get("received"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  const std::string before = a.Get("log before the receive");
+  EXPECT_NE(before.find("Ann: (SIGNIN) (FULL_ACCES) "), std::string::npos) << before;
+  EXPECT_EQ(a.Get("log after the receive"), before) << a.Describe();
   EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/2 (0.0 3.0)-(5.0 3.0)/2 ") << a.Describe();
+  EXPECT_NE(a.Get("log after the send").find("Ann: (SEND_CH) ", before.size()), std::string::npos) << a.Describe();
+  for (const std::string& m : a.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m << a.Describe();
   // The project plan as the next member opens it: the send's wall, freed by the sign-out on quit.
   const e2e::RunResult b = Run(ViewProjectRun, quick);
   EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 ") << b.Describe();
