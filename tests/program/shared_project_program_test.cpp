@@ -314,7 +314,8 @@ constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
 
 void MakeProjectByDialog(std::vector<Step>* steps);
-void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done);
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done,
+                             const Box* area = nullptr);
 std::string ProjectLog();
 void OpenProjectByMenu(std::function<void()> atPalette);
 void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done);
@@ -1187,10 +1188,13 @@ void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, 
 
 constexpr int16_t kPalModeLeader = 9, kPalFullAccess = 19, kPalLeaderPassword = 24;
 
+void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners);
+
 // The palette gone through as the project's leader of the name: the name typed, the leader mode
 // chosen and the leader password typed; with fullAccess its check box ticked, and Next signs in at
-// once; else Next on every page with what they propose. done runs once the palette has closed.
-void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done) {
+// once; else Next on every page with what they propose, the area (when given) drawn as a marquee on
+// the stories page. done runs once the palette has closed.
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done, const Box* area) {
   Chain palette = std::make_shared<std::vector<std::function<void()>>>();
   palette->push_back([name] {
     Finding("palette page", CohortixPageDlgId());
@@ -1200,12 +1204,12 @@ void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::func
   palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
   if (fullAccess) palette->push_back([] { ClickPaletteItem(kPalFullAccess); });
   palette->push_back([] { ClickPaletteItem(kPalNext); });
-  for (int page = 0; !fullAccess && page < 3; ++page) {
-    palette->push_back([page] {
-      if (page == 0) Finding("page of the stories", CohortixPageDlgId());
-      ClickPaletteItem(kPalNext);
-    });
+  if (!fullAccess) palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
+  if (!fullAccess && area != nullptr) {
+    DrawMarqueePolygon(palette.get(), {{area->xMin, area->yMin}, {area->xMax, area->yMin}, {area->xMax, area->yMax},
+                                       {area->xMin, area->yMax}});
   }
+  for (int page = 0; !fullAccess && page < 3; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
   RunChain(palette, 0, std::move(done));
 }
 
@@ -1485,80 +1489,80 @@ std::string FolderBytes(const std::string& folder) {
   return all;
 }
 
+// Ann draws two walls, makes the plan a project through the set-up dialog and signs in on the palette
+// as its leader with her area; she draws a wall inside it and sends it to Ben with a comment.
 void LeaderRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
   DrawWall(steps.get(), {0, 3}, {5, 3});
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("making", 1);
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    Finding("mode", ShareMode());
-  });
-  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
-  steps->push_back([] { Finding("drawn", Walls()); });
-  // The send goes to Ben with a comment, after the dialog refused her own name, a name nobody has
-  // and a wrong password.
-  steps->push_back([] {
-    tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(4, "ann"), tb::ClickItem(1), tb::PauseModal(20),
-                               tb::TypeIntoItem(4, "Nobody"), tb::ClickItem(1), tb::PauseModal(20),
-                               tb::TypeIntoItem(4, "Ben"), tb::TypeIntoItem(6, "wrong"), tb::ClickItem(1),
-                               tb::PauseModal(20), tb::TypeIntoItem(6, ""), tb::TypeIntoItem(10, "Stair moved"),
-                               tb::ClickItem(1)});
-    for (int k = 0; k < 3; ++k) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
-    e2e::Pause(30);
-  });
-  steps->push_back([] {
-    const std::string report = gFolder + "/" + ReportFileName(kPlanName);
-    std::FILE* f = std::fopen(report.c_str(), "rb");
-    std::string text;
-    if (f != nullptr) {
-      char buf[4096];
-      for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-      std::fclose(f);
-    }
-    // Line ends as the file has them, compared as one form.
-    text = std::regex_replace(text, std::regex("\r\n?"), "\n");
-    Finding("report", text);
-    Finding("sent", Walls());
-    Finding("after send mode", ShareMode());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunStepsAfterDialogs(steps);
-}
-
-void MemberRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    Finding("project walls", Walls());
-    SetReserves(kBen, kAnn);
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    Finding("received", Walls());
-    Finding("after receive mode", ShareMode());
-    e2e::AfterUpdates([] {
-      Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
-      Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
-    });
-  });
-  DrawWall(steps.get(), {0, -2}, {5, -2});
-  steps->push_back(SendChanges());
-  steps->push_back([] {
-    Finding("sent", Walls());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("mode", ShareMode());
+      Finding("member", CurMemberId());
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 1.5}, {5, 1.5});
+      after->push_back([] { Finding("drawn", Walls()); });
+      // The send goes to Ben with a comment, after the dialog refused her own name, a name nobody
+      // has and a wrong password.
+      after->push_back([] {
+        tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(4, "ann"), tb::ClickItem(1), tb::PauseModal(20),
+                                   tb::TypeIntoItem(4, "Nobody"), tb::ClickItem(1), tb::PauseModal(20),
+                                   tb::TypeIntoItem(4, "Ben"), tb::TypeIntoItem(6, "wrong"), tb::ClickItem(1),
+                                   tb::PauseModal(20), tb::TypeIntoItem(6, ""), tb::TypeIntoItem(10, "Stair moved"),
+                                   tb::ClickItem(1)});
+        for (int k = 0; k < 3; ++k) tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+        e2e::Pause(30);
+      });
+      after->push_back([] {
+        const std::string report = gFolder + "/" + ReportFileName(kPlanName);
+        std::FILE* f = std::fopen(report.c_str(), "rb");
+        std::string text;
+        if (f != nullptr) {
+          char buf[4096];
+          for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+          std::fclose(f);
+        }
+        // Line ends as the file has them, compared as one form.
+        text = std::regex_replace(text, std::regex("\r\n?"), "\n");
+        Finding("report", text);
+        Finding("sent", Walls());
+        Finding("after send mode", ShareMode());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(after);
+    }, &area);
   });
   RunSteps(steps);
+}
+
+// Ben opens the project by the menu and signs in on the palette with his area; he receives, draws a
+// wall of his own inside it and sends it.
+void MemberRun() {
+  OpenAndSignInOnPalette("Ben", AreaOf(kBen), [] {
+    auto steps = std::make_shared<std::vector<Step>>();
+    steps->push_back([] { Finding("project walls", Walls()); });
+    steps->push_back(Menu(kSharingMenu, kReceiveItem));
+    steps->push_back([] {
+      Finding("received", Walls());
+      Finding("after receive mode", ShareMode());
+      e2e::AfterUpdates([] {
+        Finding("ink of the sent wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+        Finding("ink beside it", e2e::InkIn({1.0, 2.0}, {4.0, 2.4}));
+      });
+    });
+    DrawWall(steps.get(), {0, -2}, {5, -2});
+    steps->push_back(SendChanges());
+    steps->push_back([] {
+      Finding("sent", Walls());
+      e2e::NoteModals();
+      e2e::QuitByMenu();
+    });
+    RunStepsAfterDialogs(steps);
+  });
 }
 
 // Ann signs in, draws a wall, chooses Sharing > Send Changes, draws a second wall and quits with
@@ -1862,16 +1866,15 @@ class SharedProjectProgram : public e2e::ProgramTest {
 };
 
 TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProjectPlan) {
-  gFolder = TestOutputPath("shared-project-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-project");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(LeaderRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
-  ASSERT_EQ(a.Int("opened"), kOpenProjectOk) << a.Describe();
-  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
-  EXPECT_EQ(a.Int("mode"), 'C') << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  EXPECT_EQ(a.Int("member"), kAnn) << a.Describe();
   // The leader's own wall is his; the plan's walls stay free.
   EXPECT_EQ(a.Get("drawn"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/2 ") << a.Describe();
   EXPECT_EQ(a.Get("sent"), a.Get("drawn")) << a.Describe();
@@ -1895,10 +1898,10 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
 
   const e2e::RunResult b = Run(MemberRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
-  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  ASSERT_EQ(b.Int("member"), kBen) << b.Describe();
   // The leader signed out when his run quit: his wall is free in the project plan.
   EXPECT_EQ(b.Get("project walls"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 3.0)-(5.0 3.0)/0 (0.0 1.5)-(5.0 1.5)/0 ") << b.Describe();
-  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
   EXPECT_EQ(b.Get("received"), b.Get("project walls")) << b.Describe();
   EXPECT_EQ(b.Int("after receive mode"), 'C') << b.Describe();
   EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
