@@ -1565,52 +1565,50 @@ void MemberRun() {
   });
 }
 
-// Ann signs in, draws a wall, chooses Sharing > Send Changes, draws a second wall and quits with
-// "Sign Out" (nothing more is sent): only the send carries her first wall into the project.
+// Ann makes the project by the set-up dialog and signs in on the palette as its leader with her
+// area, draws a wall, chooses Sharing > Send Changes, draws a second wall and quits with "Sign Out"
+// (nothing more is sent): only the send carries her first wall into the project.
 void SendAloneRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-  });
-  DrawWall(steps.get(), {0, 1.5}, {2, 1.5});
-  steps->push_back(SendChanges());
-  steps->push_back([] { Finding("sent", Walls()); });
-  DrawWall(steps.get(), {3.5, 1.5}, {5.5, 1.5});
-  steps->push_back([] {
-    Finding("drawn after the send", Walls());
-    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunStepsAfterDialogs(steps);
-}
-
-// Ben opens the project, signs in and receives: the plan he sees holds Ann's sent wall, drawn.
-void ReceiveTheSendRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kBen, kAnn);
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    Finding("received", Walls());
-    e2e::AfterUpdates([] {
-      Finding("ink of the sent wall", e2e::InkIn({0.3, 1.3}, {1.7, 1.7}));
-      Finding("ink of the unsent wall", e2e::InkIn({3.8, 1.3}, {5.2, 1.7}));
-      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-      e2e::QuitByMenu();
-    });
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("mode", ShareMode());
+      auto after = std::make_shared<std::vector<Step>>();
+      DrawWall(after.get(), {0, 1.5}, {2, 1.5});
+      after->push_back(SendChanges());
+      after->push_back([] { Finding("sent", Walls()); });
+      DrawWall(after.get(), {3.5, 1.5}, {5.5, 1.5});
+      after->push_back([] {
+        Finding("drawn after the send", Walls());
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(after);
+    }, &area);
   });
   RunSteps(steps);
+}
+
+// Ben opens the project by the menu, signs in on the palette with his area and receives: the plan he
+// sees holds Ann's sent wall, drawn.
+void ReceiveTheSendRun() {
+  OpenAndSignInOnPalette("Ben", AreaOf(kBen), [] {
+    auto steps = std::make_shared<std::vector<Step>>();
+    steps->push_back(Menu(kSharingMenu, kReceiveItem));
+    steps->push_back([] {
+      Finding("received", Walls());
+      e2e::AfterUpdates([] {
+        Finding("ink of the sent wall", e2e::InkIn({0.3, 1.3}, {1.7, 1.7}));
+        Finding("ink of the unsent wall", e2e::InkIn({3.8, 1.3}, {5.2, 1.7}));
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+    });
+    RunStepsAfterDialogs(steps);
+  });
 }
 
 // ---- Linked views in the project's report ----
@@ -1923,22 +1921,21 @@ TEST_F(SharedProjectProgram, TheLeadersWallsReachTheOtherMemberThroughTheProject
 }
 
 TEST_F(SharedProjectProgram, ASendAloneCarriesTheChangeToTheOtherMember) {
-  gFolder = TestOutputPath("shared-send-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-send");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(SendAloneRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
-  ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
   EXPECT_EQ(a.Get("sent"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(2.0 1.5)/2 ") << a.Describe();
   EXPECT_EQ(a.Get("drawn after the send"), a.Get("sent") + "(3.5 1.5)-(5.5 1.5)/2 ") << a.Describe();
   EXPECT_FALSE(ReadAdminInChild(false).lockExists) << "the hold ended";
 
   const e2e::RunResult b = Run(ReceiveTheSendRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
-  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
-  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  ASSERT_EQ(b.Int("member"), kBen) << b.Describe();
   // Her sent wall is in his plan, free since she signed out; the wall she drew after it is not.
   EXPECT_EQ(b.Get("received"), "(0.0 0.0)-(5.0 0.0)/0 (0.0 1.5)-(2.0 1.5)/0 ") << b.Describe();
   EXPECT_GT(b.Int("ink of the sent wall"), 50) << b.Describe();
