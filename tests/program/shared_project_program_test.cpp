@@ -315,7 +315,7 @@ constexpr int16_t kSendAndSignOut = 1;
 
 void MakeProjectByDialog(std::vector<Step>* steps);
 void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done,
-                             const Box* area = nullptr);
+                             const Box* area = nullptr, bool partialCopy = false);
 std::string ProjectLog();
 void OpenProjectByMenu(std::function<void()> atPalette);
 void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done);
@@ -386,29 +386,28 @@ bool TakeEverySlot() {
   return ok;
 }
 
-// The leader signs in with the partial-copy option: the plan's walls, which he does not hold, leave
-// his copy; Sharing > Receive Changes brings them back.
+// The leader signs in on the palette with her area and the partial-copy option: the plan's wall,
+// which she does not hold, leaves her copy; Sharing > Receive Changes brings it back.
 void PartialCopyRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, true));
-    Finding("partial walls", Walls());
-    Finding("partial flag", IsProjectDone() ? 1 : 0);
-    Finding("partial camera paths", e2e::CountLiveElems(kCamSetType));
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    Finding("received walls", Walls());
-    Finding("received flag", IsProjectDone() ? 1 : 0);
-    e2e::NoteModals();
-    e2e::QuitByMenu();
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("mode", ShareMode());
+      Finding("partial walls", Walls());
+      Finding("partial flag", IsProjectDone() ? 1 : 0);
+      Finding("partial camera paths", e2e::CountLiveElems(kCamSetType));
+      auto after = std::make_shared<std::vector<Step>>();
+      after->push_back(Menu(kSharingMenu, kReceiveItem));
+      after->push_back([] {
+        Finding("received walls", Walls());
+        Finding("received flag", IsProjectDone() ? 1 : 0);
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(after);
+    }, &area, true);
   });
   RunSteps(steps);
 }
@@ -1193,8 +1192,11 @@ void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<C
 // The palette gone through as the project's leader of the name: the name typed, the leader mode
 // chosen and the leader password typed; with fullAccess its check box ticked, and Next signs in at
 // once; else Next on every page with what they propose, the area (when given) drawn as a marquee on
-// the stories page. done runs once the palette has closed.
-void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done, const Box* area) {
+// the stories page and, with partialCopy, the partial-copy box of the last page ticked. done runs
+// once the palette has closed.
+constexpr int16_t kPalPartialCopy = 58;
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done, const Box* area,
+                             bool partialCopy) {
   Chain palette = std::make_shared<std::vector<std::function<void()>>>();
   palette->push_back([name] {
     Finding("palette page", CohortixPageDlgId());
@@ -1209,7 +1211,15 @@ void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::func
     DrawMarqueePolygon(palette.get(), {{area->xMin, area->yMin}, {area->xMax, area->yMin}, {area->xMax, area->yMax},
                                        {area->xMin, area->yMax}});
   }
-  for (int page = 0; !fullAccess && page < 3; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
+  for (int page = 0; !fullAccess && page < 3; ++page) {
+    if (page == 2 && partialCopy) {
+      palette->push_back([] {
+        Finding("page of the partial copy", CohortixPageDlgId());
+        ClickPaletteItem(kPalPartialCopy);
+      });
+    }
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+  }
   RunChain(palette, 0, std::move(done));
 }
 
@@ -2015,13 +2025,15 @@ TEST_F(SharedProjectProgram, ASignOutSendFreesTheWallsAndAFullProjectRefusesTheS
 }
 
 TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveBringsTheOthersBack) {
-  gFolder = TestOutputPath("shared-partial-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-partial");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
   const e2e::RunResult r = Run(PartialCopyRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  ASSERT_EQ(r.Int("mode"), 'C') << r.Describe();
+  EXPECT_EQ(r.Int("page of the partial copy"), 1333) << r.Describe();
   EXPECT_EQ(r.Get("partial walls"), "") << r.Describe();
   EXPECT_EQ(r.Int("partial flag"), 1) << r.Describe();
   EXPECT_GE(r.Int("partial camera paths"), 1) << "the camera path stays valid" << r.Describe();
