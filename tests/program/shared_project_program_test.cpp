@@ -1654,43 +1654,45 @@ std::string ReportText() {
 void LinkEventsRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    Finding("mode", ShareMode());
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        Finding("mode", ShareMode());
+      });
+      steps->push_back([] {
+        tb::AnswerModal(kSaveAsDialog, {tb::PickComboRow(w32::kCtlTypeList, DrawingTypeRow()),
+                                      tb::TypeIntoItem(2003, "linked"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenuId, kSaveAsItem)) Finding("no save as item", "");
+        e2e::Pause(30);
+      });
+      steps->push_back([] {
+        Finding("links after save", LinkedViewCount());
+        char path[300] = "";
+        if (LinkedViewCount() > 0) GetLinkAliasPath(0, path);
+        Finding("link path", path);
+        Finding("report after save", ReportText());
+        tb::AnswerModal(kLinkDialog, {tb::ClickItem(kLinkUpdate), tb::PauseModal(20), tb::ClickItemAt(kLinkList, 10, 6),
+                                      tb::ClickItem(kLinkRemove), tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kFileMenuId, kSaveSpecialItem, kSaveSpecialMenu, kLinkedViewsItem)) {
+          Finding("no linked views item", "");
+        }
+        e2e::Pause(30);
+      });
+      steps->push_back([] {
+        Finding("links after dialog", LinkedViewCount());
+        Finding("report", ReportText());
+        e2e::NoteModals();
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(steps);
+    }, &area);
   });
-  steps->push_back([] {
-    tb::AnswerModal(kSaveAsDialog, {tb::PickComboRow(w32::kCtlTypeList, DrawingTypeRow()),
-                                  tb::TypeIntoItem(2003, "linked"), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kFileMenuId, kSaveAsItem)) Finding("no save as item", "");
-    e2e::Pause(30);
-  });
-  steps->push_back([] {
-    Finding("links after save", LinkedViewCount());
-    char path[300] = "";
-    if (LinkedViewCount() > 0) GetLinkAliasPath(0, path);
-    Finding("link path", path);
-    Finding("report after save", ReportText());
-    tb::AnswerModal(kLinkDialog, {tb::ClickItem(kLinkUpdate), tb::PauseModal(20), tb::ClickItemAt(kLinkList, 10, 6),
-                                  tb::ClickItem(kLinkRemove), tb::ClickItem(1)});
-    if (!e2e::ScriptSubmenuChoice(kFileMenuId, kSaveSpecialItem, kSaveSpecialMenu, kLinkedViewsItem)) {
-      Finding("no linked views item", "");
-    }
-    e2e::Pause(30);
-  });
-  steps->push_back([] {
-    Finding("links after dialog", LinkedViewCount());
-    Finding("report", ReportText());
-    e2e::NoteModals();
-    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-    e2e::QuitByMenu();
-  });
-  RunStepsAfterDialogs(steps);
+  RunSteps(steps);
 }
 
 // What the administration file holds, read in a child process: the names of the project's files come
@@ -1962,10 +1964,11 @@ TEST_F(SharedProjectProgram, ASendAloneCarriesTheChangeToTheOtherMember) {
 }
 
 TEST_F(SharedProjectProgram, TheReportTellsOfALinkedViewAddedUpdatedAndRemoved) {
-  gFolder = TestOutputPath("shared-links-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-links");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult r = Run(LinkEventsRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
