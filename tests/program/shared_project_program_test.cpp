@@ -314,6 +314,7 @@ constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
 
 void MakeProjectByDialog(std::vector<Step>* steps);
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps);
 void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done,
                              const Box* area = nullptr, bool partialCopy = false);
 std::string ProjectLog();
@@ -486,48 +487,52 @@ void SectionReceiveRun() {
   });
   steps->push_back([] {
     Finding("markers", e2e::CountLiveElems(kCutPlaneType));
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    if (!ChooseTheSection()) Finding("no section item", "");
   });
-  // A rebuild's report may come forward: the section is chosen again.
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
-  });
-  steps->push_back([] {
-    Finding("front before receive", FrontKind());
-    Finding("symbols before receive", SectionWallSymbols());
-    Finding("plan walls before receive", PlanWalls());
-    Finding("received before", AnnsReceiveTime() != 0 ? 1 : 0);
-    tb::ClearModalLog();
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    // The section window, read again from its file, is drawn anew once the loop has nothing to do.
-    e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
-      int alerts = 0;
-      for (const tb::ModalRecord& m : tb::GetModalLog()) alerts += m.kind != 'D' ? 1 : 0;
-      Finding("alerts of the receive", alerts);
-      e2e::NoteModals();
-      Finding("mode after receive", ShareMode());
-      Finding("plan walls after receive", PlanWalls());
-      Finding("received after", AnnsReceiveTime() != 0 ? 1 : 0);
-      // The section, opened again from the received plan, may have been rebuilt: its report may
-      // come forward, and the section is chosen again.
-      if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
-      e2e::AfterUpdates([] {
-        Finding("front after receive", FrontKind());
-        Finding("symbols after receive", SectionWallSymbols());
-        // Quitting signs her out without sending.
-        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-        e2e::QuitByMenu();
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        if (!ChooseTheSection()) Finding("no section item", "");
       });
-    }); }); });
+      // A rebuild's report may come forward: the section is chosen again.
+      steps->push_back([] {
+        if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+      });
+      steps->push_back([] {
+        Finding("front before receive", FrontKind());
+        Finding("symbols before receive", SectionWallSymbols());
+        Finding("plan walls before receive", PlanWalls());
+        Finding("received before", AnnsReceiveTime() != 0 ? 1 : 0);
+        tb::ClearModalLog();
+      });
+      steps->push_back(Menu(kSharingMenu, kReceiveItem));
+      steps->push_back([] {
+        // The section window, read again from its file, is drawn anew once the loop has nothing to do.
+        e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
+          int alerts = 0;
+          for (const tb::ModalRecord& m : tb::GetModalLog()) alerts += m.kind != 'D' ? 1 : 0;
+          Finding("alerts of the receive", alerts);
+          e2e::NoteModals();
+          Finding("mode after receive", ShareMode());
+          Finding("plan walls after receive", PlanWalls());
+          Finding("received after", AnnsReceiveTime() != 0 ? 1 : 0);
+          // The section, opened again from the received plan, may have been rebuilt: its report may
+          // come forward, and the section is chosen again.
+          if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+          e2e::AfterUpdates([] {
+            Finding("front after receive", FrontKind());
+            Finding("symbols after receive", SectionWallSymbols());
+            // Quitting signs her out without sending.
+            tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+            e2e::QuitByMenu();
+          });
+        }); }); });
+      });
+      RunStepsAfterDialogs(steps);
+    }, &area);
   });
   RunSteps(steps);
 }
@@ -592,61 +597,65 @@ void StaleSectionReceiveRun() {
   });
   steps->push_back([] {
     Finding("markers", e2e::CountLiveElems(kCutPlaneType));
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    if (!ChooseTheSection()) Finding("no section item", "");
   });
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
-  });
-  steps->push_back([] {
-    Finding("symbols when opened", SectionWallSymbols());
-    if (!ClickWindow(FindWin(kPlanWinKind), "plan")) e2e::QuitByMenu();
-  });
-  DrawWall(steps.get(), {2, 1.1}, {2, 1.7});
-  steps->push_back([] {
-    // Another tool ends the wall tool's input before the grow box is dragged.
-    if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    Finding("plan walls drawn", PlanWalls());
-    tb::WindowPtr plan = FindWin(kPlanWinKind);
-    tb::Rect g{}, s{};
-    GetWinGlobalRect(plan, &g);
-    GetWinGlobalRect(FindWin(kSectionWinKind), &s);
-    const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
-    tb::WindowPtr hit = nullptr;
-    if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
-      Finding("no grow box", "");
-      return e2e::QuitByMenu();
-    }
-    tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(s.bottom - 50), static_cast<int16_t>(s.right - 100)}, 8);
-  });
-  // The grow drag done and the uncovered part of the section drawn.
-  steps->push_back([] { e2e::Pause(30); });
-  steps->push_back([] {
-    e2e::AfterUpdates([] {
-      Finding("front before receive", FrontKind());
-      tb::ClearModalLog();
-    });
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
-      e2e::NoteModals();
-      Finding("mode after receive", ShareMode());
-      Finding("plan walls after receive", PlanWalls());
-      Finding("section windows", WindowsOfKind(kSectionWinKind));
-      Finding("bands after receive", SectionWallBands());
-      Finding("front after receive", FrontKind());
-      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-      e2e::QuitByMenu();
-    }); }); });
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        if (!ChooseTheSection()) Finding("no section item", "");
+      });
+      steps->push_back([] {
+        if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+      });
+      steps->push_back([] {
+        Finding("symbols when opened", SectionWallSymbols());
+        if (!ClickWindow(FindWin(kPlanWinKind), "plan")) e2e::QuitByMenu();
+      });
+      DrawWall(steps.get(), {2, 1.1}, {2, 1.7});
+      steps->push_back([] {
+        // Another tool ends the wall tool's input before the grow box is dragged.
+        if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        Finding("plan walls drawn", PlanWalls());
+        tb::WindowPtr plan = FindWin(kPlanWinKind);
+        tb::Rect g{}, s{};
+        GetWinGlobalRect(plan, &g);
+        GetWinGlobalRect(FindWin(kSectionWinKind), &s);
+        const tb::Point grow{static_cast<int16_t>(g.bottom - 6), static_cast<int16_t>(g.right - 6)};
+        tb::WindowPtr hit = nullptr;
+        if (tb::FindWindow(grow, &hit) != tb::inGrow || hit != plan) {
+          Finding("no grow box", "");
+          return e2e::QuitByMenu();
+        }
+        tb::ScriptDrag(grow, tb::Point{static_cast<int16_t>(s.bottom - 50), static_cast<int16_t>(s.right - 100)}, 8);
+      });
+      // The grow drag done and the uncovered part of the section drawn.
+      steps->push_back([] { e2e::Pause(30); });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("front before receive", FrontKind());
+          tb::ClearModalLog();
+        });
+      });
+      steps->push_back(Menu(kSharingMenu, kReceiveItem));
+      steps->push_back([] {
+        e2e::AfterDialogs([] { e2e::Pause(30); e2e::Then([] { e2e::AfterUpdates([] {
+          e2e::NoteModals();
+          Finding("mode after receive", ShareMode());
+          Finding("plan walls after receive", PlanWalls());
+          Finding("section windows", WindowsOfKind(kSectionWinKind));
+          Finding("bands after receive", SectionWallBands());
+          Finding("front after receive", FrontKind());
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        }); }); });
+      });
+      RunStepsAfterDialogs(steps);
+    }, &area);
   });
   RunSteps(steps);
 }
@@ -2046,10 +2055,11 @@ TEST_F(SharedProjectProgram, APartialCopyKeepsOnlyTheMembersElementsAndAReceiveB
 }
 
 TEST_F(SharedProjectProgram, AReceiveChosenWithTheSectionWindowInFrontWorksOnThePlanAndKeepsTheSection) {
-  gFolder = TestOutputPath("shared-section-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-section");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult r = Run(SectionReceiveRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
@@ -2071,10 +2081,11 @@ TEST_F(SharedProjectProgram, AReceiveChosenWithTheSectionWindowInFrontWorksOnThe
 }
 
 TEST_F(SharedProjectProgram, AReceiveShowsAnOpenSectionOfAMarkerSheDoesNotHoldAsTheReceivedPlanHasIt) {
-  gFolder = TestOutputPath("shared-stale-section-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-stale");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult r = Run(StaleSectionReceiveRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("markers"), 1) << r.Describe();
@@ -5726,57 +5737,59 @@ void CopyPlanAs(const char* name, const std::string* admin) {
 void LocateMovedProjectRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kAnn, kBen);
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    const uint32_t id = Cohortix().projectId;
-    const std::string admin = FileBytes(gFolder + "/" + AdminFileName(kPlanName));
-    uint32_t found = 0;
-    Finding("check of the plan", CheckProjectFiles(gFolder, kPlanName, id, &found));
-    Finding("check's id is the project's", found == id && id != 0 ? 1 : 0);
-    CopyPlanAs("Alone.msp", nullptr);
-    std::string damaged = admin.substr(0, 100);
-    CopyPlanAs("Cut.msp", &damaged);
-    std::string other = admin;
-    other[116] = static_cast<char>(other[116] ^ 0x5A);  // the administration file's own copy of the id
-    CopyPlanAs("Other.msp", &other);
-    std::ofstream(gFolder + "/Text.msp") << "no plan";
-    std::ofstream(gFolder + "/" + AdminFileName("Text.msp"), std::ios::binary) << admin;
-    std::string cases;
-    for (const char* name : {"Alone.msp", "Cut.msp", "Other.msp", "Text.msp", "Missing.msp"}) {
-      cases += std::string(name) + "=" + std::to_string(CheckProjectFiles(gFolder, name, id, nullptr)) + " ";
-    }
-    cases += "known=" + std::to_string(CheckProjectFiles(gFolder, kPlanName, id + 1, nullptr));
-    Finding("checks", cases);
-    // The project moves: both files renamed, a copy of the plan left without its administration file.
-    CopyPlanAs(kCopyPlan, nullptr);
-    std::filesystem::rename(gFolder + "/" + kPlanName, gFolder + "/" + kMovedPlan);
-    std::filesystem::rename(gFolder + "/" + AdminFileName(kPlanName), gFolder + "/" + AdminFileName(kMovedPlan));
-    // The note asking for the plan, the dialog, the refusal of the copy, the dialog again.
-    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
-    tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kCopyPlan), tb::ClickItem(1)});
-    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
-    tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kMovedPlan), tb::ClickItem(1)});
-  });
-  steps->push_back(Menu(kSharingMenu, kReceiveItem));
-  steps->push_back([] {
-    e2e::AfterDialogs([] {
-      Finding("project name", Cohortix().projectName);
-      Finding("mode", ShareMode());
-      Finding("walls", Walls());
-      AdminFileHeader header{};
-      AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
-      AdminHold holder;
-      Finding("moved file reads", ReadAdminFileIn(gFolder, kMovedPlan, &header, lists, 0, 1, "test", &holder));
-      for (tb::Handle* h : {&lists.slots, &lists.ranges, &lists.members, &lists.reserves, &lists.log}) DisposeHdl(*h);
-      e2e::NoteModals();
-      e2e::QuitByMenu();
-    });
+    static const Box area = AreaOf(kAnn);
+    SignInAsLeaderOnPalette("Ann", false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        const uint32_t id = Cohortix().projectId;
+        const std::string admin = FileBytes(gFolder + "/" + AdminFileName(kPlanName));
+        uint32_t found = 0;
+        Finding("check of the plan", CheckProjectFiles(gFolder, kPlanName, id, &found));
+        Finding("check's id is the project's", found == id && id != 0 ? 1 : 0);
+        CopyPlanAs("Alone.msp", nullptr);
+        std::string damaged = admin.substr(0, 100);
+        CopyPlanAs("Cut.msp", &damaged);
+        std::string other = admin;
+        other[116] = static_cast<char>(other[116] ^ 0x5A);  // the administration file's own copy of the id
+        CopyPlanAs("Other.msp", &other);
+        std::ofstream(gFolder + "/Text.msp") << "no plan";
+        std::ofstream(gFolder + "/" + AdminFileName("Text.msp"), std::ios::binary) << admin;
+        std::string cases;
+        for (const char* name : {"Alone.msp", "Cut.msp", "Other.msp", "Text.msp", "Missing.msp"}) {
+          cases += std::string(name) + "=" + std::to_string(CheckProjectFiles(gFolder, name, id, nullptr)) + " ";
+        }
+        cases += "known=" + std::to_string(CheckProjectFiles(gFolder, kPlanName, id + 1, nullptr));
+        Finding("checks", cases);
+        // The project moves: both files renamed, a copy of the plan left without its administration file.
+        CopyPlanAs(kCopyPlan, nullptr);
+        std::filesystem::rename(gFolder + "/" + kPlanName, gFolder + "/" + kMovedPlan);
+        std::filesystem::rename(gFolder + "/" + AdminFileName(kPlanName), gFolder + "/" + AdminFileName(kMovedPlan));
+        // The note asking for the plan, the dialog, the refusal of the copy, the dialog again.
+        tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+        tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kCopyPlan), tb::ClickItem(1)});
+        tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+        tb::AnswerModal(kOpenDlg, {tb::ClickListRow(kFileListItem, kMovedPlan), tb::ClickItem(1)});
+      });
+      steps->push_back(Menu(kSharingMenu, kReceiveItem));
+      steps->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("project name", Cohortix().projectName);
+          Finding("mode", ShareMode());
+          Finding("walls", Walls());
+          AdminFileHeader header{};
+          AdminLists lists{NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0), NewHdl(0)};
+          AdminHold holder;
+          Finding("moved file reads", ReadAdminFileIn(gFolder, kMovedPlan, &header, lists, 0, 1, "test", &holder));
+          for (tb::Handle* h : {&lists.slots, &lists.ranges, &lists.members, &lists.reserves, &lists.log}) DisposeHdl(*h);
+          e2e::NoteModals();
+          e2e::QuitByMenu();
+        });
+      });
+      RunStepsAfterDialogs(steps);
+    }, &area);
   });
   RunSteps(steps);
 }
