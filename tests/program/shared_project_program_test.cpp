@@ -317,6 +317,8 @@ void MakeProjectByDialog(std::vector<Step>* steps);
 void MakeProjectOfThePlanByDialog(std::vector<Step>* steps);
 void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done,
                              const Box* area = nullptr, bool partialCopy = false);
+void PaletteSignIn(const std::string& name, bool leader, bool fullAccess, const Box* area, bool partialCopy,
+                   std::function<void()> done);
 std::string ProjectLog();
 void OpenProjectByMenu(std::function<void()> atPalette);
 void SignInOnPalette(const std::string& name, std::function<void()> beforeNext, std::function<void()> done);
@@ -1198,22 +1200,23 @@ constexpr int16_t kPalModeLeader = 9, kPalFullAccess = 19, kPalLeaderPassword = 
 
 void DrawMarqueePolygon(std::vector<std::function<void()>>* steps, std::vector<Coord> corners);
 
-// The palette gone through as the project's leader of the name: the name typed, the leader mode
-// chosen and the leader password typed; with fullAccess its check box ticked, and Next signs in at
-// once; else Next on every page with what they propose, the area (when given) drawn as a marquee on
-// the stories page and, with partialCopy, the partial-copy box of the last page ticked. done runs
+// The palette gone through as the member of the name: the name typed, the member's mode chosen (as
+// the leader also the leader password typed; with fullAccess its check box ticked, and Next signs in
+// at once); else Next on every page with what they propose, the area (when given) drawn as a marquee
+// on the stories page and, with partialCopy, the partial-copy box of the last page ticked. done runs
 // once the palette has closed.
 constexpr int16_t kPalPartialCopy = 58;
-void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done, const Box* area,
-                             bool partialCopy) {
+void PaletteSignIn(const std::string& name, bool leader, bool fullAccess, const Box* area, bool partialCopy,
+                   std::function<void()> done) {
   Chain palette = std::make_shared<std::vector<std::function<void()>>>();
-  palette->push_back([name] {
+  palette->push_back([name, leader] {
     Finding("palette page", CohortixPageDlgId());
     TypeNameIntoPalette(name);
-    ClickPaletteItem(kPalModeLeader);
+    ClickPaletteItem(leader ? kPalModeLeader : kPalModeMember);
   });
-  palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
-  if (fullAccess) palette->push_back([] { ClickPaletteItem(kPalFullAccess); });
+  if (leader) palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
+  if (leader && fullAccess) palette->push_back([] { ClickPaletteItem(kPalFullAccess); });
+  fullAccess = leader && fullAccess;
   palette->push_back([] { ClickPaletteItem(kPalNext); });
   if (!fullAccess) palette->push_back([] { Finding("page of the stories", CohortixPageDlgId()); });
   if (!fullAccess && area != nullptr) {
@@ -1230,6 +1233,11 @@ void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::func
     palette->push_back([] { ClickPaletteItem(kPalNext); });
   }
   RunChain(palette, 0, std::move(done));
+}
+
+void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done, const Box* area,
+                             bool partialCopy) {
+  PaletteSignIn(name, true, fullAccess, area, partialCopy, std::move(done));
 }
 
 std::string ProjectLog();
