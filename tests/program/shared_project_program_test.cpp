@@ -3110,123 +3110,128 @@ void ReservingLeaderRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
   DrawWall(steps.get(), {0, 3}, {5, 3});
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("backups set", BackUpEverySend() ? 1 : 0);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetAreaReserves({{kAnn, kAnnArea}, {static_cast<int16_t>(-kBen), kBenArea}});
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-    Finding("taken", Walls());
+    static const Box area = kAnnArea;
+    PaletteSignIn("Ann", true, false, &area, false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        Finding("backups set", BackUpEverySend() ? 1 : 0);
+        Finding("taken", Walls());
+      });
+      DrawWall(steps.get(), {0, 0.5}, {5, 0.5});
+      steps->push_back(SendChanges());
+      steps->push_back([] {
+        Finding("sent", Walls());
+        Finding("backups", Backups());
+      });
+      steps->push_back([] {
+        if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kSharingMenu, kReportItem));
+      steps->push_back([] {
+        Finding("report in front", GetWinKind(tb::FrontWindow()));
+        Finding("report", FrontReportText());
+        Finding("log", ProjectLog());
+        e2e::NoteModals();
+        // Still signed in: the run ends without the sign-out the quit would make.
+        _exit(0);
+      });
+      RunStepsAfterDialogs(steps);
+    });
   });
-  DrawWall(steps.get(), {0, 0.5}, {5, 0.5});
-  steps->push_back(SendChanges());
-  steps->push_back([] {
-    Finding("sent", Walls());
-    Finding("backups", Backups());
-  });
-  steps->push_back([] {
-    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
-  });
-  steps->push_back(Menu(kSharingMenu, kReportItem));
-  steps->push_back([] {
-    Finding("report in front", GetWinKind(tb::FrontWindow()));
-    Finding("report", FrontReportText());
-    Finding("log", ProjectLog());
-    e2e::NoteModals();
-    // Still signed in: the run ends without the sign-out the quit would make.
-    _exit(0);
-  });
-  RunStepsAfterDialogs(steps);
+  RunSteps(steps);
 }
 
 // The other member signs in with his own area: he takes the free wall in it, the leader's walls stay
 // the leader's. The leader's area is drawn in red, his own in green. Edit > Move of the leader's
 // wall is refused, and so is a door placed into it; his own wall moves. He sends and signs out.
 void ReservingMemberRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  OpenProjectByMenu([] {
     Finding("project walls", Walls());
-    SetAreaReserves({{kAnn, kAnnArea}, {kBen, kBenArea}});
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-    Finding("taken", Walls());
-  });
-  // He sees the whole plan, fitted to the walls: the leader's area below them and the walls he
-  // clicks need room.
-  ZoomOutToShow(steps.get(), {{2.5, -1.5}, {2.5, 2}, {0, 3}, {1, 3}, {0, -2}, {5, -2}});
-  steps->push_back([] {
-    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    e2e::AfterUpdates([] {
-      const Colours theirs = ColoursNear({2.5, -1});
-      const Colours mine = ColoursNear({2.5, 2});
-      Finding("their area red", theirs.red);
-      Finding("their area green", theirs.green);
-      Finding("my area green", mine.green);
-      Finding("my area red", mine.red);
+    static const Box area = kBenArea;
+    PaletteSignIn("Ben", false, false, &area, false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kBen ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        Finding("taken", Walls());
+      });
+      // He sees the whole plan, fitted to the walls: the leader's area below them and the walls he
+      // clicks need room.
+      ZoomOutToShow(steps.get(), {{2.5, -1.5}, {2.5, 2}, {0, 3}, {1, 3}, {0, -2}, {5, -2}});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          const Colours theirs = ColoursNear({2.5, -1});
+          const Colours mine = ColoursNear({2.5, 2});
+          Finding("their area red", theirs.red);
+          Finding("their area green", theirs.green);
+          Finding("my area green", mine.green);
+          Finding("my area red", mine.red);
+        });
+      });
+      steps->push_back([] {
+        if (!ClickPlan({1, 0})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kEditMenuId, kMoveItemId));
+      steps->push_back([] {
+        if (!ClickPlan({0, 0}) || !ClickPlan({1, 0})) e2e::QuitByMenu();
+      });
+      steps->push_back([] { e2e::PressKey(27); });
+      steps->push_back([] { Finding("refused", Walls()); });
+      steps->push_back([] {
+        if (!ClickPlan({1, 3})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kEditMenuId, kMoveItemId));
+      steps->push_back([] {
+        if (!ClickPlan({0, 3}) || !ClickPlan({1, 3})) e2e::QuitByMenu();
+      });
+      steps->push_back([] { Finding("moved", Walls()); });
+      // A door placed into the leader's wall: refused.
+      steps->push_back([] {
+        if (!e2e::ClickTool(kDoorToolId)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!ClickPlan({2, 0})) e2e::QuitByMenu();
+      });
+      steps->push_back([] { Finding("doors", e2e::CountLiveElems(kDoorType)); });
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      // A wall drawn outside his area: the send asks whether he keeps it, and he frees it.
+      DrawWall(steps.get(), {0, -2}, {5, -2});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
+        tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+        e2e::Pause(30);
+      });
+      // What follows the send waits until its question has been answered and the send is over.
+      auto tail = std::make_shared<std::vector<Step>>();
+      steps->push_back([tail] { e2e::AfterDialogs([tail] { RunSteps(tail); }); });
+      tail->push_back([] { Finding("after send", Walls()); });
+      // A remark for the report, typed into the remark dialog.
+      tail->push_back([] {
+        tb::AnswerModal(kRemarkDlg, {tb::TypeIntoItem(5, "Stair to be checked"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kRemarkItem)) Finding("no menu item", kRemarkItem);
+        e2e::Pause(30);
+      });
+      tail->push_back(Menu(kSharingMenu, kReportItem));
+      tail->push_back([] {
+        Finding("report", FrontReportText());
+        Finding("log", ProjectLog());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(steps);
     });
   });
-  steps->push_back([] {
-    if (!ClickPlan({1, 0})) e2e::QuitByMenu();
-  });
-  steps->push_back(Menu(kEditMenuId, kMoveItemId));
-  steps->push_back([] {
-    if (!ClickPlan({0, 0}) || !ClickPlan({1, 0})) e2e::QuitByMenu();
-  });
-  steps->push_back([] { e2e::PressKey(27); });
-  steps->push_back([] { Finding("refused", Walls()); });
-  steps->push_back([] {
-    if (!ClickPlan({1, 3})) e2e::QuitByMenu();
-  });
-  steps->push_back(Menu(kEditMenuId, kMoveItemId));
-  steps->push_back([] {
-    if (!ClickPlan({0, 3}) || !ClickPlan({1, 3})) e2e::QuitByMenu();
-  });
-  steps->push_back([] { Finding("moved", Walls()); });
-  // A door placed into the leader's wall: refused.
-  steps->push_back([] {
-    if (!e2e::ClickTool(kDoorToolId)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    if (!ClickPlan({2, 0})) e2e::QuitByMenu();
-  });
-  steps->push_back([] { Finding("doors", e2e::CountLiveElems(kDoorType)); });
-  steps->push_back([] {
-    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
-  });
-  // A wall drawn outside his area: the send asks whether he keeps it, and he frees it.
-  DrawWall(steps.get(), {0, -2}, {5, -2});
-  steps->push_back([] {
-    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
-    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
-    e2e::Pause(30);
-  });
-  // What follows the send waits until its question has been answered and the send is over.
-  auto tail = std::make_shared<std::vector<Step>>();
-  steps->push_back([tail] { e2e::AfterDialogs([tail] { RunSteps(tail); }); });
-  tail->push_back([] { Finding("after send", Walls()); });
-  // A remark for the report, typed into the remark dialog.
-  tail->push_back([] {
-    tb::AnswerModal(kRemarkDlg, {tb::TypeIntoItem(5, "Stair to be checked"), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kSharingMenu, kRemarkItem)) Finding("no menu item", kRemarkItem);
-    e2e::Pause(30);
-  });
-  tail->push_back(Menu(kSharingMenu, kReportItem));
-  tail->push_back([] {
-    Finding("report", FrontReportText());
-    Finding("log", ProjectLog());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
-  });
-  RunSteps(steps);
 }
 
 }  // namespace
@@ -3245,13 +3250,13 @@ std::string Sorted(const std::string& walls) {
 }
 
 TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnotherHolds) {
-  gFolder = TestOutputPath("shared-reserve-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-reserve");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(ReservingLeaderRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
-  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
   ASSERT_EQ(a.Int("backups set"), 1) << a.Describe();
   ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
   // The wall in his area is his, the one outside stays free; the one he drew is his.
@@ -3270,7 +3275,6 @@ TEST_F(SharedProjectProgram, AMemberTakesWhatHisAreaCoversAndCannotMoveWhatAnoth
 
   const e2e::RunResult b = Run(ReservingMemberRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
-  ASSERT_EQ(b.Int("opened"), kOpenProjectOk) << b.Describe();
   // The project plan records the leader as the holder of his walls.
   EXPECT_EQ(b.Get("project walls"), a.Get("sent")) << b.Describe();
   ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
@@ -3347,55 +3351,57 @@ void NoteWhileHeld(void*) {
 // the note beside the cursor names Ann and says the wall cannot be edited; once he lets go the note is
 // gone, the screen is as it was, and nothing is selected.
 void PressOnTheLeadersWallRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetAreaReserves({{kAnn, kAnnArea}, {kBen, kBenArea}});
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-  });
-  steps->push_back([] {
-    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    e2e::AfterUpdates([] {
-      Finding("owners", Walls());
-      tb::Point p{};
-      if (!e2e::PlanPoint({1, 0}, &p)) {
-        Finding("no plan point", "");
-        return e2e::QuitByMenu();
-      }
-      int16_t width = 0, height = 0;
-      MeasureTipText(kAnnsWallNote, &width, &height);
-      gNoteRect = PlaceTipRect(p, width, height, tb::wm::ScreenPort()->portRect);
-      gBeforePress = ReadScreenArea(gNoteRect);
-      gTipsBefore = TipsShown();
-      tb::ScriptMouseMove(p);
-      tb::ScriptMouseDown();
-      for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
-      tb::ScriptCall(NoteWhileHeld, nullptr);
-      tb::ScriptMouseUp();
-      e2e::Pause(tb::GetDblTime() + 1);
+  OpenProjectByMenu([] {
+    static const Box area = kBenArea;
+    PaletteSignIn("Ben", false, false, &area, false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kBen ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("owners", Walls());
+          tb::Point p{};
+          if (!e2e::PlanPoint({1, 0}, &p)) {
+            Finding("no plan point", "");
+            return e2e::QuitByMenu();
+          }
+          int16_t width = 0, height = 0;
+          MeasureTipText(kAnnsWallNote, &width, &height);
+          gNoteRect = PlaceTipRect(p, width, height, tb::wm::ScreenPort()->portRect);
+          gBeforePress = ReadScreenArea(gNoteRect);
+          gTipsBefore = TipsShown();
+          tb::ScriptMouseMove(p);
+          tb::ScriptMouseDown();
+          for (int i = 0; i < 12; ++i) tb::ScriptWait(1);
+          tb::ScriptCall(NoteWhileHeld, nullptr);
+          tb::ScriptMouseUp();
+          e2e::Pause(tb::GetDblTime() + 1);
+        });
+      });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("screen as before", ReadScreenArea(gNoteRect).digest == gBeforePress.digest ? 1 : 0);
+          Finding("selected", SelListCount());
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+          e2e::QuitByMenu();
+        });
+      });
+      RunStepsAfterDialogs(steps);
     });
   });
-  steps->push_back([] {
-    e2e::AfterUpdates([] {
-      Finding("screen as before", ReadScreenArea(gNoteRect).digest == gBeforePress.digest ? 1 : 0);
-      Finding("selected", SelListCount());
-      e2e::NoteModals();
-      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-      e2e::QuitByMenu();
-    });
-  });
-  RunSteps(steps);
 }
 
 }  // namespace
 
 TEST_F(SharedProjectProgram, PressingOnAnotherMembersWallShowsANoteNamingHerWhileTheButtonIsHeld) {
-  gFolder = TestOutputPath("shared-note-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-press");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 90;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(ReservingLeaderRun, quick);
   ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
   const e2e::RunResult b = Run(PressOnTheLeadersWallRun, quick);
