@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/print.h"
+#include "platform/win32/serial_ports.h"
 #include "support/spooler_stand_ins.h"
 
 namespace print_test {
@@ -219,6 +221,42 @@ TEST_F(Printing, AChosenPrinterIsThePrintStatesWithItsOutput) {
   ASSERT_TRUE(emu::SetChosenPrinter(emu::kFilePrinter));
   EXPECT_STREQ(emu::deviceName, "File");
   EXPECT_STREQ(emu::outputName, "FILE:");
+}
+
+// A process that has ended: gone, or a zombie waiting for its parent.
+bool ProcessEnded(const std::string& pidFile) {
+  std::ifstream in(pidFile);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(Printing, ASpoolerThatDoesNotAnswerIsGivenUpWithWhatItStarted) {
+  SpoolerStandIns spooler("print_spooler_hung");
+  const std::string dir = spooler.folder();
+  // The list program names a queue, then waits for ever on a program of its own.
+  spooler.Script("lpstat", "echo $$ > \"" + dir + "/shell-pid\"\necho office\nsleep 600 &\necho $! > \"" + dir +
+                               "/sleep-pid\"\nwait\n");
+  EXPECT_EQ(emu::AvailablePrinters(), (std::vector<std::string>{"File"}))
+      << "a list that never ends names no queue";
+  EXPECT_TRUE(ProcessEnded(dir + "/shell-pid")) << "the list program is killed";
+  EXPECT_TRUE(ProcessEnded(dir + "/sleep-pid")) << "and what it started";
+
+  emu::PrintPrefsRecord prefs = emu::CurrentPrintPrefs();
+  std::strcpy(prefs.deviceName, "office");
+  ASSERT_TRUE(emu::SetPrintPrefs(sizeof prefs, &prefs));
+  PrOpen();
+  EXPECT_EQ(PrError(), fnfErr) << "the printer is not offered while the spooler does not answer";
+  PrClose();
+
+  // The same limit holds for the job's hand-over; a program that ends gives its status.
+  EXPECT_EQ(w32::RunProgramWithin({"sh", "-c", "sleep 600"}, -1, 1), -1);
+  EXPECT_EQ(w32::RunProgramWithin({"sh", "-c", "exit 3"}, -1, 5), 3);
+  EXPECT_EQ(w32::RunProgramWithin({"no-such-program-here"}, -1, 5), -1);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ class SpoolerStandIns {
   // A file of the folder removed (no queues listed without "queues"; no job without "lp-args").
   void Remove(const std::string& name) const;
   const std::string& folder() const { return bin_; }
+  // A program of the folder written anew as a shell script with the body.
+  void Script(const std::string& name, const std::string& body) const;
 
  private:
-  void Script(const std::string& name, const std::string& body) const;
   std::string bin_, oldPath_;
 };

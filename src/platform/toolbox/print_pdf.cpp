@@ -10,8 +10,6 @@
 #include <cairo.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,8 +31,7 @@
 #include "platform/toolbox/quickdraw_rgncodec.h"
 #include "platform/toolbox/quickdraw_spans.h"
 #include "platform/toolbox/text.h"
-
-extern char** environ;
+#include "platform/win32/serial_ports.h"
 
 namespace tb {
 namespace pdfdoc {
@@ -61,15 +58,7 @@ std::map<std::string, cairo_font_face_t*> gFaces;
 constexpr int16_t kResolutions[] = {300, 600};
 
 bool RunLp(const std::string& queue, const std::string& path) {
-  std::vector<std::string> args = {"lp", "-d", queue, "--", path};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "lp", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return w32::RunProgramWithin({"lp", "-d", queue, "--", path}, -1, w32::kSpoolerJobSeconds) == 0;
 }
 
 void SetColour(const RGBColor& c) {

@@ -10,7 +10,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,26 +37,46 @@ struct Channel {
 };
 Channel gChannels[2];
 
-// Runs a program found on PATH with its arguments (no shell), its standard output into outFd when
-// that is 0 or more; the exit status, -1 when it could not run.
-int RunProgram(const std::vector<std::string>& args, int outFd) {
+}  // namespace
+
+int RunProgramWithin(const std::vector<std::string>& args, int outFd, int seconds) {
+  if (args.empty()) return -1;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  // A group of its own, so that what the program starts in turn goes with it when it is killed.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int err = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  const int err = posix_spawnp(&pid, argv[0], &fa, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
   if (err != 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(seconds, 0));
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      // A program that does not answer in time (a print system that has stopped) is given up.
+      kill(-pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+      return -1;
+    }
+    ::poll(nullptr, 0, 10);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+namespace {
 
 // The user gave the output up: what the line still holds is dropped and later writes do nothing.
 void GiveUpOutput(Channel& c) {
@@ -261,7 +284,7 @@ std::vector<std::string> ListSpoolerQueues() {
   const int fd = mkstemp(path);
   if (fd < 0) return queues;
   ::unlink(path);
-  if (RunProgram({"lpstat", "-e"}, fd) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
+  if (RunProgramWithin({"lpstat", "-e"}, fd, kSpoolerListSeconds) == 0 && lseek(fd, 0, SEEK_SET) == 0) {
     std::string text;
     char buf[4096];
     ssize_t n = 0;
@@ -286,7 +309,7 @@ int16_t SubmitSpoolerJob(int16_t channel) {
   Channel& c = gChannels[channel];
   if (c.jobPath.empty()) return 0;
   if (c.failed || c.fd < 0 || fsync(c.fd) != 0) return -3;
-  return RunProgram({"lp", "-d", c.queue, "-o", "raw", "--", c.jobPath}, -1) == 0 ? 0 : -3;
+  return RunProgramWithin({"lp", "-d", c.queue, "-o", "raw", "--", c.jobPath}, -1, kSpoolerJobSeconds) == 0 ? 0 : -3;
 }
 
 }  // namespace w32

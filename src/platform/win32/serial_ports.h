@@ -53,6 +53,13 @@ void PurgePortInput();
 // hands to `lp -d QUEUE -o raw --` (by argument vector, no shell); 0, or -3 when the spooler
 // refuses it. The queues are those `lpstat -e` lists (none when it cannot run).
 std::vector<std::string> ListSpoolerQueues();
+// Runs a program found on PATH with its arguments (no shell, standard input from /dev/null), its
+// standard output into outFd when that is 0 or more: its exit status, -1 when it could not run. A
+// program still running after the given seconds is killed with what it started: -1 too, so that a
+// print system that has stopped answering holds the program up only that long.
+int RunProgramWithin(const std::vector<std::string>& args, int outFd, int seconds);
+constexpr int kSpoolerListSeconds = 5;
+constexpr int kSpoolerJobSeconds = 60;
 int16_t SubmitSpoolerJob(int16_t channel);
 
 }  // namespace w32
