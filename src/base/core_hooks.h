@@ -60,7 +60,7 @@ struct CoreHooks {
   // The same by the stored Windows face name and character set (a face of another set is another
   // font).
   bool (*mapStoredFont)(int16_t id, int16_t charset, const char* menuName, const char* faceName, int16_t* newId);
-  // The outline buffer of the font code: a glyph outline in font units, command by command.
+  // The glyph stream of the font code: a glyph outline in font units, record by record.
   void (*outlineMoveTo)(int16_t x, int16_t y);
   void (*outlineLineTo)(int16_t x, int16_t y);
   void (*outlineQSpline)(int16_t cx, int16_t cy, int16_t x, int16_t y);

@@ -3,8 +3,8 @@
 //
 // FindTTFont picks the installed TrueType face that best matches a font and style; SelectTTFont
 // selects it at its em-square size into the current port's context, so that TTGlyphOutline hands
-// the outline of a character to the outline buffer in font units (OutlineMoveTo, OutlineLineTo,
-// OutlineQSpline, OutlineClose, OutlineDone).
+// the outline of a character in font units to the core's outline hooks (outlineMoveTo,
+// outlineLineTo, outlineQSpline, outlineClose, outlineDone; the program's write the glyph stream).
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,8 @@ bool SelectTTFont(int32_t* emSize);
 void ReleaseTTFont();
 // Advance width (A + B + C) of a character in the selected font.
 int32_t TTCharWidth(uint8_t ch);
-// Hands the outline of a character to the outline buffer: 0 done; the (non-positive or too large)
-// size when there is no outline to walk (OutlineDone only); -1 no memory; -2 the outline could not
+// Hands the outline of a character to the outline hooks: 0 done; the (non-positive or too large)
+// size when there is no outline to walk (outlineDone only); -1 no memory; -2 the outline could not
 // be fetched or was damaged.
 int16_t TTGlyphOutline(uint8_t ch);
 

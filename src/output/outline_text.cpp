@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +16,6 @@
 #include "base/draw_modes.h"
 #include "base/glyph_outlines.h"
 #include "output/font_registry.h"
-#include "output/outline_sink.h"
 #include "output/plot_text.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
@@ -487,38 +487,63 @@ int32_t CurveChordCount(double scale, double legs, double tolerance) {
   return std::clamp(static_cast<int32_t>(std::min(v, 1e6)), 1, kMaxChords);
 }
 
+namespace {
+
+std::vector<int16_t>* gStreamTarget = nullptr;
+bool gStreamEnded = false;  // the end record was written to the stream
+
+void AppendGlyphRecord(std::initializer_list<int16_t> rec) {
+  if (gStreamTarget == nullptr || gStreamEnded) return;
+  // Room is kept for the end record.
+  if ((gStreamTarget->size() + rec.size() + 1) * sizeof(int16_t) >= static_cast<size_t>(kMaxGlyphStreamBytes)) return;
+  gStreamTarget->insert(gStreamTarget->end(), rec);
+}
+
+}  // namespace
+
+std::vector<int16_t>* SetGlyphStreamTarget(std::vector<int16_t>* stream) {
+  std::vector<int16_t>* const before = gStreamTarget;
+  gStreamTarget = stream;
+  gStreamEnded = false;
+  return before;
+}
+
+void GlyphStreamMoveTo(int16_t x, int16_t y) { AppendGlyphRecord({kGlyphMove, x, y}); }
+void GlyphStreamLineTo(int16_t x, int16_t y) { AppendGlyphRecord({kGlyphLine, x, y}); }
+void GlyphStreamQSpline(int16_t cx, int16_t cy, int16_t x, int16_t y) { AppendGlyphRecord({kGlyphQuad, cx, cy, x, y}); }
+void GlyphStreamClose() { AppendGlyphRecord({kGlyphClose}); }
+void GlyphStreamEnd() {
+  if (gStreamTarget == nullptr || gStreamEnded) return;
+  gStreamTarget->push_back(kGlyphEnd);
+  gStreamEnded = true;
+}
+
 int16_t GetGlyphOutlineStream(int32_t code, std::vector<int16_t>* stream) {
   stream->clear();
   if (code < 0 || code > 255) {
     stream->push_back(kGlyphEnd);
     return -2;
   }
-  // The glyph walk reports through the core's outline hooks into the outline buffer.
+  // The glyph walk reports through the core's outline hooks, here the writer of this stream.
   const CoreHooks saved = GetCoreHooks();
   CoreHooks mine = saved;
-  mine.outlineMoveTo = OutlineMoveTo;
-  mine.outlineLineTo = OutlineLineTo;
-  mine.outlineQSpline = OutlineQSpline;
-  mine.outlineClose = OutlineClose;
-  mine.outlineDone = OutlineDone;
+  mine.outlineMoveTo = GlyphStreamMoveTo;
+  mine.outlineLineTo = GlyphStreamLineTo;
+  mine.outlineQSpline = GlyphStreamQSpline;
+  mine.outlineClose = GlyphStreamClose;
+  mine.outlineDone = GlyphStreamEnd;
   SetCoreHooks(mine);
-  ClearOutlineBuffer();
+  std::vector<int16_t>* const before = SetGlyphStreamTarget(stream);
   const int16_t r = TTGlyphOutline(static_cast<uint8_t>(code));
+  const bool ended = gStreamEnded;
+  SetGlyphStreamTarget(before);
   SetCoreHooks(saved);
-  for (const OutlineCmd& c : GetOutlineBuffer()) {
-    if (stream->size() * sizeof(int16_t) + 10 >= static_cast<size_t>(kMaxGlyphStreamBytes)) break;
-    switch (c.cmd) {
-      case kOutlineMoveTo: stream->insert(stream->end(), {kGlyphMove, c.x1, c.y1}); break;
-      case kOutlineLineTo: stream->insert(stream->end(), {kGlyphLine, c.x1, c.y1}); break;
-      case kOutlineQSpline: stream->insert(stream->end(), {kGlyphQuad, c.x1, c.y1, c.x2, c.y2}); break;
-      case kOutlineClose: stream->push_back(kGlyphClose); break;
-      default: break;
-    }
-  }
-  ClearOutlineBuffer();
-  stream->push_back(kGlyphEnd);
-  // A blank has no outline (size 0): an empty glyph, not a failure.
-  return r == -1 || r == -2 ? -2 : 0;
+  // A blank has no outline (size 0): an empty glyph, not a failure. An outline that could not be
+  // fetched whole leaves only the end record.
+  const bool failed = r == -1 || r == -2;
+  if (failed) stream->clear();
+  if (failed || !ended) stream->push_back(kGlyphEnd);
+  return failed ? -2 : 0;
 }
 
 std::vector<std::vector<double>> InterpretGlyphStream(const std::vector<int16_t>& stream, const GlyphPlacement& at,

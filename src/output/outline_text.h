@@ -33,6 +33,17 @@ constexpr uint8_t kOLFaceOutline = 8;  // outline style: never filled
 // Glyph outlines of 0x80000 bytes or more are refused.
 constexpr int32_t kMaxGlyphStreamBytes = 0x80000;
 
+// The glyph stream writer. The glyph walk (base/glyph_outlines.h TTGlyphOutline) reports a character's
+// outline through the core's outline hooks; these append it as records to the stream named by
+// SetGlyphStreamTarget (which answers the stream named before), and drop it while none is named. A
+// record that would bring the stream to kMaxGlyphStreamBytes with its end record is not appended.
+std::vector<int16_t>* SetGlyphStreamTarget(std::vector<int16_t>* stream);
+void GlyphStreamMoveTo(int16_t x, int16_t y);
+void GlyphStreamLineTo(int16_t x, int16_t y);
+void GlyphStreamQSpline(int16_t cx, int16_t cy, int16_t x, int16_t y);
+void GlyphStreamClose();
+void GlyphStreamEnd();
+
 // Rewrites stream with the outline of a character (a double-byte code above 255 has none here) of
 // the outline font selected by PlotOutlineText's font search; 0, or non-zero when the outline could
 // not be fetched (stream then holds only the end record).

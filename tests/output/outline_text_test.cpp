@@ -129,6 +129,37 @@ TEST(OutlineTextChords, ChordCountsFollowTheCurvesLengthAndTolerance) {
   }
 }
 
+TEST(GlyphStreamWriter, RecordsStopAtTheEndAndBeforeTheSizeLimit) {
+  std::vector<int16_t> stream;
+  ASSERT_EQ(SetGlyphStreamTarget(&stream), nullptr);
+  GlyphStreamMoveTo(1, 2);
+  GlyphStreamQSpline(3, 4, 5, 6);
+  GlyphStreamClose();
+  GlyphStreamEnd();
+  GlyphStreamLineTo(7, 8);  // after the end: not the glyph's
+  GlyphStreamEnd();
+  EXPECT_EQ(stream, (std::vector<int16_t>{kGlyphMove, 1, 2, kGlyphQuad, 3, 4, 5, 6, kGlyphClose, kGlyphEnd}));
+
+  // An outline that would pass the size limit keeps what fits and its end record.
+  std::vector<int16_t> big;
+  SetGlyphStreamTarget(&big);
+  GlyphStreamMoveTo(0, 0);
+  for (int32_t i = 0; i < kMaxGlyphStreamBytes / 6 + 100; ++i) GlyphStreamLineTo(static_cast<int16_t>(i % 1000), 1);
+  GlyphStreamEnd();
+  EXPECT_EQ(SetGlyphStreamTarget(nullptr), &big);
+  EXPECT_LT(static_cast<int64_t>(big.size() * sizeof(int16_t)), kMaxGlyphStreamBytes);
+  EXPECT_GT(static_cast<int64_t>(big.size() * sizeof(int16_t)), kMaxGlyphStreamBytes - 8);
+  ASSERT_FALSE(big.empty());
+  EXPECT_EQ(big.back(), kGlyphEnd);
+  EXPECT_EQ((big.size() - 4) % 3, 0u) << "whole records only";
+
+  // With no stream named, the walk's records go nowhere.
+  GlyphStreamMoveTo(1, 1);
+  GlyphStreamEnd();
+  EXPECT_EQ(big.back(), kGlyphEnd);
+  EXPECT_EQ(stream.size(), 10u);
+}
+
 TEST_F(OutlineText, AStreamIsPlacedScaledTurnedAndLeanedAndItsContoursClosed) {
   GlyphPlacement at;
   at.x = 10.0;

@@ -53,7 +53,7 @@
 #include "library/part_eval.h"
 #include "library/request_answers.h"
 #include "output/font_registry.h"
-#include "output/outline_sink.h"
+#include "output/outline_text.h"
 #include "plandraw/basic_elems.h"
 #include "plandraw/camera_draw.h"
 #include "plandraw/constr_draw.h"
@@ -210,11 +210,11 @@ void InstallCoreHooks() {
   hooks.measureTextAtCap = MeasureTextAtCap;
   hooks.mapStoredFontName = MapStoredFontName;
   hooks.mapStoredFont = MapStoredFont;
-  hooks.outlineMoveTo = OutlineMoveTo;
-  hooks.outlineLineTo = OutlineLineTo;
-  hooks.outlineQSpline = OutlineQSpline;
-  hooks.outlineClose = OutlineClose;
-  hooks.outlineDone = OutlineDone;
+  hooks.outlineMoveTo = GlyphStreamMoveTo;
+  hooks.outlineLineTo = GlyphStreamLineTo;
+  hooks.outlineQSpline = GlyphStreamQSpline;
+  hooks.outlineClose = GlyphStreamClose;
+  hooks.outlineDone = GlyphStreamEnd;
 
   hooks.readPlanFontList = ReadPlanFontList;
   hooks.getPlanFontScript = GetPlanFontScript;

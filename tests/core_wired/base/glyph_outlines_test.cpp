@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "output/outline_sink.h"
+#include "output/outline_text.h"
 #include "platform/emulation/port_context.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/quickdraw_test_fixture.h"
@@ -17,27 +17,55 @@ namespace glyph_outlines_test {
 
 namespace {
 
+// One record of a glyph stream.
+struct GlyphRec {
+  int16_t cmd;
+  int16_t x1 = 0, y1 = 0;  // the point (the control point of a curve)
+  int16_t x2 = 0, y2 = 0;  // the end point of a curve
+};
+
+// The records of a stream; a record cut short or an unknown opcode fails the test.
+std::vector<GlyphRec> Records(const std::vector<int16_t>& s) {
+  std::vector<GlyphRec> out;
+  size_t at = 0;
+  while (at < s.size()) {
+    GlyphRec r{s[at]};
+    const size_t operands = r.cmd == kGlyphMove || r.cmd == kGlyphLine ? 2 : r.cmd == kGlyphQuad ? 4 : 0;
+    if (r.cmd < kGlyphMove || r.cmd > kGlyphEnd || r.cmd == kGlyphCubic || at + 1 + operands > s.size()) {
+      ADD_FAILURE() << "bad record at " << at;
+      break;
+    }
+    if (operands >= 2) r.x1 = s[at + 1], r.y1 = s[at + 2];
+    if (operands == 4) r.x2 = s[at + 3], r.y2 = s[at + 4];
+    out.push_back(r);
+    at += 1 + operands;
+  }
+  return out;
+}
+
 class GlyphOutlinesTest : public qdtest::QuickDrawTest {
  protected:
   void SetUp() override {
     QuickDrawTest::SetUp();
-    ClearOutlineBuffer();
     emu::ResetUiSettings();
     ResetAppKeyCodes();
   }
   void TearDown() override {
     ResetGlyphOutlines();
-    ClearOutlineBuffer();
+    SetGlyphStreamTarget(nullptr);
     emu::ResetUiSettings();
     ResetAppKeyCodes();
     w32::ReleasePortContexts(world_);
     QuickDrawTest::TearDown();
   }
-  // The commands of one character's outline through the chosen face at its em size.
-  std::vector<OutlineCmd> OutlineOf(uint8_t ch, int16_t* result) {
-    ClearOutlineBuffer();
+  // The records of one character's outline through the chosen face at its em size, as the
+  // program's outline hooks write them.
+  std::vector<GlyphRec> OutlineOf(uint8_t ch, int16_t* result) {
+    std::vector<int16_t> stream;
+    SetGlyphStreamTarget(&stream);
     *result = TTGlyphOutline(ch);
-    return GetOutlineBuffer();
+    SetGlyphStreamTarget(nullptr);
+    return Records(stream);
   }
 };
 
@@ -63,7 +91,7 @@ TEST_F(GlyphOutlinesTest, UnknownFaceFallsBackToArialThenAnyFace) {
   EXPECT_EQ(FindTTFont(3, 0, &rest), 3);
 }
 
-TEST_F(GlyphOutlinesTest, OutlinesReachTheBufferInFontUnits) {
+TEST_F(GlyphOutlinesTest, OutlinesReachTheGlyphStreamInFontUnits) {
   int16_t rest = 0;
   ASSERT_EQ(FindTTFace("DejaVu Sans", 0, 0, &rest), 7);
   int32_t em = 0;
@@ -71,18 +99,18 @@ TEST_F(GlyphOutlinesTest, OutlinesReachTheBufferInFontUnits) {
   EXPECT_EQ(em, 2048);
 
   int16_t result = -9;
-  std::vector<OutlineCmd> h = OutlineOf('H', &result);
+  std::vector<GlyphRec> h = OutlineOf('H', &result);
   EXPECT_EQ(result, 0);
   ASSERT_FALSE(h.empty());
-  EXPECT_EQ(h.front().cmd, kOutlineMoveTo);
-  EXPECT_EQ(h.back().cmd, kOutlineDone);
+  EXPECT_EQ(h.front().cmd, kGlyphMove);
+  EXPECT_EQ(h.back().cmd, kGlyphEnd);
   int moves = 0, lines = 0, closes = 0, splines = 0;
-  for (const OutlineCmd& c : h) {
-    moves += c.cmd == kOutlineMoveTo;
-    lines += c.cmd == kOutlineLineTo;
-    closes += c.cmd == kOutlineClose;
-    splines += c.cmd == kOutlineQSpline;
-    if (c.cmd == kOutlineMoveTo || c.cmd == kOutlineLineTo) {
+  for (const GlyphRec& c : h) {
+    moves += c.cmd == kGlyphMove;
+    lines += c.cmd == kGlyphLine;
+    closes += c.cmd == kGlyphClose;
+    splines += c.cmd == kGlyphQuad;
+    if (c.cmd == kGlyphMove || c.cmd == kGlyphLine) {
       EXPECT_GE(c.x1, 0);
       EXPECT_LE(c.x1, 2048);
       EXPECT_GE(c.y1, 0);  // 'H' sits on the baseline
@@ -95,28 +123,28 @@ TEST_F(GlyphOutlinesTest, OutlinesReachTheBufferInFontUnits) {
   EXPECT_EQ(splines, 0);
   // The capital's top lies at the face's capital height (1493 units in DejaVu Sans).
   int16_t top = 0;
-  for (const OutlineCmd& c : h) {
-    if (c.cmd == kOutlineLineTo || c.cmd == kOutlineMoveTo) top = std::max(top, c.y1);
+  for (const GlyphRec& c : h) {
+    if (c.cmd == kGlyphLine || c.cmd == kGlyphMove) top = std::max(top, c.y1);
   }
   EXPECT_EQ(top, 1493);
 
-  std::vector<OutlineCmd> o = OutlineOf('o', &result);
+  std::vector<GlyphRec> o = OutlineOf('o', &result);
   EXPECT_EQ(result, 0);
   moves = closes = splines = 0;
-  for (const OutlineCmd& c : o) {
-    moves += c.cmd == kOutlineMoveTo;
-    closes += c.cmd == kOutlineClose;
-    splines += c.cmd == kOutlineQSpline;
+  for (const GlyphRec& c : o) {
+    moves += c.cmd == kGlyphMove;
+    closes += c.cmd == kGlyphClose;
+    splines += c.cmd == kGlyphQuad;
   }
   EXPECT_EQ(moves, 2);
   EXPECT_EQ(closes, 2);
   EXPECT_GT(splines, 4);
 
   // A space has no outline: the glyph ends at once.
-  std::vector<OutlineCmd> space = OutlineOf(' ', &result);
+  std::vector<GlyphRec> space = OutlineOf(' ', &result);
   EXPECT_EQ(result, 0);
   ASSERT_EQ(space.size(), 1u);
-  EXPECT_EQ(space[0].cmd, kOutlineDone);
+  EXPECT_EQ(space[0].cmd, kGlyphEnd);
 
   EXPECT_GT(TTCharWidth('H'), 1000);
   EXPECT_EQ(TTCharWidth('i'), TTCharWidth('i'));
@@ -132,7 +160,7 @@ TEST_F(GlyphOutlinesTest, OutlineWithoutMemoryFailsCleanly) {
   SelectTTFont(nullptr);
   tb::SetMemoryCeiling(tb::GetMemoryInUse() + 16);
   int16_t result = 0;
-  std::vector<OutlineCmd> cmds = OutlineOf('O', &result);
+  std::vector<GlyphRec> cmds = OutlineOf('O', &result);
   tb::SetMemoryCeiling(0);
   EXPECT_EQ(result, -1);
   EXPECT_TRUE(cmds.empty());
