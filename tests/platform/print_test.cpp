@@ -2,10 +2,12 @@
 // records that cannot be right, and print preferences that only a sound record may set.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/emulation/print_state.h"
@@ -223,16 +225,21 @@ TEST_F(Printing, AChosenPrinterIsThePrintStatesWithItsOutput) {
   EXPECT_STREQ(emu::outputName, "FILE:");
 }
 
-// A process that has ended: gone, or a zombie waiting for its parent.
+// A process that has ended (gone, or a zombie waiting for its parent), or does within two seconds: a
+// kill reaches the processes of a group one by one.
 bool ProcessEnded(const std::string& pidFile) {
   std::ifstream in(pidFile);
   long pid = 0;
   if (!(in >> pid) || pid <= 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 TEST_F(Printing, ASpoolerThatDoesNotAnswerIsGivenUpWithWhatItStarted) {
