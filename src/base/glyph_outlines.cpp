@@ -6,6 +6,7 @@
 #include "platform/emulation/paths.h"
 #include "platform/emulation/port_context.h"
 #include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/fonts.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/text.h"
@@ -149,6 +150,11 @@ int16_t FindTTFace(const char* faceName, uint8_t charset, int16_t style, int16_t
 }
 
 int16_t FindTTFont(int16_t fontNum, int16_t style, int16_t* remaining) {
+  // A bitmap font has no outlines: another family's face found by the name search would not be it.
+  if (tb::IsBitmapFont(fontNum)) {
+    if (remaining != nullptr) *remaining = style;
+    return 0;
+  }
   uint8_t charset = w32::ANSI_CHARSET;
   char face[256] = {};
   if (!GetCoreHooks().getFontLogInfo(fontNum, &charset, face)) {

@@ -16,8 +16,9 @@
 constexpr int16_t kTTStyleBold = 1;
 constexpr int16_t kTTStyleItalic = 2;
 
-// 0 when no TrueType face was found, else the font number; *remaining gets the style bits that the
-// face does not supply itself (bold cleared when the weight matched, italic when the slant did).
+// 0 when no TrueType face was found (always for a bitmap font), else the font number; *remaining
+// gets the style bits that the face does not supply itself (bold cleared when the weight matched,
+// italic when the slant did).
 int16_t FindTTFont(int16_t fontNum, int16_t style, int16_t* remaining);
 // The same search for a given face name and character set; the face's score (0 none, 7 exact).
 int16_t FindTTFace(const char* faceName, uint8_t charset, int16_t style, int16_t* remaining);

@@ -20,6 +20,7 @@
 #include "platform/toolbox/intl.h"
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/resources.h"
+#include "support/fixture_fonts.h"
 #include "support/test_output.h"
 
 namespace font_registry_test {
@@ -144,6 +145,28 @@ TEST_F(FontRegistry, CapHeightIsTheHeightOfACapitalIAt48) {
   // A font without a record takes the system font's height.
   EXPECT_EQ(GetCapHeight(tb::applFont), GetCapHeight(tb::systemFont));
   EXPECT_EQ(GetFontKind(dejavu), 'T');
+}
+
+// Fonts whose 'I' shows no ink (a symbol font's letters are blank glyphs): the cap height at 48
+// comes from the ascent, descent and leading (800 of 800 + 200 + 200 units: two thirds of 48), and
+// is never below 6 at 48 (an ascent of 50 of 1000 units).
+TEST_F(FontRegistry, AFontWhoseCapitalIShowsNoInkTakesItsCapHeightFromItsMetrics) {
+  const std::string fonts = folder_ + "/fonts";
+  ASSERT_FALSE(WriteInklessCapitalFontFile(fonts, "MX Fixture Symbols", 800, 200, 200).empty());
+  ASSERT_FALSE(WriteInklessCapitalFontFile(fonts, "MX Fixture Low Symbols", 50, 950, 0).empty());
+  EXPECT_EQ(tb::AddFontFolderFamilies(fonts.c_str()), 2);
+  const int16_t tall = FamilyNamed("MX Fixture Symbols"), low = FamilyNamed("MX Fixture Low Symbols");
+  ASSERT_NE(tall, 0);
+  ASSERT_NE(low, 0);
+  // Listed as the start-up lists the system's families.
+  DisposeFonts();
+  InitFonts();
+  EXPECT_EQ(NameOf(tall), "MX Fixture Symbols");
+  ASSERT_NE(GetFontRec(tall), nullptr);
+  EXPECT_NEAR(GetCapHeight(tall), 48.0 * 800 / 1200, 1.0);
+  EXPECT_EQ(GetCapHeight(low), 6);
+  // Other sizes are scaled from the same estimate.
+  EXPECT_NEAR(MeasureCapHeight(tall, 96), 2.0 * GetCapHeight(tall), 2.0);
 }
 
 TEST_F(FontRegistry, DefaultSubstitutionFollowsTheDriver) {

@@ -25,6 +25,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/intl.h"
 #include "platform/win32/gdi_dc.h"
+#include "support/fixture_fonts.h"
 #include "support/test_output.h"
 #include "support/vector_font_files.h"
 
@@ -696,6 +697,50 @@ TEST_F(OutlineText, RasterTextTracesThePixelsWithinTheTextsBoxAtTheRunsWidth) {
   gRec = Recorded{};
   PlotRasterText(sans_, 0, "", 0.0, 0.0, 0.0, kSize, 4.0, kPen, false);
   EXPECT_TRUE(gRec.lines.empty());
+}
+
+// A bitmap font that has a strike of 12 pixels only (its 'I' eight pixels high) is traced from that
+// strike at any plot size: its eight rows of ink become eight levels of strokes (one a row when a
+// pixel is 1.1 times 0.8 pen widths high, three when it is 2.5 times that), the top at the text's
+// size. It is a font without outlines ('B'), real at 12 alone.
+TEST_F(OutlineText, ABitmapFontOfOneSizeIsTracedAtThatSizeWhateverThePlotScale) {
+  const std::string folder = TestOutputPath("outline_text_bitmap_font");
+  std::filesystem::remove_all(folder);
+  WriteBitmapFontFile(folder, "MX Fixture Bitmap", 12, 8);
+  EXPECT_EQ(tb::AddFontFolderFamilies(folder.c_str()), 1);
+  const int16_t font = FamilyNamed("MX Fixture Bitmap");
+  ASSERT_NE(font, 0);
+  for (int16_t size : {1, 11, 13, 24, 48, 127}) EXPECT_FALSE(tb::RealFont(font, size)) << size;
+  EXPECT_TRUE(tb::RealFont(font, 12));
+  int16_t rest = 0;
+  EXPECT_EQ(FindTTFont(font, kTTStyleBold, &rest), 0) << "no other family's outlines stand in";
+  EXPECT_EQ(rest, kTTStyleBold);
+  AddInstalledFont(font, "MX Fixture Bitmap", 0, "MX Fixture Bitmap");
+  EXPECT_EQ(GetFontKind(font), 'B');
+  EXPECT_EQ(MeasureCapHeight(font, 12), 8);
+
+  for (const double size : {0.5, 10.0, 2500.0}) {
+    const double pixel = size / 8.0;
+    for (const auto [ratio, perRow] : {std::pair{1.1, 1u}, std::pair{2.5, 3u}}) {
+      gRec = Recorded{};
+      PlotRasterText(font, 0, "I", 0.0, 0.0, 0.0, size, 6.0 * pixel, pixel / (0.8 * ratio), false);
+      ASSERT_FALSE(gRec.lines.empty()) << size;
+      std::set<double> levels;
+      double top = -1e300, bottom = 1e300;
+      for (const Line& l : gRec.lines) {
+        levels.insert(l.y1);
+        top = std::max(top, l.y1);
+        bottom = std::min(bottom, l.y1);
+      }
+      EXPECT_EQ(levels.size(), 8u * perRow) << size << " " << ratio;
+      EXPECT_NEAR(top, size, 1e-9 * size) << "the stem's top row at the text's size";
+      EXPECT_GT(bottom, 0.0) << "its bottom row above the baseline";
+      for (const Line& l : gRec.lines) {
+        EXPECT_NEAR(l.x1, 3.0 * pixel, 1e-9 * size) << "the stem's two pixels from the third";
+      }
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // Smoothing lengthens the strokes along the diagonals of a slanted letter and leaves the upright

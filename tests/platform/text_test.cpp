@@ -1,9 +1,14 @@
 // Text: widths, font metrics, styles, determinism, the font registry and the text bottlenecks.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/toolbox/fonts.h"
+#include "platform/toolbox/text.h"
 #include "quickdraw_test_fixture.h"
+#include "support/fixture_fonts.h"
+#include "support/test_output.h"
 
 namespace text_test {
 
@@ -181,6 +186,41 @@ TEST_F(Text, FontNumbersAndNames) {
   const int16_t appl = tb::StringWidth(PStr("Unknown").s);
   tb::TextFont(12345);
   EXPECT_EQ(tb::StringWidth(PStr("Unknown").s), appl);
+}
+
+// The files of a font folder become families under their family names: a bitmap font (a strike of
+// 12 pixels) is real at 12 alone and draws every size from that strike; a file named for a family
+// the system has, and a file that is no font, add nothing.
+TEST_F(Text, AFontFoldersFilesBecomeFamiliesAndABitmapFontDrawsFromItsStrike) {
+  const std::string folder = TestOutputPath("text_font_folder");
+  std::filesystem::remove_all(folder);
+  WriteBitmapFontFile(folder, "MX Folder Bitmap", 12, 8);
+  WriteBitmapFontFile(folder, "DejaVu Sans", 12, 8);
+  std::ofstream(folder + "/notes.txt") << "not a font\n";
+  EXPECT_EQ(tb::AddFontFolderFamilies(folder.c_str()), 1);
+  EXPECT_EQ(tb::AddFontFolderFamilies(folder.c_str()), 0) << "its names are known now";
+  int16_t id = 0;
+  tb::GetFNum(PStr("mx folder bitmap").s, &id);
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(tb::IsBitmapFont(id));
+  EXPECT_TRUE(tb::RealFont(id, 12));
+  for (int16_t size : {9, 11, 13, 24}) EXPECT_FALSE(tb::RealFont(id, size)) << size;
+  int16_t dejavu = 0;
+  tb::GetFNum(PStr("DejaVu Sans").s, &dejavu);
+  EXPECT_FALSE(tb::IsBitmapFont(dejavu)) << "the system's family keeps its outline files";
+  EXPECT_TRUE(tb::RealFont(dejavu, 13));
+  EXPECT_FALSE(tb::IsBitmapFont(tb::kFontIDGeneva));
+
+  tb::TextFont(id);
+  for (int16_t size : {12, 9, 30}) {
+    tb::TextSize(size);
+    EXPECT_EQ(tb::CharWidth('I'), 6) << size;
+    tb::FontInfo fi{};
+    tb::GetFontInfo(&fi);
+    EXPECT_EQ(fi.ascent, 10) << size;
+    EXPECT_EQ(fi.descent, 2) << size;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Text, FractionalWidthsKeepTheFraction) {

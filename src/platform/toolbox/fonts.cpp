@@ -1,12 +1,16 @@
 // The font registry.
 #include "platform/toolbox/fonts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include "platform/toolbox/quickdraw_glyphs.h"
 
 namespace tb {
 namespace {
@@ -45,6 +49,8 @@ constexpr BuiltIn kBuiltIns[] = {
 };
 
 constexpr int16_t kFirstFreeNumber = 1100;
+// The font folder's files looked at, at most.
+constexpr size_t kMaxFolderFiles = 512;
 // Plans name their fonts; a damaged or hostile plan may name thousands. Substitutes beyond this
 // many are refused (the text keeps the font the reader maps it to otherwise).
 constexpr int32_t kMaxSubstituteFamilies = 1000;
@@ -113,6 +119,7 @@ void EnsureFamilies() {
     FilesOfKind(b.kind, b.metricMatch, &f.regular, &f.bold);
     gFamilies.push_back(std::move(f));
   }
+  if (const char* env = std::getenv("MX_FONT_DIR"); env != nullptr && *env != '\0') AddFontFolderFamilies(env);
 }
 
 char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -133,9 +140,60 @@ Family* FindNumber(int16_t number) {
   return nullptr;
 }
 
+// The first number from kFirstFreeNumber on that no family has; 0 when none is left.
+int16_t NextFreeNumber() {
+  for (int32_t next = kFirstFreeNumber; next <= INT16_MAX; ++next) {
+    if (FindNumber(static_cast<int16_t>(next)) == nullptr) return static_cast<int16_t>(next);
+  }
+  return 0;
+}
+
+Family* FindName(const std::string& name) {
+  for (Family& f : gFamilies) {
+    if (SameName(f.name, name.c_str(), name.size())) return &f;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void InitFonts() { EnsureFamilies(); }
+
+int16_t AddFontFolderFamilies(const char* folder) {
+  if (folder == nullptr || *folder == '\0') return 0;
+  EnsureFamilies();
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (files.size() >= kMaxFolderFiles) break;
+    if (it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  // The families this folder adds, by their place in the list.
+  const size_t first = gFamilies.size();
+  for (const std::filesystem::path& p : files) {
+    std::string family;
+    bool isBold = false, isItalic = false;
+    if (!qdraw::ReadFontFileFamily(p.string(), &family, &isBold, &isItalic) || isItalic) continue;
+    Family* f = FindName(family);
+    if (f == nullptr) {
+      const int16_t number = NextFreeNumber();
+      if (number == 0) break;
+      gFamilies.push_back(Family{number, family, {}, {}});
+      f = &gFamilies.back();
+    }
+    // A family known before (a built-in one, or one of another folder) keeps its files.
+    if (static_cast<size_t>(f - gFamilies.data()) < first) continue;
+    std::string& slot = isBold ? f->bold : f->regular;
+    if (slot.empty()) slot = p.string();
+  }
+  // A family with only a bold file draws with it.
+  for (size_t i = first; i < gFamilies.size(); ++i) {
+    if (gFamilies[i].regular.empty()) gFamilies[i].regular = gFamilies[i].bold;
+  }
+  const auto added = static_cast<int16_t>(gFamilies.size() - first);
+  return added;
+}
 
 void GetFNum(ConstStringPtr name, int16_t* familyID) {
   if (familyID == nullptr) return;
@@ -163,7 +221,14 @@ void GetFontName(int16_t familyID, StringPtr name) {
 
 Boolean RealFont(int16_t fontNum, int16_t size) {
   const Family* f = FindNumber(fontNum);
-  return (f != nullptr && !f->regular.empty() && size > 0) ? kTrue : kFalse;
+  if (f == nullptr || f->regular.empty() || size <= 0) return kFalse;
+  const std::vector<int16_t> strikes = qdraw::FixedStrikeSizes(fontNum);
+  return strikes.empty() || std::find(strikes.begin(), strikes.end(), size) != strikes.end() ? kTrue : kFalse;
+}
+
+bool IsBitmapFont(int16_t fontNum) {
+  const Family* f = FindNumber(fontNum);
+  return f != nullptr && !f->regular.empty() && !qdraw::FixedStrikeSizes(fontNum).empty();
 }
 
 void SetFractEnable(Boolean fractEnable) { gFractEnable = fractEnable != 0; }
@@ -184,9 +249,8 @@ int16_t RegisterFontFamily(const char* name, const char* regularFile, const char
     }
   }
   if (f.number == 0 || FindNumber(f.number) != nullptr) {
-    int16_t next = kFirstFreeNumber;
-    while (FindNumber(next) != nullptr) ++next;
-    f.number = next;
+    f.number = NextFreeNumber();
+    if (f.number == 0) return 0;
   }
   gFamilies.push_back(std::move(f));
   return gFamilies.back().number;
@@ -199,8 +263,8 @@ int16_t AddSubstituteFamily(const char* name) {
   Family f{0, name, {}, {}};
   FilesOfKind("sans", false, &f.regular, &f.bold);
   if (f.regular.empty()) return 0;
-  int16_t next = kFirstFreeNumber;
-  while (FindNumber(next) != nullptr) ++next;
+  const int16_t next = NextFreeNumber();
+  if (next == 0) return 0;
   f.number = next;
   gFamilies.push_back(std::move(f));
   ++gSubstituteFamilies;

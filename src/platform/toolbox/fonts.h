@@ -26,7 +26,8 @@ void InitFonts();
 void GetFNum(ConstStringPtr name, int16_t* familyID);
 // The family's name, or an empty string for an unknown number.
 void GetFontName(int16_t familyID, StringPtr name);
-// Outline fonts exist at every size above 0.
+// Outline fonts exist at every size above 0, a bitmap font (a font file of fixed strikes only) at the
+// sizes of its strikes.
 Boolean RealFont(int16_t fontNum, int16_t size);
 void SetFractEnable(Boolean fractEnable);
 void SetOutlinePreferred(Boolean outlinePreferred);
@@ -34,10 +35,17 @@ Boolean GetOutlinePreferred();
 
 // The layer's own calls.
 bool GetFractEnable();
+// Whether the family's file is a bitmap font: it has no outlines.
+bool IsBitmapFont(int16_t fontNum);
 // Adds a family (or replaces the files of one with the same name). Files are names looked up in the
 // font directories or absolute paths; boldFile may be null. number 0 assigns a new number. Returns
 // the family's number, or 0 when the regular file cannot be found.
 int16_t RegisterFontFamily(const char* name, const char* regularFile, const char* boldFile, int16_t number);
+// The font files of a folder, outline or bitmap, added as families under their family names, in the
+// order of the files' names: an upright file is its family's regular file, an upright bold one its
+// bold file (a family of bold files only draws with one of them); a name a family already has
+// keeps that family as it was. Start-up adds the files of $MX_FONT_DIR. The count of families added.
+int16_t AddFontFolderFamilies(const char* folder);
 // Adds a family that stands in for a font this system lacks: it draws with the sans family's files
 // under the name given, with a number of its own, even when a family of that name exists already
 // (a stored font of the same name but another character set). Returns the number; 0 for an empty

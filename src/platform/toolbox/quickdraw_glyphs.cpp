@@ -6,6 +6,9 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <string>
@@ -44,15 +47,20 @@ constexpr uint16_t k1252High[32] = {
 
 uint32_t ToUnicode(uint8_t ch) { return (ch >= 0x80 && ch < 0xA0) ? k1252High[ch - 0x80] : ch; }
 
-FT_Face FaceFor(const StrikeSpec& spec, bool* syntheticBold) {
+bool HaveLibrary() {
   if (gLibrary == nullptr) {
-    if (gLibraryFailed) return nullptr;
+    if (gLibraryFailed) return false;
     if (FT_Init_FreeType(&gLibrary) != 0) {
       gLibraryFailed = true;
       gLibrary = nullptr;
-      return nullptr;
+      return false;
     }
   }
+  return true;
+}
+
+FT_Face FaceFor(const StrikeSpec& spec, bool* syntheticBold) {
+  if (!HaveLibrary()) return nullptr;
   const char* path = FontFileFor(spec.font, spec.face, syntheticBold);
   if (path == nullptr) return nullptr;
   auto it = gFaces.find(path);
@@ -63,11 +71,59 @@ FT_Face FaceFor(const StrikeSpec& spec, bool* syntheticBold) {
   return face;
 }
 
-bool SetSize(FT_Face face, int16_t size) { return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0; }
+bool IsStrikeFace(FT_Face face) { return !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0 && face->available_sizes != nullptr; }
+
+// The pixel size of a strike of a bitmap font.
+int32_t StrikePixels(const FT_Bitmap_Size& s) { return s.y_ppem > 0 ? static_cast<int32_t>((s.y_ppem + 32) >> 6) : s.height; }
+
+bool SetSize(FT_Face face, int16_t size) {
+  if (!IsStrikeFace(face)) return FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size)) == 0;
+  // A bitmap font draws from the strike nearest the size (the smaller one of two as near).
+  int best = 0;
+  int32_t bestGap = INT32_MAX;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const int32_t gap = std::abs(StrikePixels(face->available_sizes[i]) - size);
+    if (gap < bestGap || (gap == bestGap && StrikePixels(face->available_sizes[i]) < StrikePixels(face->available_sizes[best]))) {
+      best = i;
+      bestGap = gap;
+    }
+  }
+  return FT_Select_Size(face, best) == 0;
+}
 
 }  // namespace
 
 uint32_t CharToUnicode(uint8_t ch) { return ToUnicode(ch); }
+
+bool ReadFontFileFamily(const std::string& path, std::string* family, bool* bold, bool* italic) {
+  if (!HaveLibrary()) return false;
+  FT_Face face = nullptr;
+  if (FT_New_Face(gLibrary, path.c_str(), 0, &face) != 0 || face == nullptr) return false;
+  const bool drawable = (FT_IS_SCALABLE(face) || IsStrikeFace(face)) && face->family_name != nullptr &&
+                        face->family_name[0] != '\0';
+  if (drawable) {
+    *family = face->family_name;
+    if (family->size() > 255) family->resize(255);
+    *bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    *italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  }
+  FT_Done_Face(face);
+  return drawable;
+}
+
+std::vector<int16_t> FixedStrikeSizes(int16_t font) {
+  std::vector<int16_t> sizes;
+  bool synthBold = false;
+  FT_Face face = FaceFor(StrikeSpec{font, kDefaultSize, normal}, &synthBold);
+  if (face == nullptr || !IsStrikeFace(face)) return sizes;
+  for (int i = 0; i < face->num_fixed_sizes; ++i) {
+    const int32_t px = StrikePixels(face->available_sizes[i]);
+    if (px > 0 && px <= kMaxSize) sizes.push_back(static_cast<int16_t>(px));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
 
 int16_t EffectiveTextSize(int16_t txSize) {
   if (txSize <= 0) return kDefaultSize;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/toolbox/quickdraw_types.h"
@@ -36,6 +37,13 @@ int16_t EffectiveTextSize(int16_t txSize);
 // The character of a byte of the program's 8-bit set (Windows-1252) as a Unicode code point.
 uint32_t CharToUnicode(uint8_t ch);
 bool GetStrikeInfo(const StrikeSpec& spec, StrikeInfo* info);
+// The pixel sizes of a font whose file holds fixed strikes only (a bitmap font), smallest first; it
+// draws every other size from its nearest strike. Empty for an outline font, which draws at every
+// size, and when no font file can be had.
+std::vector<int16_t> FixedStrikeSizes(int16_t font);
+// The family name and style of a font file that can be drawn (outlines or fixed strikes); false for
+// a file that is none.
+bool ReadFontFileFamily(const std::string& path, std::string* family, bool* bold, bool* italic);
 // The glyph of one character byte; null when no font file can be had.
 const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch);
 
