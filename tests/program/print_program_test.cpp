@@ -679,6 +679,10 @@ void TinyTurnedTextPrinted() {
 // of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
 // front window's kind is noted: the viewer must be in front when Print is chosen.
 constexpr int16_t kHelpMenu = 155, kQuickTourItem = 1, kViewerKind = 57;
+// The copies the guide's picture is printed in (the print dialog's item 6), as typed there.
+std::string gGuideCopies = "1";
+constexpr int16_t kCopiesItem = 6;
+
 void WallThenGuideAndPrint() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
@@ -692,7 +696,7 @@ void WallThenGuideAndPrint() {
           e2e::Pause(20);
           Then([] {
             Finding("front kind", GetWinKind(tb::FrontWindow()));
-            PrintTo({}, "guide.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+            PrintTo({tb::TypeIntoItem(kCopiesItem, gGuideCopies)}, "guide.pdf", "file", 0, [] { e2e::QuitByMenu(); });
           });
         });
       });
@@ -802,6 +806,40 @@ void ListTypeALongLineAndPrint() {
   });
 }
 
+// The listing window's text replaced by gTextLines lines of two columns parted by a tab ("r001",
+// a tab, "v001", ...; pasted from the clipboard over the whole text), and printed to a file.
+int gTextLines = 1;
+std::string NumberedLines(int n) {
+  std::string text;
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(1000 + i).substr(1);
+    text += (i > 1 ? "\n" : "") + ("r" + k) + "\t" + ("v" + k);
+  }
+  return text;
+}
+
+void ListPasteLinesAndPrint() {
+  DrawWall([] {
+    if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
+    Then([] {
+      if (!e2e::ScriptMenuChoice(kTextEditMenu, kSelectAllItem)) Finding("no select all", "");
+      Then([] {
+        tb::SetHeadlessClipboardText(NumberedLines(gTextLines));
+        if (!e2e::ScriptMenuChoice(kTextEditMenu, kTextPasteItem)) Finding("no paste item", "");
+        Then([] {
+          tb::WindowPtr list = FindWin(kListWinKind);
+          tb::Handle text = list != nullptr ? GetTextHandle(list) : nullptr;
+          if (text != nullptr && *text != nullptr) {
+            Finding("list text", std::string(reinterpret_cast<const char*>(*text),
+                                             static_cast<size_t>(std::max<int32_t>(0, GetTextLength(list)))));
+          }
+          PrintTo({}, "lines.pdf", "file", 0, [] { e2e::QuitByMenu(); });
+        });
+      });
+    });
+  });
+}
+
 // A wall printed to a file, then, once the windows have drawn their updates, the plan window as the
 // screen shows it against a full redraw, and its title before and after.
 void PrintThenCompareThePlan() {
@@ -823,6 +861,57 @@ void PrintThenCompareThePlan() {
       });
     });
   });
+}
+
+// A 6 m wall along y 0 and a line 6 m down from its right end, A4 landscape at 300 dpi, then File >
+// Print at 1:28 to a file, and once more at 1:28 for pages 2 to 2. The drawing's extent takes the
+// plan window's wide aspect and a margin (11 x 7 m): at 1:28 a page holds 7.6 m of the plan across
+// and 5.3 m down, a layout of 2 x 2 pages.
+constexpr int16_t kLandscape = 9;
+void WallAndLineOnFourPages() {
+  if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
+  Then([] {
+    if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
+    Then([] {
+      if (!ClickPlan({0, 0}) || !ClickPlan({6, 0})) return e2e::QuitByMenu();
+      Then([] {
+        DrawLine({6, 0}, {6, -6}, [] {
+          tb::AnswerModal(kPageSetupDlg,
+                          {tb::ClickItem(kA4), tb::ClickItem(kLandscape), tb::ClickItem(kRes300), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
+          e2e::AfterModal(kPageSetupDlg, 0, [] {
+            PrintTo({tb::TypeIntoItem(kScaleItem, "28")}, "grid.pdf", "grid", 0, [] {
+              PrintTo({tb::TypeIntoItem(kScaleItem, "28"), tb::TypeIntoItem(kFromItem, "2"),
+                       tb::TypeIntoItem(kToItem, "2")},
+                      "page2.pdf", "page2", 1, [] { e2e::QuitByMenu(); });
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// What a printed page of the wall and line holds: whether a row of ink runs across more than a
+// quarter of the page (the wall), whether a column runs down more than 40 % of it (the line), and whether its
+// four corners carry the 20-pixel corner marks (at 300 dpi, 2 pixels inside the printable area).
+struct PageContent {
+  bool wall = false, line = false;
+  int marks = 0;
+};
+PageContent ContentOf(const std::string& pdf, int page, const std::string& stem) {
+  PageContent c;
+  const Grey p = RenderPage(pdf, page, 300, stem);
+  const int m = 76;
+  for (const auto& [x, y] : {std::pair{m, m}, std::pair{p.w - m - 24, m}, std::pair{m, p.h - m - 24},
+                             std::pair{p.w - m - 24, p.h - m - 24}}) {
+    c.marks += p.Ink(x, y, x + 24, y + 24) > 10 ? 1 : 0;
+  }
+  // Inside the marks.
+  const int x0 = m + 40, y0 = m + 40, x1 = p.w - m - 40, y1 = p.h - m - 40;
+  for (int y = y0; y < y1 && !c.wall; ++y) c.wall = p.Ink(x0, y, x1, y + 1) > (x1 - x0) / 4;
+  for (int x = x0; x < x1 && !c.line; ++x) c.line = p.Ink(x, y0, x + 1, y1) > (y1 - y0) * 2 / 5;
+  return c;
 }
 
 // Runs of blanks, tabs and line ends as one blank, none at the ends.
@@ -886,6 +975,34 @@ TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt
     // right end.
     EXPECT_GT(p.Ink(0, p.h / 2 - 60, p.w, p.h / 2 + 60), 0) << "the wall on page " << page;
   }
+}
+
+// A drawing of 2 x 2 pages at the print scale prints four pages, each with its four corner marks.
+// Pages count from the bottom-left, row by row upwards: the bottom row holds the lower half of the
+// line, on the right; the top row the wall's halves, the line's upper half on the right. Printing
+// pages 2 to 2 prints the bottom-right page alone.
+TEST_F(PrintProgram, ATwoByTwoLayoutPrintsFourMarkedPagesFromTheBottomLeftAndPagesTwoToTwoTheBottomRight) {
+  const e2e::RunResult r = Run(WallAndLineOnFourPages);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  const std::string grid = r.Get("grid");
+  ASSERT_EQ(Pages(PdfInfo(grid)), 4) << grid << "\n" << PdfInfo(grid) << r.Describe();
+  const struct {
+    bool wall, line;
+  } want[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (int page = 1; page <= 4; ++page) {
+    const PageContent c = ContentOf(grid, page, "print_program_grid_" + std::to_string(page));
+    EXPECT_EQ(c.marks, 4) << "page " << page;
+    EXPECT_EQ(c.wall, want[page - 1].wall) << "page " << page;
+    EXPECT_EQ(c.line, want[page - 1].line) << "page " << page;
+  }
+  const std::string one = r.Get("page2");
+  ASSERT_EQ(Pages(PdfInfo(one)), 1) << one << "\n" << PdfInfo(one) << r.Describe();
+  const PageContent c = ContentOf(one, 1, "print_program_page2");
+  EXPECT_EQ(c.marks, 4);
+  EXPECT_FALSE(c.wall);
+  EXPECT_TRUE(c.line) << "the bottom-right page";
+  const Grey a = RenderPage(one, 1, 72, "print_program_page2_72"), b = RenderPage(grid, 2, 72, "print_program_grid_2_72");
+  EXPECT_EQ(a.Ink(0, 0, a.w, a.h), b.Ink(0, 0, b.w, b.h)) << "the same page as the layout's second";
 }
 
 // The whole drawing prints whatever the window shows: zoomed in on the wall's left end, the page still
@@ -1416,6 +1533,39 @@ TEST_F(PrintProgram, TheGuideViewerInFrontPrintsItsPictureFittedToThePage) {
   EXPECT_EQ(g.Ink(0, 617, g.w, g.h), 0) << "nothing below the picture";
 }
 
+// Printed in two copies, the guide's picture takes a page a copy, each with the picture centred at
+// the same place as the one copy's.
+TEST_F(PrintProgram, APictureWindowPrintsItsPictureCentredOncePerCopy) {
+  gGuideCopies = "2";
+  const e2e::RunResult r = Run(WallThenGuideAndPrint);
+  gGuideCopies = "1";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), kViewerKind) << r.Describe();
+  const std::string pdf = r.Get("file");
+  ASSERT_EQ(Pages(PdfInfo(pdf)), 2) << pdf << r.Describe();
+  const std::string list = TestOutputPath("print_program_guide_copies.txt");
+  ASSERT_EQ(RunTool({"pdfimages", "-list", pdf}, list), 0) << ReadFile(list);
+  std::istringstream in(ReadFile(list));
+  std::vector<int> pages;
+  for (std::string line; std::getline(in, line);) {
+    int page = 0, num = 0, w = 0, h = 0;
+    char type[32] = {};
+    if (std::sscanf(line.c_str(), " %d %d %31s %d %d", &page, &num, type, &w, &h) == 5 && w == 96 && h == 64) {
+      pages.push_back(page);
+    }
+  }
+  EXPECT_EQ(pages, (std::vector<int>{1, 2})) << "one picture on each page\n" << ReadFile(list);
+  for (int page : {1, 2}) {
+    const Grey g = RenderPage(pdf, page, 72, "print_program_guide_copy_" + std::to_string(page));
+    // The frame's sides and top bar where the single copy has them (see above), nothing around.
+    EXPECT_GT(g.Ink(69, 340, 84, 500), 15 * 160 * 9 / 10) << "the frame's left side, page " << page;
+    EXPECT_GT(g.Ink(511, 340, 526, 500), 15 * 160 * 9 / 10) << "the frame's right side, page " << page;
+    EXPECT_GT(g.Ink(120, 285, 475, 300), 355 * 15 * 9 / 10) << "the frame's top bar, page " << page;
+    EXPECT_EQ(g.Ink(0, 0, g.w, 225), 0) << "nothing above the picture, page " << page;
+    EXPECT_EQ(g.Ink(0, 617, g.w, g.h), 0) << "nothing below the picture, page " << page;
+  }
+}
+
 // A printer chosen in one run and gone in the next: the first run lists the spooler's queue after
 // the file printer ("PDF file", whose "Print to file" is on and dimmed) and hands the plan to it with
 // lp; the program keeps the choice in its preferences. In the next run, with the queue gone, File >
@@ -1486,6 +1636,60 @@ TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
   ASSERT_NEAR(g.w, 595, 1);
   EXPECT_GT(g.Ink(0, 0, g.w, g.h), 0) << "the words are printed";
   EXPECT_EQ(g.Ink(g.w - 20, 0, g.w, g.h), 0) << "nothing past the text's right edge";
+}
+
+// A text window's pages hold whole lines: printed with many lines, its first page shows how many a
+// page takes. A text of exactly that many lines prints one page, its tabs as blanks; one line more
+// prints a second page with that line alone.
+TEST_F(PrintProgram, ATextWindowOfExactlyOnePagePrintsOnePage) {
+  // The lines of a page of the PDF as pdftotext reads them (blank lines left out).
+  auto pageLines = [](const std::string& pdf, int page, const std::string& stem) {
+    const std::string out = TestOutputPath(stem + ".txt");
+    const std::string p = std::to_string(page);
+    EXPECT_EQ(RunTool({"pdftotext", "-layout", "-f", p, "-l", p, pdf, out}, out + ".log"), 0) << ReadFile(out + ".log");
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(out));
+    for (std::string line; std::getline(in, line);) {
+      const std::string sq = Squeezed(line);
+      if (!sq.empty() && sq != "\f") lines.push_back(sq);
+    }
+    return lines;
+  };
+  auto run = [this](int n) {
+    gTextLines = n;
+    e2e::RunResult r = Run(ListPasteLinesAndPrint);
+    gTextLines = 1;
+    return r;
+  };
+  const e2e::RunResult many = run(150);
+  EXPECT_TRUE(many.exited && many.exitStatus == 0) << many.Describe();
+  const std::string manyText = many.Get("list text");
+  ASSERT_EQ(std::count(manyText.begin(), manyText.end(), '\r'), 149) << many.Describe();
+  const std::string manyPdf = many.Get("file");
+  ASSERT_GE(Pages(PdfInfo(manyPdf)), 2) << manyPdf << many.Describe();
+  const std::vector<std::string> first = pageLines(manyPdf, 1, "print_program_many_1");
+  const int perPage = static_cast<int>(first.size());
+  ASSERT_GT(perPage, 10) << manyPdf;
+  const std::string last = std::to_string(1000 + perPage).substr(1);
+  ASSERT_EQ(first.back(), "r" + last + " v" + last) << "the page ends with its last whole line";
+
+  const e2e::RunResult one = run(perPage);
+  EXPECT_TRUE(one.exited && one.exitStatus == 0) << one.Describe();
+  const std::string onePdf = one.Get("file");
+  EXPECT_EQ(Pages(PdfInfo(onePdf)), 1) << onePdf << one.Describe();
+  const std::vector<std::string> printed = pageLines(onePdf, 1, "print_program_one_page");
+  ASSERT_EQ(static_cast<int>(printed.size()), perPage) << onePdf;
+  for (int i = 1; i <= perPage; ++i) {
+    const std::string k = std::to_string(1000 + i).substr(1);
+    EXPECT_EQ(printed[static_cast<size_t>(i - 1)], "r" + k + " v" + k) << "the tab as blanks";
+  }
+
+  const e2e::RunResult more = run(perPage + 1);
+  EXPECT_TRUE(more.exited && more.exitStatus == 0) << more.Describe();
+  const std::string morePdf = more.Get("file");
+  ASSERT_EQ(Pages(PdfInfo(morePdf)), 2) << morePdf << more.Describe();
+  const std::string k = std::to_string(1000 + perPage + 1).substr(1);
+  EXPECT_EQ(pageLines(morePdf, 2, "print_program_one_more_2"), (std::vector<std::string>{"r" + k + " v" + k}));
 }
 
 // After File > Print the plan window shows what it showed before: its title is the plan's, and the
