@@ -715,7 +715,7 @@ void CpFinish() {
   // The library is loaded from (or no longer from) the local copy before the sign-in.
   CpApplyLibOption();
   if (tb::WindowPtr cur = CurWin(); cur != nullptr) tb::SetPort(cur);
-  FinishSharedPalette(1, mode, full, partial);
+  FinishCohortixPalette(1, mode, full, partial);
 }
 
 }  // namespace

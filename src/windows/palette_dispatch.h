@@ -28,7 +28,8 @@ struct PaletteSeams {
   // The palette's pending reservation stored in the reservation list for the member; false when
   // the record or the list cannot take it.
   bool (*storePendingReservation)(tb::Handle pending, int16_t memberId) = nullptr;
-  void (*signInSharedProject)(int16_t memberId, int16_t access, bool flagA, bool flagB) = nullptr;
+  // Its result is the sign-in's: 0 signed in.
+  int16_t (*signInSharedProject)(int16_t memberId, int16_t access, bool flagA, bool flagB) = nullptr;
   // The palette's request follows the plan window's marquee (after the marquee was drawn, moved or
   // removed).
   void (*sharedArea)() = nullptr;

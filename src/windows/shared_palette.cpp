@@ -21,7 +21,7 @@ void DisposeAndClear(tb::Handle* h) {
 
 SharedPaletteSetup& SharedPalette() { return gSetup; }
 
-void FinishSharedPalette(int16_t item, int16_t access, bool flagA, bool flagB) {
+int16_t FinishCohortixPalette(int16_t item, int16_t mode, bool fullAccess, bool partialCopy) {
   SharedPaletteSetup& s = gSetup;
   const PaletteSeams& seams = PaletteSeamTable();
   if (item == 2) {
@@ -31,21 +31,24 @@ void FinishSharedPalette(int16_t item, int16_t access, bool flagA, bool flagB) {
     const int16_t id = s.chosenIndex > 0 && seams.memberIdAt != nullptr ? seams.memberIdAt(s.chosenIndex) : -1;
     s.chosenMemberId = id > 0 ? id : -1;
   }
-  if (item == 1 && s.chosenMemberId > 0 && access <= 2) {
+  if (item == 1 && s.chosenMemberId > 0 && mode <= 2) {
     const bool stored = seams.storePendingReservation != nullptr && seams.storePendingReservation(s.pendingReserve, s.chosenMemberId);
     if (!stored) s.chosenMemberId = 0;
   }
   DisposeAndClear(&s.pendingReserve);
   DisposeAndClear(&s.listData);
   s.listCount = 0;
-  if (seams.signInSharedProject != nullptr) seams.signInSharedProject(s.chosenMemberId, access, flagA, flagB);
+  const int16_t signedIn = seams.signInSharedProject != nullptr
+                               ? seams.signInSharedProject(s.chosenMemberId, mode, fullAccess, partialCopy)
+                               : int16_t{-1};
   if (item == 1) DrawCtlBoxItem();
+  return signedIn;
 }
 
 void CloseSharedPalette(tb::WindowPtr window) {
   ReleasePagedDialog(&gSetup.paged);
   if (gSetup.listCount > 0) {
-    FinishSharedPalette(2, 0, false, false);
+    FinishCohortixPalette(2, 0, false, false);
     if (window != nullptr && SelectDlgOfWin(window)) emu::MSetPort(reinterpret_cast<tb::GrafPtr>(window));
   }
   SharedProject().active = false;

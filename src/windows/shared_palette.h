@@ -20,11 +20,12 @@ struct SharedPaletteSetup {
 };
 SharedPaletteSetup& SharedPalette();
 
-// Finishes the palette with the item that ended it (1 OK, 2 Cancel), the access choice (1-4) and
-// two option flags: the chosen member's id is written; after OK with a member and an access of 1 or
-// 2 the pending reservation goes into the reservation list; the pending record and the list data
-// are disposed of and the sign-in runs.
-void FinishSharedPalette(int16_t item, int16_t access, bool flagA, bool flagB);
+// Finishes the palette with the item that ended it (1 sign in, 2 cancel), the sign-in mode (1-4, 0
+// when cancelled), the full-access and the partial-copy options: the chosen member's id is written;
+// after sign in with a member and a mode of 1 or 2 the pending reservation goes into the reservation
+// list; the pending record and the list data are disposed of and the sign-in runs. Its result is
+// the sign-in's (0 signed in).
+int16_t FinishCohortixPalette(int16_t item, int16_t mode, bool fullAccess, bool partialCopy);
 // The palette window closes: its kept dialog resources are released, a palette closed before it
 // finished is finished as cancelled, and the shared project is no longer active.
 void CloseSharedPalette(tb::WindowPtr window);

@@ -73,6 +73,7 @@ class SharedPaletteTest : public DatabaseFixture {
     PaletteSeamTable().storePendingReservation = StorePendingReservation;
     PaletteSeamTable().signInSharedProject = [](int16_t member, int16_t access, bool a, bool b) {
       gSignIns.push_back(std::to_string(member) + " " + std::to_string(access) + (a ? " a" : "") + (b ? " b" : ""));
+      return static_cast<int16_t>(member > 0 ? 0 : -1);
     };
     gSignIns.clear();
     tb::ResetSysBeepCount();
@@ -190,7 +191,7 @@ TEST_F(SharedPaletteTest, FinishingChoosesTheMemberStoresTheReservationAndSignsI
   };
   for (const Case& c : cases) {
     OpenWith(c.chosen, 1, 9);
-    FinishSharedPalette(c.item, c.access, true, false);
+    EXPECT_EQ(FinishCohortixPalette(c.item, c.access, true, false), c.wantMember > 0 ? 0 : -1);
     const SharedPaletteSetup& s = SharedPalette();
     EXPECT_EQ(s.chosenMemberId, c.wantMember) << c.item << "/" << c.chosen << "/" << c.access;
     EXPECT_EQ(Walk(), c.wantList) << c.item << "/" << c.chosen << "/" << c.access;
@@ -207,7 +208,7 @@ TEST_F(SharedPaletteTest, FinishingChoosesTheMemberStoresTheReservationAndSignsI
   OpenWith(1, 1, 9);
   const int32_t many = 1000;
   std::memcpy(*SharedPalette().pendingReserve + kReserveStoryCountAt, &many, 4);
-  FinishSharedPalette(1, 1, false, false);
+  FinishCohortixPalette(1, 1, false, false);
   EXPECT_EQ(SharedPalette().chosenMemberId, 0);
   EXPECT_EQ(Walk(), "none");
   EXPECT_EQ(gSignIns, std::vector<std::string>{"0 1"});

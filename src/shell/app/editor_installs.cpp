@@ -505,7 +505,7 @@ void InstallEditorHooks() {
   // Palette 1329 finishes through the shared project's member list and sign-in.
   palettes.memberIdAt = [](int32_t index) { return MemberIdAt(MemberTable(), index); };
   palettes.signInSharedProject = [](int16_t memberId, int16_t access, bool flagA, bool flagB) {
-    SignInSharedProject(memberId, access, flagA, flagB);
+    return SignInSharedProject(memberId, access, flagA, flagB);
   };
   // The sign-in palette opens when a project opens; it stores its request in the project's lists.
   InstallCohortixPalette();
