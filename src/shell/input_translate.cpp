@@ -383,20 +383,23 @@ InputState MouseDownToState(bool* dispatch) {
 
 InputState ClickPaletteToState() {
   MainLoopState& s = S();
-  LoopWinState& win = LoopWin();
   if (s.eventKind >= 5) ActivateWin(s.eventWin, false);
   if (s.eventKind == 8 || s.eventKind == 9) return TrackProgressClick(s.event) == kProgressStopRef ? kStateBreak : kStateNone;
   if (s.eventKind != 10) return kStateNone;
   const int16_t number = PaletteNumberOf(s.eventWin);
   if (number < 1 || number > 4) return kStatePalette;
+  TakePaletteFinish();  // a report no event loop took is not this click's
   DispatchPaletteEvent(s.eventWin, s.event);
-  if (!win.paletteFinishing) return kStateNone;
+  const PaletteFinish finish = TakePaletteFinish();
+  if (finish == PaletteFinish::kNone) return kStateNone;
   if (!PointInputRuns()) {
     SetInputIndicators(0, 0);
     return kStateNone;
   }
-  if (win.paletteCancel || LoopTools().keepFirstPointStates) return kStateCancel;
-  if (LoopTools().textInput != 3) FinishRunningFeedback();
+  LoopToolState& tools = LoopTools();
+  if (finish == PaletteFinish::kCancel || tools.keepFirstPointStates) return kStateCancel;
+  if (tools.textInput != 3) FinishRunningFeedback();
+  tools.paletteDoneClick = true;
   return kStateDone;
 }
 

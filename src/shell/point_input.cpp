@@ -87,6 +87,7 @@ uint8_t GetInputPoint(Coord* point, SnapInfo* snap) {
   LoopToolState& tools = LoopTools();
   loop.result = 1;
   loop.firstPointInput = 1;
+  tools.paletteDoneClick = false;
   UpdMenusForWindow(false);
   tools.startPoint = tools.cursor;
   tools.prevSnap = tools.snap;
@@ -124,6 +125,7 @@ uint8_t GetPointFrom(const Coord& start, Coord* point, const SnapInfo* startSnap
   SetPenFore(kFeedbackPen);
   loop.result = 1;
   loop.furtherPointInput = 1;
+  tools.paletteDoneClick = false;
   UpdMenusForWindow(false);
   tools.startPoint = start;
   if (startSnap != nullptr) tools.startSnap = *startSnap;

@@ -14,6 +14,7 @@
 #include "database/record_heap.h"
 #include "platform/toolbox/patterns.h"
 #include "platform/toolbox/quickdraw.h"
+#include "shell/loop_tool_state.h"
 #include "shell/point_input.h"
 #include "tools/elem_contour.h"
 #include "tools/input_feedback.h"
@@ -144,7 +145,11 @@ int32_t InputFreePolygon(Coord* startPt, std::vector<Coord>* points) {
       break;
     }
     const tb::Point pix = CoordToPt(pt), lastPix = CoordToPt(points->back()), startPix = CoordToPt(start);
-    if (SamePix(pix, lastPix)) {
+    if (LoopTools().paletteDoneClick) {
+      // The Info box's done button closes the contour with the vertices given so far: the input
+      // point (where the cursor last was in the drawing) is no vertex.
+      done = true;
+    } else if (SamePix(pix, lastPix)) {
       if (points->size() < 3) {
         ok = false;
         break;

@@ -29,6 +29,7 @@
 #include "tools/input_services.h"
 #include "windows/control_box.h"
 #include "windows/input_stack.h"
+#include "windows/loop_windows.h"
 #include "windows/palettes.h"
 #include "windows/prompt_stack.h"
 #include "windows/window_list.h"
@@ -799,6 +800,14 @@ bool HandleInfoBoxEvent(tb::WindowPtr window, const tb::EventRecord& event) {
   if (!tb::DialogSelect(&event, &hitDlg, &item) || hitDlg != dlg) return true;
   if (item == kInfoWallTypeItem && gItems[item].shown) {
     InfoBoxItemHit(item, 0);
+    return true;
+  }
+  // The two input indicators are the running input's done and cancel buttons; dimmed, they take
+  // no click.
+  if (item == kInfoIndicator1 || item == kInfoIndicator2) {
+    if (gItems[item].shown && gItems[item].enabled) {
+      ReportPaletteFinish(item == kInfoIndicator1 ? PaletteFinish::kDone : PaletteFinish::kCancel);
+    }
     return true;
   }
   if (item < 1 || item > kInfoPromptSwitch) return true;

@@ -32,12 +32,23 @@
 
 namespace {
 LoopWinState gWin;
+PaletteFinish gPaletteFinish = PaletteFinish::kNone;
 }  // namespace
 
 LoopWinState& LoopWin() { return gWin; }
+
+void ReportPaletteFinish(PaletteFinish finish) { gPaletteFinish = finish; }
+
+PaletteFinish TakePaletteFinish() {
+  const PaletteFinish finish = gPaletteFinish;
+  gPaletteFinish = PaletteFinish::kNone;
+  return finish;
+}
+
 bool CurWinNeedsRebuild() { return CurWin() != nullptr && GetWinRebuild(CurWin()) != 0; }
 void ResetLoopWin() {
   gWin = LoopWinState{};
+  gPaletteFinish = PaletteFinish::kNone;
 }
 
 tb::WindowPtr FrontPalette() {

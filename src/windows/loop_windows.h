@@ -22,8 +22,6 @@
 struct LoopWinState {
   bool layerRepaint = false;          // a window-layer repaint was asked for
   bool toolBoxRedraw = false;         // the toolbox is marked for redrawing
-  bool paletteFinishing = false;      // the palette reported a finishing click
-  bool paletteCancel = false;         // ... on its cancel button (else on its done button)
   bool fullScreen = false;            // full-screen mode
   bool sectionForeign = false;        // the front section window's marker belongs to another member
   bool projForWin = true;             // the 3D window of the current window takes a projection
@@ -36,6 +34,12 @@ struct LoopWinState {
 };
 LoopWinState& LoopWin();
 void ResetLoopWin();
+// A finishing click of a tool palette: the Info box's done button (its first input indicator, item
+// 7) or its cancel button (the second, item 8). The palette reports it while it handles the click;
+// the event loop takes it (and so clears it) after the palette's event was dispatched.
+enum class PaletteFinish : uint8_t { kNone, kDone, kCancel };
+void ReportPaletteFinish(PaletteFinish finish);
+PaletteFinish TakePaletteFinish();
 // The current window is marked to be drawn anew (its window record's rebuild flag).
 bool CurWinNeedsRebuild();
 

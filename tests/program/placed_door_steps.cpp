@@ -1,3 +1,4 @@
+#include "platform/backend/headless.h"
 #include "program/placed_door_steps.h"
 
 #include <filesystem>
