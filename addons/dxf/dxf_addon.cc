@@ -600,7 +600,10 @@ int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
   w.Str(2, name);
   w.Int(70, d.flags & (1 | 2 | 4));
   w.Point(10, d.base[0], d.base[1], d.base[2]);
-  w.Str(3, name);
+  // The second name: the one the host gives (a library part's name, "*X" for anonymous blocks),
+  // else the block's name again.
+  const std::string second = Name(d.name2, sizeof d.name2);
+  w.Str(3, second.empty() ? name : second);
   if ((d.flags & 4) != 0) w.Str(1, Name(d.path, sizeof d.path));
   gExport->blocks.push_back(name);
   gExport->inBlock = true;

@@ -147,10 +147,12 @@ void SetDXFBlockMode(bool defining) {
 }
 bool DXFBlockMode() { return gDefining; }
 
-void SetDXFElemBlock(const char* name, Coord base) {
+void SetDXFElemBlock(const char* name, Coord base, const char* secondName) {
   DXFBlockData& b = gBlockRec.u.block;
   std::memset(b.name, 0, sizeof b.name);
   std::snprintf(b.name, sizeof b.name, "%s", name != nullptr ? name : "");
+  std::memset(b.name2, 0, sizeof b.name2);
+  std::snprintf(b.name2, sizeof b.name2, "%s", secondName != nullptr ? secondName : "");
   b.base[0] = DrawingUnits(base.x);
   b.base[1] = DrawingUnits(base.y);
   b.flags = 0;
@@ -164,6 +166,7 @@ int32_t PutDXFExtRefBlock(const char* name, const char* path) {
   DXFBlockData& b = rec.u.block;
   std::memset(b.name, 0, sizeof b.name);
   std::snprintf(b.name, sizeof b.name, "%s", name != nullptr ? name : "");
+  std::memset(b.name2, 0, sizeof b.name2);
   std::memset(b.path, 0, sizeof b.path);
   std::snprintf(b.path, sizeof b.path, "%s", path != nullptr ? path : "");
   b.base[0] = b.base[1] = b.base[2] = 0.0;

@@ -52,8 +52,9 @@ void BeginAnonBlock();
 // Always true: every element's contents are drawn.
 bool BegExpBlock(int16_t kind);
 void EndExpBlock();
-// The kept block record that BegExpElem opens: its name and base point (model metres).
-void SetDXFElemBlock(const char* name, Coord base);
+// The kept block record that BegExpElem opens: its name, base point (model metres) and second name
+// (nil or empty: none, the add-on repeats the name).
+void SetDXFElemBlock(const char* name, Coord base, const char* secondName = nullptr);
 // The block number ExchBeginBlock gave the last block BegExpElem opened (0 none).
 int32_t LastDXFBlockNumber();
 

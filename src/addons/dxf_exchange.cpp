@@ -196,6 +196,22 @@ void ForgetSharedBlocks() {
   gSharedBlocks.clear();
 }
 
+// Whether the part was made by the drawing import from a block of a drawing: bit 0 of the import
+// flags of its parameter list. Its objects' shared block takes the part's own name again.
+bool ImportMadePart(int32_t libInd) {
+  const LibPartData* data = GetLibPartDataSlot(libInd);
+  if (data == nullptr || data->params == nullptr || *data->params == nullptr) return false;
+  if (tb::GetHandleSize(data->params) < kParListHeaderSize) return false;
+  return (reinterpret_cast<const ParListHeader*>(*data->params)->importFlags & 1) != 0;
+}
+
+// The library part's name as a block's second name, cut to 31 characters.
+void PartSecondName(int32_t libInd, char out[32]) {
+  char title[256] = "";
+  if (!GetLibPartTitle(libInd, title)) title[0] = '\0';
+  MakeDXFSymbolName(title, out);
+}
+
 bool OwnPenOf(ElemTypeCode type, const void* rec) {
   const int offset = type == kWindType || type == kDoorType ? elemfields::kOpeningPenUse : elemfields::kSymbPenUse;
   return elemfields::Read<uint8_t>(rec, offset) != 0;
@@ -235,13 +251,20 @@ int32_t SharedPartBlock(ElemTypeCode type, int32_t index) {
   if (symbol == nullptr) return 0;
   char title[256] = "";
   if (!GetLibPartTitle(libInd, title) || title[0] == '\0') std::snprintf(title, sizeof title, "PART");
-  title[29] = '\0';
-  char name[40], out[32];
-  std::snprintf(name, sizeof name, "%s%s", ownPen ? "P_" : "S_", title);
+  char name[40], out[32], second[32];
+  PartSecondName(libInd, second);
+  if (!ownPen && type == kSymbType && ImportMadePart(libInd)) {
+    // An object of a part made from a drawing's block, in the symbol's pens: the block is named as
+    // the part, as the drawing named it.
+    std::snprintf(name, sizeof name, "%.31s", title);
+  } else {
+    title[29] = '\0';
+    std::snprintf(name, sizeof name, "%s%s", ownPen ? "P_" : "S_", title);
+  }
   MakeDXFSymbolName(name, out);
   SetDXFElemLayer(0);
   SetDXFColourOverride(ownPen ? 0 : -1);
-  SetDXFElemBlock(out, Coord{0.0, 0.0});
+  SetDXFElemBlock(out, Coord{0.0, 0.0}, second);
   ClearDXFAttribDefs();
   BegExpElem(false, true);
   Transf identity;
@@ -269,8 +292,9 @@ bool SharedBlockPlacement(int16_t kind, int32_t index, Transf* tr) {
 }
 
 // The block name of a library-part element: its part's name cut to 24 characters, "_" and the
-// element's index.
-bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
+// element's index; its second name the part's name (a room drawn from the default stamp: the block's
+// name again).
+bool PartBlockName(ElemTypeCode type, int32_t index, char* out, char* second) {
   const void* rec = GetElemRec(type, index);
   if (rec == nullptr) return false;
   int32_t libInd = 0;
@@ -286,6 +310,7 @@ bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
       char name[300];
       std::snprintf(name, sizeof name, "%s_%d", stamp, static_cast<int>(index));
       MakeDXFSymbolName(name, out);
+      std::memcpy(second, out, 32);
       return true;
     }
   } else {
@@ -297,6 +322,7 @@ bool PartBlockName(ElemTypeCode type, int32_t index, char* out) {
   char name[64];
   std::snprintf(name, sizeof name, "%s_%d", title, static_cast<int>(index));
   MakeDXFSymbolName(name, out);
+  PartSecondName(libInd, second);
   return true;
 }
 
@@ -431,15 +457,15 @@ void PutDXFOpeningBlocks() {
         numbers[i] = shared;
         continue;
       }
-      char name[32];
-      if (!PartBlockName(type, index, name)) {
+      char name[32], second[32];
+      if (!PartBlockName(type, index, name, second)) {
         KeepExported(kExchFailed);
         break;
       }
       const int32_t wall = type == kWindType ? GetWindWall(index) : GetDoorWall(index);
       SetDXFElemLayer(0);
       SetDXFColourOverride(-1);
-      SetDXFElemBlock(name, Coord{0.0, 0.0});
+      SetDXFElemBlock(name, Coord{0.0, 0.0}, second);
       ClearDXFAttribDefs();
       BegExpElem(false, true);
       DrwLibPartSymbol(kind, index, wall, 0, 0, nullptr, nullptr, nullptr);
@@ -1069,8 +1095,8 @@ void PutDXFBlocks() {
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
-      char name[32];
-      if (et.blockName == kPartBlock ? !PartBlockName(et.type, i, name) : !BlockName(et.blockName, i, name)) {
+      char name[32], second[32] = "";
+      if (et.blockName == kPartBlock ? !PartBlockName(et.type, i, name, second) : !BlockName(et.blockName, i, name)) {
         KeepExported(et.blockName == kPartBlock ? kExchFailed : kNoString);
         break;
       }
@@ -1085,7 +1111,7 @@ void PutDXFBlocks() {
       }
       SetDXFElemLayer(0);
       SetDXFColourOverride(-1);
-      SetDXFElemBlock(name, Coord{0.0, 0.0});
+      SetDXFElemBlock(name, Coord{0.0, 0.0}, second);
       // A library-part block that receives an attribute definition keeps a negated number: its insert
       // is followed by the attributes.
       ClearDXFAttribDefs();

@@ -29,6 +29,7 @@
 #include "database/selection.h"
 #include "dialogs/files/file_dialogs.h"
 #include "dialogs/files/file_dlg_helpers.h"
+#include "dialogs/files/folder_dialogs.h"
 #include "geom/elem_record_fields.h"
 #include "output/font_registry.h"
 #include "platform/emulation/paths.h"
@@ -36,6 +37,7 @@
 #include "platform/toolbox/events.h"
 #include "platform/toolbox/menus.h"
 #include "platform/win32/file_dialogs.h"
+#include "platform/win32/folder_browser.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
@@ -622,6 +624,46 @@ void WindowInAWallOnAHiddenLayerThenSave() {
   });
 }
 
+// ---- A drawing's block opened as a part and saved as DXF again ----
+
+// The block SHELF of two lines (no texts, so the part made of it keeps a stored symbol) inserted at
+// (2, 2) and at (5, 2).
+const char* const kShelvesDrawing =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1009\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nBLOCKS\n"
+    "  0\nBLOCK\n  8\n0\n  2\nSHELF\n 70\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n  3\nSHELF\n"
+    "  0\nLINE\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.0\n 31\n0.0\n"
+    "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n0.0\n 30\n0.0\n 11\n1.0\n 21\n0.5\n 31\n0.0\n"
+    "  0\nENDBLK\n  8\n0\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nENTITIES\n"
+    "  0\nINSERT\n  8\n0\n  2\nSHELF\n 10\n2.0\n 20\n2.0\n 30\n0.0\n"
+    "  0\nINSERT\n  8\n0\n  2\nSHELF\n 10\n5.0\n 20\n2.0\n 30\n0.0\n"
+    "  0\nENDSEC\n  0\nEOF\n";
+
+// File > Open of the drawing, its blocks made parts in a new library folder of the HOME, then the
+// new plan saved as DXF.
+void OpenShelvesThenSave() {
+  tb::AnswerModal(kImportOptionsDlg, {tb::ClickItem(1)});
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                        tb::TypeIntoItem(w32::kCtlNameField, "shelves.dxf"), tb::ClickItem(1)});
+  std::string home = emu::HostPathToWin(e2e::HomeFile(""));
+  if (!home.empty() && home.back() == '\\') home.pop_back();
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(w32::kBrowseAddress, home),
+                                    tb::TypeIntoItem(kFolderNameField, "Imported"), tb::ClickItem(1)});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  e2e::AfterModal(172, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        Finding("objects", e2e::CountLiveElems(kSymbType));
+        const int32_t first = e2e::FirstLiveElem(kSymbType);
+        if (first > 0) Finding("own pen", elemfields::Read<uint8_t>(GetElemRec(kSymbType, first), elemfields::kSymbPenUse));
+        e2e::Pause(tb::GetDblTime() + 1);
+        Then(SaveAsDxf);
+      });
+    });
+  });
+}
+
 }  // namespace
 
 class DxfExchangeProgram : public e2e::ProgramTest {};
@@ -764,6 +806,10 @@ TEST_F(DxfExchangeProgram, AnObjectAndADoorBecomeBlocksOfTheirSymbolsAndTheDoorG
   // block (not again in the drawing).
   const size_t door = check.find("\nblock Test Door_1 ");
   ASSERT_NE(door, std::string::npos) << check;
+  // Library-part blocks carry their part's name as their second name.
+  EXPECT_NE(check.find("blockname2 Test Door_1 Test Door\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("blockname2 Test Table_1 Test Table\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("blockname2 WALL_1 WALL_1\n"), std::string::npos) << "others repeat their name\n" << check;
   EXPECT_GT(std::atoi(check.c_str() + door + 19), 0) << check;
   EXPECT_NE(check.find("blockinsert WALL_1 Test Door_1\n"), std::string::npos) << check;
   EXPECT_EQ(check.find("insert Test Door_1 "), std::string::npos) << check;
@@ -804,6 +850,8 @@ TEST_F(DxfExchangeProgram, ObjectsOfAPartWithAStoredSymbolShareOneBlockPlacedByT
   };
   EXPECT_EQ(count("\nblock " + block + " "), 1) << check;
   EXPECT_EQ(count("\nblock P_Old Symbol ") + count("\nblock S_Old Symbol "), 1) << "one block for both\n" << check;
+  // Its second name is the part's.
+  EXPECT_EQ(count("blockname2 " + block + " Old Symbol\n"), 1) << check;
   EXPECT_EQ(count("Old Symbol_"), 0) << "no block of an object's own\n" << check;
   // The block holds the symbol as the part stores it: its line from x 1 to 3 among the rest.
   const size_t extent = check.find("blockx " + block + " ");
@@ -1281,6 +1329,34 @@ TEST_F(DxfExchangeProgram, AWindowWhoseWallIsOnAHiddenLayerIsLeftOutWithTheWall)
   EXPECT_EQ(check.find("count INSERT"), std::string::npos) << "no insert at all\n" << check;
   EXPECT_EQ(check.find("WALL_"), std::string::npos) << check;
   EXPECT_EQ(check.find("Test Window"), std::string::npos) << check;
+}
+
+// A drawing's block opened as a part and saved again: the objects of the part, drawn in the symbol's
+// pens, share one block of its stored symbol, named as the drawing named the block (no "S_" in
+// front) with the part's name as its second name, inserted where each object stands.
+TEST_F(DxfExchangeProgram, ABlockOpenedAsAPartIsSavedUnderItsOwnNameAgain) {
+  const std::string home = e2e::NewHome("dxf_shelves");
+  {
+    std::ofstream out(home + "/shelves.dxf", std::ios::binary);
+    out << kShelvesDrawing;
+  }
+  e2e::RunOptions options;
+  options.home = home;
+  gSaveName = "shelves_again";
+  const e2e::RunResult r = Run(OpenShelvesThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("objects"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("own pen"), 0) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("\nblock SHELF 2\n"), std::string::npos) << check;
+  EXPECT_EQ(check.find("S_SHELF"), std::string::npos) << check;
+  EXPECT_EQ(check.find("SHELF_"), std::string::npos) << "no block of an object's own\n" << check;
+  EXPECT_NE(check.find("blockname2 SHELF SHELF\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("place SHELF 2.000000 2.000000 0.000000 1.000000 1.000000\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("place SHELF 5.000000 2.000000 0.000000 1.000000 1.000000\n"), std::string::npos) << check;
 }
 
 }  // namespace dxf_exchange_program_test

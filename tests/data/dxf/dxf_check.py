@@ -15,6 +15,8 @@
 #   resolved KIND N: the lines, arcs, circles and texts a reader that resolves every insert and splits
 #   polylines into their segments (bulged ones arcs) and solids into their edges finds
 #   resolvedline X1 Y1 X2 Y2: each LINE found so inside an insert, where the inserts place it
+#   blockname2 NAME SECOND: each BLOCK's second name (group 3) as the file holds it (ezdxf's
+#   drawing keeps none of its own)
 # Exits 2 with "unreadable ..." when ezdxf cannot read the file.
 import sys
 
@@ -33,6 +35,29 @@ def raw_header_value(path, name):
         if lines[i] == "9" and lines[i + 1] == name:
             return float(lines[i + 3])
     return 0.0
+
+
+def raw_second_names(path):
+    # (name, second name) of every BLOCK: its groups 2 and 3 before its next entity, read with ezdxf's
+    # own tag loaders (text or binary).
+    from ezdxf.lldxf.tagger import ascii_tags_loader, binary_tags_loader
+    import io
+    with open(path, "rb") as f:
+        data = f.read()
+    if data.startswith(b"AutoCAD Binary DXF"):
+        tags = binary_tags_loader(data)
+    else:
+        tags = ascii_tags_loader(io.StringIO(data.decode("cp1252", errors="replace").replace("\r\n", "\n")))
+    out = []
+    groups = None
+    for tag in tags:
+        if tag.code == 0:
+            if groups is not None:
+                out.append((groups.get(2, ""), groups.get(3, "")))
+            groups = {} if str(tag.value).strip() == "BLOCK" else None
+        elif groups is not None:
+            groups.setdefault(tag.code, str(tag.value).strip())
+    return out
 
 
 def resolved_counts(entities, counts, depth=0, placed=None):
@@ -134,6 +159,8 @@ def main():
                     xs += [p[0] for p in e.get_points()]
             if xs:
                 print("blockx %s %.6f %.6f" % (b.name, min(xs), max(xs)))
+    for name, second in raw_second_names(path):
+        print("blockname2 %s %s" % (name, second))
 
 
 main()
