@@ -183,8 +183,8 @@ const ElemHead* Exportable(ElemTypeCode type, int32_t index) {
 constexpr int16_t kPartKindList = 420;
 constexpr int16_t kNoStampItem = 8;
 
-// Parts whose 2D symbol is stored (no 2D script) draw alike for every element: their elements share
-// one block per part, "P_" for elements drawn in their own pen (the block's primitives by block, the
+// Parts whose 2D symbol is stored (no 2D script) draw alike for every element (a room's stamp too):
+// their elements share one block per part, "P_" for elements drawn in their own pen (the block's primitives by block, the
 // insert takes the colour) and "S_" for those in the symbol's pens, made on first use and placed by
 // each element's insert. By library part index; the numbers of all of them, for their inserts.
 std::unordered_map<int32_t, int32_t> gPartPBlocks, gPartSBlocks;
@@ -223,19 +223,26 @@ int16_t LibKindOfElemType(ElemTypeCode type) {
     case kWindType: return kLibElemWind;
     case kSymbType: return kLibElemSymb;
     case kLightType: return kLibElemLight;
+    case kRoomType: return kLibElemRoom;
     default: return 0;
   }
 }
 
+int32_t LibIndOf(ElemTypeCode type, const void* rec) {
+  if (type == kWindType || type == kDoorType) return static_cast<const Wind*>(rec)->libInd;
+  if (type == kRoomType) return static_cast<const Room*>(rec)->libInd;
+  return static_cast<const Symb*>(rec)->libInd;
+}
+
 // The shared block of the element's part (MakeLibPartPBlock / MakeLibPartSBlock), made when the part
 // has none yet: its number, 0 when the element gets a block of its own (a part drawn by its 2D
-// script, a missing part, a room), or when the run stopped (loading the part failed).
+// script, a missing part, a room drawn from the default stamp), or when the run stopped (loading the
+// part failed).
 int32_t SharedPartBlock(ElemTypeCode type, int32_t index) {
   const int16_t kind = LibKindOfElemType(type);
   const void* rec = GetElemRec(type, index);
   if (kind == 0 || rec == nullptr) return 0;
-  const int32_t libInd = type == kWindType || type == kDoorType ? static_cast<const Wind*>(rec)->libInd
-                                                                 : static_cast<const Symb*>(rec)->libInd;
+  const int32_t libInd = LibIndOf(type, rec);
   if (libInd < 1) return 0;
   const int16_t loaded = LoadLibPartData(libInd);
   if (loaded != 0) {
@@ -1223,6 +1230,14 @@ void PutDXFEntities() {
       const int16_t layer = ExportLayerOf(et, h->layer);
       if (et.type == kSymbType && PutTemplateObjectInsert(i, layer)) continue;
       if (et.blockName == kPartBlock) {
+        if (et.type == kRoomType && t < gBlockNumbers.size() && static_cast<size_t>(i) < gBlockNumbers[t].size() &&
+            gSharedBlocks.count(gBlockNumbers[t][static_cast<size_t>(i)]) != 0) {
+          // A room whose stamp is its part's shared block: the block holds the stamp alone, so the
+          // room's polygon is drawn here, on the room's layer.
+          SetDXFElemLayer(layer);
+          SetDXFColourOverride(-1);
+          DrawElem(kRoomType, i, kRoomFillPass);
+        }
         // The symbol drawer inserts the element's block (PutDXFLibPartInsert) and writes the
         // attributes that follow it.
         DrwLibPartSymbol(LibKindOfType(et.type), i, 0, 0, 0, nullptr, nullptr, nullptr);

@@ -152,9 +152,10 @@ TEST_F(TestLibrary, TheCommittedDefinitionPartIsWhatTheWriterWrites) {
   }
 }
 
-// The same for the cut libraries, the jamb door, the plain door and the light library
+// The same for the cut libraries, the jamb door, the plain door, the plain stamp and the light library
 // (MX_WRITE_TEST_CUTS, MX_WRITE_TEST_NOTCH, MX_WRITE_TEST_ARC_WALL, MX_WRITE_TEST_JAMB_DOOR,
-// MX_WRITE_TEST_PLAIN_DOOR, MX_WRITE_TEST_LIGHT) and the riser (MX_WRITE_TEST_RISER).
+// MX_WRITE_TEST_PLAIN_DOOR, MX_WRITE_TEST_PLAIN_STAMP, MX_WRITE_TEST_LIGHT) and the riser
+// (MX_WRITE_TEST_RISER).
 TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
   struct CutLibrary {
     const char* folder;
@@ -172,6 +173,8 @@ TEST_F(TestLibrary, TheCommittedCutPartsAreWhatTheWriterWrites) {
                    TestJambDoorLibraryPath()},
         CutLibrary{"plaindoor", "MX_WRITE_TEST_PLAIN_DOOR", WriteTestPlainDoorLibrary, TestPlainDoorParts(),
                    TestPlainDoorLibraryPath()},
+        CutLibrary{"plainstamp", "MX_WRITE_TEST_PLAIN_STAMP", WriteTestPlainStampLibrary, TestPlainStampParts(),
+                   TestPlainStampLibraryPath()},
         CutLibrary{"light", "MX_WRITE_TEST_LIGHT", WriteTestLightLibrary, TestLightParts(), TestLightLibraryPath()},
         CutLibrary{"riser", "MX_WRITE_TEST_RISER", WriteTestRiserLibrary, TestRiserParts(), TestRiserLibraryPath()}}) {
     const int32_t dir = Folder(lib.folder);

@@ -167,6 +167,10 @@ void WallsAndRoomThenSave() {
             e2e::AfterUpdates([] {
               Finding("rooms", e2e::CountLiveElems(kRoomType));
               Finding("walls", e2e::CountLiveElems(kWallType));
+              // Where a stamp of the plain stamp library draws its stored lines: from the room's
+              // point (2.5, 2) 2 m along x, then 1 m up.
+              Finding("stamp ink along", e2e::InkIn({3.0, 1.95}, {4.0, 2.05}));
+              Finding("stamp ink up", e2e::InkIn({4.45, 2.3}, {4.55, 2.7}));
               e2e::Pause(tb::GetDblTime() + 1);
               Then(SaveAsDxf);
             });
@@ -1357,6 +1361,44 @@ TEST_F(DxfExchangeProgram, ABlockOpenedAsAPartIsSavedUnderItsOwnNameAgain) {
   EXPECT_NE(check.find("blockname2 SHELF SHELF\n"), std::string::npos) << check;
   EXPECT_NE(check.find("place SHELF 2.000000 2.000000 0.000000 1.000000 1.000000\n"), std::string::npos) << check;
   EXPECT_NE(check.find("place SHELF 5.000000 2.000000 0.000000 1.000000 1.000000\n"), std::string::npos) << check;
+}
+
+// A room whose stamp part stores its symbol (no 2D script): the stamp is the part's shared block, in
+// the part's coordinates and named after it, inserted where the plan draws the stamp; no block of the
+// room's own; the room's outline is drawn in the drawing itself, within the walls.
+TEST_F(DxfExchangeProgram, ARoomsStoredStampIsItsPartsSharedBlockAndItsOutlineIsDrawnAsIs) {
+  gSaveName = "plain_stamp";
+  e2e::RunOptions options;
+  options.libraryFolders = {TestPlainStampLibraryPath()};
+  const e2e::RunResult r = Run(WallsAndRoomThenSave, options);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("rooms"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("walls"), 4) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  ASSERT_GT(r.Int("stamp ink along"), 0) << r.Describe();
+  ASSERT_GT(r.Int("stamp ink up"), 0) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  auto count = [&check](const std::string& fact) {
+    int n = 0;
+    for (size_t at = check.find(fact); at != std::string::npos; at = check.find(fact, at + 1)) ++n;
+    return n;
+  };
+  const int p = count("\nblock P_Room Stamp 2\n"), s = count("\nblock S_Room Stamp 2\n");
+  ASSERT_EQ(p + s, 1) << check;
+  const std::string block = p == 1 ? "P_Room Stamp" : "S_Room Stamp";
+  EXPECT_EQ(count("Room Stamp_"), 0) << "no block of the room's own\n" << check;
+  EXPECT_NE(check.find("blockname2 " + block + " Room Stamp\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("blockx " + block + " 0.000000 2.000000\n"), std::string::npos) << "the part's coordinates\n" << check;
+  // The four walls and the stamp are inserted; the stamp where the plan draws it.
+  EXPECT_NE(check.find("count INSERT 5\n"), std::string::npos) << check;
+  EXPECT_EQ(count("place " + block + " 2.500000 2.000000 0.000000 1.000000 1.000000\n"), 1) << check;
+  EXPECT_EQ(count("resolvedline 2.500000 2.000000 4.500000 2.000000\n"), 1) << check;
+  EXPECT_EQ(count("resolvedline 4.500000 2.000000 4.500000 3.000000\n"), 1) << check;
+  // The room's outline: one closed polyline round the floor, in the drawing itself.
+  EXPECT_NE(check.find("\npolyline 4 1\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count POLYLINE 1\n"), std::string::npos) << check;
 }
 
 }  // namespace dxf_exchange_program_test

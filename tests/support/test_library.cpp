@@ -527,6 +527,23 @@ int16_t WriteTestPlainDoorLibrary(int16_t vRefNum, int32_t dirId) {
 
 std::string TestPlainDoorLibraryPath() { return DataPath("library_plain_door"); }
 
+// The plain stamp library: "Room Stamp", 2 by 1, without a 2D script: its stored symbol labels every
+// room alike.
+const PartText kPlainStampTexts[] = {
+    {2.0, 1.0, "frameW", 0.02, "label", "Plain", "", ""},
+};
+
+const std::vector<TestLibPart>& TestPlainStampParts() {
+  static const std::vector<TestLibPart> kParts = {{"Room Stamp.mpr", "Room Stamp", 6, 26}};
+  return kParts;
+}
+
+int16_t WriteTestPlainStampLibrary(int16_t vRefNum, int32_t dirId) {
+  return WriteParts(TestPlainStampParts(), kPlainStampTexts, vRefNum, dirId);
+}
+
+std::string TestPlainStampLibraryPath() { return DataPath("library_plain_stamp"); }
+
 const std::vector<TestLibPart>& TestLightParts() {
   static const std::vector<TestLibPart> kParts = {{"Test Light.mpl", "Test Light", 4, 25}};
   return kParts;

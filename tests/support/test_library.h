@@ -114,6 +114,14 @@ const std::vector<TestLibPart>& TestPlainDoorParts();
 int16_t WriteTestPlainDoorLibrary(int16_t vRefNum, int32_t dirId);
 std::string TestPlainDoorLibraryPath();
 
+// A library of one room stamp, "Room Stamp" (the name the room tool's stamp takes), without a 2D
+// script: its symbol the two outline lines of its 2 by 1 box, from (0, 0) to (2, 0) and up to (2, 1),
+// and the hotspot it stores, drawn alike for every room. tests/data/library_plain_stamp/ holds it as
+// written here (MX_WRITE_TEST_PLAIN_STAMP names a folder to write it to again).
+const std::vector<TestLibPart>& TestPlainStampParts();
+int16_t WriteTestPlainStampLibrary(int16_t vRefNum, int32_t dirId);
+std::string TestPlainStampLibraryPath();
+
 // A library of one lamp, "Test Light": the lamp's cylinder with a point light 1.5 above its base
 // (white, reaching 100, falling off by 0.5 a metre). tests/data/library_light/ holds it as written
 // here.
