@@ -188,11 +188,14 @@ constexpr int16_t kNoStampItem = 8;
 // insert takes the colour) and "S_" for those in the symbol's pens, made on first use and placed by
 // each element's insert. By library part index; the numbers of all of them, for their inserts.
 std::unordered_map<int32_t, int32_t> gPartPBlocks, gPartSBlocks;
+// The blocks of external symbols by the index of their symbol-image data.
+std::unordered_map<int32_t, int32_t> gExtSymBlocks;
 std::unordered_set<int32_t> gSharedBlocks;
 
 void ForgetSharedBlocks() {
   gPartPBlocks.clear();
   gPartSBlocks.clear();
+  gExtSymBlocks.clear();
   gSharedBlocks.clear();
 }
 
@@ -292,6 +295,51 @@ int32_t SharedPartBlock(ElemTypeCode type, int32_t index) {
   return number;
 }
 
+constexpr int16_t kExtSymBlockItem = 25;
+bool BlockName(int16_t item, int32_t index, char* out);
+
+// The block of an external symbol (a section's stand-in for an element it shows): its symbol-image
+// data drawn in the data's own coordinates into "EXTSYM_" and the data's index, made once per data
+// block and placed by the insert of every symbol that shows it; negated when an attribute
+// definition went into it. 0 when the run stopped: a symbol without its data, or a block name list
+// without the name.
+int32_t ExtSymbolBlock(int32_t index) {
+  const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, index));
+  if (v == nullptr) return 0;
+  const int32_t data = v->symbImage;
+  const auto known = gExtSymBlocks.find(data);
+  if (known != gExtSymBlocks.end()) return known->second;
+  tb::Handle image = nullptr;
+  if (data <= 0 || !GetSymbImMemo(data, &image) || image == nullptr) {
+    KeepExported(kExchFailed);
+    return 0;
+  }
+  char name[32];
+  if (!BlockName(kExtSymBlockItem, data, name)) {
+    DisposeHdl(image);
+    KeepExported(kExchFailed);
+    return 0;
+  }
+  SetDXFElemLayer(0);
+  SetDXFColourOverride(-1);
+  SetDXFElemBlock(name, Coord{0.0, 0.0});
+  ClearDXFAttribDefs();
+  BegExpElem(false, true);
+  Transf identity;
+  InitTransf(&identity);
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  DrwSymbolRecs(port, image, &identity, SnapRef{0, 0, 0, 0}, 0, 1, true, false, kLibElemVirtSy, 0);
+  EndExpElem();
+  DisposeHdl(image);
+  const int32_t number = ExportGoesOn() ? DXFLibPartBlockNumber() : 0;
+  ClearDXFAttribDefs();
+  if (number == 0) return 0;
+  gExtSymBlocks.emplace(data, number);
+  gSharedBlocks.insert(number);
+  return number;
+}
+
 // Where an element of a shared block places it: the transform its symbol drawer places the part's
 // stored symbol by.
 bool SharedBlockPlacement(int16_t kind, int32_t index, Transf* tr) {
@@ -339,6 +387,8 @@ bool PartBlockName(ElemTypeCode type, int32_t index, char* out, char* second) {
 // Library-part elements (blockName kPartBlock) get a block named after their part and index. Doors
 // and windows are drawn by their wall's drawer, so their symbols are in the wall's block.
 constexpr int16_t kPartBlock = -1;
+// External symbols (blockName kExtSymBlock) get a block of their symbol-image data.
+constexpr int16_t kExtSymBlock = -2;
 struct ExportType {
   ElemTypeCode type;
   int16_t arg;
@@ -349,6 +399,7 @@ constexpr ExportType kExportTypes[] = {
     {kHatchType, kHatchFillFlag, 18, 18}, {kRoomType, kRoomFillPass | kRoomStampPass, kPartBlock, 17},
     {kWallType, 0, 1, 1},                 {kColuType, 0, 2, 2},
     {kSymbType, 0, kPartBlock, 5},        {kLightType, 0, kPartBlock, 6},
+    {kVirtSyType, 0, kExtSymBlock, 25},
     {kCeilType, 0, 7, 7},                 {kOldRoofType, 0, 8, 8},  {kNewRoofType, 0, 9, 9},
     {kDimType, 0, 10, 10},                {kLevDimType, 0, 12, 12}, {kRadDimType, 0, 11, 11},
     {kAngDimType, 0, 14, 14},             {kElDimType, 0, 13, 13},  {kHotType, 0, 0, 22},
@@ -375,7 +426,10 @@ int16_t ExportLayerOf(const ExportType& et, int16_t layer) {
 constexpr int16_t kNoString = -192;
 
 int16_t LibKindOfType(ElemTypeCode type) {
-  return type == kSymbType ? kLibElemSymb : type == kLightType ? kLibElemLight : kLibElemRoom;
+  return type == kSymbType     ? kLibElemSymb
+         : type == kLightType  ? kLibElemLight
+         : type == kVirtSyType ? kLibElemVirtSy
+                               : kLibElemRoom;
 }
 
 // The save's drawing space: paper space when the add-on chose it (model space otherwise).
@@ -452,7 +506,7 @@ void PutDXFOpeningBlocks() {
     const ElemTypeCode type = pass == 0 ? kDoorType : kWindType;
     const int16_t kind = pass == 0 ? kLibElemDoor : kLibElemWind;
     std::vector<int32_t>& numbers = gOpeningBlocks[pass];
-    numbers.assign(static_cast<size_t>(std::max(GetElemCount(type, nullptr, true), 0)) + 1, 0);
+    numbers.assign(static_cast<size_t>(std::max(GetElemCount(type, nullptr, false), 0)) + 1, 0);
     if (OpeningDispMode() <= 0) continue;
     for (size_t i = 1; i < numbers.size() && ExportGoesOn(); ++i) {
       const auto index = static_cast<int32_t>(i);
@@ -518,7 +572,7 @@ void MakeDXFGroupFlags() {
   const int16_t story = UndoCurStory();
   for (ElemTypeCode type = 10; type <= 45; ++type) {
     if (type == kGroupType || !IsGroupableType(type)) continue;
-    const int32_t n = GetElemCount(type, nullptr, true);
+    const int32_t n = GetElemCount(type, nullptr, false);
     for (int32_t i = 1; i <= n; ++i) {
       const ElemHead* h = GetElemRec(type, i);
       if (h == nullptr || h->state <= 0 || h->story != story || IsLayerHiddenFor(h->layer, type)) continue;
@@ -529,7 +583,7 @@ void MakeDXFGroupFlags() {
       }
     }
   }
-  const int32_t groups = GetElemCount(kGroupType, nullptr, true);
+  const int32_t groups = GetElemCount(kGroupType, nullptr, false);
   for (int32_t i = 1; i <= groups; ++i) {
     const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
     if (g == nullptr || g->head.state <= 0) continue;
@@ -547,7 +601,7 @@ std::vector<int32_t> gGroupBlocks;
 std::vector<int32_t> RefGroupRecords() {
   std::vector<int32_t> records;
   std::unordered_map<int32_t, bool> seen;
-  const int32_t groups = GetElemCount(kGroupType, nullptr, true);
+  const int32_t groups = GetElemCount(kGroupType, nullptr, false);
   for (int32_t i = 1; i <= groups; ++i) {
     const auto* g = reinterpret_cast<const Group*>(GetElemRec(kGroupType, i));
     if (g == nullptr || g->head.state <= 0 || !IsInExtSymbolGroup(g->head.group)) continue;
@@ -569,7 +623,7 @@ bool TemplateUsed();
 // Block pass: one external-reference block per group name (a template block of the name, or the
 // block of an earlier group of that name, serves again), its record naming the referenced drawing.
 void PutDXFGroupBlocks() {
-  gGroupBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kGroupType, nullptr, true), 0)) + 1, 0);
+  gGroupBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kGroupType, nullptr, false), 0)) + 1, 0);
   std::unordered_map<std::string, int32_t> byName;
   for (const int32_t i : RefGroupRecords()) {
     if (!ExportGoesOn()) return;
@@ -959,7 +1013,7 @@ void PutDXFTextStyles() {
   if (gExportFuncs->ExchTextStyle != nullptr) {
     std::vector<int16_t> fonts;
     for (const ElemTypeCode type : {kWordType, kLabelType, kNoteType}) {
-      const int32_t count = GetElemCount(type, nullptr, true);
+      const int32_t count = GetElemCount(type, nullptr, false);
       for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
         const ElemHead* h = Exportable(type, i);
         if (h == nullptr) continue;
@@ -1059,8 +1113,8 @@ void PutDXFBlocks() {
   DxfExportOptsRec& opts = DxfExportOpts();
   opts.labels = 0;
   opts.dimensions = 0;
-  gLabelBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kLabelType, nullptr, true), 0)) + 1, 0);
-  gWinDimBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kWinDimType, nullptr, true), 0)) + 1, 0);
+  gLabelBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kLabelType, nullptr, false), 0)) + 1, 0);
+  gWinDimBlocks.assign(static_cast<size_t>(std::max(GetElemCount(kWinDimType, nullptr, false), 0)) + 1, 0);
   if (ExchExportOptions().libsOnly == 0) {
     for (int pass = 0; pass < 2 && ExportGoesOn(); ++pass) {
       const ElemTypeCode type = pass == 0 ? kLabelType : kWinDimType;
@@ -1095,13 +1149,17 @@ void PutDXFBlocks() {
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     if (et.blockName == 0) continue;
-    // With the libraries-only option only library-part elements become blocks.
-    if (ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock) continue;
-    const int32_t count = GetElemCount(et.type, nullptr, true);
+    // With the libraries-only option only library-part elements and external symbols become blocks.
+    if (ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock && et.blockName != kExtSymBlock) continue;
+    const int32_t count = GetElemCount(et.type, nullptr, false);
     gBlockNumbers[t].assign(static_cast<size_t>(std::max(count, 0)) + 1, 0);
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
+      if (et.blockName == kExtSymBlock) {
+        gBlockNumbers[t][static_cast<size_t>(i)] = ExtSymbolBlock(i);
+        continue;
+      }
       char name[32], second[32] = "";
       if (et.blockName == kPartBlock ? !PartBlockName(et.type, i, name, second) : !BlockName(et.blockName, i, name)) {
         KeepExported(et.blockName == kPartBlock ? kExchFailed : kNoString);
@@ -1169,10 +1227,14 @@ int16_t PutDXFLibPartInsert(int32_t index, int16_t kind, const Transf* tr) {
     case kLibElemSymb: type = kSymbType; break;
     case kLibElemLight: type = kLightType; break;
     case kLibElemRoom: type = kRoomType; break;
+    case kLibElemVirtSy: type = kVirtSyType; break;
     default: return -1;
   }
   size_t t = 0;
-  while (t < std::size(kExportTypes) && !(kExportTypes[t].type == type && kExportTypes[t].blockName == kPartBlock)) ++t;
+  while (t < std::size(kExportTypes) &&
+         !(kExportTypes[t].type == type && (kExportTypes[t].blockName == kPartBlock || kExportTypes[t].blockName == kExtSymBlock))) {
+    ++t;
+  }
   if (t >= std::size(kExportTypes) || t >= gBlockNumbers.size() || index < 1 ||
       static_cast<size_t>(index) >= gBlockNumbers[t].size()) {
     return -1;
@@ -1217,7 +1279,7 @@ void PutDXFEntities() {
   if (ExportGoesOn()) PutDXFGroupInserts();
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
-    const int32_t count = GetElemCount(et.type, nullptr, true);
+    const int32_t count = GetElemCount(et.type, nullptr, false);
     for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
@@ -1229,7 +1291,7 @@ void PutDXFEntities() {
       }
       const int16_t layer = ExportLayerOf(et, h->layer);
       if (et.type == kSymbType && PutTemplateObjectInsert(i, layer)) continue;
-      if (et.blockName == kPartBlock) {
+      if (et.blockName == kPartBlock || et.blockName == kExtSymBlock) {
         if (et.type == kRoomType && t < gBlockNumbers.size() && static_cast<size_t>(i) < gBlockNumbers[t].size() &&
             gSharedBlocks.count(gBlockNumbers[t][static_cast<size_t>(i)]) != 0) {
           // A room whose stamp is its part's shared block: the block holds the stamp alone, so the

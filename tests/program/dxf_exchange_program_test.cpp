@@ -38,6 +38,7 @@
 #include "platform/toolbox/menus.h"
 #include "platform/win32/file_dialogs.h"
 #include "platform/win32/folder_browser.h"
+#include "program/placed_door_steps.h"
 #include "program/program_rig.h"
 #include "shell/main_loop.h"
 #include "support/test_library.h"
@@ -45,6 +46,9 @@
 #include "windows/quick_views_palette.h"
 #include "windows/view_lists.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
+#include "windows/window_records.h"
+#include "windows/window_updates.h"
 
 namespace dxf_exchange_program_test {
 
@@ -663,6 +667,87 @@ void OpenShelvesThenSave() {
         if (first > 0) Finding("own pen", elemfields::Read<uint8_t>(GetElemRec(kSymbType, first), elemfields::kSymbPenUse));
         e2e::Pause(tb::GetDblTime() + 1);
         Then(SaveAsDxf);
+      });
+    });
+  });
+}
+
+// ---- A section window saved as DXF ----
+
+constexpr int16_t kSectionTool = 25, kSectionWin = 22;
+
+const WinMenuEntry* SectionEntry() {
+  for (int32_t i = 0; i < CountWinMenuEntries(); ++i) {
+    const WinMenuEntry* e = GetWinMenuEntry(i);
+    if (e != nullptr && e->kind == kSectionWin && e->ref != 0 && e->item > 0) return e;
+  }
+  return nullptr;
+}
+
+// The section's entry chosen: in the Window menu itself or in the submenu one of its items carries.
+bool ChooseSectionEntry() {
+  const WinMenuEntry* e = SectionEntry();
+  if (e == nullptr) return false;
+  if (e->menuId == kWindowMenuId) return e2e::ScriptMenuChoice(kWindowMenuId, e->item);
+  constexpr int16_t kHierCmd = 0x1B;
+  tb::MenuHandle menu = tb::GetMenuHandle(kWindowMenuId);
+  for (int16_t item = 1; menu != nullptr && item <= tb::CountMItems(menu); ++item) {
+    int16_t cmd = 0, mark = 0;
+    tb::GetItemCmd(menu, item, &cmd);
+    tb::GetItemMark(menu, item, &mark);
+    if (cmd == kHierCmd && mark == e->menuId) return e2e::ScriptSubmenuChoice(kWindowMenuId, item, e->menuId, e->item);
+  }
+  return false;
+}
+
+// What the section window in front holds: its symbols (the plan's walls seen in the section) with
+// the extent of their images, then the save.
+void NoteSectionThenSave() {
+  tb::WindowPtr w = CurWin();
+  Finding("front kind", w != nullptr ? GetWinKind(w) : 0);
+  if (w == nullptr || GetWinKind(w) != kSectionWin) return e2e::QuitByMenu();
+  Finding("symbols", e2e::CountLiveElems(kVirtSyType));
+  for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false); ++i) {
+    const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, i));
+    if (v == nullptr || v->head.state <= 0) continue;
+    char t[96];
+    std::snprintf(t, sizeof t, "EXTSYM_%d %.6f %.6f", static_cast<int>(v->symbImage), v->pos.x + 0.0, v->pos.y + 0.0);
+    Finding("symbol", t);
+  }
+  // The wall seen beyond the cut: its top edge at 2.7 m from x 0 to 5 drawn, none below it.
+  Finding("ink on the top edge", e2e::InkIn({1.0, 2.65}, {4.0, 2.75}));
+  Finding("ink below the top edge", e2e::InkIn({1.5, 1.5}, {3.5, 2.0}));
+  e2e::Pause(tb::GetDblTime() + 1);
+  Then(SaveAsDxf);
+}
+
+// The entry chosen; a rebuild's report window may come to the front afterwards, so the entry is
+// chosen again (a few times at most) until the section window is in front.
+void SectionInFront(int tries) {
+  if (!ChooseSectionEntry()) {
+    Finding("no section item", "");
+    return e2e::QuitByMenu();
+  }
+  Then([tries] {
+    e2e::AfterUpdates([tries] {
+      if (tries > 0 && (CurWin() == nullptr || GetWinKind(CurWin()) != kSectionWin)) return SectionInFront(tries - 1);
+      NoteSectionThenSave();
+    });
+  });
+}
+
+// A section marker across the walls, its window brought to the front, then the save.
+void WallsSectionThenSave() {
+  placed_door_steps::DrawWallsAndASlab([] {
+    Finding("walls", e2e::CountLiveElems(kWallType));
+    if (!e2e::ClickTool(kSectionTool)) return e2e::QuitByMenu();
+    Then([] {
+      for (Coord c : {Coord{-1, 2}, Coord{5, 2}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+        if (!e2e::ClickPlan(c)) return e2e::QuitByMenu();
+      }
+      Then([] {
+        Finding("markers", e2e::CountLiveElems(kCutPlaneType));
+        SectionInFront(2);
       });
     });
   });
@@ -1399,6 +1484,45 @@ TEST_F(DxfExchangeProgram, ARoomsStoredStampIsItsPartsSharedBlockAndItsOutlineIs
   // The room's outline: one closed polyline round the floor, in the drawing itself.
   EXPECT_NE(check.find("\npolyline 4 1\n"), std::string::npos) << check;
   EXPECT_NE(check.find("count POLYLINE 1\n"), std::string::npos) << check;
+}
+
+// A section window saved as DXF with its window in front: the section's own drawing, each symbol of
+// an element it shows a block of its image (named after the image data, in the image's coordinates)
+// inserted where the symbol stands, so the lines come out where the window draws them.
+TEST_F(DxfExchangeProgram, ASectionWindowSavedAsDxfHoldsItsSymbolsAsBlocks) {
+  gSaveName = "section";
+  const e2e::RunResult r = Run(WallsSectionThenSave);
+  gSaveName = "rooms";
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), kSectionWin) << r.Describe();
+  const std::vector<std::string> symbols = r.All("symbol");
+  ASSERT_GT(symbols.size(), 0u) << r.Describe();
+  ASSERT_TRUE(r.Has("saved")) << r.Describe();
+  const std::string check = Check(r.Get("saved"));
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  EXPECT_NE(check.find("count INSERT " + std::to_string(symbols.size()) + "\n"), std::string::npos) << check;
+  for (const std::string& symbol : symbols) {
+    const std::string name = symbol.substr(0, symbol.find(' '));
+    EXPECT_NE(check.find("\nblock " + name + " "), std::string::npos) << name << "\n" << check;
+    EXPECT_NE(check.find("place " + symbol + " 0.000000 1.000000 1.000000\n"), std::string::npos) << symbol << "\n"
+                                                                                                  << check;
+  }
+  // None of the plan's elements: the walls are in the section only as its symbols.
+  EXPECT_EQ(check.find("WALL_"), std::string::npos) << check;
+  // The top edge the window shows, where the file puts it.
+  ASSERT_GT(r.Int("ink on the top edge"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink below the top edge"), 0) << r.Describe();
+  int topEdges = 0;
+  std::istringstream lines(check);
+  for (std::string line; std::getline(lines, line);) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (std::sscanf(line.c_str(), "resolvedline %lf %lf %lf %lf", &x1, &y1, &x2, &y2) != 4) continue;
+    if (std::fabs(y1 - 2.7) < 1e-6 && std::fabs(y2 - 2.7) < 1e-6 && std::fabs(std::min(x1, x2)) < 1e-6 &&
+        std::fabs(std::max(x1, x2) - 5.0) < 1e-6) {
+      ++topEdges;
+    }
+  }
+  EXPECT_EQ(topEdges, 1) << check;
 }
 
 }  // namespace dxf_exchange_program_test
