@@ -30,10 +30,10 @@
 #include "settings/default_settings.h"
 #include "support/alert_rig.h"
 #include "support/test_library.h"
+#include "tools/room_tool.h"
 #include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_activate.h"
-#include "tools/room_tool.h"
 #include "windows/window_close.h"
 #include "windows/window_list.h"
 #include "windows/windows_fixture.h"
@@ -350,6 +350,8 @@ TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
     ASSERT_NE(FindSect(after, kForeignTag, 0), nullptr);
     EXPECT_NE(FindSect(after, kSectPARD, 0), nullptr);
   }
+}
+
 // A saved room stamp part becomes the room tool's stamp: the tool takes the entered part and a
 // parameter list read from it, without A and B, with the default room's name written in.
 TEST_F(LibPartSave, ASavedRoomStampBecomesTheRoomToolsStamp) {
