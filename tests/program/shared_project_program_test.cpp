@@ -4548,8 +4548,10 @@ TEST_F(SharedProjectProgram, AnOpenWhileAnotherMembersPaletteIsUpIsRefusedNaming
   // Her Cancel ends her hold: nothing holds the project once both have quit.
   EXPECT_EQ(ann.Int("palette after"), 0) << ann.Describe();
   EXPECT_EQ(ann.Int("held after"), 0) << ann.Describe();
-  EXPECT_FALSE(AdminLockExists());
+  // Read in a child: the file names come from the program's resources, which a later run started
+  // from this process must open afresh.
   const AdminSnapshot snap = ReadAdminInChild(true);
+  EXPECT_FALSE(snap.lockExists);
   ASSERT_EQ(snap.read, kAdmOk);
   EXPECT_EQ(snap.used, 0) << "nobody signed in";
   std::filesystem::remove_all(gFolder);
