@@ -866,7 +866,7 @@ int16_t ApiLayerList(void* dialog, int16_t item, void** list, void** index) {
 int16_t ApiFontPopup(void*, int16_t font, void* menu, int16_t* item, int16_t* added) {
   if (menu == nullptr || item == nullptr) return MX_API_NULL;
   const int16_t before = tb::CountMItems(static_cast<tb::MenuHandle>(menu));
-  SvcLayerPopup(static_cast<tb::MenuHandle>(menu), font, item);
+  SvcFontPopup(static_cast<tb::MenuHandle>(menu), font, item);
   if (added != nullptr) *added = static_cast<int16_t>(tb::CountMItems(static_cast<tb::MenuHandle>(menu)) - before);
   return 0;
 }

@@ -26,7 +26,11 @@ void SvcLayerListInDlg(tb::GrafPtr dialog, int16_t item, int16_t selLayer, void*
   NewLayerListInDlg(dialog, item, kFlagFilteredLayerList, selLayer, list, 0);
 }
 
-void SvcLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item) { SetupLayerPopup(menu, layer, item); }
+void SvcFontPopup(tb::MenuHandle menu, int16_t font, int16_t* item) {
+  int16_t selected = 0;
+  SetupFontPopup(0, font, menu, &selected, nullptr);
+  if (item != nullptr) *item = selected;
+}
 
 int16_t SvcFontMenuToId(int16_t item) { return FontMenuToId(item); }
 

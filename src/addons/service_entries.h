@@ -13,7 +13,7 @@ constexpr int16_t kAddOnModelEntry = 4;  // the environment entry that add-on mo
 // A layer list in a dialog user item, filtered by layer flags (list kind 8).
 void SvcLayerListInDlg(tb::GrafPtr dialog, int16_t item, int16_t selLayer, void** list);
 // The font pop-up of a dialog control: three fixed items, then the fonts; item gets the font's item.
-void SvcLayerPopup(tb::MenuHandle menu, int16_t layer, int16_t* item);
+void SvcFontPopup(tb::MenuHandle menu, int16_t font, int16_t* item);
 int16_t SvcFontMenuToId(int16_t item);
 // Builds the 3D model of the floor plan into environment entry 4 with the add-on's option: 0 when
 // built; -2222 when the user broke off (the entry's model released); -1111 when there is no floor

@@ -112,7 +112,7 @@ TEST_F(ServiceEntries, FontMenuItems) {
   for (const Case& c : cases) EXPECT_EQ(SvcFontMenuToId(c.item), c.id) << "item " << c.item;
 }
 
-TEST_F(ServiceEntries, LayerListAndPopupPassTheirArguments) {
+TEST_F(ServiceEntries, LayerListAndFontPopupPassTheirArguments) {
   // The layer list needs its dialog to be the current one: otherwise no list and the error flag.
   tb::CGrafPort dialog{};
   void* list = reinterpret_cast<void*>(1);
@@ -128,7 +128,7 @@ TEST_F(ServiceEntries, LayerListAndPopupPassTheirArguments) {
   const unsigned char fixed[] = {5, 'a', ';', 'b', ';', 'c'};
   tb::AppendMenu(menu, fixed);
   int16_t item = -1;
-  SvcLayerPopup(menu, 1025, &item);
+  SvcFontPopup(menu, 1025, &item);
   EXPECT_EQ(tb::CountMItems(menu), 5);
   EXPECT_EQ(item, 5);
   unsigned char text[256];
