@@ -1,12 +1,15 @@
 // The safe save of the File menu's writers: the file appears under its name only when the writer
 // succeeded; a failure leaves no temporary file and the old file as it was, and is reported unless the
 // writer was cancelled. Picture files go through the same save with the bitmap writer: its pixels at
-// each depth, and an error (the old file kept) for a picture or depth code it cannot write.
+// each depth, and an error (the old file kept) for a picture or depth code it cannot write. The
+// model's QZL export (Special item 6) over an older file: a model the writer refuses leaves the
+// older file and no temporary file, and is told once; a sound model's text replaces it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -16,6 +19,13 @@
 
 #include "base/file_layer.h"
 #include "base/temp_names.h"
+#include "M/store/model_arrays.h"
+#include "M/store/model_lists.h"
+#include "dialogs/files/file_dialogs.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/menus.h"
+#include "platform/win32/registry.h"
+#include "shell/app/commands/model_export.h"
 #include "platform/emulation/dib_pictures.h"
 #include "platform/toolbox/memory.h"
 #include "render/picture_files.h"
@@ -236,6 +246,76 @@ TEST_F(PictureSave, APictureOrDepthItCannotWriteIsAnErrorAndLeavesTheOldFile) {
   }
   tb::DisposeHandle(picture);
   tb::DisposeHandle(broken);
+}
+
+// The export's folder (kind 29) is the fixture's, where its Save dialog starts; the formats menu
+// holds the six forms.
+class ModelExportSave : public SafeSave {
+ protected:
+  void SetUp() override {
+    SafeSave::SetUp();
+    int16_t vol = 0;
+    int32_t dir = 0;
+    GetDirRefLoc(kKind, &vol, &dir);
+    SetDirRefLoc(kExportKind, vol, dir);
+    const std::string win = emu::HostPathToWin(folder_);
+    w32::HKEY key = nullptr;
+    ASSERT_EQ(w32::RegCreateKeyExA(w32::HKEY_CURRENT_USER, "Software\\Murvidax\\File Dialogs", 0, nullptr, 0,
+                                   w32::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              w32::ERROR_SUCCESS);
+    w32::RegSetValueExA(key, "Last Folder", 0, w32::REG_SZ, reinterpret_cast<const w32::BYTE*>(win.c_str()),
+                        static_cast<w32::DWORD>(win.size() + 1));
+    w32::RegCloseKey(key);
+    const unsigned char title[] = "\x0AQZL export";
+    menu_ = tb::NewMenu(kFormatsMenuId, title);
+    ASSERT_NE(menu_, nullptr);
+    for (const char* item : {"\x09QZL model", "\x0DQZL materials"}) {
+      tb::AppendMenu(menu_, reinterpret_cast<const unsigned char*>(item));
+    }
+    tb::InsertMenu(menu_, -1);
+    ResetModel3D();
+  }
+  void TearDown() override {
+    ResetModel3D();
+    tb::DeleteMenu(kFormatsMenuId);
+    tb::DisposeMenu(menu_);
+    SafeSave::TearDown();
+  }
+  static constexpr int16_t kExportKind = 29;
+  tb::MenuHandle menu_ = nullptr;
+};
+
+TEST_F(ModelExportSave, AnExportTheWriterRefusesKeepsTheOlderFile) {
+  std::ofstream(folder_ + "/model.mve", std::ios::binary) << "older text";
+  m3d::UmatRec material{};
+  // Every quote character of the language in the name: no quote can frame it.
+  std::snprintf(material.name, sizeof material.name, "a\"b'c`d%c", static_cast<char>(0xA5));
+  ASSERT_EQ(m3d::AddUMAT(&material), 1);
+  const auto exportModel = [] {
+    tb::AnswerModal(175, {tb::PickComboRow(1136, "QZL model (*.mve)"), tb::TypeIntoItem(2003, "model"), tb::ClickItem(1)});
+    tb::AnswerModal(158, {tb::ClickItem(6)});  // replace the older file: yes
+    const bool asked = SaveModelExport(nullptr);
+    EXPECT_EQ(tb::CountModalAnswers(), 0) << "the Save dialog and the replace question were both shown";
+    return asked;
+  };
+  ClearShownAlerts();
+  ClearAlertShown();
+  EXPECT_TRUE(exportModel());
+  EXPECT_EQ(Names(), std::vector<std::string>{"model.mve"}) << "no temporary file is left";
+  EXPECT_EQ(Contents("model.mve"), "older text");
+  int alerts = 0;
+  for (const tb::ModalRecord& m : ShownAlerts()) alerts += m.id == kTextAlertId ? 1 : 0;
+  EXPECT_EQ(alerts, 1) << "the error is told once";
+
+  // A name a quote can frame: the model's text replaces the older file.
+  std::snprintf(m3d::GetUMAT(nullptr, 1)->name, sizeof material.name, "%s", "Brick");
+  ClearShownAlerts();
+  ClearAlertShown();
+  EXPECT_TRUE(exportModel());
+  EXPECT_EQ(Names(), std::vector<std::string>{"model.mve"});
+  const std::string text = Contents("model.mve");
+  EXPECT_NE(text.find("DEFINE MATERIAL\t\"Brick\""), std::string::npos) << text;
+  for (const tb::ModalRecord& m : ShownAlerts()) EXPECT_NE(m.id, kTextAlertId) << m.params[0];
 }
 
 }  // namespace
