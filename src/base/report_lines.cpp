@@ -235,9 +235,8 @@ int16_t ReportOSError(int16_t item, int16_t osErr) {
   return PutStatusMsg(text);
 }
 
-void ReportResultCode(int16_t code) {
-  if (code == 0) return;
-  if (code == kUserBreak) {
+void ReportAnimError(int16_t code) {
+  if (code == 0 || code == kUserBreak) {
     ItemLine(kRunTextList, 6);
     return;
   }

@@ -63,7 +63,9 @@ int16_t ReportMsgNum(int16_t item, int32_t number);
 // Items -1111 and -2222 are returned at once without a message; else the item with the error number
 // and its text goes to the status line and the result is -1111.
 int16_t ReportOSError(int16_t item, int16_t osErr);
-void ReportResultCode(int16_t code);
+// The result of an animation run on a line of its own: 0 and the user's break (-2222) give the
+// separator line (list 2015 item 6), any other code item 19 with the code.
+void ReportAnimError(int16_t code);
 
 // Times: clock values are GetTime seconds.
 void ReportTimeLine(int32_t clock, int16_t item);

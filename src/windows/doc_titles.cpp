@@ -111,6 +111,25 @@ void GetWinFileName(tb::WindowPtr window, char* fileName, char* title) {
   if (title != nullptr) CopyCut(title, d->title);
 }
 
+void GetWinTitleName(WinKind kind, tb::WindowPtr window, char* out) {
+  out[0] = '\0';
+  if (window == nullptr) return;
+  if (kind == 30) {
+    char title[32] = "";
+    GetWinFileName(window, nullptr, title);
+    std::snprintf(out, 256, "%s", title);
+    return;
+  }
+  unsigned char p[256] = {};
+  tb::GetWTitle(window, p);
+  std::memcpy(out, p + 1, p[0]);
+  out[p[0]] = '\0';
+}
+
+void RestoreWinTitle(tb::WindowPtr window) {
+  if (const WinDocRec* d = DocOf(window)) ComposeAndSet(window, *d);
+}
+
 void SetWinDocTitle(tb::WindowPtr window, const char* fileName, const char* title) {
   const WinKind kind = GetWinKind(window);
   WinDocRec* d = DocOf(window);

@@ -30,6 +30,12 @@ int16_t NextWinNumber(WinKind kind);
 // fileName and title get 32 bytes each (may be nil).
 void GetWinFileName(tb::WindowPtr window, char* fileName, char* title);
 void SetWinDocTitle(tb::WindowPtr window, const char* fileName, const char* title);
+// The window's title into out (256 bytes); for a picture window (kind 30) the name of its document.
+// Empty for no window.
+void GetWinTitleName(WinKind kind, tb::WindowPtr window, char* out);
+// Sets the window's title again from its document record (a title a run changed goes back);
+// nothing for a window without one.
+void RestoreWinTitle(tb::WindowPtr window);
 void SetPlanWinTitle(int16_t storyId);
 void UpdDocTitles(tb::WindowPtr window);
 void SetWinDocKind(tb::WindowPtr window, int16_t docKind);

@@ -402,7 +402,7 @@ void ShowPictPixelInfo(tb::WindowPtr window, int16_t h, int16_t v, bool global) 
   ShowPictWinSize(window);
 }
 
-void SetRenderStartTick(uint32_t tick) { gRenderStartTick = tick; }
+void SetRenderClockStart(uint32_t tick) { gRenderStartTick = tick; }
 
 void SetRenderSeconds(tb::WindowPtr window) {
   if (gRenderStartTick == 0 || GetWinKind(window) != kWinKindPicture || GetPictZoomRec(window) == nullptr) return;

@@ -84,7 +84,7 @@ void ShowPictWinSize(tb::WindowPtr window);
 void ShowPictPixelInfo(tb::WindowPtr window, int16_t h, int16_t v, bool global);
 // The rendering time of kind-30 windows: the start tick of a rendering (0: none), the whole seconds
 // since then, and the mark 301 of a rendering that counts as long.
-void SetRenderStartTick(uint32_t tick);
+void SetRenderClockStart(uint32_t tick);
 void SetRenderSeconds(tb::WindowPtr window);
 void MarkRenderTime(tb::WindowPtr window);
 // The seconds a kind-30 window's rendering took (0 without a record).

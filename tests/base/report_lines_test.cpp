@@ -59,11 +59,13 @@ TEST_F(ReportLines, BuildersFormatTheirItems) {
   EXPECT_EQ(ReportOSError(4, -43), -1111);
   EXPECT_EQ(ReportOSError(-2222, -43), -2222);
   EXPECT_EQ(ReportOSError(-1111, -43), -1111);
-  ReportResultCode(0);
-  ReportResultCode(-39);
+  ReportAnimError(0);
+  ReportAnimError(-2222);
+  ReportAnimError(-39);
   EXPECT_EQ(gOut.errors, (std::vector<std::string>{"Internal error 154.", "Error: wall 7"}));
   EXPECT_EQ(gOut.status, (std::vector<std::string>{"File error -43: The file or folder cannot be found."}));
-  EXPECT_EQ(gOut.lines, (std::vector<std::string>{"The run ended with result -39."}));
+  const std::string rule(40, '-');
+  EXPECT_EQ(gOut.lines, (std::vector<std::string>{rule, rule, "The run ended with result -39."}));
   EXPECT_FALSE(AskReportContinue("x"));
 }
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "attributes/attr_store.h"
+#include "base/date_texts.h"
 #include "base/file_layer.h"
+#include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -313,6 +315,40 @@ TEST_F(AnimSteps, AnUnreadableCityBeepsOnceAndTheHighestReadableIsTaken) {
   EXPECT_EQ(city.index, idx[1]) << "the deleted city's place is skipped";
   EXPECT_EQ(city.latitude, 1200);
   EXPECT_EQ(city.zone, 60);
+}
+
+// The report of a run: the title line with the given title, or the kind's name without one; the
+// frame range; at the end the frames made, and the name when no frame was.
+std::vector<std::string> gReportLines;
+void TakeReportLine(const char* text) { gReportLines.emplace_back(text); }
+
+TEST(AnimReport, StartAndEndLinesOfARun) {
+  const ReportProcs saved = GetReportProcs();
+  SetReportProcs(saved.errorMsg, saved.statusLine, TakeReportLine, saved.continueTest);
+  const auto has = [](const std::string& line) {
+    for (const std::string& l : gReportLines) {
+      if (l == line) return true;
+    }
+    return false;
+  };
+  char kindName[32] = "";
+  ASSERT_TRUE(GetFileKindInfo(57, kindName, nullptr, nullptr, nullptr, nullptr));
+  const int32_t now = GetTime();
+  gReportLines.clear();
+  ReportAnimStart(57, nullptr, 1, 7, now);
+  EXPECT_TRUE(has(std::string("Title: ") + kindName)) << "the kind's name";
+  EXPECT_TRUE(has("Frames 1 to 7 (7 frames)"));
+  ReportAnimEnd(1, 7, 7, "walk.avi", now);
+  EXPECT_TRUE(has("Frames 1 to 7 done (7 frames)."));
+  EXPECT_FALSE(has("Note: walk.avi"));
+  gReportLines.clear();
+  ReportAnimStart(57, "walk.avi", 3, 3, now);
+  EXPECT_TRUE(has("Title: walk.avi"));
+  EXPECT_TRUE(has("Frame 3"));
+  ReportAnimEnd(3, 3, 3, "walk.avi", now);
+  EXPECT_TRUE(has("Frame 3 done."));
+  EXPECT_TRUE(has("Note: walk.avi")) << "no frame beyond the first was made: the name is told";
+  SetReportProcs(saved.errorMsg, saved.statusLine, saved.reportLine, saved.continueTest);
 }
 
 class AnimOutputNames : public ::testing::Test {

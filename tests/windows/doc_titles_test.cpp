@@ -44,6 +44,29 @@ TEST_F(DocTitles, WindowTitlesAreCutTo31Characters) {
   EXPECT_EQ(GetWinDocKind(plan_), 7);
 }
 
+// A run's frame titles go again: the window's title from its document; the title name of a picture
+// window is its document's name, of another window its title as shown.
+TEST_F(DocTitles, ATitleARunChangedComesBackFromTheDocument) {
+  tb::WindowPtr w = OpenWinOfKind("walk.mvp", "Walk", 36, nullptr);
+  ASSERT_NE(w, nullptr);
+  char shown[256] = "";
+  GetWinTitleName(36, w, shown);
+  const std::string before = shown;
+  ASSERT_FALSE(before.empty());
+  const unsigned char frame[] = "\x0A" "Frame 0003";
+  tb::SetWTitle(w, frame);
+  GetWinTitleName(36, w, shown);
+  EXPECT_STREQ(shown, "Frame 0003");
+  RestoreWinTitle(w);
+  GetWinTitleName(36, w, shown);
+  EXPECT_EQ(std::string(shown), before);
+  GetWinTitleName(30, w, shown);
+  EXPECT_STREQ(shown, "Walk") << "a picture window is named by its document";
+  GetWinTitleName(36, nullptr, shown);
+  EXPECT_STREQ(shown, "");
+  RestoreWinTitle(nullptr);
+}
+
 }  // namespace
 
 }  // namespace doc_titles_test

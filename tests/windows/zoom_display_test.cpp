@@ -192,7 +192,7 @@ TEST_F(ZoomDisplay, RenderingTimeMakesTheWindowChangedAfterFiveMinutes) {
   tb::WindowPtr w = CreateWin(&frame, "r", "r", tb::zoomDocProc, nullptr, 30, 0, &frame, 0, nullptr);
   ASSERT_NE(w, nullptr);
   SetWinChanged(w, true);
-  SetRenderStartTick(0);
+  SetRenderClockStart(0);
   MarkRenderTime(w);
   EXPECT_EQ(GetRenderSeconds(w), 0) << "nothing without a start tick";
   EXPECT_FALSE(IsWinChanged(w));
@@ -204,7 +204,7 @@ TEST_F(ZoomDisplay, RenderingTimeMakesTheWindowChangedAfterFiveMinutes) {
   const Case cases[] = {{59, 0, false}, {60 * 300, 300, false}, {60 * 300 + 59, 300, false}, {60 * 301, 301, true}};
   for (const Case& c : cases) {
     tb::SetVirtualTicks(true, 1000);
-    SetRenderStartTick(tb::TickCount());
+    SetRenderClockStart(tb::TickCount());
     tb::AdvanceTicks(c.ticks);
     SetRenderSeconds(w);
     EXPECT_EQ(GetRenderSeconds(w), c.seconds) << c.ticks;
@@ -212,10 +212,10 @@ TEST_F(ZoomDisplay, RenderingTimeMakesTheWindowChangedAfterFiveMinutes) {
   }
   const uint32_t now = tb::TickCount();
   tb::SetVirtualTicks(false);
-  SetRenderStartTick(now - 1);
+  SetRenderClockStart(now - 1);
   MarkRenderTime(w);
   EXPECT_EQ(GetRenderSeconds(w), 301);
-  SetRenderStartTick(0);
+  SetRenderClockStart(0);
 }
 
 }  // namespace

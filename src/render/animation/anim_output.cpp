@@ -5,6 +5,7 @@
 
 #include "base/cursors.h"
 #include "base/file_layer.h"
+#include "base/report_lines.h"
 #include "base/string_lists.h"
 #include "base/temp_names.h"
 #include "dialogs/error_alerts.h"
@@ -357,4 +358,15 @@ int16_t AddAnimMovieFrame() {
   if (made) tb::DisposeHandle(picture);
   else RestoreWinImageState(picture);
   return err;
+}
+
+void ReportAnimStart(int16_t kind, const char* title, int32_t first, int32_t last, int32_t startTime) {
+  char name[64] = "";
+  if (title != nullptr && title[0] != '\0') std::snprintf(name, sizeof name, "%s", title);
+  else GetFileKindInfo(kind, name, nullptr, nullptr, nullptr, nullptr);
+  ReportFramesBegin(0, name, first, last, startTime);
+}
+
+void ReportAnimEnd(int32_t first, int32_t last, int32_t reached, const char* name, int32_t startTime) {
+  ReportFramesEnd(first, last, reached, name != nullptr && name[0] != '\0' ? name : nullptr, startTime);
 }

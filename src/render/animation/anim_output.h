@@ -47,6 +47,13 @@ void PrepareFrameBaseName(char* name, int16_t kind);
 // folder.
 void SanitizeFrameFileName(char* name);
 
+// The report of an animation run. The start: the frame report's head with the title (the kind's
+// name when none is given), the start time and the frame or frame range with its count. The end: end
+// time, elapsed time and the frames made (first to the frame reached, or to last), the name named
+// when no frame was made. A run's result: ReportAnimError (base/report_lines.h).
+void ReportAnimStart(int16_t kind, const char* title, int32_t first, int32_t last, int32_t startTime);
+void ReportAnimEnd(int32_t first, int32_t last, int32_t reached, const char* name, int32_t startTime);
+
 // Movie support as start-up found it (the movie kinds 56 and 57 need it).
 bool HaveMovieSupport();
 

@@ -16,6 +16,7 @@
 #include "M/model_projection.h"
 #include "M/store/model_arrays.h"
 #include "planfile/view_keyframes.h"
+#include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
 #include "render/animation/anim_options_dlg.h"
 #include "render/animation/anim_output.h"
@@ -23,11 +24,13 @@
 #include "render/movie_writers.h"
 #include "scripthost/model_build.h"
 #include "views3d/cam_path.h"
+#include "windows/doc_titles.h"
 #include "windows/loop_windows.h"
 #include "windows/model_windows.h"
 #include "windows/progress_win.h"
 #include "windows/window_activate.h"
 #include "windows/window_list.h"
+#include "windows/zoom_display.h"
 
 namespace {
 
@@ -174,7 +177,10 @@ bool RenderAnimFrame(int16_t frame, int16_t first, int16_t last, bool pictTarget
   }
   if (ProcessModel3D(true, false) != 0) return false;
   if (run.frameTitle != nullptr) SetPendingPictTitle(run.frameTitle);
+  // Shown only, the picture window counts the seconds of the frame's rendering.
+  if (run.saveMode == 0) SetRenderClockStart(tb::TickCount());
   const bool done = GetAnimHooks().renderFrame(frame, first, last) == 0;
+  SetRenderClockStart(0);
   if (done) AddAnimMovieFrame();
   return done;
 }
@@ -207,11 +213,10 @@ bool OpenAnimRun(AnimRunContext* run, int16_t first, int16_t last, int32_t value
   }
   if (run->kind > 75) {
     g.startTime = GetTime();
-    char kindName[32] = "";
-    ReportFramesBegin(0, kindName, first, last, g.startTime);
+    ReportAnimStart(run->kind, nullptr, first, last, g.startTime);
     const int16_t err = WriteAnimByAddOn(run->kind, run->dirRef, run->name);
-    if (err != 0) ReportErrorStr(1, run->name);
-    ReportFramesEnd(first, last, err == 0 ? last : first - 1, nullptr, g.startTime);
+    if (err != 0) ReportAnimError(err);
+    ReportAnimEnd(first, last, err == 0 ? last : first - 1, run->name, g.startTime);
     return false;
   }
   StopProgress();
@@ -228,15 +233,14 @@ bool OpenAnimRun(AnimRunContext* run, int16_t first, int16_t last, int32_t value
     return false;
   }
   g.startTime = GetTime();
-  ReportFramesBegin(0, run->name, first, last, g.startTime);
+  ReportAnimStart(run->kind, run->name, first, last, g.startTime);
   if (run->window != tb::FrontWindow() && !run->pictTarget) ActivateWin(run->window, true);
-  if (tb::WindowPtr w = FindWin(kAnim3DWinKind); w != nullptr) {
-    unsigned char p[256] = {};
-    tb::GetWTitle(w, p);
-    std::memcpy(run->savedWinTitle, p + 1, p[0]);
-    run->savedWinTitle[p[0]] = '\0';
+  // Shown only: the frames are titled after the window the run draws in.
+  if (g.saveMode == 0) {
+    char title[256] = "";
+    GetWinTitleName(GetWinKind(run->window), run->window, title);
+    std::snprintf(run->name, sizeof run->name, "%.63s", title);
   }
-  if (g.saveMode == 0) std::snprintf(run->name, sizeof run->name, "%.63s", run->savedWinTitle);
   g.frameTitle = run->title;
   return true;
 }
@@ -286,12 +290,11 @@ void FinishAnimRun(AnimRunContext* run, bool aborted, int16_t first, int16_t las
     StopMovieRecording();
   }
   if (current > last) current = last;
-  ReportFramesEnd(first, last, current, nullptr, g.startTime);
+  ReportAnimEnd(first, last, current, run->name, g.startTime);
   if (!aborted) {
     if (!run->pictTarget) GetAnimHooks().endWindowRun(run->window);
-    if (tb::WindowPtr w = FindWin(kAnim3DWinKind); w != nullptr && run->savedWinTitle[0] != '\0') {
-      SetWinTitleText(w, run->savedWinTitle);
-    }
+    // The frames' titles go: the target window is titled after its document again.
+    RestoreWinTitle(FindWin(g.targetKind));
   }
   StopProgress();
   g.frameTitle = nullptr;

@@ -55,7 +55,6 @@ struct AnimRunContext {
   int32_t count = 0;
   int32_t fileNumber = 0;
   char title[256] = "";
-  char savedWinTitle[256] = "";
 };
 // Steps 6 and 7 of a run: the extension of the name and the two formats.
 void PrepareAnimNames(AnimRunContext* run);

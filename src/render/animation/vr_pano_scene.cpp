@@ -561,7 +561,7 @@ void MakeVRPanoScene() {
   StopProgress();
   StartProgressSteps(kPanoProgressTitle, 1, perNode * count, kPanoProgressDelay);
   g.startTime = GetTime();
-  ReportFramesBegin(0, name, 1, count, g.startTime);
+  ReportAnimStart(nodeKind, name, 1, count, g.startTime);
   // The direction every node looks in: the first camera's, in the plan.
   const Camera& first = cameras.front();
   double dx = first.target.x - first.pos.x, dy = first.target.y - first.pos.y;
@@ -680,7 +680,7 @@ void MakeVRPanoScene() {
   }
   if (folder != 0) FreeDirRef(folder);
   StopProgress();
-  ReportFramesEnd(1, count, done, nullptr, g.startTime);
+  ReportAnimEnd(1, count, done, name, g.startTime);
   SetAnimReusePictWin(false);
   g.frameTitle = nullptr;
   g.viewRec = nullptr;
