@@ -829,7 +829,7 @@ void DrwPolylineOut(const Coord* points, int32_t count, const Line* line) {
         Line seg = *line;
         seg.beg = points[i];
         seg.end = points[i + 1];
-        GetLibMakerSinks().libMakerPutLine(&seg);
+        GetLibMakerSinks().writeLineToPlanFile(&seg);
       }
       break;
     case kTargetQzl:

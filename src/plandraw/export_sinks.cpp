@@ -54,7 +54,7 @@ constexpr PagemondeSinks kPagemondeDefaults = {
 };
 
 constexpr LibMakerSinks kLibMakerDefaults = {
-    .libMakerPutLine = WriteNothing,
+    .writeLineToPlanFile = WriteNothing,
 };
 
 constexpr QzlSinks kQzlDefaults = {
@@ -143,7 +143,7 @@ void ResetPagemondeSinks() { gPagemonde = kPagemondeDefaults; }
 
 const LibMakerSinks& GetLibMakerSinks() { return gLibMaker; }
 
-void SetLibMakerSinks(const LibMakerSinks& sinks) { TAKE_SINK(gLibMaker, kLibMakerDefaults, libMakerPutLine); }
+void SetLibMakerSinks(const LibMakerSinks& sinks) { TAKE_SINK(gLibMaker, kLibMakerDefaults, writeLineToPlanFile); }
 
 void ResetLibMakerSinks() { gLibMaker = kLibMakerDefaults; }
 

@@ -97,7 +97,7 @@ struct PagemondeSinks {
 // Target 7: the plan file of lines being written (the 3D window saved as a plan of lines), which
 // receives every line and every polyline segment drawn.
 struct LibMakerSinks {
-  void (*libMakerPutLine)(const Line* line);
+  void (*writeLineToPlanFile)(const Line* line);
 };
 
 // Target 9: the QZL 2D script writer.

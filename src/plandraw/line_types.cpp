@@ -983,7 +983,7 @@ bool DrwLineRecIn(const LineRecCtx& ctx, const Line* line, int32_t key, bool rem
     case kTargetNone:
       return false;
     case kTargetLibPart:
-      GetLibMakerSinks().libMakerPutLine(line);
+      GetLibMakerSinks().writeLineToPlanFile(line);
       return false;
     case kTargetQzl:
       GetQzlSinks().qzlPutLine(line);

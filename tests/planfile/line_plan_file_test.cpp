@@ -144,7 +144,7 @@ TEST_F(LinePlanFile, ThePlanReadBackHoldsEveryLineOnTheCurrentStory) {
 // installs, so a line drawn with that target lands in the file.
 TEST_F(LinePlanFile, LinesDrawnWithTheLineFileTargetLandInTheFile) {
   const LibMakerSinks saved = GetLibMakerSinks();
-  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = WriteLineToPlanFile});
+  SetLibMakerSinks(LibMakerSinks{.writeLineToPlanFile = WriteLineToPlanFile});
   const int16_t ref = CreateFile("drawn.mvm");
   ASSERT_EQ(BeginLinePlanFile(ref, nullptr), 0);
   const uint8_t target = gDrawTarget();

@@ -9,14 +9,14 @@ LibMakerSinks gLinePlanProgram{};
 
 void RecLine(const Line* line) {
   RecordStandInCall("WriteLineToPlanFile");
-  gLinePlanProgram.libMakerPutLine(line);
+  gLinePlanProgram.writeLineToPlanFile(line);
 }
 
 }  // namespace
 
 LinePlanSinkRecorder::LinePlanSinkRecorder() {
   gLinePlanProgram = GetLibMakerSinks();
-  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = RecLine});
+  SetLibMakerSinks(LibMakerSinks{.writeLineToPlanFile = RecLine});
 }
 
 LinePlanSinkRecorder::~LinePlanSinkRecorder() { SetLibMakerSinks(gLinePlanProgram); }

@@ -591,7 +591,7 @@ void InstallDrawSinks() {
   pq.pqResetLayer = PQResetLayer;
   SetPagemondeSinks(pq);
 
-  SetLibMakerSinks(LibMakerSinks{.libMakerPutLine = WriteLineToPlanFile});
+  SetLibMakerSinks(LibMakerSinks{.writeLineToPlanFile = WriteLineToPlanFile});
 
   QzlSinks qzl{};
   qzl.qzlPutLine = PutQZL2DLineRec;

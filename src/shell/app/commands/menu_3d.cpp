@@ -99,7 +99,7 @@ bool DefaultProjectionDlg(Proj3DSettings* view, int16_t mode, int16_t* flags) {
 }
 // Kind 0 sets fly through their camera path, kind 10 sets make the panorama scene of their
 // cameras, kind 11 sets the object movie of their orbit camera.
-void DefaultCameraMovie(int16_t setKind) {
+void MakeCameraSetMovie(int16_t setKind) {
   if (setKind == 0) MakeFlyThrough();
   else if (setKind == 10) MakeVRPanoScene();
   else if (setKind == 11) MakeVRObjectMovie();
@@ -107,7 +107,7 @@ void DefaultCameraMovie(int16_t setKind) {
 void RenderPictureOnce() { RenderPicture(1, 1, 1); }
 
 const Menu3DHooks kDefaultHooks = {DefaultProjectionDlg, Model3DFilterDlg,  Image3DSettingsDlg,   DoCuttingPlanesDlg,
-                                   DefaultCameraMovie,   MakeSunStudy, RenderPictureOnce};
+                                   MakeCameraSetMovie,   MakeSunStudy, RenderPictureOnce};
 Menu3DHooks gHooks = kDefaultHooks;
 
 tb::MenuHandle Menu3D() { return GetSlotMenu(MenuSlotOf(k3DMenuId)); }
