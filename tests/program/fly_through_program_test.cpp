@@ -10,7 +10,9 @@
 // menu's build option "update per frame" a placed object whose 3D script grows with the frame number
 // is made again for each frame: the frames differ from the same run without the option, and the
 // model ends with the object's one body as high as the last frame makes it. A model file saved after
-// a sun study holds the sun study's views as its cameras.
+// a sun study holds the sun study's views as its cameras. The middle camera held two frames more (its
+// hold typed into the path palette) makes a movie of 9 frames, its held step drawn once and recorded
+// for each of its frames.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,7 +32,10 @@
 
 #include "M/store/env_record.h"
 #include "M/store/model_arrays.h"
+#include "database/element_tables.h"
+#include "database/selection.h"
 #include "database/record_layouts.h"
+#include "geom/elem_record_fields.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/paths.h"
 #include "platform/emulation/prog_registry.h"
@@ -59,6 +64,7 @@ constexpr int16_t kRenderMenu = 141, kSizePage = 2, kRenderDlg = 751;
 constexpr int16_t kCameraTool = 26, kPathDlg = 1206, kPathSettingsItem = 39;
 constexpr int16_t kAnimDlg = 1214, kSunDlg = 1239, kShadowAlert = 1970, kSaveDlg = 174, kNameItem = 2003;
 // The output kinds' entries of the kind pop-up: 50, 51, 62, 57, 56, (0), 20, 32.
+constexpr int16_t kArrowToolId = 1, kHoldItem = 38, kApplyItem = 2;
 constexpr int16_t kBitmapEntry = 1, kSeriesEntry = 2, kAviEntry = 4, kQTEntry = 5, kPlanLinesEntry = 7, kLayoutEntry = 8;
 
 struct Cam {
@@ -291,6 +297,108 @@ TEST_F(FlyThroughProgram, TheCameraPathRendersIntoAQuickTimeFormatMovie) {
   size_t total = 0;
   EXPECT_GE(DistinctFrames(movie, &total), 5u) << "the camera moves from frame to frame";
   EXPECT_EQ(total, 7u);
+}
+
+// The middle camera held two frames more (the path palette's item 38, with the camera selected and
+// Options > Settings of the Selection): then the movie has 9 frames, and the held camera's step is
+// drawn once and recorded once for each of its 3 frames, which are alike.
+int32_t GetDItemLongOf(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kNavPathPalette);
+  if (w == nullptr) return -1;
+  tb::Handle h = nullptr;
+  int16_t type = 0;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  if (h == nullptr) return -2;
+  tb::Str255 text{};
+  tb::GetDialogItemText(h, text);
+  return std::atoi(std::string(reinterpret_cast<const char*>(text + 1), text[0]).c_str());
+}
+
+void HoldTheMiddleCamera(std::function<void()> next) {
+  if (!e2e::ClickTool(kArrowToolId)) return e2e::QuitByMenu();
+  Then([next] {
+    if (!e2e::ClickPlan(kCams[1].at)) return e2e::QuitByMenu();
+    Then([next] {
+      Finding("selected", SelListCount());
+      if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+      Then([next] {
+        e2e::CommandKey('t');
+        Then([next] {
+          Finding("palette open", FindPaletteWin(kNavPathPalette) != nullptr ? 1 : 0);
+          tb::Point field{};
+          if (!NavItemPoint(kHoldItem, &field)) {
+            Finding("no hold field", "");
+            return e2e::QuitByMenu();
+          }
+          // A drag over the (narrow) field selects its text, which the typing replaces.
+          tb::ScriptDrag(tb::Point{field.v, static_cast<int16_t>(field.h + 20)},
+                         tb::Point{field.v, static_cast<int16_t>(field.h - 22)}, 6);
+          e2e::TypeText("2");
+          Then([next] {
+            Finding("hold typed", GetDItemLongOf(kHoldItem));
+            tb::Point apply{};
+            if (!NavItemPoint(kApplyItem, &apply)) return e2e::QuitByMenu();
+            e2e::ClickAt(apply);
+            Then(next);
+          });
+        });
+      });
+    });
+  });
+}
+
+TEST_F(FlyThroughProgram, AHeldCameraIsRecordedOnceForEachOfItsFrames) {
+  if (!HaveTool("ffprobe") || !HaveTool("ffmpeg")) GTEST_SKIP() << "ffprobe and ffmpeg are needed";
+  e2e::RunOptions atHome;
+  atHome.home = e2e::NewHome("fly-held");
+  ASSERT_FALSE(atHome.home.empty());
+  const std::string here = std::filesystem::canonical(atHome.home).string();
+  const e2e::RunResult r = Run([] {
+    placed_door_steps::DrawWallsAndASlab([] {
+      if (!e2e::ClickTool(kCameraTool)) return e2e::QuitByMenu();
+      Then([] {
+        PlaceCamera(0, [] {
+          FramesBetween([] {
+            HoldTheMiddleCamera([] {
+              int32_t held = 0;
+              for (int32_t i = 1; i <= GetElemCount(kCameraType, nullptr, false); ++i) {
+                const ElemHead* cam = GetCameraRec(i);
+                if (cam != nullptr && cam->state > 0) {
+                  held = std::max<int32_t>(held, elemfields::Read<int16_t>(cam, elemfields::kCameraHoldFrames));
+                }
+              }
+              Finding("held", held);
+              if (!e2e::Open3DWindowInFront([] {
+                    e2e::Pause(2);
+                    Then([] {
+                      FlyThrough({tb::ClickItem(18), tb::ClickItem(20), tb::ClickItem(12), tb::ClickItem(4),
+                                  tb::PickPopupEntry(6, kAviEntry), tb::ClickItem(1)},
+                                 "held", true, e2e::QuitByMenu);
+                    });
+                  })) {
+                e2e::QuitByMenu();
+              }
+            });
+          });
+        });
+      });
+    });
+  }, atHome);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("cameras"), 3) << r.Describe();
+  ASSERT_EQ(r.Int("selected"), 1) << r.Describe();
+  ASSERT_EQ(r.Int("hold typed"), 2) << r.Describe();
+  ASSERT_EQ(r.Int("held"), 2) << r.Describe();
+  for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  const std::string movie = here + "/held.avi";
+  ASSERT_TRUE(std::filesystem::exists(movie)) << r.Describe();
+  EXPECT_EQ(Probe(movie, "nb_read_frames"), "9") << "seven path frames and two held";
+  size_t total = 0;
+  const size_t distinct = DistinctFrames(movie, &total);
+  EXPECT_EQ(total, 9u);
+  EXPECT_LE(distinct, 7u) << "the held camera's three frames are one picture";
+  EXPECT_GE(distinct, 5u) << "the camera moves between the steps";
 }
 
 // Show only: the frames are drawn, no file is asked for or written.
