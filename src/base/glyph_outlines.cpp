@@ -193,13 +193,13 @@ void ReleaseTTFont() {
   gFontDC = nullptr;
 }
 
-int32_t TTCharWidth(uint8_t ch) {
+int32_t TTCharWidth(uint16_t ch) {
   w32::ABC abc{};
   if (!w32::GetCharABCWidthsA(CurrentPortDC(), ch, ch, &abc)) return 0;
   return abc.abcA + static_cast<int32_t>(abc.abcB) + abc.abcC;
 }
 
-int16_t TTGlyphOutline(uint8_t ch) {
+int16_t TTGlyphOutline(uint16_t ch) {
   static const w32::MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
   w32::HDC dc = CurrentPortDC();
   w32::GLYPHMETRICS gm{};

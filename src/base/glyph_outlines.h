@@ -28,12 +28,14 @@ const char* GetTTFaceName();
 // out. True when no previous font came back.
 bool SelectTTFont(int32_t* emSize);
 void ReleaseTTFont();
-// Advance width (A + B + C) of a character in the selected font.
-int32_t TTCharWidth(uint8_t ch);
+// Advance width (A + B + C) of a character in the selected font (a code above 255: a double-byte
+// character of a font of the Japanese or Korean set, lead byte x 256 + trail byte); 0 for a
+// character the face lacks.
+int32_t TTCharWidth(uint16_t ch);
 // Hands the outline of a character to the outline hooks: 0 done; the (non-positive or too large)
 // size when there is no outline to walk (outlineDone only); -1 no memory; -2 the outline could not
 // be fetched or was damaged.
-int16_t TTGlyphOutline(uint8_t ch);
+int16_t TTGlyphOutline(uint16_t ch);
 
 // Wrappers.
 bool ShortToBool(int16_t value);

@@ -19,6 +19,7 @@
 #include "output/plot_text.h"
 #include "plandraw/draw_target.h"
 #include "platform/toolbox/memory.h"
+#include "platform/toolbox/script_text.h"
 
 namespace {
 
@@ -439,8 +440,16 @@ void OLUnderlineFilled(const OLState& st, const OLUnderline& u, double spacing) 
 
 bool OLStopped() { return DrawingStopped(); }
 
+// A double-byte character's advance and glyph stream.
+struct OLWideGlyph {
+  int32_t advance = 0;
+  bool failed = false;
+  std::vector<int16_t> stream;
+};
+
 // A face's em, advances and glyph streams, fetched once for all 256 codes when the face is first
-// used: every further text in it is placed from memory.
+// used: every further text in it is placed from memory. Double-byte characters (of a font of the
+// Japanese or Korean script) are fetched as they come and kept too.
 struct OLFace {
   int16_t found = 0;
   int16_t remaining = 0;
@@ -448,11 +457,22 @@ struct OLFace {
   int32_t advance[256] = {};
   bool failed[256] = {};
   std::vector<int16_t> stream[256];
+  // How the face was found, to find it again for a double-byte character.
+  bool named = false;
+  std::string faceName;
+  uint8_t charset = 0;
+  int16_t font = 0, style = 0;
+  std::map<uint16_t, OLWideGlyph> wide;
 };
 std::map<std::string, std::unique_ptr<OLFace>> gOLFaces;
 constexpr size_t kMaxCachedFaces = 64;
+constexpr size_t kMaxCachedWideGlyphs = 8192;
 
-const OLFace* OLFaceOf(int16_t font, int16_t style) {
+int16_t OLFindFace(const OLFace& f, int16_t* remaining) {
+  return f.named ? FindTTFace(f.faceName.c_str(), f.charset, f.style, remaining) : FindTTFont(f.font, f.style, remaining);
+}
+
+OLFace* OLFaceOf(int16_t font, int16_t style) {
   int16_t charset = 0;
   char faceName[256] = {};
   const bool named = GetFontFaceName(font, &charset, faceName) && faceName[0] != 0;
@@ -460,8 +480,12 @@ const OLFace* OLFaceOf(int16_t font, int16_t style) {
                           "|" + std::to_string(style);
   if (auto it = gOLFaces.find(key); it != gOLFaces.end()) return it->second.get();
   auto f = std::make_unique<OLFace>();
-  f->found = named ? FindTTFace(faceName, static_cast<uint8_t>(charset), style, &f->remaining)
-                   : FindTTFont(font, style, &f->remaining);
+  f->named = named;
+  f->faceName = faceName;
+  f->charset = static_cast<uint8_t>(charset);
+  f->font = font;
+  f->style = style;
+  f->found = OLFindFace(*f, &f->remaining);
   if (f->found > 0) {
     SelectTTFont(&f->em);
     if (f->em > 0) {
@@ -474,6 +498,50 @@ const OLFace* OLFaceOf(int16_t font, int16_t style) {
   }
   if (gOLFaces.size() >= kMaxCachedFaces) gOLFaces.clear();
   return gOLFaces.emplace(key, std::move(f)).first->second.get();
+}
+
+// A double-byte character of the face, fetched the first time it is asked for.
+const OLWideGlyph& OLWideGlyphOf(OLFace& f, uint16_t code) {
+  if (auto it = f.wide.find(code); it != f.wide.end()) return it->second;
+  if (f.wide.size() >= kMaxCachedWideGlyphs) f.wide.clear();
+  OLWideGlyph g;
+  int16_t remaining = 0;
+  int32_t em = 0;
+  if (OLFindFace(f, &remaining) > 0) {
+    SelectTTFont(&em);
+    g.advance = TTCharWidth(code);
+    g.failed = GetGlyphOutlineStream(code, &g.stream) != 0;
+    ReleaseTTFont();
+  } else {
+    g.failed = true;
+    g.stream = {kGlyphEnd};
+  }
+  return f.wide.emplace(code, std::move(g)).first->second;
+}
+
+// One character of a text: a byte, or a lead and trail byte of the font's double-byte script.
+struct OLChar {
+  int32_t advance;
+  bool failed;
+  const std::vector<int16_t>* stream;
+};
+std::vector<OLChar> OLCharsOf(OLFace& f, const char* text, size_t n, int16_t font) {
+  const tb::ScriptCode script = tb::FontToScript(font);
+  const bool doubleBytes = script == tb::smJapanese || script == tb::smKorean;
+  std::vector<OLChar> chars;
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (doubleBytes && i + 1 < n && tb::IsScriptLeadByte(script, b) &&
+        tb::IsScriptTrailByte(script, static_cast<uint8_t>(text[i + 1]))) {
+      const auto code = static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(text[i + 1]));
+      const OLWideGlyph& g = OLWideGlyphOf(f, code);
+      chars.push_back({g.advance, g.failed, &g.stream});
+      ++i;
+      continue;
+    }
+    chars.push_back({f.advance[b], f.failed[b], &f.stream[b]});
+  }
+  return chars;
 }
 
 }  // namespace
@@ -520,7 +588,7 @@ void GlyphStreamEnd() {
 
 int16_t GetGlyphOutlineStream(int32_t code, std::vector<int16_t>* stream) {
   stream->clear();
-  if (code < 0 || code > 255) {
+  if (code < 0 || code > 0xFFFF) {
     stream->push_back(kGlyphEnd);
     return -2;
   }
@@ -534,7 +602,7 @@ int16_t GetGlyphOutlineStream(int32_t code, std::vector<int16_t>* stream) {
   mine.outlineDone = GlyphStreamEnd;
   SetCoreHooks(mine);
   std::vector<int16_t>* const before = SetGlyphStreamTarget(stream);
-  const int16_t r = TTGlyphOutline(static_cast<uint8_t>(code));
+  const int16_t r = TTGlyphOutline(static_cast<uint16_t>(code));
   const bool ended = gStreamEnded;
   SetGlyphStreamTarget(before);
   SetCoreHooks(saved);
@@ -571,12 +639,12 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
   int16_t style = 0;
   if ((face & kOLFaceBold) != 0) style |= kTTStyleBold;
   if ((face & kOLFaceItalic) != 0) style |= kTTStyleItalic;
-  const OLFace* cached = OLFaceOf(font, style);
+  OLFace* cached = OLFaceOf(font, style);
   if (cached == nullptr || cached->found <= 0 || cached->em <= 0) {
     OLDebug("no outline font for %d", font);
     return 1;
   }
-  const OLFace& f = *cached;
+  OLFace& f = *cached;
   const int16_t remaining = f.remaining;
   // The underline follows the face asked for; a face that supplies bold or italic itself has
   // them not simulated again.
@@ -584,9 +652,10 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
   if ((style & kTTStyleBold) != 0 && (remaining & kTTStyleBold) == 0) face &= static_cast<uint8_t>(~kOLFaceBold);
   if ((style & kTTStyleItalic) != 0 && (remaining & kTTStyleItalic) == 0) face &= static_cast<uint8_t>(~kOLFaceItalic);
   const int32_t em = f.em;
-  const size_t n = std::strlen(text);
+  const std::vector<OLChar> chars = OLCharsOf(f, text, std::strlen(text), font);
+  const size_t n = chars.size();
   double advances = 0.0;
-  for (size_t i = 0; i < n; ++i) advances += f.advance[static_cast<uint8_t>(text[i])];
+  for (const OLChar& c : chars) advances += c.advance;
   if ((face & kOLFaceOutline) != 0) fill = false;
   const bool underline = (face & kOLFaceUnderline) != 0;
 
@@ -613,12 +682,12 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
   }
   int16_t result = 0;
   for (size_t i = 0; i < n && !OLStopped(); ++i) {
-    const uint8_t ch = static_cast<uint8_t>(text[i]);
-    if (f.failed[ch]) {
+    const OLChar& ch = chars[i];
+    if (ch.failed) {
       result = 1;
       break;
     }
-    const std::vector<int16_t>& stream = f.stream[ch];
+    const std::vector<int16_t>& stream = *ch.stream;
     st.pts.clear();
     st.record = fill || underline;
     st.italic = (face & kOLFaceItalic) != 0;
@@ -633,7 +702,7 @@ int16_t PlotOutlineText(const char* text, int16_t font, uint8_t face, int16_t fo
         OLHatch(st, spacing);
       }
     }
-    const double advance = f.advance[ch];
+    const double advance = ch.advance;
     if (underline && !fill) OLUnderlineChar(st, u, i == 0, i + 1 == n, advance);
     if (underline && fill && i == 0) u.pending[0] = 0.0;
     if (underline && fill) u.pending[0] -= advance;

@@ -44,9 +44,10 @@ void GlyphStreamQSpline(int16_t cx, int16_t cy, int16_t x, int16_t y);
 void GlyphStreamClose();
 void GlyphStreamEnd();
 
-// Rewrites stream with the outline of a character (a double-byte code above 255 has none here) of
-// the outline font selected by PlotOutlineText's font search; 0, or non-zero when the outline could
-// not be fetched (stream then holds only the end record).
+// Rewrites stream with the outline of a character (a code above 255: a double-byte character, lead
+// byte x 256 + trail byte, of a font of the Japanese or Korean set) of the selected outline font; 0
+// (also for a character without outline), or non-zero when the outline could not be fetched
+// (stream then holds only the end record).
 int16_t GetGlyphOutlineStream(int32_t code, std::vector<int16_t>* stream);
 
 // What one character of outline text is made of, for tests of the interpretation: the glyph

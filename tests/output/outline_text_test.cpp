@@ -25,6 +25,7 @@
 #include "platform/toolbox/memory.h"
 #include "platform/toolbox/intl.h"
 #include "platform/win32/gdi_dc.h"
+#include "platform/win32/gdi_fonts.h"
 #include "support/fixture_fonts.h"
 #include "support/test_output.h"
 #include "support/vector_font_files.h"
@@ -394,7 +395,7 @@ TEST_F(OutlineText, GlyphStreamsHoldTheFontsContoursAndOnCurvePoints) {
 }
 
 // What the system's fonts tell of font 16384: DejaVu Serif's face, in the ANSI character set while
-// gJapaneseSet is clear, else in the Japanese one (whose outlines this platform lacks).
+// gJapaneseSet is clear, else in the Japanese one (whose characters DejaVu Serif lacks).
 bool gJapaneseSet = false;
 bool JapaneseFontInfo(int16_t fontId, uint8_t* charset, char* faceName) {
   int16_t set = 0;
@@ -406,8 +407,8 @@ bool JapaneseFontInfo(int16_t fontId, uint8_t* charset, char* faceName) {
 // A text in a font of the Japanese script (numbered 16384, of the Japanese character set) whose
 // outlines were found is plotted run by run through the platform's script runs: the roman run "HH"
 // in the application font's outlines at the share of the text's width that its width at 48 has of
-// the runs' sum, then the double-byte run in the font's own (none here: this platform has no
-// Japanese outlines, so it draws nothing and only advances). Plotted whole, the text would have
+// the runs' sum, then the double-byte run in the font's own (none here: the face has no Japanese
+// characters, so it draws nothing and only advances). Plotted whole, the text would have
 // drawn nothing at all, or serif H's over the whole width.
 TEST_F(OutlineText, ATextOfADoubleByteScriptsFontIsPlottedRunByRunAtTheRunsSharesOfItsWidth) {
   const CoreHooks saved = GetCoreHooks();
@@ -721,7 +722,7 @@ TEST_F(OutlineText, ABitmapFontOfOneSizeIsTracedAtThatSizeWhateverThePlotScale) 
 
   for (const double size : {0.5, 10.0, 2500.0}) {
     const double pixel = size / 8.0;
-    for (const auto [ratio, perRow] : {std::pair{1.1, 1u}, std::pair{2.5, 3u}}) {
+    for (const auto& [ratio, perRow] : {std::pair{1.1, 1u}, std::pair{2.5, 3u}}) {
       gRec = Recorded{};
       PlotRasterText(font, 0, "I", 0.0, 0.0, 0.0, size, 6.0 * pixel, pixel / (0.8 * ratio), false);
       ASSERT_FALSE(gRec.lines.empty()) << size;
@@ -778,6 +779,71 @@ TEST_F(OutlineText, SmoothedRasterTextFollowsDiagonalsOnly) {
       EXPECT_LE(std::max(l.x1, l.x2), hi + kReach) << c.text;
     }
   }
+}
+
+// Outline text of a font of the Japanese or the Korean set whose face has those characters (a font
+// made here, in a font folder added to the installed faces): the roman run "HH" is plotted in the
+// application font's outlines at its share of the width, the double-byte character in the face's
+// own outline (Shift-JIS 82 A0, the hiragana a: two boxes; Korean B0 A1, the syllable ga: three),
+// stretched over the rest of the width. A double-byte character the face lacks draws nothing.
+TEST_F(OutlineText, DoubleByteCharactersOfAJapaneseOrKoreanFontArePlottedFromTheFacesOutlines) {
+  const std::string folder = TestOutputPath("outline_text_double_byte_font");
+  std::filesystem::remove_all(folder);
+  ASSERT_FALSE(WriteDoubleByteFontFile(folder, "MX Fixture Gothic").empty());
+  ASSERT_EQ(w32::AddFontFaceFolder(folder.c_str()), 1);
+  int16_t rest = 0;
+  EXPECT_EQ(FindTTFace("MX Fixture Gothic", 128, 0, &rest), 7) << "listed in the Japanese set";
+  EXPECT_EQ(FindTTFace("MX Fixture Gothic", 129, 0, &rest), 7) << "and in the Korean one";
+
+  const struct {
+    int16_t font;
+    uint8_t charset;
+    const char* character;
+    std::vector<std::pair<double, double>> boxes;  // in glyph units of the advance 1000
+  } cases[] = {
+      {16384, 128, "\x82\xA0", {{100, 400}, {600, 900}}},
+      {17408, 129, "\xB0\xA1", {{100, 300}, {400, 600}, {700, 900}}},
+  };
+  for (const auto& c : cases) {
+    AddInstalledFont(c.font, "MX Fixture Gothic", c.charset, "MX Fixture Gothic");
+    ASSERT_EQ(GetFontKind(c.font), 'T') << c.font;
+    const int16_t script = FontToScript(c.font);
+    ASSERT_TRUE(DrawsByScriptRuns(script, c.font)) << c.font;
+    const double a = TextWidthAt48("HH", 2, tb::applFont), b = TextWidthAt48(c.character, 2, c.font);
+    ASSERT_GT(a + b, 0.0);
+    const double total = 100.0, share = total * a / (a + b);
+    gRec = Recorded{};
+    ASSERT_TRUE(PlotOutlineString("HH", 0, 0.0, 0.0, tb::applFont, 0, 10.0, 0.0, share, 1.0, 0.05, false, false));
+    const std::vector<Line> roman = gRec.lines;
+    ASSERT_FALSE(roman.empty());
+    gRec = Recorded{};
+    const std::string text = std::string("HH") + c.character;
+    ASSERT_TRUE(PlotOutlineString(text.c_str(), 0, 0.0, 0.0, c.font, 0, 10.0, 0.0, total, 1.0, 0.05, false, false));
+    const std::vector<Line>& mixed = gRec.lines;
+    ASSERT_EQ(mixed.size(), roman.size() + 4 * c.boxes.size()) << c.font << ": four sides a box";
+    // The boxes' sides stand where the glyph's are, stretched from the roman run's end to the
+    // text's: the glyph's 1000 units over total - share.
+    std::set<long> sides;
+    for (size_t i = roman.size(); i < mixed.size(); ++i) {
+      const Line& l = mixed[i];
+      if (std::fabs(l.x1 - l.x2) < 1e-6) sides.insert(std::lround((l.x1 - share) / (total - share) * 1000.0));
+      EXPECT_GE(std::min(l.y1, l.y2), -1e-6) << "on the baseline";
+    }
+    std::set<long> want;
+    for (const auto& [from, to] : c.boxes) {
+      want.insert(std::lround(from));
+      want.insert(std::lround(to));
+    }
+    EXPECT_EQ(sides, want) << c.font;
+
+    // A character of the set that the face lacks (Shift-JIS 88 9F, Korean B1 A1) draws nothing.
+    gRec = Recorded{};
+    const std::string lacking = std::string("HH") + (c.charset == 128 ? "\x88\x9F" : "\xB1\xA1");
+    PlotOutlineString(lacking.c_str(), 0, 0.0, 0.0, c.font, 0, 10.0, 0.0, total, 1.0, 0.05, false, false);
+    const double shareLacking = total * a / (a + TextWidthAt48(lacking.c_str() + 2, 2, c.font));
+    for (const Line& l : gRec.lines) EXPECT_LE(std::max(l.x1, l.x2), shareLacking + 1e-6) << c.font;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

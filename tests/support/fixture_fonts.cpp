@@ -85,3 +85,34 @@ std::string WriteInklessCapitalFontFile(const std::string& folder, const std::st
   if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(path)) return {};
   return path;
 }
+
+std::string WriteDoubleByteFontFile(const std::string& folder, const std::string& family) {
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/" + FileName(family, ".ttf");
+  const std::string script = folder + "/" + FileName(family, ".py");
+  std::ofstream(script) << "import sys\n"
+                           "from fontTools.fontBuilder import FontBuilder\n"
+                           "from fontTools.pens.ttGlyphPen import TTGlyphPen\n"
+                           "path, name = sys.argv[1], sys.argv[2]\n"
+                           "def boxes(spans):\n"
+                           "    p = TTGlyphPen(None)\n"
+                           "    for a, b in spans:\n"
+                           "        p.moveTo((a, 0)); p.lineTo((a, 700)); p.lineTo((b, 700)); p.lineTo((b, 0)); p.closePath()\n"
+                           "    return p.glyph()\n"
+                           "fb = FontBuilder(1000, isTTF=True)\n"
+                           "order = ['.notdef', 'space', 'H', 'hira_a', 'hangul_ga']\n"
+                           "fb.setupGlyphOrder(order)\n"
+                           "fb.setupCharacterMap({32: 'space', 72: 'H', 0x3042: 'hira_a', 0xAC00: 'hangul_ga'})\n"
+                           "fb.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'space': TTGlyphPen(None).glyph(),\n"
+                           "              'H': boxes([(100, 900)]), 'hira_a': boxes([(100, 400), (600, 900)]),\n"
+                           "              'hangul_ga': boxes([(100, 300), (400, 600), (700, 900)])})\n"
+                           "fb.setupHorizontalMetrics({g: (1000, 100) for g in order})\n"
+                           "fb.setupHorizontalHeader(ascent=800, descent=-200)\n"
+                           "fb.setupNameTable({'familyName': name, 'styleName': 'Regular'})\n"
+                           "fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)\n"
+                           "fb.setupPost()\n"
+                           "fb.save(path)\n";
+  const std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' '" + family + "'";
+  if (std::system(cmd.c_str()) != 0 || !std::filesystem::exists(path)) return {};
+  return path;
+}

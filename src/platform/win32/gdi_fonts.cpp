@@ -1,6 +1,7 @@
 #include "platform/win32/gdi_fonts.h"
 
 #include <ft2build.h>
+#include <iconv.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
@@ -40,6 +41,7 @@ struct CharsetProbe {
 constexpr CharsetProbe kProbes[] = {
     {ANSI_CHARSET, 0x00E9},       {EASTEUROPE_CHARSET, 0x0151}, {RUSSIAN_CHARSET, 0x0416},
     {GREEK_CHARSET, 0x03A9},      {TURKISH_CHARSET, 0x011F},    {BALTIC_CHARSET, 0x0173},
+    {SHIFTJIS_CHARSET, 0x3042},   {HANGUL_CHARSET, 0xAC00},
 };
 
 FT_Library gLib = nullptr;
@@ -128,21 +130,26 @@ constexpr Alias kAliases[] = {
     {"Courier New", {"Liberation Mono", "DejaVu Sans Mono"}},
 };
 
+// The TrueType files of a folder in the order of their names; the count of faces added.
+int AddFolderFiles(const std::string& dir) {
+  const size_t before = gFaces.size();
+  std::error_code ec;
+  std::vector<std::filesystem::path> files;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::path& p = it->path();
+    std::string ext = p.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".ttf" && it->is_regular_file(ec)) files.push_back(p);
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& p : files) AddFile(p);
+  return static_cast<int>(gFaces.size() - before);
+}
+
 void EnsureFaces() {
   if (gFacesReady) return;
   gFacesReady = true;
-  for (const std::string& dir : FontDirs()) {
-    std::error_code ec;
-    std::vector<std::filesystem::path> files;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::filesystem::path& p = it->path();
-      std::string ext = p.extension().string();
-      for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      if (ext == ".ttf" && it->is_regular_file(ec)) files.push_back(p);
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& p : files) AddFile(p);
-  }
+  for (const std::string& dir : FontDirs()) AddFolderFiles(dir);
   const std::vector<Face> real = gFaces;
   for (const Alias& a : kAliases) {
     bool have = false;
@@ -204,6 +211,23 @@ POINTFX ToPointFx(double x, double y) {
   return p;
 }
 
+// A double-byte character (lead byte x 256 + trail byte) of the Japanese (Shift-JIS) or Korean
+// character set as a Unicode code point; 0 when the bytes are no character of the set.
+uint32_t DoubleByteToUnicode(UINT ch, BYTE charset) {
+  const char* set = charset == SHIFTJIS_CHARSET ? "CP932" : "CP949";
+  iconv_t cd = iconv_open("UTF-32LE", set);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  char in[2] = {static_cast<char>((ch >> 8) & 0xFF), static_cast<char>(ch & 0xFF)};
+  unsigned char out[8] = {};
+  char* inp = in;
+  char* outp = reinterpret_cast<char*>(out);
+  size_t inLeft = 2, outLeft = sizeof out;
+  const size_t done = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1) || inLeft != 0 || sizeof out - outLeft != 4) return 0;
+  return uint32_t{out[0]} | (uint32_t{out[1]} << 8) | (uint32_t{out[2]} << 16) | (uint32_t{out[3]} << 24);
+}
+
 uint32_t CharToUnicode(UINT ch) {
   if (ch > 0xFF) return ch;
   const char byte = static_cast<char>(ch);
@@ -222,7 +246,14 @@ FT_Face LoadGlyph(HDC hdc, UINT ch, const Face** faceOut) {
   if (face == nullptr) return nullptr;
   FT_Face ft = OpenFace(face->path);
   if (ft == nullptr || FT_Select_Charmap(ft, FT_ENCODING_UNICODE) != 0) return nullptr;
-  const FT_UInt index = FT_Get_Char_Index(ft, CharToUnicode(ch));
+  // A code above a byte is a double-byte character in a font of a double-byte set; a character
+  // the face lacks has no glyph (not the face's "missing" box).
+  const GdiObject* font = GetSelectedObject(hdc, kGdiFont);
+  const BYTE charset = font != nullptr ? font->lf.lfCharSet : ANSI_CHARSET;
+  const bool doubleByte = ch > 0xFF && (charset == SHIFTJIS_CHARSET || charset == HANGUL_CHARSET);
+  const uint32_t code = doubleByte ? DoubleByteToUnicode(ch, charset) : CharToUnicode(ch);
+  const FT_UInt index = code != 0 ? FT_Get_Char_Index(ft, code) : 0;
+  if (doubleByte && index == 0) return nullptr;
   if (FT_Load_Glyph(ft, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return nullptr;
   if (ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
   *faceOut = face;
@@ -535,6 +566,13 @@ UINT GetOutlineTextMetricsA(HDC hdc, UINT size, OUTLINETEXTMETRICA* otm) {
   otm->otmsCapEmHeight = static_cast<UINT>(std::max<long>(0, std::lround(cap * s)));
   otm->otmsXHeight = static_cast<UINT>(std::max<long>(0, std::lround(xHeight * s)));
   return sizeof(OUTLINETEXTMETRICA);
+}
+
+int AddFontFaceFolder(const char* folder) {
+  if (folder == nullptr || *folder == '\0') return 0;
+  EnsureFaces();
+  // Added after the faces there are: fonts made before keep the faces they were matched to.
+  return AddFolderFiles(folder);
 }
 
 int CountInstalledFaces() {

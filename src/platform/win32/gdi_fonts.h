@@ -5,7 +5,10 @@
 // system's DejaVu and Liberation folders), each under its family name, plus the Windows family names
 // that the metric-compatible families stand for ("Arial", "Times New Roman", "Courier New"; served
 // by DejaVu where Liberation is missing). A face is listed once per character set it covers (ANSI,
-// Central European, Cyrillic, Greek, Turkish, Baltic), judged by a typical letter of each set.
+// Central European, Cyrillic, Greek, Turkish, Baltic, Japanese, Korean), judged by a typical letter
+// of each set. In a font of the Japanese or Korean set a character code above 255 is a double-byte
+// character (lead byte x 256 + trail byte) of Shift-JIS or of the Korean set; a character the face
+// lacks has no glyph.
 //
 // A logical font is matched to the face of its family (case-insensitive) with the nearest weight and
 // the same slant; an unknown family falls back to "Arial". Outlines and widths come from the face's
@@ -31,6 +34,9 @@ UINT GetOutlineTextMetricsA(HDC hdc, UINT size, OUTLINETEXTMETRICA* otm);
 
 // The layer's own calls.
 int CountInstalledFaces();
+// The TrueType files of a folder added as installed faces after those of the font folders; the
+// count of faces added (a family, weight and slant there is already is not added again).
+int AddFontFaceFolder(const char* folder);
 // The family name of the face a font was matched to (empty when none).
 const char* GetMatchedFaceName(HFONT font);
 
