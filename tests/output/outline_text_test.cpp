@@ -719,6 +719,7 @@ TEST_F(OutlineText, ABitmapFontOfOneSizeIsTracedAtThatSizeWhateverThePlotScale) 
   AddInstalledFont(font, "MX Fixture Bitmap", 0, "MX Fixture Bitmap");
   EXPECT_EQ(GetFontKind(font), 'B');
   EXPECT_EQ(MeasureCapHeight(font, 12), 8);
+  EXPECT_EQ(GetCapHeight(font), 32) << "at 48 the strike drawn four times as large";
 
   for (const double size : {0.5, 10.0, 2500.0}) {
     const double pixel = size / 8.0;

@@ -189,8 +189,9 @@ TEST_F(Text, FontNumbersAndNames) {
 }
 
 // The files of a font folder become families under their family names: a bitmap font (a strike of
-// 12 pixels) is real at 12 alone and draws every size from that strike; a file named for a family
-// the system has, and a file that is no font, add nothing.
+// 12 pixels, its 'I' 6 pixels wide with its advance, the font 10 pixels above the baseline and 2
+// below) is real at 12 alone and draws other sizes stretched from that strike; a file named for a
+// family the system has, and a file that is no font, add nothing.
 TEST_F(Text, AFontFoldersFilesBecomeFamiliesAndABitmapFontDrawsFromItsStrike) {
   const std::string folder = TestOutputPath("text_font_folder");
   std::filesystem::remove_all(folder);
@@ -212,13 +213,16 @@ TEST_F(Text, AFontFoldersFilesBecomeFamiliesAndABitmapFontDrawsFromItsStrike) {
   EXPECT_FALSE(tb::IsBitmapFont(tb::kFontIDGeneva));
 
   tb::TextFont(id);
-  for (int16_t size : {12, 9, 30}) {
-    tb::TextSize(size);
-    EXPECT_EQ(tb::CharWidth('I'), 6) << size;
+  const struct {
+    int16_t size, width, ascent, descent;
+  } sizes[] = {{12, 6, 10, 2}, {24, 12, 20, 4}, {30, 15, 25, 5}, {6, 3, 5, 1}};
+  for (const auto& c : sizes) {
+    tb::TextSize(c.size);
+    EXPECT_EQ(tb::CharWidth('I'), c.width) << c.size;
     tb::FontInfo fi{};
     tb::GetFontInfo(&fi);
-    EXPECT_EQ(fi.ascent, 10) << size;
-    EXPECT_EQ(fi.descent, 2) << size;
+    EXPECT_EQ(fi.ascent, c.ascent) << c.size;
+    EXPECT_EQ(fi.descent, c.descent) << c.size;
   }
   std::filesystem::remove_all(folder);
 }

@@ -27,7 +27,7 @@ void GetFNum(ConstStringPtr name, int16_t* familyID);
 // The family's name, or an empty string for an unknown number.
 void GetFontName(int16_t familyID, StringPtr name);
 // Outline fonts exist at every size above 0, a bitmap font (a font file of fixed strikes only) at the
-// sizes of its strikes.
+// sizes of its strikes (it draws other sizes stretched from its nearest strike).
 Boolean RealFont(int16_t fontNum, int16_t size);
 void SetFractEnable(Boolean fractEnable);
 void SetOutlinePreferred(Boolean outlinePreferred);

@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -91,6 +92,31 @@ bool SetSize(FT_Face face, int16_t size) {
   return FT_Select_Size(face, best) == 0;
 }
 
+// How much a bitmap font's strike selected by SetSize is stretched to the size asked for (as
+// QuickDraw scales a bitmap font to a size it has no strike of); 1 for an outline font.
+double StrikeScale(FT_Face face, int16_t size) {
+  if (!IsStrikeFace(face) || face->size == nullptr || face->size->metrics.y_ppem == 0) return 1.0;
+  return static_cast<double>(size) / face->size->metrics.y_ppem;
+}
+
+// A glyph image of a strike stretched by f (nearest pixel).
+void ScaleGlyphImage(GlyphImage* img, double f) {
+  const auto w = static_cast<int32_t>(std::lround(img->width * f)), h = static_cast<int32_t>(std::lround(img->rows * f));
+  std::vector<uint8_t> bits(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0)), 0);
+  for (int32_t y = 0; y < h; ++y) {
+    const auto sy = std::min<int32_t>(img->rows - 1, static_cast<int32_t>(y / f));
+    for (int32_t x = 0; x < w; ++x) {
+      const auto sx = std::min<int32_t>(img->width - 1, static_cast<int32_t>(x / f));
+      bits[static_cast<size_t>(y * w + x)] = img->bits[static_cast<size_t>(sy * img->width + sx)];
+    }
+  }
+  img->width = std::max(w, 0);
+  img->rows = std::max(h, 0);
+  img->left = static_cast<int32_t>(std::lround(img->left * f));
+  img->top = static_cast<int32_t>(std::lround(img->top * f));
+  img->bits = std::move(bits);
+}
+
 }  // namespace
 
 uint32_t CharToUnicode(uint8_t ch) { return ToUnicode(ch); }
@@ -139,10 +165,12 @@ bool GetStrikeInfo(const StrikeSpec& spec, StrikeInfo* info) {
     return false;
   }
   const FT_Size_Metrics& m = face->size->metrics;
-  info->ascent = static_cast<int32_t>((m.ascender + 63) >> 6);
-  info->descent = static_cast<int32_t>((-m.descender + 63) >> 6);
-  info->widMax = static_cast<int32_t>((m.max_advance + 63) >> 6) + (synthBold ? 1 : 0);
-  const auto height = static_cast<int32_t>((m.height + 32) >> 6);
+  const double f = StrikeScale(face, size);
+  auto scaled = [f](FT_Pos v) { return f == 1.0 ? v : static_cast<FT_Pos>(std::lround(static_cast<double>(v) * f)); };
+  info->ascent = static_cast<int32_t>((scaled(m.ascender) + 63) >> 6);
+  info->descent = static_cast<int32_t>((-scaled(m.descender) + 63) >> 6);
+  info->widMax = static_cast<int32_t>((scaled(m.max_advance) + 63) >> 6) + (synthBold ? 1 : 0);
+  const auto height = static_cast<int32_t>((scaled(m.height) + 32) >> 6);
   info->leading = std::max(0, height - info->ascent - info->descent);
   return true;
 }
@@ -179,7 +207,12 @@ const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
     if (synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
       FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>(64, size * 2), 0);
     }
-    img.advance = fract ? static_cast<int32_t>(slot->linearHoriAdvance >> 10) : static_cast<int32_t>(slot->advance.x);
+    const double f = StrikeScale(ftFace, size);
+    if (f != 1.0) {
+      img.advance = static_cast<int32_t>(std::lround(static_cast<double>(slot->advance.x) * f));
+    } else {
+      img.advance = fract ? static_cast<int32_t>(slot->linearHoriAdvance >> 10) : static_cast<int32_t>(slot->advance.x);
+    }
     if (!fract) img.advance = (img.advance + 32) & ~63;
     if (synthBold) img.advance += 64;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
@@ -200,6 +233,7 @@ const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
           }
         }
       }
+      if (f != 1.0) ScaleGlyphImage(&img, f);
     }
   }
   FT_Set_Transform(ftFace, nullptr, nullptr);

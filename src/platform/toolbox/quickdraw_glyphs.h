@@ -38,7 +38,7 @@ int16_t EffectiveTextSize(int16_t txSize);
 uint32_t CharToUnicode(uint8_t ch);
 bool GetStrikeInfo(const StrikeSpec& spec, StrikeInfo* info);
 // The pixel sizes of a font whose file holds fixed strikes only (a bitmap font), smallest first; it
-// draws every other size from its nearest strike. Empty for an outline font, which draws at every
+// draws every other size from its nearest strike stretched to that size. Empty for an outline font, which draws at every
 // size, and when no font file can be had.
 std::vector<int16_t> FixedStrikeSizes(int16_t font);
 // The family name and style of a font file that can be drawn (outlines or fixed strikes); false for
