@@ -223,6 +223,12 @@ TEST_F(Text, AFontFoldersFilesBecomeFamiliesAndABitmapFontDrawsFromItsStrike) {
     tb::GetFontInfo(&fi);
     EXPECT_EQ(fi.ascent, c.ascent) << c.size;
     EXPECT_EQ(fi.descent, c.descent) << c.size;
+    // The stem drawn: two pixels of the strike wide and eight high, stretched with the size.
+    const tb::Rect all = R(0, 0, 300, 80);
+    tb::EraseRect(&all);
+    tb::MoveTo(10, 60);
+    tb::DrawChar('I');
+    EXPECT_EQ(static_cast<int>(Ink().size()), (2 * c.size / 12) * (8 * c.size / 12)) << c.size;
   }
   std::filesystem::remove_all(folder);
 }
