@@ -229,6 +229,14 @@ TEST_F(Text, AFontFoldersFilesBecomeFamiliesAndABitmapFontDrawsFromItsStrike) {
     tb::MoveTo(10, 60);
     tb::DrawChar('I');
     EXPECT_EQ(static_cast<int>(Ink().size()), (2 * c.size / 12) * (8 * c.size / 12)) << c.size;
+    // So with fractional widths.
+    tb::SetFractEnable(true);
+    tb::EraseRect(&all);
+    tb::MoveTo(10, 60);
+    tb::DrawChar('I');
+    EXPECT_EQ(static_cast<int>(Ink().size()), (2 * c.size / 12) * (8 * c.size / 12)) << c.size << " fractional";
+    EXPECT_NEAR(tb::TextWidth("II", 0, 2), 2 * c.width, 1) << c.size << " fractional";
+    tb::SetFractEnable(false);
   }
   std::filesystem::remove_all(folder);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "shell/loop_tool_state.h"
+#include "support/fixture_fonts.h"
 #include "support/test_output.h"
 #include "support/vector_font_files.h"
 
@@ -65,12 +67,12 @@ void PlotAndQuit() {
   e2e::AfterModal(kSetupDlg, 0, [] { PlotTo("text.plt", [] { e2e::QuitByMenu(); }); });
 }
 
-// The text tool set to DejaVu Sans (Options > Settings), a click at (2, 2), "Plan", the keypad's
-// Enter; then the plot.
-void PlaceText(std::function<void()> next, std::string text = "Plan") {
+// The text tool set to DejaVu Sans (or another font; Options > Settings), a click at (2, 2), "Plan"
+// (or another text), the keypad's Enter; then next.
+void PlaceText(std::function<void()> next, std::string text = "Plan", std::string font = "DejaVu Sans") {
   if (!e2e::ClickTool(kTextTool)) return e2e::QuitByMenu();
-  Then([next, text] {
-    tb::AnswerModal(kWordDlg, {tb::PickPopupEntryNamed(kWordFontItem, "DejaVu Sans"), tb::ClickItem(1)});
+  Then([next, text, font] {
+    tb::AnswerModal(kWordDlg, {tb::PickPopupEntryNamed(kWordFontItem, font), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kOptionsMenu, kSettingsItem)) return e2e::QuitByMenu();
     e2e::AfterModal(kWordDlg, 0, [next, text] {
       if (!e2e::ClickPlan({2, 2})) return e2e::QuitByMenu();
@@ -85,6 +87,7 @@ void PlaceText(std::function<void()> next, std::string text = "Plan") {
               std::memcpy(&w, GetElemRec(kWordType, ind), sizeof w);
               Finding("size", std::to_string(w.textSize));
               Finding("width", std::to_string(w.blockWidth));
+              Finding("font", std::to_string(w.font));
               // The plan's drawing scale: a text's size is paper millimetres at that scale.
               Finding("plan scale", std::to_string(CurDrawScale().denom));
             }
@@ -143,6 +146,75 @@ double OnPlot(const e2e::RunResult& r, double paperMM) {
   const double planScale = static_cast<double>(r.Int("plan scale"));
   EXPECT_GT(planScale, 0.0) << r.Describe();
   return paperMM * planScale / kPlotDenominator;
+}
+
+// A font folder named by MX_FONT_DIR while the test runs, as a user installs fonts, holding a font
+// whose 'H' is a box (800 of its 1000 units wide, 700 high).
+class FontFolderWithABoxFont {
+ public:
+  FontFolderWithABoxFont() : folder_(TestOutputPath("plot_text_font_folder_" + std::to_string(getpid()))) {
+    std::filesystem::remove_all(folder_);
+    ok_ = !WriteDoubleByteFontFile(folder_, "MX Fixture Gothic").empty();
+    if (const char* was = std::getenv("MX_FONT_DIR"); was != nullptr) was_ = was;
+    setenv("MX_FONT_DIR", folder_.c_str(), 1);
+  }
+  ~FontFolderWithABoxFont() {
+    if (was_.empty()) unsetenv("MX_FONT_DIR");
+    else setenv("MX_FONT_DIR", was_.c_str(), 1);
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string folder_, was_;
+  bool ok_ = false;
+};
+
+void PlaceBoxTextAndPlot() {
+  PlaceText(
+      [] {
+        tb::Point at{};
+        if (e2e::PlanPoint({2, 2}, &at)) {
+          tb::GlobalToLocal(&at);
+          const tb::Rect around{static_cast<int16_t>(at.v - 40), static_cast<int16_t>(at.h - 5),
+                                static_cast<int16_t>(at.v + 10), static_cast<int16_t>(at.h + 40)};
+          Finding("ink", std::to_string(e2e::InkInWindow(tb::FrontWindow(), around)));
+        }
+        PlotAndQuit();
+      },
+      "H", "MX Fixture Gothic");
+}
+
+// An "H" in a font of the font folder, chosen in the text settings' font list, shows on the plan and
+// plots (the fixed-pen model fills polygons) as its one glyph's polygon: a box of the glyph's 800
+// units of its 1000-unit advance across the text's width on the plot, and 700 units high.
+TEST_F(PlotTextProgram, ATextInAFontOfTheFontFolderShowsAndPlotsAsItsGlyph) {
+  FontFolderWithABoxFont fonts;
+  ASSERT_TRUE(fonts.ok());
+  const e2e::RunResult r = Run(PlaceBoxTextAndPlot);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << "the font is in the text settings' list\n" << r.Describe();
+  EXPECT_GE(r.Int("font"), 1100) << "a family of the folder's, numbered after the system's";
+  EXPECT_GT(r.Int("ink"), 0) << "the text shows\n" << r.Describe();
+  const std::string plot = ReadFile(r.Get("text.plt"));
+  EXPECT_EQ(CountOf(plot, "PM0;"), 1u) << plot;
+  EXPECT_EQ(CountOf(plot, "FP;"), 1u) << plot;
+  const std::vector<Segment> segs = PenDownSegments(plot);
+  ASSERT_EQ(segs.size(), 4u) << plot;
+  int x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+  for (const Segment& s : segs) {
+    x0 = std::min({x0, s.x1, s.x2});
+    x1 = std::max({x1, s.x1, s.x2});
+    y0 = std::min({y0, s.y1, s.y2});
+    y1 = std::max({y1, s.y1, s.y2});
+  }
+  const double unit = 1.0 / kUnitsPerMM;
+  const double width = OnPlot(r, std::stod(r.Get("width"))), cap = OnPlot(r, std::stod(r.Get("size")));
+  EXPECT_NEAR((x1 - x0) / kUnitsPerMM, 0.8 * width, 2.0 * unit) << plot;
+  // The font has no 'I' to measure: its capitals' height is taken from its ascent (800 of the 1000
+  // units of ascent and descent), so the 700-unit box stands 7/8 of it.
+  EXPECT_NEAR((y1 - y0) / kUnitsPerMM, cap * 700.0 / 800.0, 2.0 * unit) << plot;
 }
 
 TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {

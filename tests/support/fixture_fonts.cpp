@@ -102,7 +102,7 @@ std::string WriteDoubleByteFontFile(const std::string& folder, const std::string
                            "fb = FontBuilder(1000, isTTF=True)\n"
                            "order = ['.notdef', 'space', 'H', 'hira_a', 'hangul_ga']\n"
                            "fb.setupGlyphOrder(order)\n"
-                           "fb.setupCharacterMap({32: 'space', 72: 'H', 0x3042: 'hira_a', 0xAC00: 'hangul_ga'})\n"
+                           "fb.setupCharacterMap({32: 'space', 72: 'H', 0xE9: 'H', 0x3042: 'hira_a', 0xAC00: 'hangul_ga'})\n"
                            "fb.setupGlyf({'.notdef': TTGlyphPen(None).glyph(), 'space': TTGlyphPen(None).glyph(),\n"
                            "              'H': boxes([(100, 900)]), 'hira_a': boxes([(100, 400), (600, 900)]),\n"
                            "              'hangul_ga': boxes([(100, 300), (400, 600), (700, 900)])})\n"

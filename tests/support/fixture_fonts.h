@@ -17,7 +17,8 @@ std::string WriteInklessCapitalFontFile(const std::string& folder, const std::st
                                         int lineGap);
 
 // A TrueType font of 1000 units an em whose characters are boxes 700 units high on the baseline, in
-// an advance of 1000: 'H' one box (x 100 to 900), the hiragana 'a' (U+3042, Shift-JIS 82 A0) two
+// an advance of 1000: 'H' (and 'é', so that the face is of the Latin set too) one box (x 100 to
+// 900), the hiragana 'a' (U+3042, Shift-JIS 82 A0) two
 // (100 to 400 and 600 to 900), the Hangul syllable 'ga' (U+AC00, Korean 0xB0A1) three (100 to 300,
 // 400 to 600 and 700 to 900). Made by python3-fonttools; returns the file's path, empty when it
 // could not be made.

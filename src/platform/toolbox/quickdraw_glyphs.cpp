@@ -208,7 +208,8 @@ const GlyphImage* GetGlyphImage(const StrikeSpec& spec, uint8_t ch) {
       FT_Outline_EmboldenXY(&slot->outline, std::max<FT_Pos>(64, size * 2), 0);
     }
     const double f = StrikeScale(ftFace, size);
-    if (f != 1.0) {
+    if (IsStrikeFace(ftFace)) {
+      // A bitmap glyph has no unhinted advance: its strike's, stretched.
       img.advance = static_cast<int32_t>(std::lround(static_cast<double>(slot->advance.x) * f));
     } else {
       img.advance = fract ? static_cast<int32_t>(slot->linearHoriAdvance >> 10) : static_cast<int32_t>(slot->advance.x);
