@@ -33,6 +33,7 @@
 #include "database/record_layouts.h"
 #include "database/record_store.h"
 #include "database/undo_log.h"
+#include "database/window_services.h"
 #include "geom/elem_record_fields.h"
 #include "geom/wall_geometry.h"
 #include "library/drawing_import.h"
@@ -435,9 +436,12 @@ int16_t LibKindOfType(ElemTypeCode type) {
 // The save's drawing space: paper space when the add-on chose it (model space otherwise).
 bool gPaperSpace = false;
 
-// One view entry per stored view of the floor plan window; the list's blocks are checked whole first
-// (a damaged list gives no views, as it gives none on the screen).
+// One view entry per stored view of the floor plan window when the plan is saved; the list's blocks
+// are checked whole first (a damaged list gives no views, as it gives none on the screen).
 void PutDXFViews() {
+  // The views are places of the plan's drawing: a save of another window's drawing (a section's)
+  // has none of them.
+  if (DbWinKind() != kFloorPlanWinKind) return;
   tb::WindowPtr plan = FindWin(20);
   QuickViewBlock block;
   if (plan == nullptr || !GetQuickView(plan, 0, &block) || block.count <= kFixedViews || block.boxes == nullptr ||

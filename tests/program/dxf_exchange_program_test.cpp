@@ -736,7 +736,8 @@ void SectionInFront(int tries) {
   });
 }
 
-// A section marker across the walls, its window brought to the front, then the save.
+// A section marker across the walls, the view shown stored as "Kitchen" from the stored views
+// palette, the section's window brought to the front, then the save.
 void WallsSectionThenSave() {
   placed_door_steps::DrawWallsAndASlab([] {
     Finding("walls", e2e::CountLiveElems(kWallType));
@@ -747,7 +748,18 @@ void WallsSectionThenSave() {
       }
       Then([] {
         Finding("markers", e2e::CountLiveElems(kCutPlaneType));
-        SectionInFront(2);
+        if (!e2e::ScriptSubmenuChoice(kOptionsMenu, kPalettesItem, kPaletteMenu, kQuickViewsItem)) {
+          Finding("no palette item", "");
+        }
+        Then([] {
+          if (FindWin(14) == nullptr) return e2e::QuitByMenu();
+          tb::AnswerModal(kViewNameDlg, {tb::TypeIntoItem(4, "Kitchen"), tb::ClickItem(1)});
+          StoreViewFromPalette();
+          e2e::AfterModal(kViewNameDlg, 0, [] {
+            Finding("plan views", CurViewCount());
+            SectionInFront(2);
+          });
+        });
       });
     });
   });
@@ -1507,8 +1519,11 @@ TEST_F(DxfExchangeProgram, ASectionWindowSavedAsDxfHoldsItsSymbolsAsBlocks) {
     EXPECT_NE(check.find("place " + symbol + " 0.000000 1.000000 1.000000\n"), std::string::npos) << symbol << "\n"
                                                                                                   << check;
   }
-  // None of the plan's elements: the walls are in the section only as its symbols.
+  // None of the plan's elements: the walls are in the section only as its symbols; nor the plan's
+  // stored view, a place of the plan.
   EXPECT_EQ(check.find("WALL_"), std::string::npos) << check;
+  ASSERT_EQ(r.Int("plan views"), kFixedViews + 1) << r.Describe();
+  EXPECT_EQ(check.find("view Kitchen"), std::string::npos) << check;
   // The top edge the window shows, where the file puts it.
   ASSERT_GT(r.Int("ink on the top edge"), 0) << r.Describe();
   EXPECT_EQ(r.Int("ink below the top edge"), 0) << r.Describe();
