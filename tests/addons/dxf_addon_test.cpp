@@ -232,6 +232,7 @@ class DxfAddOn : public ::testing::Test {
     ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
     DXFEntity b = New(MX_DXF_BLOCK);
     std::snprintf(b.u.block.name, sizeof b.u.block.name, "part_1");
+    std::snprintf(b.u.block.name2, sizeof b.u.block.name2, "Shelf part");
     int32_t number = 0;
     ASSERT_EQ(f_.ExchBeginBlock(&b, &number), 0);
     EXPECT_EQ(number, 1) << "blocks are numbered from 1 in the order begun";
@@ -365,6 +366,8 @@ TEST_F(DxfAddOn, EzdxfReadsWhatItWrites) {
     EXPECT_NE(text.find("text \"Ground floor\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("insert part_1 14.000000 0.000000\n"), std::string::npos) << text;
     EXPECT_NE(text.find("block part_1 1\n"), std::string::npos) << text;
+    // The block's second name is the one the host gave.
+    EXPECT_NE(text.find("blockname2 part_1 Shelf part\n"), std::string::npos) << text;
   }
 }
 
