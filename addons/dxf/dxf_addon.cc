@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dxf_format.h"
@@ -39,6 +40,7 @@ struct Export {
   dxf::Writer out;
   std::vector<DXFTableEntry> tables[8];  // by kind 30 ... 37
   std::vector<std::string> layers, lineTypes, blocks;  // entry and block numbers to names
+  std::unordered_set<std::string> blockNames;           // the names of the blocks written
   int16_t section = 0;
   int32_t handle = 0;
   // The text styles: one per font the host names before it lists them (a deque keeps the records
@@ -552,9 +554,7 @@ int32_t CopyTemplateBlock(const dxf::Block& b, int depth) {
   }
   // The template's inserts were checked when it was read: their nesting is bounded.
   if (depth > dxf::kMaxDepth || b.name.empty() || b.name.size() > 31) return 0;
-  for (const std::string& taken : gExport->blocks) {
-    if (taken == b.name) return 0;  // a block of the plan has the name already
-  }
+  if (gExport->blockNames.count(b.name) != 0) return 0;  // a block of the plan has the name already
   // The blocks this one inserts are written first: a block definition cannot hold another one.
   for (const dxf::Entity& e : b.entities) {
     if (e.kind != dxf::Kind::kInsert) continue;
@@ -574,6 +574,7 @@ int32_t CopyTemplateBlock(const dxf::Block& b, int depth) {
   w.Str(0, "ENDBLK");
   w.Str(8, "0");
   gExport->blocks.push_back(b.name);
+  gExport->blockNames.insert(b.name);
   const auto number = static_cast<int32_t>(gExport->blocks.size());
   gExport->templateBlocks.emplace_back(b.name, number);
   return number;
@@ -589,11 +590,26 @@ int32_t ExchFindTemplateBlock(const char* name) {
   return b != nullptr ? CopyTemplateBlock(*b, 1) : 0;
 }
 
+// A name no block of the file has yet: the name itself, else the name cut to make room for "_2",
+// "_3" ... after it within 31 characters. Blocks are named after elements and parts, and a part may
+// carry the name of another block (a drawing's block read as a part, saved beside the element
+// blocks it came from); two blocks of one name make a file no reader takes. Inserts name blocks by
+// number, so a block renamed is still the one they place.
+std::string UniqueBlockName(const std::string& name) {
+  if (gExport->blockNames.count(name) == 0) return name;
+  for (size_t n = 2;; ++n) {
+    const std::string suffix = "_" + std::to_string(n);
+    const std::string candidate = name.substr(0, 31 - suffix.size()) + suffix;
+    if (gExport->blockNames.count(candidate) == 0) return candidate;
+  }
+}
+
 int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
   if (gExport == nullptr || b == nullptr || gExport->section != MX_DXF_BLOCKS) return kFailed;
   const DXFBlockData& d = b->u.block;
   std::string name = Name(d.name, sizeof d.name);
   if (name.empty()) return kFailed;
+  name = UniqueBlockName(name);
   dxf::Writer& w = gExport->out;
   w.Str(0, "BLOCK");
   w.Str(8, NameOf(gExport->layers, b->layer, "0"));
@@ -606,6 +622,7 @@ int16_t ExchBeginBlock(const DXFEntity* b, int32_t* number) {
   w.Str(3, second.empty() ? name : second);
   if ((d.flags & 4) != 0) w.Str(1, Name(d.path, sizeof d.path));
   gExport->blocks.push_back(name);
+  gExport->blockNames.insert(name);
   gExport->inBlock = true;
   if (number != nullptr) *number = static_cast<int32_t>(gExport->blocks.size());
   return 0;

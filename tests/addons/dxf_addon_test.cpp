@@ -636,6 +636,57 @@ TEST_F(DxfAddOn, ATemplatesBlocksAreCopiedOnceWhenAskedForByName) {
 
 // Damaged files: the add-on refuses each with a report naming the fault, and hands the program
 // nothing (no layer, no entity).
+// Blocks the host begins under a name a block of the file has already (a part named after an element
+// block, a template block of the name) are written under names of their own, "_2", "_3" ... after
+// the name cut to fit 31 characters, and each insert places the block of its number.
+TEST_F(DxfAddOn, ABlockOfANameTakenGetsANameOfItsOwn) {
+  ASSERT_EQ(f_.ExchBegin(1, 0, MX_DXF_TEXT, 2, 1.0), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_HEADER), 0);
+  DXFHeaderRec h{};
+  h.version = 12;
+  ASSERT_EQ(f_.ExchWriteHeader(&h), 0);
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_BLOCKS), 0);
+  const std::string longName(31, 'L');
+  struct Made {
+    const char* name;
+    double lineEnd;
+    int32_t number;
+  };
+  Made made[] = {{"WALL_1", 1.0, 0}, {"WALL_1", 2.0, 0}, {"WALL_1", 3.0, 0}, {longName.c_str(), 4.0, 0}, {longName.c_str(), 5.0, 0}};
+  for (Made& m : made) {
+    DXFEntity b = New(MX_DXF_BLOCK);
+    std::snprintf(b.u.block.name, sizeof b.u.block.name, "%s", m.name);
+    ASSERT_EQ(f_.ExchBeginBlock(&b, &m.number), 0);
+    DXFEntity l = New(MX_DXF_LINE);
+    l.u.line.p2[0] = m.lineEnd;
+    Add(l);
+    DXFEntity end = New(MX_DXF_BLOCK_END);
+    ASSERT_EQ(f_.ExchEndBlock(&end), 0);
+  }
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchBeginSection(MX_DXF_ENTITIES), 0);
+  for (const Made& m : made) {
+    DXFEntity ins = New(MX_DXF_INSERT);
+    ins.u.insert.block = m.number;
+    ins.u.insert.pt[0] = 10.0 * m.lineEnd;
+    Add(ins);
+  }
+  ASSERT_EQ(f_.ExchEndSection(), 0);
+  ASSERT_EQ(f_.ExchEnd(), 0);
+  const std::string check = EzdxfCheck(gFile, "dxf_addon_taken_names.dxf");
+  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
+  const std::string cut = longName.substr(0, 29) + "_2";
+  for (const std::string& line :
+       {std::string("blockx WALL_1 0.000000 1.000000"), std::string("blockx WALL_1_2 0.000000 2.000000"),
+        std::string("blockx WALL_1_3 0.000000 3.000000"), "blockx " + longName + " 0.000000 4.000000",
+        "blockx " + cut + " 0.000000 5.000000", std::string("insert WALL_1 10.000000 0.000000"),
+        std::string("insert WALL_1_2 20.000000 0.000000"), std::string("insert WALL_1_3 30.000000 0.000000"),
+        "insert " + cut + " 50.000000 0.000000", std::string("blockname2 WALL_1_2 WALL_1_2")}) {
+    EXPECT_NE(check.find(line + "\n"), std::string::npos) << line << "\n" << check;
+  }
+}
+
 TEST_F(DxfAddOn, DamagedFilesAreRefusedWithAMessageAndGiveNothing) {
   const std::string longLine(2050, 'x');
   const std::vector<Damaged> cases = {
