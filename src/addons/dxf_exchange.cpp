@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "base/memory_blocks.h"
 #include "base/pen_colours.h"
 #include "base/string_lists.h"
+#include "base/user_break.h"
 #include "database/element_tables.h"
 #include "database/groups.h"
 #include "dialogs/alerts.h"
@@ -89,6 +91,19 @@ DXFImportCounts gImportCounts;
 
 bool ExportGoesOn() { return gExportFuncs != nullptr && DXFRunResult() == 0; }
 void KeepExported(int16_t r) { SetDXFRunResult(r); }
+
+// One element of an element-type writer: the progress advances, and a user break stops the save
+// (the run's result then is the interrupted run's).
+constexpr int16_t kInterruptedRun = -5057;
+bool ElementStep() {
+  if (!ExportGoesOn()) return false;
+  LongOpAddValue(1);
+  if (CheckInterrupt(false)) {
+    KeepExported(kInterruptedRun);
+    return false;
+  }
+  return true;
+}
 
 // The unit of the save that runs (metres per drawing unit), taken when it begins; the reading's.
 double gSaveUnit = 1.0;
@@ -512,7 +527,7 @@ void PutDXFOpeningBlocks() {
     std::vector<int32_t>& numbers = gOpeningBlocks[pass];
     numbers.assign(static_cast<size_t>(std::max(GetElemCount(type, nullptr, false), 0)) + 1, 0);
     if (OpeningDispMode() <= 0) continue;
-    for (size_t i = 1; i < numbers.size() && ExportGoesOn(); ++i) {
+    for (size_t i = 1; i < numbers.size() && ElementStep(); ++i) {
       const auto index = static_cast<int32_t>(i);
       if (Exportable(type, index) == nullptr) continue;
       if (reinterpret_cast<const Wind*>(GetElemRec(type, index))->libInd < 1) continue;
@@ -1123,7 +1138,7 @@ void PutDXFBlocks() {
     for (int pass = 0; pass < 2 && ExportGoesOn(); ++pass) {
       const ElemTypeCode type = pass == 0 ? kLabelType : kWinDimType;
       std::vector<int32_t>& numbers = pass == 0 ? gLabelBlocks : gWinDimBlocks;
-      for (size_t i = 1; i < numbers.size() && ExportGoesOn(); ++i) {
+      for (size_t i = 1; i < numbers.size() && ElementStep(); ++i) {
         const auto index = static_cast<int32_t>(i);
         if (Exportable(type, index) == nullptr) continue;
         char name[32];
@@ -1157,7 +1172,7 @@ void PutDXFBlocks() {
     if (ExchExportOptions().libsOnly != 0 && et.blockName != kPartBlock && et.blockName != kExtSymBlock) continue;
     const int32_t count = GetElemCount(et.type, nullptr, false);
     gBlockNumbers[t].assign(static_cast<size_t>(std::max(count, 0)) + 1, 0);
-    for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
+    for (int32_t i = 1; i <= count && ElementStep(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
       if (et.blockName == kExtSymBlock) {
@@ -1284,7 +1299,7 @@ void PutDXFEntities() {
   for (size_t t = 0; t < std::size(kExportTypes) && ExportGoesOn(); ++t) {
     const ExportType& et = kExportTypes[t];
     const int32_t count = GetElemCount(et.type, nullptr, false);
-    for (int32_t i = 1; i <= count && ExportGoesOn(); ++i) {
+    for (int32_t i = 1; i <= count && ElementStep(); ++i) {
       const ElemHead* h = Exportable(et.type, i);
       if (h == nullptr) continue;
       if (et.type == kLabelType) {
@@ -1338,6 +1353,30 @@ constexpr int16_t kTemplateDamaged = -5059, kTemplateErrorsEnd = -5050;
 
 }  // namespace
 
+namespace {
+
+constexpr int16_t kExportPhaseText = 77;
+
+// The steps of the save's progress (its export weight): three for each library-part element, group
+// and external symbol, and (unless only library parts become blocks) for each element of the block
+// types, less one for each opening and window dimension, which go inside other blocks; one for each
+// element drawn directly; 35 for the header and the tables.
+int32_t ExportWeight() {
+  auto n = [](ElemTypeCode type) { return std::max<int32_t>(GetElemCount(type, nullptr, false), 0); };
+  int64_t s = n(kWindType) + n(kGroupType) + n(kDoorType) + n(kSymbType) + n(kRoomType) + n(kLightType) + n(kVirtSyType);
+  if (ExchExportOptions().libsOnly == 0) {
+    for (const ElemTypeCode type : {kCeilType, kWallType, kAngDimType, kOldRoofType, kHatchType, kElDimType, kNewRoofType,
+                                    kWinDimType, kColuType, kLevDimType, kRadDimType, kLabelType, kDimType, kCutPlaneType}) {
+      s += n(type);
+    }
+  }
+  const int64_t weight = 3 * s - n(kWindType) - n(kDoorType) - n(kWinDimType) + n(kCircType) + n(kWordType) +
+                         n(kSplineType) + n(kLineType) + n(kHotType) + n(kArcType) + 35;
+  return static_cast<int32_t>(std::clamp<int64_t>(weight, 0, INT32_MAX));
+}
+
+}  // namespace
+
 int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   if (call == nullptr || call->getExported == nullptr || call->setImported == nullptr) return kExchFailed;
   const bool dwg = call->kind == 61;
@@ -1356,6 +1395,9 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   const uint8_t savedTarget = target;
   target = kTargetExport;
   gWithoutTemplate = false;
+  // The user may stop the save: the writers poll for a break after each element.
+  ClearInterrupted();
+  BeginInterruptible(true);
   r = BeginDXFExport(&funcs, call->document, dwg);
   // A template the add-on could not use (-5059 damaged, -5050 ... -5058 not read): the user may save
   // without it; the add-on's begun run is ended first and a new one begun.
@@ -1369,6 +1411,7 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
     }
   }
   if (r == 0) {
+    LongOpNextPhase(kExportPhaseText, ExportWeight());
     PutDXFHeader();
     PutDXFTables();
     if (dwg) {
@@ -1382,6 +1425,9 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   }
   const int16_t end = EndDXFExport();
   if (r == 0) r = end;
+  if (r == 0 && IsInterrupted()) r = kInterruptedRun;
+  EndInterruptible(false);
+  ClearInterrupted();
   target = savedTarget;
   gExportFuncs = nullptr;
   gWithoutTemplate = false;

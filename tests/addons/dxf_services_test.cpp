@@ -12,6 +12,8 @@
 
 #include "addons/dxf_exchange.h"
 #include "addons/exchange_options.h"
+#include "base/user_break.h"
+#include "database/undo_log.h"
 #include "platform/backend/headless.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/files.h"
@@ -68,10 +70,19 @@ int16_t BeginBlock(const DXFEntity*, int32_t* number) {
   return 0;
 }
 int16_t EndBlock(const DXFEntity*) { return 0; }
+// Not 0: the user breaks the save once the add-on has this many entities.
+int gBreakAfter = 0;
+int gEntities = 0;
 int16_t AddEntity(const DXFEntity* e) {
   gCalls.push_back("entity " + std::to_string(e->kind));
+  if (++gEntities == gBreakAfter) SetInterrupted();
   return 0;
 }
+int16_t Finish(int16_t, int16_t, int16_t result) {
+  gCalls.push_back("finish " + std::to_string(result));
+  return result;
+}
+bool gWithFinish = false;
 
 int16_t GetExported(void* table) {
   ++gExported;
@@ -87,6 +98,7 @@ int16_t GetExported(void* table) {
   f->ExchBeginBlock = BeginBlock;
   f->ExchEndBlock = EndBlock;
   f->ExchAddEntity = AddEntity;
+  if (gWithFinish) f->ExchFinish = Finish;
   return 0;
 }
 int16_t SetImported(const void*) { return 0; }
@@ -99,6 +111,9 @@ class DxfServices : public UndoFixture {
     gCalls.clear();
     gExported = 0;
     gFormat = 0;
+    gBreakAfter = 0;
+    gEntities = 0;
+    gWithFinish = false;
     tb::ClearModalLog();
   }
   void TearDown() override {
@@ -239,6 +254,33 @@ TEST_F(DxfServices, AMissingTypeLayerNameStopsTheSaveWithMinus192) {
   emu::RemoveHostTree(root);
   gCalls.clear();
   EXPECT_EQ(Export(60, {tb::ClickItem(13), tb::ClickItem(kExchOK)}), 0);
+}
+
+// A user break during the save (here as the add-on takes the first insert) stops the element writers
+// at once: no further entity is written, the add-on's run is ended and told the interrupted run's
+// result, which the save returns; the next save runs through.
+TEST_F(DxfServices, AUserBreakStopsTheSaveAfterTheElementItBrokeIn) {
+  // Three walls: each a block of its own, inserted in the entity pass.
+  for (int i = 0; i < 3; ++i) {
+    ElemHead* w = GetElemRec(kWallType, AddWall());
+    w->layer = 1;
+    w->story = UndoCurStory();
+  }
+  gWithFinish = true;
+  gBreakAfter = 1;
+  EXPECT_EQ(Export(60, {tb::ClickItem(kExchOK)}), -5057);
+  EXPECT_EQ(gEntities, 1) << "nothing after the insert it broke in";
+  ASSERT_GE(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[gCalls.size() - 2], "end");
+  EXPECT_EQ(gCalls.back(), "finish -5057");
+  EXPECT_FALSE(IsInterrupted()) << "the break is the save's alone";
+
+  gCalls.clear();
+  gBreakAfter = 0;
+  gEntities = 0;
+  EXPECT_EQ(Export(60, {tb::ClickItem(kExchOK)}), 0);
+  EXPECT_EQ(gEntities, 3);
+  EXPECT_EQ(gCalls.back(), "finish 0");
 }
 
 // A group's information block is read from the plan file: only a whole, finite placement followed by
