@@ -4857,54 +4857,54 @@ Step NoteCounts(const std::string& key) {
 void SendCountsRun() {
   auto steps = std::make_shared<std::vector<Step>>();
   DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetAreaReserves({{kAnn, Box{-1, 1, 6, 2}}});
-    Finding("signed in", SignInSharedProject(kAnn, 1, false, false));
+    static const Box area = Box{-1, 1, 6, 2};
+    PaletteSignIn("Ann", false, false, &area, false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back(NoteCounts("signed in"));
+      DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+      steps->push_back(SendChanges());
+      steps->push_back(NoteCounts("first"));
+      steps->push_back(SendChanges());
+      steps->push_back(NoteCounts("second"));
+      DrawWall(steps.get(), {0, -2}, {5, -2});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
+        tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+        e2e::Pause(30);
+      });
+      steps->push_back(NoteCounts("freed"));
+      steps->push_back([] { Finding("walls after freeing", Walls()); });
+      steps->push_back(SendChanges());
+      steps->push_back(NoteCounts("fourth"));
+      steps->push_back([] {
+        e2e::NoteModals();
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(steps);
+    });
   });
-  steps->push_back(NoteCounts("signed in"));
-  DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
-  steps->push_back(SendChanges());
-  steps->push_back(NoteCounts("first"));
-  steps->push_back(SendChanges());
-  steps->push_back(NoteCounts("second"));
-  DrawWall(steps.get(), {0, -2}, {5, -2});
-  steps->push_back([] {
-    if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    tb::AnswerModal(kReleaseAlert, {tb::ClickItem(kFreeThem)});
-    tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
-    e2e::Pause(30);
-  });
-  steps->push_back(NoteCounts("freed"));
-  steps->push_back([] { Finding("walls after freeing", Walls()); });
-  steps->push_back(SendChanges());
-  steps->push_back(NoteCounts("fourth"));
-  steps->push_back([] {
-    e2e::NoteModals();
-    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-    e2e::QuitByMenu();
-  });
-  RunStepsAfterDialogs(steps);
+  RunSteps(steps);
 }
 
 }  // namespace
 
 TEST_F(SharedProjectProgram, ASendThatTakesOrFreesNothingCountsOnAndOneThatFreesDrawsANewSerial) {
-  gFolder = TestOutputPath("shared-counts-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-counts");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
-  quick.timeoutSeconds = 120;
+  quick.timeoutSeconds = 150;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(SendCountsRun, quick);
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
   EXPECT_FALSE(a.Has("no menu item")) << a.Describe();
-  ASSERT_EQ(a.Int("made"), 1) << a.Describe();
   ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
   const int64_t serial = a.Int("signed in copy serial");
   ASSERT_GT(serial, 0) << a.Describe();
