@@ -2900,94 +2900,94 @@ Coord gSectLineBeg{}, gSectLineEnd{};
 // Members > Unlock My Elements: the wall and the section's line are both unlocked.
 void UnlockReachesTheSectionRun() {
   auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectOfThePlanByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    // Her area covers the walls she draws; the section marker is hers as she draws it (a marker is
-    // reserved by its list, never by an area), so the section is hers to draw in.
-    SetAreaReserves({{kAnn, Box{-2, -0.5, 7, 6}}, {static_cast<int16_t>(-kBen), AreaOf(kBen)}});
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-  });
-  DrawWall(steps.get(), {1, 0}, {1, 3});
-  DrawWall(steps.get(), {3, 0}, {3, 3});
-  steps->push_back([] {
-    if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    for (Coord c : {Coord{-1, 1.5}, Coord{5, 1.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
-      if (!ClickPlan(c)) return e2e::QuitByMenu();
-    }
-  });
-  steps->push_back([] {
-    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    if (!ClickPlan({1, 1.5})) e2e::QuitByMenu();
-  });
-  steps->push_back(Menu(kArrangeMenuId, kLockItemId));
-  steps->push_back([] {
-    Finding("plan locked", WallLocks());
-    if (!ChooseTheSection()) Finding("no section item", "");
-  });
-  // A rebuild's report may come forward: the section is chosen again.
-  steps->push_back([] {
-    if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
-  });
-  steps->push_back([] {
-    Finding("front for the line", FrontKind());
-    const VirtSy* symbol = nullptr;
-    for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false) && symbol == nullptr; ++i) {
-      const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, i));
-      if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
-    }
-    if (symbol == nullptr) {
-      Finding("no wall symbol", "");
-      return e2e::QuitByMenu();
-    }
-    const double x = symbol->box3D.xMax + 0.5;
-    const double h = symbol->box3D.yMax - symbol->box3D.yMin;
-    gSectLineBeg = Coord{x, symbol->box3D.yMin + 0.25 * h};
-    gSectLineEnd = Coord{x, symbol->box3D.yMin + 0.75 * h};
-    if (!e2e::ClickTool(kDraftLineTool)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    if (!ClickPlan(gSectLineBeg) || !ClickPlan(gSectLineEnd)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    if (!ClickPlan(Coord{gSectLineBeg.x, (gSectLineBeg.y + gSectLineEnd.y) / 2})) e2e::QuitByMenu();
-  });
-  steps->push_back(Menu(kArrangeMenuId, kLockItemId));
-  steps->push_back([] {
-    Finding("section locked", LineLocks());
-    if (!ClickWindow(FindWin(kPlanWinKind), "plan")) e2e::QuitByMenu();
-  });
-  steps->push_back([] {
-    Finding("front for the unlock", FrontKind());
-    tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
-    if (!e2e::ScriptSubmenuChoice(kSharingMenu, kMembersItem, kMembersSubmenu, kUnlockMineItem)) {
-      Finding("no menu item", kUnlockMineItem);
-    }
-  });
-  steps->push_back([] {
-    e2e::AfterDialogs([] {
-      Finding("plan unlocked", WallLocks());
-      if (!ChooseTheSection()) Finding("no section item", "");
-      e2e::AfterUpdates([] {
+    static const Box area = Box{-2, -0.5, 7, 6};
+    PaletteSignIn("Ann", true, false, &area, false, [] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      auto steps = std::make_shared<std::vector<Step>>();
+      // Her area covers the walls she draws; the section marker is hers as she draws it (a marker is
+      // reserved by its list, never by an area), so the section is hers to draw in.
+      DrawWall(steps.get(), {1, 0}, {1, 3});
+      DrawWall(steps.get(), {3, 0}, {3, 3});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kSectionMarkerTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        for (Coord c : {Coord{-1, 1.5}, Coord{5, 1.5}, Coord{5, 5}, Coord{5, 5}, Coord{2, 4}}) {
+          if (!ClickPlan(c)) return e2e::QuitByMenu();
+        }
+      });
+      steps->push_back([] {
+        if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!ClickPlan({1, 1.5})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kArrangeMenuId, kLockItemId));
+      steps->push_back([] {
+        Finding("plan locked", WallLocks());
+        if (!ChooseTheSection()) Finding("no section item", "");
+      });
+      // A rebuild's report may come forward: the section is chosen again.
+      steps->push_back([] {
         if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
-        e2e::AfterUpdates([] {
-          Finding("front after the unlock", FrontKind());
-          Finding("section unlocked", LineLocks());
-          e2e::NoteModals();
-          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-          e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        Finding("front for the line", FrontKind());
+        const VirtSy* symbol = nullptr;
+        for (int32_t i = 1; i <= GetElemCount(kVirtSyType, nullptr, false) && symbol == nullptr; ++i) {
+          const auto* v = reinterpret_cast<const VirtSy*>(GetElemRec(kVirtSyType, i));
+          if (v != nullptr && v->head.state > 0 && v->kind == 5 && v->vsTypeCode == kWallType) symbol = v;
+        }
+        if (symbol == nullptr) {
+          Finding("no wall symbol", "");
+          return e2e::QuitByMenu();
+        }
+        const double x = symbol->box3D.xMax + 0.5;
+        const double h = symbol->box3D.yMax - symbol->box3D.yMin;
+        gSectLineBeg = Coord{x, symbol->box3D.yMin + 0.25 * h};
+        gSectLineEnd = Coord{x, symbol->box3D.yMin + 0.75 * h};
+        if (!e2e::ClickTool(kDraftLineTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!ClickPlan(gSectLineBeg) || !ClickPlan(gSectLineEnd)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!ClickPlan(Coord{gSectLineBeg.x, (gSectLineBeg.y + gSectLineEnd.y) / 2})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kArrangeMenuId, kLockItemId));
+      steps->push_back([] {
+        Finding("section locked", LineLocks());
+        if (!ClickWindow(FindWin(kPlanWinKind), "plan")) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        Finding("front for the unlock", FrontKind());
+        tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+        if (!e2e::ScriptSubmenuChoice(kSharingMenu, kMembersItem, kMembersSubmenu, kUnlockMineItem)) {
+          Finding("no menu item", kUnlockMineItem);
+        }
+      });
+      steps->push_back([] {
+        e2e::AfterDialogs([] {
+          Finding("plan unlocked", WallLocks());
+          if (!ChooseTheSection()) Finding("no section item", "");
+          e2e::AfterUpdates([] {
+            if (FrontKind() != kSectionWinKind && !ChooseTheSection()) Finding("no section item", "");
+            e2e::AfterUpdates([] {
+              Finding("front after the unlock", FrontKind());
+              Finding("section unlocked", LineLocks());
+              e2e::NoteModals();
+              tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+              e2e::QuitByMenu();
+            });
+          });
         });
       });
+      RunSteps(steps);
     });
   });
   RunSteps(steps);
