@@ -73,6 +73,16 @@ void TakeMemberRecord(const ShareInfoRec& rec) {
   info.partialCopy = rec.flag96;
   static_assert(sizeof rec.idBlock == sizeof info.range);
   std::memcpy(&info.range, rec.idBlock, sizeof info.range);
+  // The plan database hands the copy's new ids out from this range, after the last id the copy
+  // handed out: without it a copy opened again would start over from ids already in use. A copy of
+  // the same sign-in read back during the session never sets the counter back.
+  MemberIdRange* ids = GetMemberIdRange();
+  const bool sameBlocks = ids->end1 == static_cast<int32_t>(info.range.curLast) &&
+                          ids->start2 == static_cast<int32_t>(info.range.nextFirst) &&
+                          ids->end2 == static_cast<int32_t>(info.range.nextLast);
+  const int32_t handedOut = ids->current;
+  UseMemberRange(info.range);
+  if (sameBlocks && handedOut > ids->current) ids->current = handedOut;
 }
 
 bool MemberPrivileged() { return gPrivileged; }

@@ -70,5 +70,6 @@ bool AskMemberPassword(const uint8_t* member, const uint8_t* project);
 void BeforeCopySave();
 void AfterCopySave();
 // The sign-in a member copy's shared-project record names, taken into the project state: serial,
-// slot, member index, expected send count, the member's id range and the partial-copy flag.
+// slot, member index, expected send count, the member's id range (which the plan database then
+// hands new ids out from) and the partial-copy flag.
 void TakeMemberRecord(const ShareInfoRec& rec);

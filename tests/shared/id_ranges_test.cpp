@@ -6,7 +6,10 @@
 
 #include "base/memory_blocks.h"
 #include "database/record_store.h"
+#include "planfile/plan_services.h"
+#include "shared/cohortix_info.h"
 #include "shared/cohortix_records.h"
+#include "shared/share_services.h"
 
 namespace id_ranges_test {
 namespace {
@@ -86,6 +89,41 @@ TEST_F(IdRanges, IdsBeyondBothRangesAreNeverHandedOutAgain) {
   EXPECT_GT(r.curFirst, 250000u);
   EXPECT_EQ(r.curFirst, r.lastId + 1);
   EXPECT_EQ(r.nextFirst, r.curLast + 1);
+}
+
+
+TEST(MemberCopyRange, ACopyOpenedAgainHandsOutIdsAfterItsLastFromItsOwnRange) {
+  // The record of a member copy as its plan file holds it: last id 5007 of the blocks 5001-105000
+  // and 205001-305000.
+  UnIdRangeRec range{};
+  range.tag = kUnIdRangeTag;
+  range.slot = 1;
+  range.lastId = 5007;
+  range.curFirst = 5001;
+  range.curLast = 105000;
+  range.nextFirst = 205001;
+  range.nextLast = 305000;
+  ShareInfoRec rec{};
+  rec.memberId = 2;
+  rec.value80 = 1;
+  std::memcpy(rec.idBlock, &range, sizeof range);
+  const MemberIdRange before = *GetMemberIdRange();
+  *GetMemberIdRange() = {0, 0, 0, 0};
+  TakeMemberRecord(rec);
+  const MemberIdRange taken = *GetMemberIdRange();
+  // The same sign-in's copy read back after more ids were handed out leaves the counter where it is.
+  GetMemberIdRange()->current = 5020;
+  TakeMemberRecord(rec);
+  const int32_t again = GetMemberIdRange()->current;
+  *GetMemberIdRange() = before;
+  const UnIdRangeRec kept = Cohortix().range;
+  ResetCohortixInfo(1);
+  EXPECT_EQ(kept.lastId, 5007u);
+  EXPECT_EQ(taken.current, 5007) << "the next id is 5008, not one of the ids already handed out";
+  EXPECT_EQ(taken.end1, 105000);
+  EXPECT_EQ(taken.start2, 205001);
+  EXPECT_EQ(taken.end2, 305000);
+  EXPECT_EQ(again, 5020) << "never back to ids already handed out";
 }
 
 }  // namespace
