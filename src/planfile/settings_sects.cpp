@@ -13,12 +13,14 @@
 #include "database/plan_db.h"
 #include "database/record_store.h"
 #include "database/stories.h"
+#include "database/window_services.h"
 #include "library/lib_part_list.h"
 #include "library/loaded_lib.h"
 #include "M/store/env_record.h"
 #include "M/store/model_file.h"
 #include "plandraw/draw_startup.h"
 #include "windows/color_palettes.h"
+#include "windows/view_contexts.h"
 #include "planfile/plan_format.h"
 #include "planfile/plan_header.h"
 #include "database/plan_stream.h"
@@ -382,9 +384,27 @@ void Apply(int16_t id, uint8_t* img, bool swapped, bool inSettingsFile, const st
   }
 }
 
-int16_t WriteFixed(const SectDesc& d) {
+// The floor plan's zoom history as it is now into a view section image (313): the count at 16 and
+// again at 18, the boxes from 24; the view origin at 0 stays. Only while the plan's database is the
+// one in use, so that its context (and so the live view) is the plan window's; a section window's
+// view section, written from its own data, keeps what was read for it. A live history without an
+// entry leaves the image as it is.
+void GatherPlanZoomHistory(uint8_t* img, size_t size) {
+  if (DbWinKind() != kFloorPlanWinKind) return;
+  const LiveView& live = GetLiveView();
+  if (live.zoomCount < 1 || live.zoomCount > kZoomHistoryLen) return;
+  constexpr size_t kBoxesAt = 24;
+  if (size < kBoxesAt + sizeof(Box) * kZoomHistoryLen) return;
+  std::memset(img + kBoxesAt, 0, sizeof(Box) * kZoomHistoryLen);
+  std::memcpy(img + kBoxesAt, live.zoomHist, sizeof(Box) * static_cast<size_t>(live.zoomCount));
+  PutShortAt(img + 16, live.zoomCount);
+  PutShortAt(img + 18, live.zoomCount);
+}
+
+int16_t WriteFixed(const SectDesc& d, bool planView = false) {
   std::vector<uint8_t> img = Image(d);
   Gather(d.id, img.data());
+  if (planView && d.id == kSectViewHistory) GatherPlanZoomHistory(img.data(), img.size());
   int16_t err = PutSectHead(d.id, d.size);
   if (err == 0) err = Write(img.data(), d.size);
   return err;
@@ -556,7 +576,7 @@ int16_t WriteSettingSects(bool sectionWindowOnly) {
   int16_t err = 0;
   for (const SectDesc& d : Descs()) {
     if (d.id == kSect3DColors) continue;  // after the 3D environment
-    if (err == 0) err = WriteFixed(d);
+    if (err == 0) err = WriteFixed(d, true);
     if (err == 0 && d.id == 311) err = WriteCounted(kSectCountedList, &gList310, k310Head, k310Entry);
     if (err == 0 && d.id == 291) err = WriteViewKeyList();
   }

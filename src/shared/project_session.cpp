@@ -507,9 +507,11 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     info.range = *RangeRec(info.ranges, slot);
     UseMemberRange(info.range);
     // The project plan records the member's sign-in before the administration file takes it; the
-    // marks and the client bits are the member copy's own, not the project's.
+    // marks and the client bits are the member copy's own, not the project's. It keeps its own
+    // settings: those parked at the opening come back before it is saved, the member's after.
     ClearReserveMarks();
     if (!fullAccess) ClearClientBits(nullptr);
+    LoadSettingsFile(nullptr, true, nullptr);
     ok = SaveProjectPlan();
     if (!fullAccess) ApplyReserveMarks(mine.rec, true);
     info.leader = member->leader;
@@ -526,12 +528,9 @@ int16_t SignIn(int16_t kind, bool fullAccess, bool partialCopy) {
     *h = nullptr;
   }
   if (info.partialCopy != 0) DropForeignElems(info.curMemberId);
-  // The member's own view; without settings of his own the plan's parked settings come back and he
-  // sees the whole plan.
-  if (!ReadMemberSettings()) {
-    LoadSettingsFile(nullptr, true, nullptr);
-    ShowWholeDrawingOnly();
-  }
+  // The member's own view; without settings of his own he keeps the plan's settings (back since the
+  // save) and sees the whole plan.
+  if (!ReadMemberSettings()) ShowWholeDrawingOnly();
   DeleteSettingsFile(nullptr, true);
   info.shareMode = kShareMemberCopy;
   SetPlanDocKind(kMemberCopyKind);

@@ -34,6 +34,7 @@
 #include "planfile/plan_sections.h"
 #include "planfile/plan_services.h"
 #include "windows/plan_text.h"
+#include "windows/view_contexts.h"
 #include "planfile/planfile_startup.h"
 #include "database/plan_stream.h"
 #include "planfile/settings_files.h"
@@ -1028,7 +1029,13 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   const std::string lines(*ElemHdls()[kLineSlot], 3 * kLineRecSize);
   ASSERT_EQ(WriteDbTempFile(kWin, true), 0);
   EndOtherDatabase();
-  putView(planView);
+  // The plan's view is its window's live view: the plan file takes that one, whatever the kept
+  // image held.
+  putView(std::string(696, '\0'));
+  LiveView& live = GetLiveView();
+  const LiveView keptLive = live;
+  live.zoomCount = 1;
+  std::memcpy(&live.zoomHist[0], planView.data() + 24, sizeof(Box));
   unsigned char tempName[64] = {};
   GetStoryTempName(tempName, kWin, 0);
   const std::string temp(reinterpret_cast<char*>(tempName + 1), tempName[0]);
@@ -1041,7 +1048,9 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   PutLongAt(mark.data() + 2, 2);
   PutShortAt(mark.data() + 6, kWin);
   EXPECT_NE(bytes.find(mark), std::string::npos);
-  EXPECT_EQ(view()[24], 'P');
+  // Writing the window's block left the plan's view the plan's.
+  EXPECT_EQ(reinterpret_cast<const char*>(&live.zoomHist[0])[0], 'P');
+  EXPECT_EQ(live.zoomCount, 1);
 
   // The temporary file is gone; reading the plan brings it back with the window's records.
   ASSERT_EQ(tb::HDelete(vol_, dir_, tempName), tb::noErr);
@@ -1054,6 +1063,7 @@ TEST_F(SectionWindowsInPlan, ASectionWindowTravelsInsideThePlanFile) {
   EXPECT_TRUE(std::string(*ElemHdls()[kLineSlot], 3 * kLineRecSize) == lines);
   EXPECT_EQ(view()[24], 'W');
   EndOtherDatabase();
+  live = keptLive;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@
 #include "platform/toolbox/memory.h"
 #include "plandraw/reservation_draw.h"
 #include "program/placed_door_steps.h"
+#include "program/plan_file_lines.h"
 #include "program/program_rig.h"
 #include "shared/admin_file.h"
 #include "shared/project_backup.h"
@@ -4301,11 +4302,12 @@ constexpr Coord kLeftEnd{0.05, 0}, kRightEnd{19.95, 2}, kBeyondLeft{-1.5, 0}, kB
 constexpr int16_t kFitInWindowItem = 11;
 
 // View > Zoom In by a box around the first wall's left end (its right end then outside).
-void ZoomInOnTheLeftEnd(std::vector<Step>* steps) {
+// Zoom In with a box dragged from one model point to the other.
+void ZoomInOnBox(std::vector<Step>* steps, Coord from, Coord to) {
   steps->push_back(Menu(kViewMenuId, kZoomInItem));
-  steps->push_back([] {
+  steps->push_back([from, to] {
     tb::Point a{}, b{};
-    if (!e2e::PlanPoint({-0.5, -0.4}, &a) || !e2e::PlanPoint({1.0, 0.4}, &b)) {
+    if (!e2e::PlanPoint(from, &a) || !e2e::PlanPoint(to, &b)) {
       Finding("zoom corners off the window", "");
       return e2e::QuitByMenu();
     }
@@ -4317,6 +4319,9 @@ void ZoomInOnTheLeftEnd(std::vector<Step>* steps) {
     e2e::Pause(30);
   });
 }
+
+void ZoomInOnTheLeftEnd(std::vector<Step>* steps) { ZoomInOnBox(steps, {-0.5, -0.4}, {1.0, 0.4}); }
+void ZoomInOnTheRightEnd(std::vector<Step>* steps) { ZoomInOnBox(steps, {19.0, 1.6}, {20.5, 2.4}); }
 
 // What the plan window shows of the two walls, under the prefix: the outer ends and the points
 // beyond them (1 shown, 0 not), the ink at the outer ends, and the shown rectangle.
@@ -4357,6 +4362,9 @@ void WholePlanAtTheOpeningRun() {
                 auto after = std::make_shared<std::vector<Step>>();
                 after->push_back(Menu(kViewMenuId, kFitInWindowItem));
                 after->push_back([] { e2e::AfterUpdates([] { NoteView("fitted"); }); });
+                // The view she leaves is the one her settings keep.
+                ZoomInOnTheRightEnd(after.get());
+                after->push_back([] { e2e::AfterUpdates([] { NoteView("left"); }); });
                 after->push_back(Menu(kSharingMenu, kSignOutItem));
                 after->push_back([] {
                   e2e::WhenModalInFront(kSignOutQuestion, [] {
@@ -4378,6 +4386,39 @@ void WholePlanAtTheOpeningRun() {
   RunSteps(steps);
 }
 
+// The view the project plan file keeps (its view section): the zoom history's count and top box as
+// NoteView writes them, and whether that box holds each wall's outer end (1 or 0). "no project plan"
+// unless exactly one file of the project plan's name is in the run's folder; "no view section" when
+// the file has none that can be read.
+void NoteProjectPlanView(const std::string& at) {
+  std::vector<std::string> plans;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(gFolder)) {
+    if (e.is_regular_file() && e.path().filename() == kPlanName) plans.push_back(e.path().string());
+  }
+  if (plans.size() != 1) return Finding("no project plan", static_cast<int64_t>(plans.size()));
+  const std::string bytes = plan_file_lines::ReadWholeFile(plans[0]);
+  constexpr int16_t kViewSect = 313;
+  constexpr size_t kCountAt = 16, kBoxesAt = 24, kBoxSize = 4 * sizeof(double);
+  size_t viewAt = 0, viewLength = 0;
+  plan_file_lines::WalkPlanFileSections(bytes, [&](int16_t id, size_t from, size_t n) {
+    if (id == kViewSect) {
+      viewAt = from;
+      viewLength = n;
+    }
+  });
+  int16_t count = 0;
+  if (viewLength >= kBoxesAt + 20 * kBoxSize) std::memcpy(&count, bytes.data() + viewAt + kCountAt, 2);
+  if (count < 1 || count > 20) return Finding("no view section", at);
+  double box[4];
+  std::memcpy(box, bytes.data() + viewAt + kBoxesAt + kBoxSize * static_cast<size_t>(count - 1), sizeof box);
+  char text[160];
+  std::snprintf(text, sizeof text, "%d: %.4f %.4f %.4f %.4f", count, box[0], box[1], box[2], box[3]);
+  Finding(at + " zoom", text);
+  auto holds = [&](Coord p) { return p.x >= box[0] && p.x <= box[2] && p.y >= box[1] && p.y <= box[3] ? 1 : 0; };
+  Finding(at + " left end", holds(kLeftEnd));
+  Finding(at + " right end", holds(kRightEnd));
+}
+
 // Ann has settings of her own: the opening and her sign-in show their view.
 void HerViewAtTheOpeningRun() {
   OpenProjectByMenu([] {
@@ -4388,6 +4429,7 @@ void HerViewAtTheOpeningRun() {
         e2e::AfterUpdates([] {
           Finding("member", CurMemberId());
           NoteView("signed in");
+          NoteProjectPlanView("project plan after the sign-in");
           e2e::NoteModals();
           tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
           e2e::QuitByMenu();
@@ -4475,17 +4517,27 @@ TEST_F(SharedProjectProgram, AMemberWithoutSettingsOfHisOwnSeesTheWholePlanAndOn
   // Fit in Window has nothing to change: the same rectangle, nothing pushed on the history.
   EXPECT_EQ(a.Get("fitted zoom"), a.Get("signed in zoom")) << a.Describe();
   EXPECT_EQ(a.Get("opened zoom"), a.Get("signed in zoom")) << a.Describe();
+  // She leaves in a view of the right end only.
+  ASSERT_EQ(a.Int("left right end"), 1) << a.Describe();
+  ASSERT_EQ(a.Int("left left end"), 0) << a.Describe();
 
   const e2e::RunResult b = Run(HerViewAtTheOpeningRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
   ASSERT_EQ(b.Get("name at the opening"), "Ann") << b.Describe();
   ASSERT_EQ(b.Int("member"), kAnn) << b.Describe();
-  // Her settings' view, not the whole plan: the far wall's end is not fitted in, and the sign-in
-  // keeps the rectangle the opening showed.
-  EXPECT_EQ(b.Int("opened right end"), 0) << b.Describe();
+  // Her settings' view, not the whole plan: the view she left, the right end without the left one,
+  // and the sign-in keeps the rectangle the opening showed.
+  EXPECT_EQ(b.Int("opened right end"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("opened left end"), 0) << "the view she left, not the one she opened" << b.Describe();
   EXPECT_NE(b.Get("opened zoom"), a.Get("opened zoom")) << b.Describe();
   EXPECT_EQ(b.Get("signed in zoom"), b.Get("opened zoom")) << b.Describe();
-  EXPECT_EQ(b.Int("signed in right end"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("signed in left end"), 0) << b.Describe();
+  // The project plan saved at her sign-in keeps its own view (the left end, where the plan was made
+  // a project), not hers.
+  EXPECT_FALSE(b.Has("no project plan") || b.Has("no view section")) << b.Describe();
+  EXPECT_EQ(b.Int("project plan after the sign-in left end"), 1) << b.Describe();
+  EXPECT_EQ(b.Int("project plan after the sign-in right end"), 0) << b.Describe();
+  EXPECT_NE(b.Get("project plan after the sign-in zoom"), b.Get("signed in zoom")) << b.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
