@@ -5930,3 +5930,133 @@ TEST_F(SharedProjectProgram, AnAdministrationFileThatCannotBeReplacedAfterTheSen
 }
 
 }  // namespace shared_project_program_test
+
+namespace shared_project_program_test {
+
+namespace {
+
+// ---- The sign-in page's refusals ----
+//
+// A project that takes no new members, with Ann and Ben: Ann signs in as the leader and her copy is
+// killed, so she stays signed in as the leader. Ben's palette then refuses a name the member list
+// does not hold (nobody may join) and his sign-in as a second leader, naming Ann; each leaves the
+// palette on its first page. Cancel ends the palette.
+
+constexpr int16_t kPalModeLeader = 9, kPalLeaderPassword = 24;
+
+void LeaderSignsInAndIsKilledRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  steps->push_back([] {
+    if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+  });
+  steps->push_back([] {
+    // The set-up with joining turned off (item 21) and the two members.
+    tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(21), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(1)});
+    tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(6, "Tower"), tb::TypeIntoItem(7, kProjectPassword),
+                                      tb::TypeIntoItem(9, kLeaderPassword), tb::ClickItem(1)});
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ann"), tb::ClickItem(1)});
+    tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ben"), tb::ClickItem(1)});
+    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
+    tb::AnswerModal(kSaveDialog, {tb::TypeIntoItem(kSaveNameItem, kPlanName), tb::ClickItem(1)});
+    if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
+    e2e::Pause(30);
+  });
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("palette page", CohortixPageDlgId());
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalModeLeader);
+    });
+    palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
+    for (int page = 1; page <= 4; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      e2e::AfterUpdates([] {
+        Finding("palette after", CohortixPageDlgId());
+        Finding("mode", ShareMode());
+        Finding("member", CurMemberId());
+        Finding("leader", IsCurMemberAdmin() ? 1 : 0);
+        e2e::NoteModals();
+        kill(getpid(), SIGKILL);
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+void SecondLeaderAndNewNameRefusedRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      Finding("palette page", CohortixPageDlgId());
+      TypeNameIntoPalette("Carl");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] {
+      tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after the new name", CohortixPageDlgId());
+      e2e::NoteModals();
+      TypeNameIntoPalette("Ben");
+      ClickPaletteItem(kPalModeLeader);
+    });
+    palette->push_back([] { TypeIntoPalette(kPalLeaderPassword, kLeaderPassword); });
+    palette->push_back([] {
+      tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after the second leader", CohortixPageDlgId());
+      e2e::NoteModals();
+      ClickPaletteItem(2);  // cancel
+    });
+    RunChain(palette, 0, [] {
+      e2e::AfterDialogs([] {
+        Finding("palette after", CohortixPageDlgId());
+        tb::Handle members = Cohortix().members;
+        Finding("members", members != nullptr ? tb::GetHandleSize(members) / static_cast<int32_t>(sizeof(MemberRec)) : -1);
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndASecondLeaderNamingTheFirst) {
+  gFolder = e2e::NewHome("shared-sign-in-refusals");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(LeaderSignsInAndIsKilledRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  ASSERT_FALSE(a.Has("no menu item") || a.Has("no palette item")) << a.Describe();
+  ASSERT_EQ(a.Int("palette after"), 0) << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_EQ(a.Int("leader"), 1) << a.Describe();
+
+  const e2e::RunResult b = Run(SecondLeaderAndNewNameRefusedRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item") || b.Has("no open dialog")) << b.Describe();
+  EXPECT_EQ(b.Int("palette page"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("page after the new name"), 1330) << b.Describe();
+  EXPECT_EQ(b.Int("page after the second leader"), 1330) << b.Describe();
+  std::vector<std::string> alerts;
+  for (const std::string& m : b.All("modal")) {
+    if (e2e::IsAlert(m)) alerts.push_back(m);
+  }
+  ASSERT_EQ(alerts.size(), 2u) << b.Describe();
+  EXPECT_NE(alerts[0].find("takes no new members"), std::string::npos) << alerts[0];
+  EXPECT_EQ(alerts[0].find("Join the project"), std::string::npos) << "no question to join" << alerts[0];
+  EXPECT_NE(alerts[1].find("Ann is signed in as the leader"), std::string::npos) << alerts[1];
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("members"), 3) << "record 0, Ann and Ben: nobody joined" << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+}  // namespace shared_project_program_test
