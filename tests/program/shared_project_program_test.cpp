@@ -6024,6 +6024,57 @@ void SecondLeaderAndNewNameRefusedRun() {
   });
 }
 
+
+// A palette button's state: 1 when its control takes clicks, 0 when it is dimmed, -1 without it.
+int64_t PaletteButtonActive(int16_t item) {
+  tb::WindowPtr w = FindPaletteWin(kPalette);
+  if (w == nullptr) return -1;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(w, item, &type, &h, &r);
+  auto* c = reinterpret_cast<tb::ControlHandle>(h);
+  if (c == nullptr || *c == nullptr) return -1;
+  return (**c).contrlHilite == 255 ? 0 : 1;
+}
+
+// Ben, with Ann signed in on the current story and every layer, takes what the pages propose (the
+// same story and layers): the story row is marked, and on the summary page Sign In is dimmed, a
+// click on it changes nothing; Cancel ends the palette.
+void ConflictDimsSignInRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ben");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      Finding("story row marked", RowMarked(kPalStories));
+      Finding("next on the stories", PaletteButtonActive(kPalNext));
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the summary", CohortixPageDlgId());
+      Finding("sign in on the summary", PaletteButtonActive(kPalNext));
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after the click", CohortixPageDlgId());
+      Finding("mode after the click", ShareMode());
+      ClickPaletteItem(2);  // cancel
+    });
+    RunChain(palette, 0, [] {
+      e2e::AfterDialogs([] {
+        Finding("palette after", CohortixPageDlgId());
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
 }  // namespace
 
 TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndASecondLeaderNamingTheFirst) {
@@ -6056,6 +6107,31 @@ TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndAS
   EXPECT_NE(alerts[1].find("Ann is signed in as the leader"), std::string::npos) << alerts[1];
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
   EXPECT_EQ(b.Int("members"), 3) << "record 0, Ann and Ben: nobody joined" << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, OnTheSummaryPageSignInIsDimmedWhileAChosenRowConflicts) {
+  gFolder = e2e::NewHome("shared-summary-conflict");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(LeaderSignsInAndIsKilledRun, quick);
+  EXPECT_EQ(a.signal, SIGKILL) << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+
+  const e2e::RunResult b = Run(ConflictDimsSignInRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  EXPECT_FALSE(b.Has("no palette item") || b.Has("no open dialog")) << b.Describe();
+  ASSERT_EQ(b.Int("page of the stories"), 1331) << b.Describe();
+  EXPECT_EQ(b.Int("story row marked"), 1) << "Ann holds that story" << b.Describe();
+  EXPECT_EQ(b.Int("next on the stories"), 1) << "only the summary page keeps the conflict out" << b.Describe();
+  ASSERT_EQ(b.Int("page of the summary"), 1333) << b.Describe();
+  EXPECT_EQ(b.Int("sign in on the summary"), 0) << b.Describe();
+  EXPECT_EQ(b.Int("page after the click"), 1333) << "the dimmed button took no click" << b.Describe();
+  EXPECT_NE(b.Int("mode after the click"), 'C') << b.Describe();
+  EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
