@@ -6075,6 +6075,71 @@ void ConflictDimsSignInRun() {
     });
   });
 }
+
+// The members' names in the member list the copy holds (records 1 on), each followed by a space.
+std::string MemberNames() {
+  tb::Handle members = Cohortix().members;
+  std::string names;
+  const int32_t n = members != nullptr ? tb::GetHandleSize(members) / static_cast<int32_t>(sizeof(MemberRec)) : 0;
+  for (int32_t i = 1; i < n; ++i) {
+    MemberRec m;
+    std::memcpy(&m, *members + static_cast<size_t>(i) * sizeof(MemberRec), sizeof m);
+    m.name[sizeof m.name - 1] = 0;
+    names += std::string(m.name) + " ";
+  }
+  return names;
+}
+
+// Carl, whom the member list lacks, joins a project that takes new members: with a password of one
+// character his joining is refused after its question; with none he joins and signs in.
+void NewMemberJoinsRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Carl");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { TypeIntoPalette(kPalPassword, "x"); });
+    palette->push_back([] {
+      tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+      tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+      ClickPaletteItem(kPalNext);
+    });
+    palette->push_back([] {
+      Finding("page after the short password", CohortixPageDlgId());
+      Finding("members after the short password", MemberNames());
+      e2e::NoteModals();
+      // The password field emptied with the keys a user would press.
+      if (ClickPaletteItem(kPalPassword)) {
+        for (int i = 0; i < 4; ++i) e2e::PressKey(8);
+      }
+    });
+    palette->push_back([] {
+      tb::AnswerModal(kQuestionAlert, {tb::ClickItem(1)});
+      ClickPaletteItem(kPalNext);
+    });
+    for (int page = 2; page <= 4; ++page) {
+      palette->push_back([page] {
+        if (page == 2) Finding("page after joining", CohortixPageDlgId());
+        ClickPaletteItem(kPalNext);
+      });
+    }
+    RunChain(palette, 0, [] {
+      e2e::AfterUpdates([] {
+        Finding("palette after", CohortixPageDlgId());
+        Finding("mode", ShareMode());
+        Finding("member", CurMemberId());
+        Finding("members after joining", MemberNames());
+        e2e::NoteModals();
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+        e2e::QuitByMenu();
+      });
+    });
+  });
+  RunSteps(steps);
+}
 }  // namespace
 
 TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndASecondLeaderNamingTheFirst) {
@@ -6132,6 +6197,37 @@ TEST_F(SharedProjectProgram, OnTheSummaryPageSignInIsDimmedWhileAChosenRowConfli
   EXPECT_EQ(b.Int("page after the click"), 1333) << "the dimmed button took no click" << b.Describe();
   EXPECT_NE(b.Int("mode after the click"), 'C') << b.Describe();
   EXPECT_EQ(b.Int("palette after"), 0) << b.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, ANewNameJoinsWhereNewMembersMayJoinButNotWithAOneCharacterPassword) {
+  gFolder = e2e::NewHome("shared-joining");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult r = Run(NewMemberJoinsRun, quick);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no palette item") || r.Has("no menu item")) << r.Describe();
+  std::vector<std::string> modals = r.All("modal");
+  std::vector<std::string> alerts;
+  for (const std::string& m : modals) {
+    if (e2e::IsAlert(m)) alerts.push_back(m);
+  }
+  ASSERT_GE(alerts.size(), 3u) << r.Describe();
+  // Joining asked, the short password refused; the page stays and nobody was added.
+  EXPECT_TRUE(e2e::ModalIs(alerts[0], 'C', kQuestionAlert) || e2e::ModalIs(alerts[0], 'A', kQuestionAlert)) << alerts[0];
+  EXPECT_NE(alerts[0].find("Carl"), std::string::npos) << alerts[0];
+  EXPECT_NE(alerts[1].find("at least 2 characters"), std::string::npos) << alerts[1];
+  EXPECT_EQ(r.Int("page after the short password"), 1330) << r.Describe();
+  EXPECT_EQ(r.Get("members after the short password"), "Ann Ben ") << r.Describe();
+  // Asked again and confirmed without a password: he joins and signs in under a new id.
+  EXPECT_NE(alerts[2].find("Carl"), std::string::npos) << alerts[2];
+  EXPECT_EQ(r.Int("page after joining"), 1331) << r.Describe();
+  EXPECT_EQ(r.Int("palette after"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("mode"), 'C') << r.Describe();
+  EXPECT_EQ(r.Int("member"), kBen + 1) << r.Describe();
+  EXPECT_EQ(r.Get("members after joining"), "Ann Ben Carl ") << r.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
