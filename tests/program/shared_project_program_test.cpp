@@ -6140,6 +6140,75 @@ void NewMemberJoinsRun() {
   });
   RunSteps(steps);
 }
+
+// ---- A member's copy opened from its file ----
+//
+// Ann signs in and saves her copy with File > Save (a member copy, the kind the Save dialog offers
+// it); she signs out at the quit. Opening that file later asks the project's password: a wrong one
+// is told and, cancelled, leaves no member's copy open; the right one opens it as Ann's copy.
+
+constexpr int16_t kFileOpenItem = 2, kFileSaveItem = 6;
+constexpr char kCopyName[] = "annscopy";
+
+void AnnSavesHerCopyRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      e2e::AfterUpdates([] {
+        Finding("mode", ShareMode());
+        tb::AnswerModal(kSaveDialog, {tb::TypeIntoItem(kSaveNameItem, kCopyName), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenuId, kFileSaveItem)) Finding("no menu item", kFileSaveItem);
+        e2e::AfterDialogs([] {
+          Finding("walls saved", Walls());
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+          e2e::QuitByMenu();
+        });
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+std::string gCopyLeaf;
+
+// The copy's file chosen in the Open dialog, the password dialog answered with the password (and,
+// asked again after a wrong one, cancelled).
+void OpenHerCopyRun(const char* password) {
+  // The Open dialog's second group of kinds (the shared projects' and archives'), the copy's name.
+  char filter[512] = "";
+  std::string group;
+  if (AddPlanGroupFilters(filter, sizeof filter) >= 2) {
+    const std::string f = filter;
+    size_t at = 0;
+    for (int i = 0; i < 2 && at != std::string::npos; ++i) at = f.find('|', at + 1);
+    if (at != std::string::npos) group = f.substr(at + 1, f.find('|', at + 1) - at - 1);
+  }
+  Finding("group row", group);
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, group), tb::TypeIntoItem(w32::kCtlNameField, gCopyLeaf),
+                             tb::ClickItem(1)});
+  if (std::string(password) == kProjectPassword) {
+    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, password), tb::ClickItem(1)});
+  } else {
+    // A wrong password is told and the dialog stays: Cancel then.
+    tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, password), tb::ClickItem(1), tb::ClickItem(2)});
+    tb::AnswerModal(kTextAlert, {tb::ClickItem(1)});
+  }
+  if (!e2e::ScriptMenuChoice(kFileMenuId, kFileOpenItem)) Finding("no menu item", kFileOpenItem);
+  e2e::AfterDialogs([] {
+    e2e::AfterUpdates([] {
+      Finding("mode", ShareMode());
+      Finding("member", CurMemberId());
+      Finding("walls", Walls());
+      e2e::NoteModals();
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+      e2e::QuitByMenu();
+    });
+  });
+}
+void OpenHerCopyWrongRun() { OpenHerCopyRun("wrong"); }
+void OpenHerCopyRightRun() { OpenHerCopyRun(kProjectPassword); }
 }  // namespace
 
 TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndASecondLeaderNamingTheFirst) {
@@ -6228,6 +6297,47 @@ TEST_F(SharedProjectProgram, ANewNameJoinsWhereNewMembersMayJoinButNotWithAOneCh
   EXPECT_EQ(r.Int("mode"), 'C') << r.Describe();
   EXPECT_EQ(r.Int("member"), kBen + 1) << r.Describe();
   EXPECT_EQ(r.Get("members after joining"), "Ann Ben Carl ") << r.Describe();
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AMembersCopyOpensFromItsFileOnlyWithTheProjectsPassword) {
+  gFolder = e2e::NewHome("shared-copy-password");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnSavesHerCopyRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_FALSE(a.Has("no menu item") || a.Has("no palette item")) << a.Describe();
+  ASSERT_EQ(a.Int("mode"), 'C') << a.Describe();
+  const std::vector<std::string> copies = FilesNamed(gFolder, kCopyName);
+  ASSERT_EQ(copies.size(), 1u) << a.Describe();
+  gCopyLeaf = std::filesystem::path(copies[0]).filename().string();
+  // The copy keeps the member's shared kind in its header.
+  const std::string saved = plan_file_lines::ReadWholeFile(copies[0]);
+  ASSERT_GT(saved.size(), 90u);
+  EXPECT_EQ(saved[90], 'C') << gCopyLeaf;
+
+  const e2e::RunResult wrong = Run(OpenHerCopyWrongRun, quick);
+  EXPECT_TRUE(wrong.exited && wrong.exitStatus == 0) << wrong.Describe();
+  bool asked = false;
+  for (const std::string& m : wrong.All("modal")) asked = asked || e2e::ModalIs(m, 'D', kCheckPasswordDlg);
+  EXPECT_TRUE(asked) << "the password was asked" << wrong.Describe();
+  bool told = false;
+  for (const std::string& m : wrong.All("modal")) {
+    told = told || (e2e::IsAlert(m) && m.find("password is not right") != std::string::npos);
+  }
+  EXPECT_TRUE(told) << wrong.Describe();
+  EXPECT_NE(wrong.Int("mode"), 'C') << "no member's copy without the password" << wrong.Describe();
+  EXPECT_NE(wrong.Int("member"), kAnn) << wrong.Describe();
+
+  const e2e::RunResult right = Run(OpenHerCopyRightRun, quick);
+  EXPECT_TRUE(right.exited && right.exitStatus == 0) << right.Describe();
+  EXPECT_EQ(right.Int("mode"), 'C') << right.Describe();
+  EXPECT_EQ(right.Int("member"), kAnn) << right.Describe();
+  EXPECT_EQ(right.Get("walls"), a.Get("walls saved")) << right.Describe();
+  // The password typed is nowhere in what the runs noted.
+  EXPECT_EQ(right.Describe().find(kProjectPassword), std::string::npos);
   std::filesystem::remove_all(gFolder);
 }
 
