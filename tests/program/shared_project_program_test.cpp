@@ -1838,6 +1838,7 @@ bool ResultFromBytes(const std::string& in, e2e::RunResult* r) {
   return true;
 }
 
+
 }  // namespace
 
 // The fixture has the file's namespace (not an unnamed one) since tests outside the unnamed
@@ -2562,6 +2563,58 @@ void AdministratorRun() {
   });
 }
 
+namespace {
+std::string Backups();
+
+// Ben, with the password the administrator gave him, signs in on the palette, draws a wall and sends
+// it with the comment "first wall", then another one with a plain send: the second send is the one
+// the backup setting (every 2 sends) backs up. The report and the backups are noted.
+void BenSendsTwiceRun() {
+  OpenProjectByMenu([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ben");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { TypeIntoPalette(kPalPassword, kBenPassword); });
+    for (int page = 1; page <= 4; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, [] {
+      e2e::AfterUpdates([] {
+        Finding("mode", ShareMode());
+        Finding("member", CurMemberId());
+        auto steps = std::make_shared<std::vector<Step>>();
+        DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+        steps->push_back([] {
+          tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(10, "first wall"), tb::ClickItem(1)});
+          if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSendItem);
+          e2e::Pause(30);
+        });
+        steps->push_back([] { Finding("backups after one send", Backups()); });
+        DrawWall(steps.get(), {0, 2.5}, {5, 2.5});
+        steps->push_back(SendChanges());
+        steps->push_back([] {
+          Finding("backups after two sends", Backups());
+          std::string dated;
+          std::error_code ec;
+          for (const auto& e : std::filesystem::directory_iterator(gFolder + "/" + BackupFolderName(kPlanName), ec)) {
+            dated += e.path().filename().string() + " ";
+          }
+          Finding("backup folders", dated);
+          const std::string report = plan_file_lines::ReadWholeFile(gFolder + "/" + ReportFileName(kPlanName));
+          Finding("report", std::regex_replace(report, std::regex("\r\n?"), "\n"));
+          Finding("sent", Walls());
+          e2e::NoteModals();
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});  // sign out only
+          e2e::QuitByMenu();
+        });
+        RunStepsAfterDialogs(steps);
+      });
+    });
+  });
+}
+
+}  // namespace
+
 TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnotherAPassword) {
   gFolder = e2e::NewHome("shared-admin");
   ASSERT_FALSE(gFolder.empty());
@@ -2631,6 +2684,27 @@ TEST_F(SharedProjectProgram, TheAdministratorDeletesASignedInMemberAndGivesAnoth
   // Ben's new password is kept only as a hash.
   EXPECT_EQ(FolderBytes(gFolder).find(kBenPassword), std::string::npos);
   EXPECT_EQ(b.Describe().find(kBenPassword), std::string::npos);
+
+  // Ben signs in with that password and sends twice: the second send makes one backup, a folder of
+  // the project plan, the administration file and the report; the report keeps both sends, the
+  // first with its comment.
+  const e2e::RunResult c = Run(BenSendsTwiceRun, quick);
+  EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
+  EXPECT_FALSE(c.Has("no palette item") || c.Has("no menu item") || c.Has("no open dialog")) << c.Describe();
+  ASSERT_EQ(c.Int("mode"), 'C') << c.Describe();
+  ASSERT_EQ(c.Int("member"), kBen) << c.Describe();
+  EXPECT_EQ(c.Get("backups after one send"), "") << c.Describe();
+  EXPECT_EQ(c.Get("backups after two sends"), "3 ") << c.Describe();
+  EXPECT_TRUE(std::regex_search(c.Get("backup folders"), std::regex("[0-9]"))) << "a dated folder" << c.Describe();
+  const std::string report = c.Get("report");
+  const size_t comment = report.find("first wall");
+  EXPECT_NE(comment, std::string::npos) << report;
+  EXPECT_EQ(report.find("first wall", comment + 1), std::string::npos) << "the comment once" << report;
+  // Two send entries of his, the first with the comment under it.
+  EXPECT_TRUE(std::regex_search(report, std::regex("Ben:\n\tSent changes [^\n]+\n\tSign-in / sends: [0-9]+ / 1\nfirst wall\n\n"
+                                                   "Ben:\n\tSent changes [^\n]+\n\tSign-in / sends: [0-9]+ / 2\n")))
+      << report;
+
 }
 
 constexpr int16_t kPalChangePassword = 25, kPalNone = 27, kPalBack = 3, kNothingReservedDlg = 1327;
