@@ -6283,6 +6283,83 @@ void OpenHerCopyRun(const char* password) {
 }
 void OpenHerCopyWrongRun() { OpenHerCopyRun("wrong"); }
 void OpenHerCopyRightRun() { OpenHerCopyRun(kProjectPassword); }
+
+// ---- A locked element stays its locker's after her sign-out ----
+//
+// Ann signs in on the palette (her reservation takes the wall), locks the wall with Arrange > Lock
+// and signs out with "Send and Sign Out". Ben then signs in on the palette with the same story: the
+// wall, free of her reservation, stays locked by her and does not become his; his click does not
+// select it, and Edit > Move leaves it where it is.
+
+void AnnLocksAndSignsOutRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  MakeProjectByDialog(steps.get());
+  steps->push_back([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      e2e::AfterUpdates([] {
+        Finding("member", CurMemberId());
+        auto after = std::make_shared<std::vector<Step>>();
+        after->push_back([] {
+          if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+        });
+        after->push_back([] {
+          if (!ClickPlan({2.5, 0})) e2e::QuitByMenu();
+        });
+        after->push_back(Menu(kArrangeMenuId, kLockItemId));
+        after->push_back([] {
+          Finding("locked", WallLocks());
+          tb::AnswerModal(1504, {tb::ClickItem(1)});
+          tb::AnswerModal(1501, {tb::ClickItem(1)});
+          tb::AnswerModal(kSendDlg, {tb::ClickItem(1)});
+          tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSendAndSignOut)});
+        });
+        after->push_back(Menu(kSharingMenu, kSignOutItem));
+        after->push_back([] {
+          e2e::AfterDialogs([] {
+            Finding("mode after the sign-out", ShareMode());
+            e2e::NoteModals();
+            e2e::QuitByMenu();
+          });
+        });
+        RunStepsAfterDialogs(after);
+      });
+    });
+  });
+  RunSteps(steps);
+}
+
+void BenMeetsHerLockRun() {
+  OpenProjectByMenu([] {
+    SignInOnPalette("Ben", [] {}, [] {
+      e2e::AfterUpdates([] {
+        Finding("member", CurMemberId());
+        Finding("signed in", WallLocks());
+        auto after = std::make_shared<std::vector<Step>>();
+        after->push_back([] {
+          if (!e2e::ClickTool(1)) e2e::QuitByMenu();
+        });
+        after->push_back([] {
+          if (!ClickPlan({2.5, 0})) e2e::QuitByMenu();
+        });
+        after->push_back([] { Finding("selected", SelListCount()); });
+        after->push_back(Menu(kEditMenuId, kMoveItemId));
+        after->push_back([] {
+          if (!ClickPlan({0, 0}) || !ClickPlan({0, 1})) e2e::QuitByMenu();
+        });
+        after->push_back([] {
+          e2e::AfterDialogs([] {
+            Finding("walls after the move", Walls());
+            Finding("locks after the move", WallLocks());
+            e2e::NoteModals();
+            tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+            e2e::QuitByMenu();
+          });
+        });
+        RunStepsAfterDialogs(after);
+      });
+    });
+  });
+}
 }  // namespace
 
 TEST_F(SharedProjectProgram, TheSignInPageRefusesANewNameWhereNobodyMayJoinAndASecondLeaderNamingTheFirst) {
@@ -6412,6 +6489,34 @@ TEST_F(SharedProjectProgram, AMembersCopyOpensFromItsFileOnlyWithTheProjectsPass
   EXPECT_EQ(right.Get("walls"), a.Get("walls saved")) << right.Describe();
   // The password typed is nowhere in what the runs noted.
   EXPECT_EQ(right.Describe().find(kProjectPassword), std::string::npos);
+  std::filesystem::remove_all(gFolder);
+}
+
+TEST_F(SharedProjectProgram, AWallLockedByAMemberWhoSignedOutIsNotTakenByTheNextAndCannotBeMoved) {
+  gFolder = e2e::NewHome("shared-lock-after-sign-out");
+  ASSERT_FALSE(gFolder.empty());
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 120;
+  quick.home = gFolder;
+  const e2e::RunResult a = Run(AnnLocksAndSignsOutRun, quick);
+  EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
+  ASSERT_FALSE(a.Has("no palette item") || a.Has("no menu item")) << a.Describe();
+  ASSERT_EQ(a.Int("member"), kAnn) << a.Describe();
+  ASSERT_EQ(a.Get("locked"), "0.0:" + std::to_string(kAnn) + "/" + std::to_string(kAnn) + " ") << a.Describe();
+  EXPECT_NE(a.Int("mode after the sign-out"), 'C') << a.Describe();
+
+  const e2e::RunResult b = Run(BenMeetsHerLockRun, quick);
+  EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
+  ASSERT_FALSE(b.Has("no palette item") || b.Has("no open dialog")) << b.Describe();
+  ASSERT_EQ(b.Int("member"), kBen) << b.Describe();
+  // Her lock outlives her sign-out: the wall is free of her reservation but still locked by her, and
+  // Ben's reservation of the same story and layers does not take it.
+  const std::string herLock = "0.0:" + std::to_string(kAnn) + "/0 ";
+  EXPECT_EQ(b.Get("signed in"), herLock) << b.Describe();
+  // His click does not select it, so Edit > Move has nothing to move: the wall stays as it was.
+  EXPECT_EQ(b.Int("selected"), 0) << b.Describe();
+  EXPECT_EQ(b.Get("walls after the move"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
+  EXPECT_EQ(b.Get("locks after the move"), herLock) << b.Describe();
   std::filesystem::remove_all(gFolder);
 }
 
