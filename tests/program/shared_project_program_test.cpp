@@ -6014,9 +6014,8 @@ namespace {
 // A project that takes no new members, with Ann and Ben: Ann signs in as the leader and her copy is
 // killed, so she stays signed in as the leader. Ben's palette then refuses a name the member list
 // does not hold (nobody may join) and his sign-in as a second leader, naming Ann; each leaves the
-// palette on its first page. Cancel ends the palette.
-
-constexpr int16_t kPalModeLeader = 9, kPalLeaderPassword = 24;
+// palette on its first page. Cancel ends the palette. (The palette's items: kPalModeLeader and
+// kPalLeaderPassword above.)
 
 void LeaderSignsInAndIsKilledRun() {
   auto steps = std::make_shared<std::vector<Step>>();
