@@ -118,6 +118,9 @@ class LibPartSave : public WindowsFixture {
     ASSERT_EQ(tb::HostPathToDirID(root_, &vol_, &dir_), tb::noErr);
     ASSERT_EQ(InitFileRefs(), 0);
     ASSERT_EQ(InitLibWorkDir(), 0);
+    // The part file side the program installs at its start: the checks after a save run the scripts
+    // of the saved file through it.
+    InstallLibPartFiles();
     ASSERT_EQ(WriteTestLibrary(vol_, dir_), 0);
     InstallLibEditor();
     tb::ClearModalLog();
@@ -290,7 +293,8 @@ TEST_F(LibPartSave, AnEmptiedValueListScriptIsNotWritten) {
 }
 
 // A 2D script that stops with an error asks with caution alert 763 before the save (its second
-// button keeps the old file); a batch save asks nothing and writes the part.
+// button keeps the old file), and the check of the saved file notes it again; a batch save asks and
+// notes nothing and writes the part.
 TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
   const std::string kBroken = "LINE2 0, 0, A\r\n";
   struct Row {
@@ -298,11 +302,13 @@ TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
     bool batch;
     int16_t answer;  // the button answering alert 763 (0: not asked)
     bool saved;
+    const char* shown;  // the alerts shown, by kind and id
   };
   const Row rows[] = {
-      {"asked and kept", false, 2, false},
-      {"asked and saved", false, 1, true},
-      {"a batch save asks nothing", true, 0, true},
+      {"asked and kept", false, 2, false, "C 763; "},
+      // The saved file's scripts are checked after the save: its 2D script fails again, with a note.
+      {"asked and saved", false, 1, true, "C 763; N 763; "},
+      {"a batch save asks nothing and notes nothing", true, 0, true, ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -331,14 +337,9 @@ TEST_F(LibPartSave, ABatchSaveGoesPastATwoDScriptErrorWithoutAQuestion) {
     const tb::FSSpec spec = DoorSpec();
     EXPECT_EQ(SaveEdPart(editor, spec.name), row.saved);
     EdBatch() = EdBatchSettings{};
-    int asked = 0;
-    for (const tb::ModalRecord& m : tb::GetModalLog()) asked += m.id == 763 && m.kind == 'C' ? 1 : 0;
-    EXPECT_EQ(asked, row.answer != 0 ? 1 : 0);
-    if (row.batch) {
-      std::string shown;
-      for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::string(1, m.kind) + " " + std::to_string(m.id) + "; ";
-      EXPECT_EQ(shown, "") << "no question and no alert in a batch save";
-    }
+    std::string shown;
+    for (const tb::ModalRecord& m : tb::GetModalLog()) shown += std::string(1, m.kind) + " " + std::to_string(m.id) + "; ";
+    EXPECT_EQ(shown, row.shown);
     if (!row.saved) {
       EXPECT_EQ(FileBytes(DoorPath()), before);
       continue;
