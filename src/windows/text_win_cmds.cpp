@@ -45,6 +45,7 @@ using textwin::kCR;
 using textwin::kLF;
 using textwin::TE;
 using textwin::TEBytes;
+constexpr size_t kMaxSelWord = 31;  // a library part name
 constexpr int32_t kAppendBuffer = 500;
 constexpr int32_t kLogWinTrimAt = 10240;
 constexpr int32_t kLogWinTrimBy = 2048;
@@ -567,6 +568,48 @@ bool GetTextSelString(char* buffer, int32_t size) {
   std::memcpy(buffer, *h, static_cast<size_t>(n));
   buffer[n] = '\0';
   tb::DisposeHandle(h);
+  return true;
+}
+
+std::string SearchWordOf(const char* selection) {
+  if (selection == nullptr) return {};
+  std::string s(selection);
+  const size_t eol = s.find_first_of("\r\n");
+  if (eol != std::string::npos) s.resize(eol);
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  s = s.substr(first, s.find_last_not_of(" \t") - first + 1);
+  if (s.size() > kMaxSelWord) s.resize(kMaxSelWord);
+  return s;
+}
+
+bool GetTextWinSelWord(char* name, int32_t size) {
+  if (name == nullptr || size <= 0) return false;
+  name[0] = '\0';
+  TextDocHandle doc = CurrentDoc();
+  if (doc == nullptr) return false;
+  NoteTextEdits(doc, true, false);
+  std::string word;
+  if ((*doc)->selStart != (*doc)->selEnd) {
+    char selection[256];
+    if (!GetTextSelString(selection, sizeof selection)) return false;
+    word = SearchWordOf(selection);
+  } else {
+    tb::Handle text = GetTextHandle((*doc)->window);
+    if (text == nullptr || *text == nullptr) return false;
+    const TextDoc* d = *doc;
+    const int32_t length = std::min<int32_t>(d->length, tb::GetHandleSize(text));
+    int32_t start = 0, end = 0;
+    tb::TEWordRange(*text, length, d->selStart, &start, &end);
+    if (end <= start || !tb::TEIsWordChar(static_cast<uint8_t>((*text)[start]))) return false;
+    word.assign(*text + start, static_cast<size_t>(end - start));
+    if (word.size() > kMaxSelWord) word.resize(kMaxSelWord);
+    SetTextDocSel(start, end, doc, false, true, false);
+  }
+  if (word.empty()) return false;
+  const size_t n = std::min(word.size(), static_cast<size_t>(size - 1));
+  std::memcpy(name, word.data(), n);
+  name[n] = '\0';
   return true;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/windows.h"
@@ -36,6 +37,14 @@ bool DoTextEditItem(int16_t item);
 // The selection of the current text window as a C string of at most size - 1 characters; false when
 // the selection is empty.
 bool GetTextSelString(char* buffer, int32_t size);
+// The word taken from a selected text: the first line, without blanks at either end, cut to 31
+// characters. Empty when nothing is left.
+std::string SearchWordOf(const char* selection);
+// The word of the current text window's selection, copied into name (at most size - 1 and at most 31
+// characters): a selection gives SearchWordOf of it; a bare caret selects the word around it, or the
+// word it stands behind, by the same rule as a double click. False when there is no text window in
+// front or no word.
+bool GetTextWinSelWord(char* name, int32_t size);
 // Selects from the start of line first (1-based) to the end of line last without its CR; last 0 puts
 // a caret at the start of line first, last < 0 selects |last| characters from there. The window comes
 // to the front first. False when the line does not exist.

@@ -277,6 +277,39 @@ TEST_F(TextEdit, ClicksPlaceTheCaretTakeWordsAndExtend) {
   tb::SetVirtualTicks(false);
 }
 
+// The word rule of a double click on plain bytes: the word at or just behind an offset; else the
+// single character there (none at a return or the end); offsets outside the text are clamped.
+TEST_F(TextEdit, TheWordRuleFindsTheWordAtOrBehindAnOffset) {
+  const std::string text = "ab_1 \xC4pfel, x\r";  // a Windows-1252 letter starts the second word
+  const struct {
+    int32_t offset;
+    int32_t start, end;
+  } cases[] = {
+      {0, 0, 4},  {2, 0, 4},  {4, 0, 4},    // at, inside and just behind the first word
+      {5, 5, 10}, {10, 5, 10},              // the accented word, and the comma behind it
+      {11, 11, 12},                          // a blank between signs: itself
+      {13, 12, 13},                          // behind the "x"
+      {14, 14, 14},                          // past the return: the end, nothing
+      {99, 14, 14}, {-3, 0, 4},              // clamped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    int32_t start = -1, end = -1;
+    tb::TEWordRange(text.data(), static_cast<int32_t>(text.size()), c.offset, &start, &end);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+  int32_t start = -1, end = -1;
+  tb::TEWordRange("a\rb", 3, 2, &start, &end);  // at "b"
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 3);
+  tb::TEWordRange("a\r\rb", 4, 2, &start, &end);  // at the second return: none
+  EXPECT_EQ(start, 2);
+  EXPECT_EQ(end, 2);
+  EXPECT_TRUE(tb::TEIsWordChar(0xDF));
+  EXPECT_FALSE(tb::TEIsWordChar('-'));
+}
+
 int gLoopCalls = 0;
 tb::Boolean CountingLoop(tb::TEPtr) {
   ++gLoopCalls;

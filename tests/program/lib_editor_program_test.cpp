@@ -415,39 +415,11 @@ void MenuThen(int16_t menu, int16_t item, std::function<void()> next) {
   e2e::AfterDialogs([next] { e2e::AfterUpdates(next); });
 }
 
-// The text window forward (through the Window menu), its whole text replaced by the typed word and
-// selected, then File > Open Library Part...; next once the command has ended.
-void OpenWordFromText(const std::string& word, std::function<void()> next) {
-  static std::string gWord;
-  static std::function<void()> gNext;
-  gWord = word;
-  gNext = std::move(next);
-  const int16_t item = placed_door_steps::WindowMenuItemOf(kTextWinKind);
-  if (item <= 0) {
-    Finding("no text window item", "");
-    return e2e::QuitByMenu();
-  }
-  MenuThen(kWindowMenu, item, [] {
-    MenuThen(kTextEditMenu, kSelectAllItem, [] {
-      e2e::TypeText(gWord);
-      Then([] {
-        MenuThen(kTextEditMenu, kSelectAllItem, [] {
-          Finding(gWord + " front before", GetWinKind(GetFrontDocWin(true)));
-          e2e::NoteModals();
-          Finding(gWord + " begins", 1);
-          MenuThen(kFileMenu, kOpenLibPartItem, [] {
-            e2e::NoteModals();
-            Finding(gWord + " ends", 1);
-            Finding(gWord + " editors", CountWins(kEditorWinKind));
-            tb::WindowPtr front = GetFrontDocWin(true);
-            Finding(gWord + " front", GetWinKind(front) == kEditorWinKind ? Title(front) : "<kind " + std::to_string(GetWinKind(front)) + ">");
-            gNext();
-          });
-        });
-      });
-    });
-  });
-}
+void OpenAtCaret(const std::string& label, const std::string& text, int back, std::function<void()> next);
+
+// The text window forward, its whole text replaced by the typed word and selected, then File > Open
+// Library Part...; next once the command has ended.
+void OpenWordFromText(const std::string& word, std::function<void()> next) { OpenAtCaret(word, word, -1, std::move(next)); }
 
 void WordsInATextWindow() {
   // A new script text from the Open dialog's New button with the script kind shown.
@@ -492,6 +464,131 @@ TEST_F(LibEditorProgramTest, AWordSelectedInATextWindowOpensThePartOfThatName) {
   EXPECT_EQ(ModalsBetween(r, "No Such Part begins", "No Such Part ends"), 1) << r.Describe();
   EXPECT_EQ(CountAlerts(r, kOpenDlg), 2) << "the New dialog and this one\n" << r.Describe();
   EXPECT_EQ(r.Int("No Such Part editors"), 2) << r.Describe();
+}
+
+// File > Open Library Part... with only a caret in a text window takes the word around the caret,
+// by the rule a double click selects a word with: inside a part's name the part opens and the word
+// becomes the selection; a caret between blanks has no word and the Open dialog comes as before.
+// The test library's names hold blanks, so the object is copied as a part named by one word.
+constexpr const char* kOneWordPart = "Bench";
+
+std::string LibraryWithAOneWordPart() {
+  const std::string folder = e2e::CopyTestLibrary("lib-editor-word");
+  if (folder.empty()) return "";
+  std::string bytes;
+  {
+    std::ifstream in(folder + "/Test Table.mpo", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  LibPartFileHeader head{};
+  if (bytes.size() < sizeof head) return "";
+  std::memcpy(&head, bytes.data(), sizeof head);
+  std::memset(head.name, 0, sizeof head.name);
+  std::memcpy(head.name, kOneWordPart, std::strlen(kOneWordPart));
+  std::memcpy(bytes.data(), &head, sizeof head);
+  std::ofstream(folder + "/" + kOneWordPart + ".mpo", std::ios::binary | std::ios::trunc) << bytes;
+  return folder;
+}
+
+// The text window forward (through the Window menu), its whole text replaced by the typed text, then
+// all of it selected (back < 0) or the caret moved back by that many left arrows, then File > Open
+// Library Part...; the front window and the text window's selection before and after are noted
+// under the label, next runs once the command has ended.
+void OpenAtCaret(const std::string& label, const std::string& text, int back, std::function<void()> next) {
+  static std::string gLabel, gText;
+  static int gBack;
+  static std::function<void()> gNext;
+  gLabel = label;
+  gText = text;
+  gBack = back;
+  gNext = std::move(next);
+  const int16_t item = placed_door_steps::WindowMenuItemOf(kTextWinKind);
+  if (item <= 0) {
+    Finding("no text window item", "");
+    return e2e::QuitByMenu();
+  }
+  static const auto openPart = [] {
+    tb::WindowPtr textWin = GetFrontDocWin(true);
+    Finding(gLabel + " front before", GetWinKind(textWin));
+    if (TextDocHandle doc = GetTextDoc(textWin)) {
+      Finding(gLabel + " caret", (*doc)->selStart);
+      Finding(gLabel + " caret end", (*doc)->selEnd);
+    }
+    e2e::NoteModals();
+    Finding(gLabel + " begins", 1);
+    MenuThen(kFileMenu, kOpenLibPartItem, [textWin] {
+      e2e::NoteModals();
+      Finding(gLabel + " ends", 1);
+      Finding(gLabel + " editors", CountWins(kEditorWinKind));
+      tb::WindowPtr front = GetFrontDocWin(true);
+      Finding(gLabel + " front", GetWinKind(front) == kEditorWinKind ? Title(front) : "<kind " + std::to_string(GetWinKind(front)) + ">");
+      if (TextDocHandle doc = GetTextDoc(textWin)) {
+        const int32_t from = (*doc)->selStart, to = (*doc)->selEnd;
+        Finding(gLabel + " selected", from >= 0 && to >= from && to <= static_cast<int32_t>(gText.size())
+                                          ? gText.substr(static_cast<size_t>(from), static_cast<size_t>(to - from))
+                                          : "<out of range>");
+      }
+      gNext();
+    });
+  };
+  MenuThen(kWindowMenu, item, [] {
+    MenuThen(kTextEditMenu, kSelectAllItem, [] {
+      e2e::TypeText(gText);
+      Then([] {
+        if (gBack < 0) return MenuThen(kTextEditMenu, kSelectAllItem, openPart);
+        for (int i = 0; i < gBack; ++i) e2e::PressKey(28);
+        Then(openPart);
+      });
+    });
+  });
+}
+
+void CaretsInATextWindow() {
+  tb::AnswerModal(kOpenDlg, {tb::PickComboRow(w32::kCtlTypeList, "QZL script text (*.qzl)"), tb::ClickItem(w32::kCtlHelp)});
+  MenuThen(kFileMenu, kOpenLibPartItem, [] {
+    Finding("text windows", CountWins(kTextWinKind));
+    // The caret between the "n" and the "c" of the part's name.
+    OpenAtCaret("inside", std::string("CALL ") + kOneWordPart + " PARAMETERS", 13, [] {
+      // The caret behind the last letter of the name: the word it stands behind.
+      OpenAtCaret("behind", std::string("! ") + kOneWordPart, 0, [] {
+        // The caret between two blanks: no word, the Open dialog (cancelled).
+        tb::AnswerModal(kOpenDlg, {tb::ClickItem(2)});
+        OpenAtCaret("blank", std::string(kOneWordPart) + "  more", 5, [] { e2e::QuitByMenu(); });
+      });
+    });
+  });
+}
+
+TEST_F(LibEditorProgramTest, ACaretInsideAPartsNameInATextWindowOpensThatPart) {
+  const std::string folder = LibraryWithAOneWordPart();
+  ASSERT_FALSE(folder.empty());
+  e2e::RunOptions options;
+  options.libraryFolders = {folder};
+  const e2e::RunResult r = Run(CaretsInATextWindow, options);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(r.exited) << r.Describe();
+  ASSERT_EQ(r.Int("text windows"), 1) << r.Describe();
+  const std::string partFile = std::string(kOneWordPart) + ".mpo";
+  // Inside the name: a bare caret before the command, the part's editor after it, no dialog, and the
+  // name selected in the text window.
+  EXPECT_EQ(r.Int("inside caret"), 8) << r.Describe();
+  EXPECT_EQ(r.Int("inside caret end"), 8) << r.Describe();
+  EXPECT_EQ(r.Int("inside editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("inside front").find(partFile), 0u) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "inside begins", "inside ends"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("inside selected"), kOneWordPart) << r.Describe();
+  // Behind the name: the same part, its open editor brought forward (still one).
+  EXPECT_EQ(r.Int("behind caret"), r.Int("behind caret end")) << r.Describe();
+  EXPECT_EQ(r.Int("behind editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("behind front").find(partFile), 0u) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "behind begins", "behind ends"), 0) << r.Describe();
+  EXPECT_EQ(r.Get("behind selected"), kOneWordPart) << r.Describe();
+  // Between blanks: the Open dialog, nothing opened, the caret left as it was.
+  EXPECT_EQ(r.Int("blank caret"), 6) << r.Describe();
+  EXPECT_EQ(ModalsBetween(r, "blank begins", "blank ends"), 1) << r.Describe();
+  EXPECT_EQ(CountAlerts(r, kOpenDlg), 2) << "the New dialog and this one\n" << r.Describe();
+  EXPECT_EQ(r.Int("blank editors"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("blank selected"), "") << r.Describe();
 }
 
 // The library folder the Open dialog is pointed at.

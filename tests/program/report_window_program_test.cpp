@@ -26,6 +26,7 @@
 #include "shell/app/commands/special_menu.h"
 #include "shell/main_loop.h"
 #include "windows/report_win.h"
+#include "windows/text_win_cmds.h"
 #include "windows/text_win_doc.h"
 #include "windows/window_list.h"
 #include "windows/window_menu.h"

@@ -121,6 +121,38 @@ TEST_F(SpecialMenu, FindWithNothingSelectedOrNoTextWindowWritesNothing) {
   EXPECT_TRUE(gLines.empty());
 }
 
+// With a bare caret the word around it is searched (and becomes the selection); a caret between
+// blanks or signs has no word and writes nothing.
+TEST_F(SpecialMenu, FindTakesTheWordAroundABareCaret) {
+  Part("Door A", kLibKindDoor, "FRAME_W = 0.05\n");
+  Part("Object C", kLibKindObject, "BLOCK A, B, 1\n");
+  const std::string text = "x = FRAME_W  + 1\r";
+  const struct {
+    int32_t caret;
+    bool found;
+  } cases[] = {{6, true}, {4, true}, {11, true}, {12, false}, {2, false}, {3, false}};
+  TextWindowWithFirstLineSelected(text);
+  TextDocHandle doc = GetTextDoc(FindWin(43));
+  ASSERT_NE(doc, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caret);
+    gLines.clear();
+    SetTextDocSel(c.caret, c.caret, doc, false, true, false);
+    FindInLibPartsCmd();
+    if (!c.found) {
+      EXPECT_TRUE(gLines.empty());
+      EXPECT_EQ((*doc)->selStart, c.caret);
+      EXPECT_EQ((*doc)->selEnd, c.caret);
+      continue;
+    }
+    ASSERT_EQ(gLines.size(), 4u);
+    EXPECT_EQ(gLines[0], LibBatchLine(kSpecialFindHeader, "FRAME_W", nullptr));
+    EXPECT_EQ(gLines[1], "Door A");
+    EXPECT_EQ((*doc)->selStart, 4);
+    EXPECT_EQ((*doc)->selEnd, 11);
+  }
+}
+
 TEST_F(SpecialMenu, TheSearchedWordIsTheSelectionsFirstLineTrimmedTo31Characters) {
   const struct {
     const char* selection;

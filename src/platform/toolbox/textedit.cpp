@@ -495,31 +495,9 @@ int32_t OffsetAtPoint(const TERec& te, Point pt) {
   return end;
 }
 
-bool IsWordChar(uint8_t c) {
-  if ((c >= '0' && c <= '9') || c == '_') return true;
-  return Win1252Upper(c) != Win1252Lower(c) || c == 0xDF || c == 0xAA || c == 0xBA;
-}
-
 // The word around an offset; a single character when it is none.
 void WordAt(const TERec& te, int32_t offset, int32_t* start, int32_t* end) {
-  const uint8_t* text = Bytes(te);
-  const int32_t len = te.teLength;
-  int32_t at = offset;
-  if (at >= len || !IsWordChar(text[at])) {
-    if (at > 0 && IsWordChar(text[at - 1])) {
-      at = at - 1;
-    } else {
-      *start = offset;
-      *end = std::min(len, offset + 1);
-      if (*end > *start && text[*start] == kCR) *end = *start;
-      return;
-    }
-  }
-  int32_t s = at, e = at + 1;
-  while (s > 0 && IsWordChar(text[s - 1])) --s;
-  while (e < len && IsWordChar(text[e])) ++e;
-  *start = s;
-  *end = e;
+  TEWordRange(Bytes(te), te.teLength, offset, start, end);
 }
 
 // ---- drawing -------------------------------------------------------------------------------
@@ -1455,6 +1433,33 @@ void TEGetStyle(int16_t offset, TextStyle* theStyle, int16_t* lineHeight, int16_
   const int32_t line = LineOf(*te, off);
   if (lineHeight != nullptr) *lineHeight = Clamp16(LineBottom(*te, line) - LineTop(*te, line));
   if (fontAscent != nullptr) *fontAscent = Clamp16(LineAscent(*te, line));
+}
+
+bool TEIsWordChar(uint8_t c) {
+  if ((c >= '0' && c <= '9') || c == '_') return true;
+  return Win1252Upper(c) != Win1252Lower(c) || c == 0xDF || c == 0xAA || c == 0xBA;
+}
+
+void TEWordRange(const void* bytes, int32_t length, int32_t offset, int32_t* start, int32_t* end) {
+  const auto* text = static_cast<const uint8_t*>(bytes);
+  const int32_t len = text != nullptr ? std::max<int32_t>(0, length) : 0;
+  offset = std::clamp<int32_t>(offset, 0, len);
+  int32_t at = offset;
+  if (at >= len || !TEIsWordChar(text[at])) {
+    if (at > 0 && TEIsWordChar(text[at - 1])) {
+      at = at - 1;
+    } else {
+      *start = offset;
+      *end = std::min(len, offset + 1);
+      if (*end > *start && text[*start] == kCR) *end = *start;
+      return;
+    }
+  }
+  int32_t s = at, e = at + 1;
+  while (s > 0 && TEIsWordChar(text[s - 1])) --s;
+  while (e < len && TEIsWordChar(text[e])) ++e;
+  *start = s;
+  *end = e;
 }
 
 }  // namespace tb

@@ -158,6 +158,12 @@ void TEStyleInsert(const void* text, int32_t length, StScrpHandle hST, TEHandle 
 // ascent of its line. An unstyled record answers its own font and the port's colour.
 void TEGetStyle(int16_t offset, TextStyle* theStyle, int16_t* lineHeight, int16_t* fontAscent, TEHandle hTE);
 
+// The word rule of a double click: letters (Windows-1252), digits and '_' make words. The range of
+// the word at offset in text[0, length), or the one ending there; when there is none, the single
+// character at offset (none at a CR or the end). The offset is clamped to the text.
+bool TEIsWordChar(uint8_t c);
+void TEWordRange(const void* text, int32_t length, int32_t offset, int32_t* start, int32_t* end);
+
 // The layer's own: layout without the widths cached for the fonts (the emulation's ForceCalText),
 // and a check that a 'styl' scrap is sound for a text of textLength bytes.
 void TEForceCalText(TEHandle hTE);

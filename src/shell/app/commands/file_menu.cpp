@@ -404,14 +404,13 @@ void DoFileMenu(int16_t item) {
       else if (kind == 23 || kind == 37 || kind == 38) SaveCalcWin();
       else if (front != nullptr) SaveWinContents(front, true, 0, 0, 0);
       break;
-    // Open Library Part: with a word selected in a text window the part (or library text) of that
-    // name, its window brought forward; else the parts of the selected elements, else the Open
-    // dialog.
+    // Open Library Part: with a word selected in a text window, or a caret inside one, the part (or
+    // library text) of that name, its window brought forward; else the parts of the selected
+    // elements, else the Open dialog.
     case 10: {
-      char selection[256];
-      const std::string word = GetTextSelString(selection, sizeof selection) ? SearchWordOf(selection) : "";
-      if (!word.empty()) {
-        if (tb::WindowPtr w = OpenLibPartByName(word.c_str(), nullptr)) {
+      char word[32];
+      if (GetTextWinSelWord(word, sizeof word)) {
+        if (tb::WindowPtr w = OpenLibPartByName(word, nullptr)) {
           if (w != GetCurDocWin()) ActivateWin(w, true);
           break;
         }

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr size_t kMaxWord = 31;
 // The file kinds of the properties parts, walls to fills.
 constexpr int16_t kWallPropsKind = 70;
 constexpr int16_t kFillPropsKind = 74;
@@ -102,18 +101,6 @@ bool PartScriptsRun(int32_t index, int16_t kind) {
 
 }  // namespace
 
-std::string SearchWordOf(const char* selection) {
-  if (selection == nullptr) return {};
-  std::string s(selection);
-  const size_t eol = s.find_first_of("\r\n");
-  if (eol != std::string::npos) s.resize(eol);
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  s = s.substr(first, s.find_last_not_of(" \t") - first + 1);
-  if (s.size() > kMaxWord) s.resize(kMaxWord);
-  return s;
-}
-
 std::string LibBatchLine(int16_t item, const char* p0, const char* p1) {
   char format[256];
   GetIndStr(format, kLibBatchTexts, item);
@@ -123,21 +110,19 @@ std::string LibBatchLine(int16_t item, const char* p0, const char* p1) {
 }
 
 void FindInLibPartsCmd() {
-  char selection[256];
-  if (!GetTextSelString(selection, sizeof selection)) return;
-  const std::string word = SearchWordOf(selection);
-  if (word.empty()) return;
+  char word[32];
+  if (!GetTextWinSelWord(word, sizeof word)) return;
   tb::HiliteMenu(0);
   WatchCursor watch;
-  PutLine(LibBatchLine(kSpecialFindHeader, word.c_str(), nullptr));
+  PutLine(LibBatchLine(kSpecialFindHeader, word, nullptr));
   const bool whole = WalkBatchParts([&](int32_t, const LoadedLibPartInfo& part, const std::string& title) {
-    if (PartHasWord(part, word.c_str())) PutLine(title);
+    if (PartHasWord(part, word)) PutLine(title);
   });
   if (!whole) return;
   PutLine(LibBatchLine(kSpecialFindBetween, nullptr, nullptr));
   // The second list, the loose part files of file kind 28, is not kept by the library yet: there is
   // nothing to search between the two lines.
-  PutLine(LibBatchLine(kSpecialFindFooter, word.c_str(), nullptr));
+  PutLine(LibBatchLine(kSpecialFindFooter, word, nullptr));
 }
 
 void CheckLibPartsCmd() {

@@ -47,16 +47,12 @@ void WriteKindPartsCmd();
 // cannot be read or its 2D script stops). A user break ends the run with the break line.
 void CheckLibPartsCmd();
 
-// Item 28: the word selected in the current text window (its first line, blanks at its ends
-// dropped, at most 31 characters) searched in the scripts of every library part of kinds 1-4 and
-// 6-12; the names of the parts that hold it go to the report window between a header and a footer.
-// Nothing is written when no text window is in front or its selection is empty. A user break ends
-// the run with the break line.
+// Item 28: the word of the current text window's selection, or the word at its caret
+// (GetTextWinSelWord), searched in the scripts of every library part of kinds 1-4 and 6-12; the names
+// of the parts that hold it go to the report window between a header and a footer. Nothing is
+// written when no text window is in front or it gives no word. A user break ends the run with the
+// break line.
 void FindInLibPartsCmd();
-
-// The word FindInLibPartsCmd searches for, taken from a selected text: the first line, without
-// blanks at either end, cut to 31 characters. Empty when nothing is left.
-std::string SearchWordOf(const char* selection);
 
 // A report line: the item of list 2520 with ^0 and ^1 replaced (cut at 255 bytes).
 std::string LibBatchLine(int16_t item, const char* p0, const char* p1);
