@@ -597,7 +597,7 @@ TEST_F(LoadedLib, PartsOfAddOnKindsAreEnteredUnderTheKindTheirOwnerRegistered) {
   }
   EXPECT_EQ(plainBoxes, 1) << "the plain object stays beside the add-on's part";
   EXPECT_EQ(CountLoadedLibParts(), 3);
-  InitLibDefaultRecs();
+  DisposeLibDefaultRecs();  // the add-on kind's record with the rest
 }
 
 TEST_F(LoadedLib, TheSaveFoldersOfPartKindsFollowTheLibrary) {

@@ -32,6 +32,8 @@
 #include "library/script_globals.h"
 #include "library/sym2d_data.h"
 #include "plandraw/symbol_data.h"
+#include "script/engine.h"
+#include "script/host_env.h"
 #include "scripthost/part_receivers.h"
 #include "settings/lib_default_recs.h"
 #include "shell/appl_interface.h"
@@ -54,6 +56,9 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     InstallLibPartFiles();
     RegisterApplInterface();
     InstallOut2DReceivers();  // as the program's start-up does
+    // The script engine the program starts with: the expressions of the nominal sizes are evaluated
+    // with its keywords.
+    ASSERT_EQ(StartQZLEngine(HostGetStrfText), 0);
     ASSERT_EQ(InitLibPartDefaults(), 0);
     ASSERT_EQ(WriteTestParamsLibrary(vol_, Folder("lib")), 0);
     tb::Handle list = ListOf({"lib"});
@@ -73,6 +78,7 @@ class PartEvalTest : public LibFolderFixtureOn<CoreDatabaseFixture> {
     DisposeFileRefs();
     StopAlertRig();
     SetPartReceivers(nullptr);
+    StopQZLEngine(1);
     LibFolderFixtureOn<CoreDatabaseFixture>::TearDown();
   }
 
