@@ -30,6 +30,7 @@
 #include "windows/window_create.h"
 #include "windows/section_windows.h"
 #include "windows/window_list.h"
+#include "windows/window_menu.h"
 #include "windows/window_records.h"
 
 namespace start_run_test {
@@ -62,12 +63,14 @@ struct Seen {
   bool pngWritten = false;
   int exitStatus = -1;
   int32_t idleAfterQuitClick = 0;
+  int32_t winMenuEntries = 0, winMenuEntriesAfterQuit = -1;
 };
 Seen gSeen;
 
 constexpr int16_t kBarIds[] = {129, 130, 154, 131, 132, 149, 139, 133, 134, 155};
 
 void LookAtTheProgram() {
+  if (!gSeen.idle) gSeen.winMenuEntries = CountWinMenuEntries();
   if (gSeen.idle) {
     // The quit click was scripted; a program that does not leave is stopped here.
     if (++gSeen.idleAfterQuitClick > 20000) SetLeaveLoop(true);
@@ -162,6 +165,7 @@ class StartRun : public ::testing::Test {
       // A first start of this user: no preferences yet.
       FreshHome home("start-run");
       gSeen.exitStatus = ProgramMain(2, argv);
+      gSeen.winMenuEntriesAfterQuit = CountWinMenuEntries();
     }
     SetMainLoopIdleProc(nullptr);
   }
@@ -234,6 +238,10 @@ TEST_F(StartRun, FilesLastItemEndsTheProgramNormally) {
   EXPECT_EQ(gSeen.exitStatus, 0);
   EXPECT_LT(gSeen.idleAfterQuitClick, 20000) << "the quit click did not end the loop";
   EXPECT_EQ(tb::FrontWindow(), nullptr) << "the windows are closed";
+  // The Window menu's table goes with the windows: windows made later (by another run in the same
+  // process) are not entered in a table of a program that has ended.
+  EXPECT_GT(gSeen.winMenuEntries, 0);
+  EXPECT_EQ(gSeen.winMenuEntriesAfterQuit, 0);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "windows/activate_seams.h"
 #include "windows/open_windows.h"
 #include "windows/palettes.h"
+#include "windows/window_menu.h"
 #include "M/store/env_record.h"
 #include "views3d/cam_path.h"
 
@@ -80,6 +81,8 @@ void DisposeWorkRecords() {
   EndLinkServer();
   // The dialogs' queue of pending items goes with the rest of the program's memory.
   ResetDlgBracket();
+  // The Window menu's table and its submenus: its windows are closed.
+  DisposeWinMenu();
 }
 
 void QuitApplication(bool saveState) {
