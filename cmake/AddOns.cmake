@@ -47,6 +47,9 @@ mx_addon(sample_path_recorder ${MX_SAMPLES}/sample_recorder.cc ${MX_SAMPLES}/sam
 target_link_libraries(sample_path_recorder PRIVATE ${CMAKE_DL_LIBS})
 # The sample drawing reader: an exchange add-on of its own kind that File > Open reaches.
 mx_addon(sample_drawing ${MX_SAMPLES}/sample_drawing.cc ${MX_SAMPLES}/sample_drawing.txt)
+# The same code as a drawing converter: its conversion entries reached by its add-on menu command.
+mx_addon(sample_convert ${MX_SAMPLES}/sample_drawing.cc ${MX_SAMPLES}/sample_convert.txt)
+target_compile_definitions(sample_convert PRIVATE MX_SAMPLE_CONVERT=1)
 # A rendering add-on (registration and the engine's calls; the same code).
 mx_addon(sample_renderer ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_renderer.txt)
 # The recording movie add-on: every movie entry the host calls written beside it.
@@ -78,7 +81,7 @@ mx_addon(sample_tool_window ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample
 mx_addon(sample_bad_version ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_bad_version.txt)
 mx_addon(sample_no_capability ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_capability.txt)
 mx_addon(sample_no_items ${MX_SAMPLES}/sample_service.cc ${MX_SAMPLES}/sample_no_items.txt)
-add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_picture_model sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short sample_tool_window)
+add_custom_target(mx_sample_addons ALL DEPENDS sample_service sample_place sample_model sample_render sample_marquee sample_recorder sample_path_recorder sample_drawing sample_convert sample_renderer sample_movie sample_movie_direction sample_movie_options sample_movie_settings sample_picture sample_picture_forged sample_picture_wide sample_picture_half sample_picture_model sample_channel sample_bad_version sample_no_capability sample_no_items sample_tool sample_tool_short sample_tool_window)
 
 # The add-ons that come with the program, in its add-on folder beside its resources (item 4 of the
 # folder names, "Add-Ons").

@@ -407,6 +407,111 @@ typedef struct ExchAddOnTable {
 
 #define MX_EXCH_TABLE_SLOTS 18
 
+/* ---- Drawing-conversion add-ons (type 2 sub-kind 0 with MX_EXCH_CONVERTS in its type flags) ----
+ *
+ * Such an add-on is offered by two commands of the add-on menu, named by its strings 4 and 5 (its
+ * name when they are missing): the first converts a drawing into the current plan, the second makes
+ * library parts of the drawing's blocks. Each asks for the drawing in an Open dialog of the add-on's
+ * file items; the add-on is not offered by File > Open. The host fills ExchConvFuncs through
+ * GetExportedFuncAddrs (all four entries are needed) and then calls ExchBegin, for each pass
+ * ExchSetTable and ExchConvert, and ExchEnd, which it calls also after a failed ExchBegin.
+ * ExchConvert hands the drawing's entities to the table's entries; an empty entry is one the pass
+ * does not serve. Every entry answers 0 to go on; any other value ends the conversion. */
+#define MX_EXCH_CONVERTS 0x100
+
+typedef struct MXConvTransf {
+  int16_t status; /* 0: work it out from the matrix */
+  int16_t reserved[3];
+  double m11, m12, m13, tx;
+  double m21, m22, m23, ty;
+  double m31, m32, m33, tz;
+} MXConvTransf;
+typedef struct MXConvPoint { double x, y, z; } MXConvPoint;
+typedef struct MXConvBody MXConvBody; /* the host's body under way, handed back as given */
+
+typedef int16_t (*MXConvVoidProc)(void);
+typedef int16_t (*MXConvBodyProc)(MXConvBody* body);
+
+/* The table of one pass (ExchSetTable). Angles in radians; tr may be null (no transformation). */
+typedef struct MXConvTable {
+  uint8_t first;
+  uint8_t is3D; /* 0 in the 2D pass, 1 in the bodies and text passes */
+  uint16_t word1Rest;
+  uint32_t word2;
+  uint32_t textFrames; /* the framed-text setting of the conversion into parts, else 0 */
+  uint32_t word4;
+  int16_t (*DrawingInfo)(const double* spacings, int32_t offsetA, int32_t offsetB);
+  int16_t (*Extent)(double x1, double y1, double x2, double y2);
+  MXConvVoidProc ClearLayers;
+  int16_t (*LayerByName)(const char* name, int32_t flags);
+  int16_t (*LineTypeByName)(const char* name, int32_t count, const double* values, double scale);
+  int16_t (*NearestMaterial)(const uint16_t colour[3]);
+  MXConvVoidProc SolidFill;
+  MXConvVoidProc OutputBegin;
+  MXConvVoidProc OutputEnd;
+  MXConvVoidProc PartBegin;
+  int16_t (*PartEnd)(const char* name);
+  int16_t (*PlacePart)(int16_t pen1, int16_t pen2, const char* name, int32_t parCount, void* params,
+                       const MXConvTransf* tr);
+  MXConvBodyProc BodyBegin;
+  MXConvBodyProc BodyEnd;
+  MXConvBodyProc BodyReset;
+  int16_t (*BodyFlush)(MXConvBody* body, int32_t unused);
+  uint32_t word20;
+  int16_t (*PolyCheck)(int32_t* n, double* x, double* y, double* z, double* extra, double* segmentItems,
+                       int16_t* status1, int16_t* status2, int16_t* status3, int32_t minPoints, uint8_t revolve,
+                       uint8_t closed, uint8_t merge, uint8_t outline, uint8_t* reversed, int16_t* problem);
+  int16_t (*Vertex)(const MXConvTransf* tr, double x, double y, double z, MXConvBody* body);
+  int16_t (*Vector)(const MXConvTransf* tr, MXConvBody* body, double x, double y, double z);
+  int16_t (*Edge)(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pgon2, int16_t status,
+                  MXConvBody* body);
+  int16_t (*Polygon)(int16_t pen, int16_t material, int16_t texture, int32_t n, const int32_t* edges, int32_t vect,
+                     int16_t status, int16_t flip, MXConvBody* body);
+  int16_t (*Hotspot)(int16_t value1, int16_t value2, double x, double y, double z, const MXConvTransf* tr);
+  int16_t (*Line)(int16_t mode, int16_t pen, int16_t lineType, double x1, double y1, double z1, double x2, double y2,
+                  double z2, const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*TriFace)(int16_t pen, int16_t material, int16_t fillPen, int16_t fill, int32_t n,
+                     const MXConvPoint* points, uint16_t hidden, const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*QuadFace)(int16_t pen, int16_t material, int16_t fillPen, int16_t fill, int32_t n,
+                      const MXConvPoint* points, uint16_t hidden, const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*PolyFill)(int16_t fillPen, int16_t fill, int32_t n, const MXConvPoint* points, const MXConvTransf* tr);
+  /* About (cx, cy) from start to end, counterclockwise. */
+  int16_t (*Arc)(int16_t mode, int16_t pen, int16_t material, int16_t lineType, int32_t unused, double cx, double cy,
+                 double r, double start, double end, int16_t segments, const MXConvTransf* tr, MXConvBody* body);
+  /* About the origin of tr. */
+  int16_t (*Circle)(int16_t mode, int16_t pen, int16_t material, int16_t lineType, int32_t unused, double r,
+                    int16_t segments, const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*Spline)(int16_t pen, int32_t n, const MXConvPoint* points, MXConvPoint startTangent,
+                    MXConvPoint endTangent, const MXConvTransf* tr);
+  int16_t (*Text)(int16_t pen, const char* text, double x, double y, double z, double angle, const MXConvTransf* tr);
+  int16_t (*FramedText)(int16_t pen, const char* text, double x, double y, double z, double angle,
+                        const MXConvTransf* tr);
+  int16_t (*Cylinder)(int16_t mode, int16_t pen, int16_t material, double h, double r, int16_t segments,
+                      const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*ThickArc)(int16_t mode, int16_t pen, int16_t material, double cx, double cy, double h, double r,
+                      double start, double end, int16_t segments, const MXConvTransf* tr, MXConvBody* body);
+  int16_t (*WideArc)(int16_t mode, int16_t pen, int16_t material, int16_t fillPen, double cx, double cy, double h,
+                     double r, double start, double end, double width1, double width2, int16_t segments,
+                     const MXConvTransf* tr, MXConvBody* body);
+  void (*Mesh)(void); /* the grid mesh: called through the host's own prototype only */
+  void (*Prism)(void); /* the prism: called through the host's own prototype only */
+  int16_t (*GroupBegin)(const char* name, int32_t value1, int32_t value2);
+  MXConvVoidProc GroupEnd;
+  uint32_t word43;
+  MXConvVoidProc DrawingBegin;
+  uint32_t setting1;
+  uint32_t setting2;
+} MXConvTable;
+
+/* The add-on's conversion entries (GetExportedFuncAddrs). path: the drawing's host path; second: 1
+ * for the add-on's second command. */
+typedef struct ExchConvFuncs {
+  int16_t (*ExchBegin)(const char* path, int16_t second, uint32_t setting1, uint32_t setting2);
+  int16_t (*ExchSetTable)(const MXConvTable* table);
+  int16_t (*ExchConvert)(const char* message);
+  int16_t (*ExchEnd)(void);
+} ExchConvFuncs;
+
 #ifdef __cplusplus
 }
 static_assert(sizeof(DXFHeaderRec) == 216, "the header record is 216 bytes");

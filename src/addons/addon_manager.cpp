@@ -1,5 +1,7 @@
 #include "addons/addon_manager.h"
 
+#include "addons/conversion_addons.h"
+
 #include "addons/exchange_calls.h"
 
 #include "addons/addon_arrays.h"
@@ -72,6 +74,13 @@ int16_t gCodeFirst = -1;
 int16_t gCodeLast = -1;
 int16_t gToolCount = 0;
 bool gHasService = false;
+// The add-on menu's items in order: the entry of each and its command (0 a service add-on's run, 1
+// a conversion add-on's conversion into the plan).
+struct AddOnMenuItem {
+  int16_t entry;
+  int16_t command;
+};
+std::vector<AddOnMenuItem> gMenuItems;
 bool gHasRenderOptions = false;
 int16_t gCurRenderAddOn = -1;  // the chosen rendering add-on's kind code
 void* gRenderLib = nullptr;    // the rendering add-on between OpenRenderAddOn and CloseRenderAddOn
@@ -405,6 +414,14 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
       if (kind == 60) {
         if ((flags & 1) != 0) result = AddKindToLists(60, 4 | 8 | 32);
         if (result == 0 && (flags & 2) != 0) result = AddKindToLists(61, 4 | 8 | 32);
+      } else if ((flags & MX_EXCH_CONVERTS) != 0) {
+        // A conversion add-on is reached by its menu command, not by File > Open; the command is named
+        // by its string 4 (its name when there is none).
+        const std::vector<std::string>& strings = gEntries.back().strings;
+        const std::string item = strings.size() >= 4 && !strings[3].empty() ? strings[3] : name;
+        AppendAddOnMenuItem(item.empty() ? "?" : item.c_str());
+        gMenuItems.push_back({static_cast<int16_t>(gEntries.size()), 1});
+        gHasService = true;
       } else {
         result = AddKindToLists(kind, 8);
       }
@@ -431,6 +448,7 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
       break;
     case 6:
       AppendAddOnMenuItem(name.empty() ? "?" : name.c_str());
+      gMenuItems.push_back({static_cast<int16_t>(gEntries.size()), 0});
       gHasService = true;
       break;
     default:
@@ -449,6 +467,7 @@ void DisposeAddOns() {
     if (e.fileRef > kLastFixedFileRef) FreeFileRef(&e.fileRef);
   }
   gEntries.clear();
+  gMenuItems.clear();
   for (auto& l : gLists) l.clear();
   gToolCount = 0;
   ResetAddOnPartKinds();
@@ -666,12 +685,13 @@ bool AddOnFileKindInfo(int16_t kind, char* name, int32_t* creator, int32_t* type
 }
 
 int16_t DoServiceAddOnCmd(int16_t n) {
-  int16_t found = 0;
-  int16_t seen = 0;
-  for (size_t i = 0; i < gEntries.size() && found == 0; ++i) {
-    if (ReadInt32(gEntries[i].info, 12) == 6 && ++seen == n) found = static_cast<int16_t>(i + 1);
+  if (n < 1 || static_cast<size_t>(n) > gMenuItems.size()) return -1111;
+  const AddOnMenuItem item = gMenuItems[static_cast<size_t>(n - 1)];
+  if (item.command != 0) {
+    RunConversionCommand(item.entry, item.command);
+    return 0;
   }
-  if (found == 0) return -1111;
+  const int16_t found = item.entry;
   BeginAddOnLog(0, 6);
   void* lib = nullptr;
   void* getExp = nullptr;

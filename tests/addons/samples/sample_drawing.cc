@@ -6,6 +6,9 @@
 //   PLACE name x y a      the block placed at x, y turned by a degrees
 //   PROBE                 the host's table asked with arguments it must refuse, the answers
 //                         written as one text "probe ..." at 0, 8
+//   ARC cx cy r a1 a2     an arc about cx, cy from a1 to a2 degrees (the converter only)
+// Built with MX_SAMPLE_CONVERT it is a drawing converter instead: its four conversion entries hand
+// the same file to the host's conversion table (lines, arcs and texts in the 2D pass).
 // The whole file is read and checked when it is opened (at most 1 MB, 10,000 items, finite numbers,
 // names of 1 to 31 characters, every placed block defined): a file it refuses leaves the plan as it
 // was and gives -5070.
@@ -26,8 +29,8 @@ constexpr long kMostBytes = 1 << 20;
 constexpr size_t kMostItems = 10000;
 
 struct Item {
-  char kind;  // 'L' line, 'T' text, 'P' place, 'R' probe
-  double v[4];
+  char kind;  // 'L' line, 'T' text, 'P' place, 'R' probe, 'A' arc
+  double v[5];
   std::string name;
 };
 struct Block {
@@ -83,6 +86,12 @@ bool Parse(const std::string& text) {
       item.kind = 'T';
       item.name = words[3];
       gItems.push_back(item);
+#ifdef MX_SAMPLE_CONVERT
+    } else if (w == "ARC" && open == nullptr) {
+      if (!Numbers(words, 1, 5, item.v)) return false;
+      item.kind = 'A';
+      gItems.push_back(item);
+#endif
     } else if (w == "PROBE" && open == nullptr && words.size() == 1) {
       item.kind = 'R';
       gItems.push_back(item);
@@ -203,6 +212,43 @@ int16_t Close(int16_t) {
   return 0;
 }
 
+#ifdef MX_SAMPLE_CONVERT
+const MXConvTable* gConv = nullptr;
+
+int16_t ConvBegin(const char* path, int16_t, uint32_t, uint32_t) { return Open(path, 0); }
+
+int16_t ConvSetTable(const MXConvTable* table) {
+  gConv = table;
+  return 0;
+}
+
+// The drawing is flat: the 2D pass draws it, the 3D passes find nothing to make.
+int16_t ConvConvert(const char*) {
+  if (gConv == nullptr) return -1111;
+  if (gConv->is3D != 0) return 0;
+  if (gConv->Line == nullptr || gConv->Arc == nullptr || gConv->Text == nullptr) return -1111;
+  const double toRadians = 3.14159265358979323846 / 180.0;
+  for (const Item& i : gItems) {
+    int16_t r = 0;
+    if (i.kind == 'L') {
+      r = gConv->Line(0, 1, 1, i.v[0], i.v[1], 0, i.v[2], i.v[3], 0, nullptr, nullptr);
+    } else if (i.kind == 'A') {
+      r = gConv->Arc(0, 1, 0, 1, 0, i.v[0], i.v[1], i.v[2], i.v[3] * toRadians, i.v[4] * toRadians, 36, nullptr,
+                     nullptr);
+    } else if (i.kind == 'T') {
+      r = gConv->Text(1, i.name.c_str(), i.v[0], i.v[1], 0, 0, nullptr);
+    }
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+int16_t ConvEnd() {
+  gConv = nullptr;
+  return Close(0);
+}
+#endif
+
 }  // namespace
 
 extern "C" {
@@ -210,6 +256,14 @@ extern "C" {
 __attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec*) { return 0; }
 
 __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
+#ifdef MX_SAMPLE_CONVERT
+  ExchConvFuncs* c = static_cast<ExchConvFuncs*>(exported);
+  c->ExchBegin = ConvBegin;
+  c->ExchSetTable = ConvSetTable;
+  c->ExchConvert = ConvConvert;
+  c->ExchEnd = ConvEnd;
+  return 0;
+#endif
   ExchAddOnFuncs* f = static_cast<ExchAddOnFuncs*>(exported);
   f->AddOnOpen = Open;
   f->AddOnReadOptions = ReadOptions;

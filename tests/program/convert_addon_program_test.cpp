@@ -1,0 +1,217 @@
+// A text drawing converted into the open plan through the real program and a drawing-conversion
+// add-on (the sample converter, installed in the user's add-on folder): the add-on's command in the
+// add-on menu, the Open dialog of its kind, and the drawing's lines, arc and text become drafting
+// elements of the plan, drawn on the screen, undone in one step, and kept by the saved plan.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "database/element_tables.h"
+#include "database/heap_blocks.h"
+#include "database/record_layouts.h"
+#include "platform/backend/headless.h"
+#include "platform/toolbox/menus.h"
+#include "platform/win32/file_dialogs.h"
+#include "program/program_rig.h"
+
+namespace convert_addon_program_test {
+
+namespace {
+
+using e2e::Finding;
+
+constexpr int16_t kOptionsMenu = 131;
+constexpr int16_t kAddOnMenu = 145;
+constexpr int16_t kEditMenu = 130, kUndoItem = 1, kRedoItem = 2;
+constexpr int16_t kOpenDialog = 172;
+constexpr int16_t kTextAlert = 697;
+constexpr const char* kPlanName = "converted";
+
+// Two lines, a half circle about (3, 3) of radius 1 and a text.
+const char* const kDrawing =
+    "LINE 1 1 6 1\n"
+    "LINE 1 1 1 4\n"
+    "ARC 3 3 1 0 180\n"
+    "TEXT 2 5 HELLO\n";
+
+std::string ItemText(tb::MenuHandle menu, int16_t item) {
+  unsigned char text[256];
+  tb::GetMenuItemText(menu, item, text);
+  return std::string(reinterpret_cast<const char*>(text + 1), text[0]);
+}
+
+// The Options item that opens the add-on commands' menu, and the converter's command in it (0: none).
+int16_t AddOnParentItem() {
+  tb::MenuHandle options = tb::GetMenuHandle(kOptionsMenu);
+  for (int16_t i = 1; options != nullptr && i <= tb::CountMItems(options); ++i) {
+    int16_t cmd = 0, mark = 0;
+    tb::GetItemCmd(options, i, &cmd);
+    tb::GetItemMark(options, i, &mark);
+    if (cmd == tb::hMenuCmd && mark == kAddOnMenu) return i;
+  }
+  return 0;
+}
+
+int16_t ConvertItem() {
+  tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
+  for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
+    if (ItemText(sub, i) == "Convert Text Drawing...") return i;
+  }
+  return 0;
+}
+
+void NotePlan(const std::string& when) {
+  Finding(when + " lines", e2e::CountLiveElems(kLineType));
+  Finding(when + " arcs", e2e::CountLiveElems(kArcType));
+  Finding(when + " texts", e2e::CountLiveElems(kWordType));
+  const int32_t n = GetElemCount(kLineType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    Line l;
+    std::memcpy(&l, GetElemRec(kLineType, i), sizeof l);
+    if (l.head.state <= 0) continue;
+    char t[160];
+    std::snprintf(t, sizeof t, "%.3f %.3f %.3f %.3f", l.beg.x + 0.0, l.beg.y + 0.0, l.end.x + 0.0, l.end.y + 0.0);
+    Finding(when + " line", t);
+  }
+}
+
+void NoteInk() {
+  // The lower line, the left line, the top of the half circle, and nothing below the half circle's
+  // centre inside the drawing.
+  Finding("ink on the lower line", e2e::InkIn({2.0, 0.9}, {5.0, 1.1}));
+  Finding("ink on the left line", e2e::InkIn({0.9, 2.0}, {1.1, 3.0}));
+  Finding("ink on the arc", e2e::InkIn({2.9, 3.9}, {3.1, 4.1}));
+  Finding("ink under the arc", e2e::InkIn({2.5, 1.5}, {3.5, 2.7}));
+}
+
+// The converter's command, drawing.drw chosen in its Open dialog; the plan noted, the conversion
+// undone and redone by the menu, then the plan saved.
+void ConvertThenSave() {
+  const int16_t parent = AddOnParentItem();
+  const int16_t item = ConvertItem();
+  Finding("command", item);
+  tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+    Finding("no command", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kOpenDialog, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        NotePlan("converted");
+        NoteInk();
+        if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo", "");
+        e2e::Then([] {
+          NotePlan("undone");
+          if (!e2e::ScriptMenuChoice(kEditMenu, kRedoItem)) Finding("no redo", "");
+          e2e::Then([] {
+            NotePlan("redone");
+            e2e::SavePlanAs(kPlanName, [] { e2e::QuitByMenu(); });
+          });
+        });
+      });
+    });
+  });
+}
+
+void OpenSaved() {
+  e2e::OpenPlanFile(std::string(kPlanName) + ".mvp", [] {
+    NotePlan("opened");
+    e2e::QuitByMenu();
+  });
+}
+
+std::string HomeWithConverter(const std::string& name, const std::string& drawing) {
+  const std::string home = e2e::NewHome(name);
+  const std::string folder = home + "/.local/share/murvidax/Add-Ons";
+  std::filesystem::create_directories(folder);
+  const std::string from = std::string(std::getenv("MX_SAMPLE_ADDONS")) + "/";
+  std::filesystem::copy_file(from + "sample_convert.so", folder + "/Convert.so");
+  std::filesystem::copy_file(from + "._sample_convert.so", folder + "/._Convert.so");
+  for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
+  std::ofstream(home + "/drawing.drw", std::ios::binary) << drawing;
+  return home;
+}
+
+std::string StopAlerts(const e2e::RunResult& r) {
+  std::string stops;
+  for (const std::string& m : r.All("modal")) {
+    if (m.rfind("S ", 0) == 0) stops += m + "\n";
+  }
+  return stops;
+}
+
+}  // namespace
+
+class ConvertAddOnProgram : public e2e::ProgramTest {};
+
+TEST_F(ConvertAddOnProgram, TheConverterCommandDrawsTheDrawingIntoThePlanInOneUndoStepAndTheSavedPlanKeepsIt) {
+  const std::string home = HomeWithConverter("convert_addon", kDrawing);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ConvertThenSave, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("command"), 0) << "the converter's command is in the add-on menu\n" << r.Describe();
+  EXPECT_EQ(StopAlerts(r), "") << r.Describe();
+  const std::vector<std::string> lines{"1.000 1.000 6.000 1.000", "1.000 1.000 1.000 4.000"};
+  EXPECT_EQ(r.All("converted line"), lines) << r.Describe();
+  EXPECT_EQ(r.Int("converted arcs"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("converted texts"), 1) << r.Describe();
+  EXPECT_GT(r.Int("ink on the lower line"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the left line"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the arc"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink under the arc"), 0) << r.Describe();
+  // One undo takes the whole conversion back, the redo brings it again.
+  EXPECT_EQ(r.Int("undone lines") + r.Int("undone arcs") + r.Int("undone texts"), 0) << r.Describe();
+  EXPECT_EQ(r.All("redone line"), lines) << r.Describe();
+  ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(home) / "converted.mvp")) << r.Describe();
+
+  e2e::RunOptions again;
+  again.home = home;
+  const e2e::RunResult opened = Run(OpenSaved, again);
+  EXPECT_TRUE(opened.exited && opened.exitStatus == 0) << opened.Describe();
+  EXPECT_EQ(opened.All("opened line"), lines) << opened.Describe();
+  EXPECT_EQ(opened.Int("opened arcs"), 1) << opened.Describe();
+  EXPECT_EQ(opened.Int("opened texts"), 1) << opened.Describe();
+}
+
+TEST_F(ConvertAddOnProgram, AFileTheConverterRefusesIsToldAndThePlanStaysEmpty) {
+  const std::string home = HomeWithConverter("convert_addon_bad", "LINE 1 1 six 1\n");
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(
+      [] {
+        const int16_t parent = AddOnParentItem();
+        const int16_t item = ConvertItem();
+        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+          Finding("no command", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::AfterModal(kOpenDialog, 0, [] {
+          e2e::AfterDialogs([] {
+            e2e::AfterUpdates([] {
+              NotePlan("converted");
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      },
+      options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("no command"), "") << r.Describe();
+  const std::string stops = StopAlerts(r);
+  EXPECT_NE(stops.find("Text drawing conversion (-5070)"), std::string::npos) << stops << r.Describe();
+  EXPECT_EQ(r.Int("converted lines"), 0) << r.Describe();
+}
+
+}  // namespace convert_addon_program_test
