@@ -75,7 +75,7 @@ int16_t gCodeLast = -1;
 int16_t gToolCount = 0;
 bool gHasService = false;
 // The add-on menu's items in order: the entry of each and its command (0 a service add-on's run, 1
-// a conversion add-on's conversion into the plan).
+// and 2 a conversion add-on's conversion into the plan and into library parts).
 struct AddOnMenuItem {
   int16_t entry;
   int16_t command;
@@ -415,12 +415,16 @@ int16_t CheckAddOnInfo(int16_t fileRef, int32_t value, int32_t date, tb::Handle 
         if ((flags & 1) != 0) result = AddKindToLists(60, 4 | 8 | 32);
         if (result == 0 && (flags & 2) != 0) result = AddKindToLists(61, 4 | 8 | 32);
       } else if ((flags & MX_EXCH_CONVERTS) != 0) {
-        // A conversion add-on is reached by its menu command, not by File > Open; the command is named
-        // by its string 4 (its name when there is none).
+        // A conversion add-on is reached by its two menu commands, not by File > Open; the first is
+        // named by its string 4 (its name when there is none).
         const std::vector<std::string>& strings = gEntries.back().strings;
         const std::string item = strings.size() >= 4 && !strings[3].empty() ? strings[3] : name;
         AppendAddOnMenuItem(item.empty() ? "?" : item.c_str());
         gMenuItems.push_back({static_cast<int16_t>(gEntries.size()), 1});
+        // The second command (library parts of the drawing's blocks), named by its string 5.
+        const std::string parts = strings.size() >= 5 && !strings[4].empty() ? strings[4] : item + " (parts)";
+        AppendAddOnMenuItem(parts.empty() ? "?" : parts.c_str());
+        gMenuItems.push_back({static_cast<int16_t>(gEntries.size()), 2});
         gHasService = true;
       } else {
         result = AddKindToLists(kind, 8);

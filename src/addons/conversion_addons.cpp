@@ -8,9 +8,14 @@
 #include "base/file_layer.h"
 #include "database/undo_log.h"
 #include "dialogs/files/file_dialogs.h"
+#include "library/drawing_import.h"
+#include "library/loaded_lib.h"
 #include "library/out2d_collector.h"
+#include "library/par_lists.h"
 #include "murvidax_addon.h"
 #include "scripthost/exchange.h"
+#include "scripthost/output_levels.h"
+#include "scripthost/part_receivers.h"
 #include "windows/window_updates.h"
 
 namespace {
@@ -58,7 +63,94 @@ bool Complete(const ExchConvFuncs& f) {
   return f.ExchBegin != nullptr && f.ExchSetTable != nullptr && f.ExchConvert != nullptr && f.ExchEnd != nullptr;
 }
 
+// ---- The part output of the conversion into parts: the drawing import's part services ----
+
+bool gFolderCancelled = false;
+
+// The library folder the parts go into, chosen by the user; the numbered subfolders are the import's.
+int16_t PartOutputBegin() {
+  const int16_t r = ChooseImportLibFolder();
+  if (r == -1) gFolderCancelled = true;
+  return r;
+}
+
+int16_t PartOutputEnd() { return EndImportParts(); }
+int16_t PartBegin() { return BeginImportPart(); }
+int16_t PartSave(const char* name) { return SaveImportPart(name); }
+
+// A placed block: an object of the part of that name (none made when there is no such part), sized by
+// the part's A and B times the scales; a negative x scale mirrors it. The parameter values of the
+// placement are not taken over.
+int16_t PartPlace(int16_t pen1, int16_t, const char* name, Coord3D origin, double angle, double sx, double sy, int32_t,
+                  tb::Handle) {
+  if (name == nullptr) return 0;
+  const int32_t part = FindLibPartByName(name, 3, false);
+  if (part <= 0) return 0;
+  char parName[256] = "";
+  int16_t type = 0;
+  double a = 0.0, b = 0.0;
+  GetLibPartParByIndex(part, 1, parName, &type, &a, nullptr, nullptr);
+  GetLibPartParByIndex(part, 2, parName, &type, &b, nullptr, nullptr);
+  return PlaceImportObject(pen1 > 0 ? pen1 : 1, 1, name, origin.x, origin.y, angle, origin.z, a * sx, b * sy, 0,
+                           nullptr);
+}
+
+int16_t PartLayer(const char* name, int32_t flags) {
+  return GetImportLayer(name, static_cast<int16_t>(flags & 3));
+}
+
+int16_t PartLineType(const char* name, int32_t count, const double* values, double scale) {
+  return GetImportLineType(name, count, values, scale);
+}
+
+int16_t PartSolidFill() { return GetImportSolidFill(); }
+int16_t PartClearAttrs() { return ClearImportAttrs(); }
+
 }  // namespace
+
+int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
+  if (!Complete(funcs)) return kAddOnLoadFailed;
+  gFuncs = funcs;
+  gFolderCancelled = false;
+  const ExchangeHooks hooks{HostBegin, HostSetTable, HostConvert, HostEnd, nullptr, nullptr};
+  SetExchangeHooks(&hooks);
+  PartReceivers receivers = GetPartReceivers();
+  receivers.BeginPartOutput = PartOutputBegin;
+  receivers.EndPartOutput = PartOutputEnd;
+  receivers.BeginOutputPart = PartBegin;
+  receivers.SaveOutputPart = PartSave;
+  receivers.PlaceOutputPart = PartPlace;
+  receivers.FindOrAddOutputLayer = PartLayer;
+  receivers.FindOrAddOutputLineType = PartLineType;
+  receivers.GetOutputSolidFill = PartSolidFill;
+  receivers.ClearOutputAttrs = PartClearAttrs;
+  const PartReceivers before = SetPartReceivers(&receivers);
+  char name[64] = "";
+  const size_t n = spec.name[0] < sizeof name ? spec.name[0] : sizeof name - 1;
+  std::memcpy(name, spec.name + 1, n);
+  // The blocks are collected into parts; what lies outside them becomes drafting elements of the
+  // current story, in one undo step.
+  int16_t r = PushQZLOutputLevel(kQZLImportOutputMode);
+  if (r == 0) {
+    r = PushOut2DContext(false, false, 0, name, 0);
+    if (r == 0) {
+      r = BeginDrawingImport();
+      if (r == 0) {
+        BegUndoStep(kAddOnChangeCmd);
+        r = ConvertDrawingToParts(&spec, true);
+        EndUndoStep(kAddOnChangeCmd);
+        MarkDocChanged();
+      }
+      EndDrawingImport();
+      if (Out2DDepth() > 0) PopOut2DContext();
+    }
+    PopQZLOutputLevel();
+  }
+  SetPartReceivers(&before);
+  SetExchangeHooks(nullptr);
+  gFuncs = ExchConvFuncs{};
+  return gFolderCancelled ? kCancelled : r;
+}
 
 int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   if (!Complete(funcs)) return kAddOnLoadFailed;
@@ -83,7 +175,7 @@ int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
 }
 
 int16_t RunConversionCommand(int16_t entry, int16_t command) {
-  if (command != 1 || GetAddOnType(entry) != 2 || (GetAddOnFlags(GetAddOnKindCode(entry)) & MX_EXCH_CONVERTS) == 0) {
+  if ((command != 1 && command != 2) || GetAddOnType(entry) != 2 || (GetAddOnFlags(GetAddOnKindCode(entry)) & MX_EXCH_CONVERTS) == 0) {
     return -1111;
   }
   const int16_t kind = GetAddOnKindCode(entry);
@@ -101,7 +193,7 @@ int16_t RunConversionCommand(int16_t entry, int16_t command) {
     ExchConvFuncs funcs{};
     r = reinterpret_cast<int16_t (*)(void*)>(getExp)(&funcs);
     if (r == 0) r = reinterpret_cast<int16_t (*)(const void*)>(setImp)(nullptr);
-    if (r == 0) r = ConvertIntoPlan(funcs, spec);
+    if (r == 0) r = command == 1 ? ConvertIntoPlan(funcs, spec) : ConvertIntoParts(funcs, spec);
   }
   FreeAddOnLib(&lib);
   r = EndAddOnLog(r == kCancelled ? kCancelled : r, kind, true);

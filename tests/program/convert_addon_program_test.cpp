@@ -1,7 +1,9 @@
-// A text drawing converted into the open plan through the real program and a drawing-conversion
-// add-on (the sample converter, installed in the user's add-on folder): the add-on's command in the
-// add-on menu, the Open dialog of its kind, and the drawing's lines, arc and text become drafting
-// elements of the plan, drawn on the screen, undone in one step, and kept by the saved plan.
+// A text drawing converted through the real program and a drawing-conversion add-on (the sample
+// converter, installed in the user's add-on folder). The add-on's first command in the add-on menu,
+// the Open dialog of its kind, and the drawing's lines, arc and text become drafting elements of the
+// plan, drawn on the screen, undone in one step, and kept by the saved plan. Its second command makes
+// a library part of the drawing's block in the folder the user chooses, and places it where the
+// drawing places the block.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,9 +18,16 @@
 #include "database/element_tables.h"
 #include "database/heap_blocks.h"
 #include "database/record_layouts.h"
+#include "database/sym2d_layout.h"
+#include "dialogs/files/folder_dialogs.h"
+#include "library/lib_part_file.h"
+#include "library/loaded_lib.h"
 #include "platform/backend/headless.h"
+#include "platform/emulation/paths.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/menus.h"
 #include "platform/win32/file_dialogs.h"
+#include "platform/win32/folder_browser.h"
 #include "program/program_rig.h"
 
 namespace convert_addon_program_test {
@@ -59,13 +68,16 @@ int16_t AddOnParentItem() {
   return 0;
 }
 
-int16_t ConvertItem() {
+int16_t MenuItemNamed(const std::string& text) {
   tb::MenuHandle sub = tb::GetMenuHandle(kAddOnMenu);
   for (int16_t i = 1; sub != nullptr && i <= tb::CountMItems(sub); ++i) {
-    if (ItemText(sub, i) == "Convert Text Drawing...") return i;
+    if (ItemText(sub, i) == text) return i;
   }
   return 0;
 }
+
+int16_t ConvertItem() { return MenuItemNamed("Convert Text Drawing..."); }
+int16_t PartsItem() { return MenuItemNamed("Convert Text Drawing to Parts..."); }
 
 void NotePlan(const std::string& when) {
   Finding(when + " lines", e2e::CountLiveElems(kLineType));
@@ -129,6 +141,74 @@ void OpenSaved() {
   });
 }
 
+// A block of two lines placed twice, the second turned by 90 degrees, beside one line of the drawing.
+const char* const kBlockDrawing =
+    "LINE 1 1 6 1\n"
+    "BLOCK SHELF\n"
+    "LINE 0 0 1 0\n"
+    "LINE 1 0 1 0.2\n"
+    "END\n"
+    "PLACE SHELF 2 2 0\n"
+    "PLACE SHELF 5 2 90\n";
+
+// The part the block became: its file, its 2D symbol's line records, and the objects placed of it.
+void NoteParts() {
+  NotePlan("parts");
+  const int32_t part = FindLibPartByName("SHELF", 3, false);
+  Finding("part found", part > 0 ? 1 : 0);
+  if (part > 0) {
+    LoadedLibPartInfo info{};
+    GetLoadedLibPart(part, &info);
+    Finding("part file", info.fileName);
+    tb::Handle sym = nullptr;
+    if (ReadLibPartSect(part, kSect2DDR, &sym) == 0 && sym != nullptr && tb::GetHandleSize(sym) >= 88) {
+      Sym2DHeader head;
+      std::memcpy(&head, *sym, sizeof head);
+      Finding("part symbol lines", head.counts[1]);
+    }
+    if (sym != nullptr) tb::DisposeHandle(sym);
+  }
+  const int32_t n = GetElemCount(kSymbType, nullptr, false);
+  for (int32_t i = 1; i <= n; ++i) {
+    Symb o;
+    std::memcpy(&o, GetElemRec(kSymbType, i), sizeof o);
+    if (o.head.state <= 0) continue;
+    LoadedLibPartInfo info{};
+    GetLoadedLibPart(o.libInd, &info);
+    char t[256];
+    std::snprintf(t, sizeof t, "%s at %.3f %.3f angle %.3f", info.title, o.pos.x + 0.0, o.pos.y + 0.0, o.angle + 0.0);
+    Finding("object", t);
+  }
+  Finding("ink on the first shelf", e2e::InkIn({2.2, 1.95}, {2.8, 2.05}));
+  Finding("ink on the turned shelf", e2e::InkIn({4.95, 2.2}, {5.05, 2.8}));
+}
+
+// The converter's second command: drawing.drw in its Open dialog, then the library folder for the
+// parts, a new folder "Converted" in the HOME.
+void ConvertToParts() {
+  const int16_t parent = AddOnParentItem();
+  const int16_t item = PartsItem();
+  Finding("command", item);
+  tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+  std::string home = emu::HostPathToWin(e2e::HomeFile(""));
+  if (!home.empty() && home.back() == '\\') home.pop_back();
+  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(w32::kBrowseAddress, home),
+                                    tb::TypeIntoItem(kFolderNameField, "Converted"), tb::ClickItem(1)});
+  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+    Finding("no command", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kOpenDialog, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        NoteParts();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 std::string HomeWithConverter(const std::string& name, const std::string& drawing) {
   const std::string home = e2e::NewHome(name);
   const std::string folder = home + "/.local/share/murvidax/Add-Ons";
@@ -181,6 +261,29 @@ TEST_F(ConvertAddOnProgram, TheConverterCommandDrawsTheDrawingIntoThePlanInOneUn
   EXPECT_EQ(opened.All("opened line"), lines) << opened.Describe();
   EXPECT_EQ(opened.Int("opened arcs"), 1) << opened.Describe();
   EXPECT_EQ(opened.Int("opened texts"), 1) << opened.Describe();
+}
+
+TEST_F(ConvertAddOnProgram, TheConvertersSecondCommandMakesALibraryPartOfTheBlockAndPlacesItWhereTheDrawingDoes) {
+  const std::string home = HomeWithConverter("convert_addon_parts", kBlockDrawing);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(ConvertToParts, options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_GT(r.Int("command"), 0) << "the converter's second command is in the add-on menu\n" << r.Describe();
+  EXPECT_EQ(StopAlerts(r), "") << r.Describe();
+  // The part is loaded from the file written into part_1 of the chosen folder; its 2D symbol holds
+  // the block's two lines.
+  ASSERT_EQ(r.Int("part found"), 1) << r.Describe();
+  const std::filesystem::path file = std::filesystem::path(home) / "Converted.LIB" / "part_1" / r.Get("part file");
+  EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file << "\n" << r.Describe();
+  EXPECT_EQ(r.Int("part symbol lines"), 2) << r.Describe();
+  EXPECT_EQ(r.All("object"), (std::vector<std::string>{"SHELF at 2.000 2.000 angle 0.000",
+                                                       "SHELF at 5.000 2.000 angle 1.571"}))
+      << r.Describe();
+  // The line outside the block is a drafting element; the block's lines are no elements of their own.
+  EXPECT_EQ(r.All("parts line"), (std::vector<std::string>{"1.000 1.000 6.000 1.000"})) << r.Describe();
+  EXPECT_GT(r.Int("ink on the first shelf"), 0) << r.Describe();
+  EXPECT_GT(r.Int("ink on the turned shelf"), 0) << r.Describe();
 }
 
 TEST_F(ConvertAddOnProgram, AFileTheConverterRefusesIsToldAndThePlanStaysEmpty) {

@@ -222,15 +222,67 @@ int16_t ConvSetTable(const MXConvTable* table) {
   return 0;
 }
 
-// The drawing is flat: the 2D pass draws it, the 3D passes find nothing to make.
+MXConvTransf Placement(const Item& place) {
+  double t[12];
+  Turned(place.v[0], place.v[1], place.v[2], t);
+  MXConvTransf tr{};
+  tr.m11 = t[0], tr.m12 = t[1], tr.m13 = t[2], tr.tx = t[3];
+  tr.m21 = t[4], tr.m22 = t[5], tr.m23 = t[6], tr.ty = t[7];
+  tr.m31 = t[8], tr.m32 = t[9], tr.m33 = t[10], tr.tz = t[11];
+  return tr;
+}
+
+const Block* BlockNamed(const std::string& name) {
+  for (const Block& b : gBlocks) {
+    if (b.name == name) return &b;
+  }
+  return nullptr;
+}
+
+int16_t BlockLines(const Block& b, const MXConvTransf* tr) {
+  for (const Item& l : b.lines) {
+    const int16_t r = gConv->Line(0, 1, 1, l.v[0], l.v[1], 0, l.v[2], l.v[3], 0, tr, nullptr);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+// The conversion into parts (the table has the part entries): every block made a part, then placed
+// where the drawing places it.
+int16_t ConvParts() {
+  if (gConv->OutputBegin == nullptr || gConv->PartEnd == nullptr || gConv->OutputEnd == nullptr) return -1111;
+  int16_t r = gConv->OutputBegin();
+  for (size_t i = 0; r == 0 && i < gBlocks.size(); ++i) {
+    r = gConv->PartBegin();
+    if (r == 0) r = BlockLines(gBlocks[i], nullptr);
+    if (r == 0) r = gConv->PartEnd(gBlocks[i].name.c_str());
+  }
+  const int16_t ended = gConv->OutputEnd();
+  return r != 0 ? r : ended;
+}
+
+// The drawing is flat: the 2D pass draws it, the 3D passes find nothing to make. Converted into the
+// plan, a placed block is drawn as its lines where it is placed; converted into parts, it is an
+// object of the block's part.
 int16_t ConvConvert(const char*) {
   if (gConv == nullptr) return -1111;
   if (gConv->is3D != 0) return 0;
   if (gConv->Line == nullptr || gConv->Arc == nullptr || gConv->Text == nullptr) return -1111;
+  const bool toParts = gConv->PartBegin != nullptr;
+  if (toParts && !gBlocks.empty()) {
+    const int16_t r = ConvParts();
+    if (r != 0) return r;
+  }
   const double toRadians = 3.14159265358979323846 / 180.0;
   for (const Item& i : gItems) {
     int16_t r = 0;
-    if (i.kind == 'L') {
+    if (i.kind == 'P') {
+      const MXConvTransf tr = Placement(i);
+      const Block* b = BlockNamed(i.name);
+      if (b == nullptr) return -1111;
+      if (toParts) r = gConv->PlacePart != nullptr ? gConv->PlacePart(1, 0, i.name.c_str(), 0, nullptr, &tr) : -1111;
+      else r = BlockLines(*b, &tr);
+    } else if (i.kind == 'L') {
       r = gConv->Line(0, 1, 1, i.v[0], i.v[1], 0, i.v[2], i.v[3], 0, nullptr, nullptr);
     } else if (i.kind == 'A') {
       r = gConv->Arc(0, 1, 0, 1, 0, i.v[0], i.v[1], i.v[2], i.v[3] * toRadians, i.v[4] * toRadians, 36, nullptr,
