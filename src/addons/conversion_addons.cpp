@@ -37,7 +37,7 @@ static_assert(sizeof(MXConvPoint) == sizeof(Coord3D));
 
 // The undo step of a change an add-on makes (the service add-ons' change).
 constexpr int16_t kAddOnChangeCmd = 1050;
-constexpr int16_t kCancelled = -2222;
+constexpr int16_t kConvCancelled = -2222;
 
 // The add-on's entries for the conversion under way.
 ExchConvFuncs gFuncs{};
@@ -149,7 +149,7 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   SetPartReceivers(&before);
   SetExchangeHooks(nullptr);
   gFuncs = ExchConvFuncs{};
-  return gFolderCancelled ? kCancelled : r;
+  return gFolderCancelled ? kConvCancelled : r;
 }
 
 int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
@@ -196,6 +196,6 @@ int16_t RunConversionCommand(int16_t entry, int16_t command) {
     if (r == 0) r = command == 1 ? ConvertIntoPlan(funcs, spec) : ConvertIntoParts(funcs, spec);
   }
   FreeAddOnLib(&lib);
-  r = EndAddOnLog(r == kCancelled ? kCancelled : r, kind, true);
-  return r == kCancelled ? 0 : r;
+  r = EndAddOnLog(r == kConvCancelled ? kConvCancelled : r, kind, true);
+  return r == kConvCancelled ? 0 : r;
 }
