@@ -3,6 +3,7 @@
 // service add-on loaded with the environment record.
 #include "addons/addon_manager.h"
 #include "addons/addon_startup.h"
+#include "addons/conversion_addons.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "base/file_layer.h"
+#include "murvidax_addon.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/toolbox/memory.h"
 #include "platform/win32/modules.h"
@@ -500,6 +502,46 @@ TEST_F(AddOnFolder, AServiceAddOnIsLoadedWithoutDocumentOrKindAndUnloadedAfterIt
   void* lib = reinterpret_cast<void*>(1);
   EXPECT_EQ(LoadAddOn(1, 0, 0, &lib, nullptr, nullptr), kAddOnLoadFailed);
   EXPECT_EQ(lib, nullptr);
+}
+
+TEST_F(AddOnFolder, AConversionAddOnBringsTwoMenuCommandsAndIsNoOpenKind) {
+  Install("sample_convert.so", dir_, "convert.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 1);
+  EXPECT_TRUE(HasServiceAddOns()) << "the add-on menu is offered";
+  ASSERT_EQ(GetAddOnType(1), 2);
+  const int16_t kind = GetAddOnKindCode(1);
+  EXPECT_GT(kind, 0) << "its kind names the file items of its Open dialog";
+  int16_t count = 0;
+  const int16_t* openKinds = GetAddOnList(4, &count);
+  for (int16_t i = 0; openKinds != nullptr && i < count; ++i) EXPECT_NE(openKinds[i], kind) << "not in File > Open";
+  // Its two commands are the menu's items; past them nothing.
+  const int modules = w32::CountLoadedModules();
+  EXPECT_EQ(DoServiceAddOnCmd(3), -1111);
+  EXPECT_EQ(DoServiceAddOnCmd(0), -1111);
+  // Only a conversion add-on's two commands run a conversion.
+  EXPECT_EQ(RunConversionCommand(1, 3), -1111);
+  EXPECT_EQ(RunConversionCommand(2, 1), -1111);
+  EXPECT_EQ(w32::CountLoadedModules(), modules) << "nothing was loaded";
+}
+
+TEST_F(AddOnFolder, AServiceAddOnIsNoConversionAddOn) {
+  Install("sample_service.so", dir_, "service.so");
+  ASSERT_EQ(ScanAddOnFolder(dir_), 1);
+  EXPECT_EQ(RunConversionCommand(1, 1), -1111);
+  EXPECT_EQ(DoServiceAddOnCmd(2), -1111) << "one item";
+}
+
+TEST_F(AddOnFolder, AConversionWithoutAllFourEntriesIsRefusedBeforeTheAddOnIsCalled) {
+  static int calls = 0;
+  calls = 0;
+  ExchConvFuncs f{};
+  f.ExchBegin = [](const char*, int16_t, uint32_t, uint32_t) -> int16_t { return static_cast<int16_t>(++calls, 0); };
+  f.ExchSetTable = [](const MXConvTable*) -> int16_t { return static_cast<int16_t>(++calls, 0); };
+  f.ExchConvert = [](const char*) -> int16_t { return static_cast<int16_t>(++calls, 0); };
+  tb::FSSpec spec{};
+  EXPECT_EQ(ConvertIntoPlan(f, spec), kAddOnLoadFailed) << "no end entry";
+  EXPECT_EQ(ConvertIntoParts(f, spec), kAddOnLoadFailed);
+  EXPECT_EQ(calls, 0);
 }
 
 // Whether the process maps the file of that path.
