@@ -286,6 +286,39 @@ TEST_F(ConvertAddOnProgram, TheConvertersSecondCommandMakesALibraryPartOfTheBloc
   EXPECT_GT(r.Int("ink on the turned shelf"), 0) << r.Describe();
 }
 
+TEST_F(ConvertAddOnProgram, CancellingTheFolderOfThePartsMakesNothingAndTellsNoFailure) {
+  const std::string home = HomeWithConverter("convert_addon_cancel", kBlockDrawing);
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(
+      [] {
+        const int16_t parent = AddOnParentItem();
+        const int16_t item = PartsItem();
+        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+        tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(2)});
+        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+          Finding("no command", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::AfterModal(kOpenDialog, 0, [] {
+          e2e::AfterDialogs([] {
+            e2e::AfterUpdates([] {
+              NoteParts();
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      },
+      options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("no command"), "") << r.Describe();
+  EXPECT_EQ(StopAlerts(r), "") << r.Describe();
+  EXPECT_EQ(r.Int("part found"), 0) << r.Describe();
+  EXPECT_EQ(r.All("object").size(), 0u) << r.Describe();
+  EXPECT_EQ(r.Int("parts lines"), 0) << r.Describe();
+}
+
 TEST_F(ConvertAddOnProgram, AFileTheConverterRefusesIsToldAndThePlanStaysEmpty) {
   const std::string home = HomeWithConverter("convert_addon_bad", "LINE 1 1 six 1\n");
   e2e::RunOptions options;
