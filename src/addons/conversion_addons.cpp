@@ -112,7 +112,14 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   if (!Complete(funcs)) return kAddOnLoadFailed;
   gFuncs = funcs;
   gFolderCancelled = false;
-  const ExchangeHooks hooks{HostBegin, HostSetTable, HostConvert, HostEnd, nullptr, nullptr};
+  // The add-on's entries for this run; the hooks the program filled at start (the part's 3D, the
+  // settings) stay, and come back afterwards.
+  const ExchangeHooks hooksBefore = GetExchangeHooks();
+  ExchangeHooks hooks = hooksBefore;
+  hooks.ExchBegin = HostBegin;
+  hooks.ExchSetTable = HostSetTable;
+  hooks.ExchConvert = HostConvert;
+  hooks.ExchEnd = HostEnd;
   SetExchangeHooks(&hooks);
   PartReceivers receivers = GetPartReceivers();
   receivers.BeginPartOutput = PartOutputBegin;
@@ -147,7 +154,7 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
     PopQZLOutputLevel();
   }
   SetPartReceivers(&before);
-  SetExchangeHooks(nullptr);
+  SetExchangeHooks(&hooksBefore);
   gFuncs = ExchConvFuncs{};
   return gFolderCancelled ? kConvCancelled : r;
 }
@@ -155,7 +162,14 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
 int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   if (!Complete(funcs)) return kAddOnLoadFailed;
   gFuncs = funcs;
-  const ExchangeHooks hooks{HostBegin, HostSetTable, HostConvert, HostEnd, nullptr, nullptr};
+  // The add-on's entries for this run; the hooks the program filled at start (the part's 3D, the
+  // settings) stay, and come back afterwards.
+  const ExchangeHooks hooksBefore = GetExchangeHooks();
+  ExchangeHooks hooks = hooksBefore;
+  hooks.ExchBegin = HostBegin;
+  hooks.ExchSetTable = HostSetTable;
+  hooks.ExchConvert = HostConvert;
+  hooks.ExchEnd = HostEnd;
   SetExchangeHooks(&hooks);
   char name[64] = "";
   const size_t n = spec.name[0] < sizeof name ? spec.name[0] : sizeof name - 1;
@@ -169,7 +183,7 @@ int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
     PopOut2DContext();
     MarkDocChanged();
   }
-  SetExchangeHooks(nullptr);
+  SetExchangeHooks(&hooksBefore);
   gFuncs = ExchConvFuncs{};
   return r;
 }
