@@ -148,17 +148,18 @@ double OnPlot(const e2e::RunResult& r, double paperMM) {
   return paperMM * planScale / kPlotDenominator;
 }
 
-// A font folder named by MX_FONT_DIR while the test runs, as a user installs fonts, holding a font
-// whose 'H' is a box (800 of its 1000 units wide, 700 high).
-class FontFolderWithABoxFont {
+// A font folder named by MX_FONT_DIR while the test runs, as a user installs fonts, holding the font
+// that write makes in it (its path, empty when it could not be made).
+class FontFolderWith {
  public:
-  FontFolderWithABoxFont() : folder_(TestOutputPath("plot_text_font_folder_" + std::to_string(getpid()))) {
+  explicit FontFolderWith(const std::function<std::string(const std::string&)>& write)
+      : folder_(TestOutputPath("plot_text_font_folder_" + std::to_string(getpid()))) {
     std::filesystem::remove_all(folder_);
-    ok_ = !WriteDoubleByteFontFile(folder_, "MX Fixture Gothic").empty();
+    ok_ = !write(folder_).empty();
     if (const char* was = std::getenv("MX_FONT_DIR"); was != nullptr) was_ = was;
     setenv("MX_FONT_DIR", folder_.c_str(), 1);
   }
-  ~FontFolderWithABoxFont() {
+  ~FontFolderWith() {
     if (was_.empty()) unsetenv("MX_FONT_DIR");
     else setenv("MX_FONT_DIR", was_.c_str(), 1);
     std::error_code ec;
@@ -171,32 +172,48 @@ class FontFolderWithABoxFont {
   bool ok_ = false;
 };
 
+// The font folder's font is one whose 'H' is a box (800 of its 1000 units wide, 700 high).
+std::string WriteBoxFont(const std::string& folder) { return WriteDoubleByteFontFile(folder, "MX Fixture Gothic"); }
+// The font folder's font is a bitmap font of one 12-pixel strike whose 'I' is a stem two pixels
+// wide and eight high.
+std::string WriteStemBitmapFont(const std::string& folder) { return WriteBitmapFontFile(folder, "MX Fixture Bitmap", 12, 8); }
+
+// The pixels that are not white on the screen where the text placed at the plan point (2, 2) stands
+// (its box reaches right from there and down to its baseline below), and a little around it.
+int64_t InkAroundTheText() { return e2e::InkIn(Coord{1.8, 1.4}, Coord{2.6, 2.2}); }
+
 void PlaceBoxTextAndPlot() {
+  Finding("ink before", std::to_string(InkAroundTheText()));
   PlaceText(
       [] {
-        tb::Point at{};
-        if (e2e::PlanPoint({2, 2}, &at)) {
-          tb::GlobalToLocal(&at);
-          const tb::Rect around{static_cast<int16_t>(at.v - 40), static_cast<int16_t>(at.h - 5),
-                                static_cast<int16_t>(at.v + 10), static_cast<int16_t>(at.h + 40)};
-          Finding("ink", std::to_string(e2e::InkInWindow(tb::FrontWindow(), around)));
-        }
+        Finding("ink", std::to_string(InkAroundTheText()));
         PlotAndQuit();
       },
       "H", "MX Fixture Gothic");
+}
+
+void PlaceBitmapTextAndPlot() {
+  Finding("ink before", std::to_string(InkAroundTheText()));
+  PlaceText(
+      [] {
+        Finding("ink", std::to_string(InkAroundTheText()));
+        PlotAndQuit();
+      },
+      "I", "MX Fixture Bitmap");
 }
 
 // An "H" in a font of the font folder, chosen in the text settings' font list, shows on the plan and
 // plots (the fixed-pen model fills polygons) as its one glyph's polygon: a box of the glyph's 800
 // units of its 1000-unit advance across the text's width on the plot, and 700 units high.
 TEST_F(PlotTextProgram, ATextInAFontOfTheFontFolderShowsAndPlotsAsItsGlyph) {
-  FontFolderWithABoxFont fonts;
+  FontFolderWith fonts(WriteBoxFont);
   ASSERT_TRUE(fonts.ok());
   const e2e::RunResult r = Run(PlaceBoxTextAndPlot);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Int("texts"), 1) << "the font is in the text settings' list\n" << r.Describe();
   EXPECT_GE(r.Int("font"), 1100) << "a family of the folder's, numbered after the system's";
-  EXPECT_GT(r.Int("ink"), 0) << "the text shows\n" << r.Describe();
+  ASSERT_GE(r.Int("ink before"), 0) << "the place of the text is in the plan window\n" << r.Describe();
+  EXPECT_GT(r.Int("ink"), r.Int("ink before")) << "the text shows\n" << r.Describe();
   const std::string plot = ReadFile(r.Get("text.plt"));
   EXPECT_EQ(CountOf(plot, "PM0;"), 1u) << plot;
   EXPECT_EQ(CountOf(plot, "FP;"), 1u) << plot;
@@ -215,6 +232,19 @@ TEST_F(PlotTextProgram, ATextInAFontOfTheFontFolderShowsAndPlotsAsItsGlyph) {
   // The font has no 'I' to measure: its capitals' height is taken from its ascent (800 of the 1000
   // units of ascent and descent), so the 700-unit box stands 7/8 of it.
   EXPECT_NEAR((y1 - y0) / kUnitsPerMM, cap * 700.0 / 800.0, 2.0 * unit) << plot;
+}
+
+// An "I" in a bitmap font of the font folder shows on the plan as the same text in an outline font
+// does.
+TEST_F(PlotTextProgram, ATextInABitmapFontOfTheFontFolderShowsOnThePlan) {
+  FontFolderWith fonts(WriteStemBitmapFont);
+  ASSERT_TRUE(fonts.ok());
+  const e2e::RunResult r = Run(PlaceBitmapTextAndPlot);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("texts"), 1) << "the font is in the text settings' list\n" << r.Describe();
+  EXPECT_GE(r.Int("font"), 1100) << "a family of the folder's, numbered after the system's";
+  ASSERT_GE(r.Int("ink before"), 0) << "the place of the text is in the plan window\n" << r.Describe();
+  EXPECT_GT(r.Int("ink"), r.Int("ink before")) << "the text shows\n" << r.Describe();
 }
 
 TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {
