@@ -267,8 +267,12 @@ double GetPenWidthMM(int16_t pen) {
 
 double LookupPenWidthMM(int16_t pen) {
   if (GetDisplayOptions().trueLineWidths == 0 || gMiniature() != 0) return 0.0;
-  if (pen < 1 || pen > 99) return 0.0;
   if (GetWinKind(CurWin()) == 23) return 0.0;  // the front (current) window
+  return PenAttrWidthMM(pen);
+}
+
+double PenAttrWidthMM(int16_t pen) {
+  if (pen < 1 || pen > 99) return 0.0;
   // A pen index past the pens defined, or a record too short to hold its width, has no width.
   const char* rec = GetAttrRec(kAttrPen, pen);
   if (rec == nullptr) return 0.0;

@@ -29,6 +29,9 @@ int16_t GetPenPixWidth(int16_t pen);  // 0 for a hairline; from the pen table wh
 int16_t LookupPenPixWidth(int16_t pen);  // the same from the pen attribute
 double GetPenWidthMM(int16_t pen);  // printed millimetres; from the pen table while it is loaded
 double LookupPenWidthMM(int16_t pen);  // the same from the pen attribute
+// The width (millimetres) of pen 1 ... 99 as its attribute defines it, whatever the screen shows:
+// the width a plotter's pen draws with; 0 for another pen or one without a width.
+double PenAttrWidthMM(int16_t pen);
 void SetPenPatStd();  // the program's standard pen pattern (resource 30300)
 
 // Lines, ovals, arcs.

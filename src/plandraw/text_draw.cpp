@@ -291,7 +291,8 @@ void PlotNoteText(const Note& note) {
   const double k = MMLen();
   // Paper millimetres to full-size millimetres of the plot.
   const double full = k * 1000.0;
-  const double pen = GetPenWidthMM(note.head.state) * full;
+  // The pen's own width, as the plotter draws with it (the screen may show every pen a hairline).
+  const double pen = PenAttrWidthMM(note.head.state) * full;
   if (s.textLen > 0) {
     if (GetPlotSinks().plotText(s.text, note.font, SlantFace(note.slant), ModelToPlotUnits(note.pos), note.size * full,
                                 note.angle, note.slant, pen) != 0) {
@@ -316,7 +317,7 @@ void PlotWordText(const Word& word, const TextBoxRec& box, const char* chars, in
                   const int16_t* lineStarts, int32_t lineCount) {
   const double sn = std::sin(word.angle), c = std::cos(word.angle);
   const double full = MMLen() * 1000.0;
-  const double pen = GetPenWidthMM(word.head.state) * full;
+  const double pen = PenAttrWidthMM(word.head.state) * full;
   char line[256];
   for (int32_t n = 1; n <= lineCount; ++n) {
     if (GetTextLine(chars, textLen, lineStarts, n, word.just == -1, line) <= 0) continue;

@@ -235,8 +235,8 @@ TEST_F(PlotTextProgram, ATextInAFontOfTheFontFolderShowsAndPlotsAsItsGlyph) {
 }
 
 // An "I" in a bitmap font of the font folder shows on the plan as the same text in an outline font
-// does.
-TEST_F(PlotTextProgram, ATextInABitmapFontOfTheFontFolderShowsOnThePlan) {
+// does, and plots as the traced pixels of its stem.
+TEST_F(PlotTextProgram, ATextInABitmapFontOfTheFontFolderShowsOnThePlanAndPlotsItsTracedPixels) {
   FontFolderWith fonts(WriteStemBitmapFont);
   ASSERT_TRUE(fonts.ok());
   const e2e::RunResult r = Run(PlaceBitmapTextAndPlot);
@@ -245,6 +245,28 @@ TEST_F(PlotTextProgram, ATextInABitmapFontOfTheFontFolderShowsOnThePlan) {
   EXPECT_GE(r.Int("font"), 1100) << "a family of the folder's, numbered after the system's";
   ASSERT_GE(r.Int("ink before"), 0) << "the place of the text is in the plan window\n" << r.Describe();
   EXPECT_GT(r.Int("ink"), r.Int("ink before")) << "the text shows\n" << r.Describe();
+  // Plotted with the fixed-pen model, whose screen pen is a hairline: the stem is traced with the
+  // pen's own width, in horizontal strokes, at least one for each of its 8 rows, all as long as
+  // its 2 pixels of the 6-pixel advance (less the pen's width) and spanning its rows, 8 of the
+  // 8 pixels of the text's size, less one row's height at most.
+  const std::string plot = ReadFile(r.Get("text.plt"));
+  const std::vector<Segment> segs = PenDownSegments(plot);
+  ASSERT_GE(segs.size(), 8u) << plot;
+  int y0 = INT32_MAX, y1 = INT32_MIN;
+  for (const Segment& s : segs) {
+    EXPECT_EQ(s.y1, s.y2) << plot;
+    EXPECT_EQ(std::min(s.x1, s.x2), std::min(segs[0].x1, segs[0].x2)) << plot;
+    EXPECT_EQ(std::max(s.x1, s.x2), std::max(segs[0].x1, segs[0].x2)) << plot;
+    y0 = std::min({y0, s.y1, s.y2});
+    y1 = std::max({y1, s.y1, s.y2});
+  }
+  const double unit = 1.0 / kUnitsPerMM;
+  const double width = OnPlot(r, std::stod(r.Get("width"))), cap = OnPlot(r, std::stod(r.Get("size")));
+  const double length = std::abs(segs[0].x2 - segs[0].x1) / kUnitsPerMM;
+  EXPECT_GT(length, 0.0) << plot;
+  EXPECT_LE(length, width * 2.0 / 6.0 + unit) << plot;
+  EXPECT_LE((y1 - y0) / kUnitsPerMM, cap + unit) << plot;
+  EXPECT_GE((y1 - y0) / kUnitsPerMM, cap * 7.0 / 8.0 - unit) << plot;
 }
 
 TEST_F(PlotTextProgram, OutlineTextPlotsAsFilledGlyphsWithTheirHolesOverTheTextsWidth) {
