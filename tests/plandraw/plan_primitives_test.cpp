@@ -89,6 +89,11 @@ TEST_F(PlanPrimitivesTest, PenPixWidthFollowsTheOptionAndTheScale) {
   SetWindowTransform(&pix, &box, nullptr);
   ASSERT_DOUBLE_EQ(GetPixPerMM(), 1.0);
   EXPECT_EQ(GetPenPixWidth(1), 0) << "option off";
+  EXPECT_EQ(GetPenWidthMM(1), 0.0) << "option off";
+  // The width a plotter draws the pen with is its attribute's, whatever the screen shows.
+  EXPECT_NEAR(PenAttrWidthMM(1), 2.6, 1e-6);
+  EXPECT_NEAR(PenAttrWidthMM(2), 0.4, 1e-6);
+  for (int16_t pen : {0, 3, 100, -1}) EXPECT_EQ(PenAttrWidthMM(pen), 0.0) << pen;
   GetDisplayOptions().trueLineWidths = 1;
   EXPECT_EQ(GetPenPixWidth(1), 3);
   EXPECT_EQ(GetPenPixWidth(2), 0);
