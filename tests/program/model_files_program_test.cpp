@@ -48,6 +48,7 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/prog_registry.h"
 #include "platform/toolbox/dialogs.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/misc.h"
 #include "program/part_editor_steps.h"
 #include "program/placed_door_steps.h"
