@@ -315,7 +315,7 @@ constexpr int16_t kSignOutQuestion = 701;
 constexpr int16_t kSendAndSignOut = 1;
 
 void MakeProjectByDialog(std::vector<Step>* steps);
-void MakeProjectOfThePlanByDialog(std::vector<Step>* steps);
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps, int backupEvery = 0);
 void SignInAsLeaderOnPalette(const std::string& name, bool fullAccess, std::function<void()> done,
                              const Box* area = nullptr, bool partialCopy = false);
 void PaletteSignIn(const std::string& name, bool leader, bool fullAccess, const Box* area, bool partialCopy,
@@ -781,6 +781,7 @@ void ViewProjectRun() {
 }
 
 constexpr int16_t kNewProjectItem = 6;
+constexpr int16_t kBackupDlg = 1334;
 constexpr int16_t kSetupDlg = 1312, kProjectDataDlg = 1323, kMemberNameDlg = 1314, kCheckPasswordDlg = 1313;
 constexpr int16_t kSaveDialog = 174, kSaveNameItem = 2003;
 constexpr char kProjectPassword[] = "tops3cret", kLeaderPassword[] = "lead3r";
@@ -886,23 +887,31 @@ void RunChain(Chain fns, size_t i, std::function<void()> done) {
 // is signed in, so that her reservation stays active.
 // A wall drawn and the plan made a project of members Ann and Ben through Sharing's set-up
 // command, its dialog filled by typing and clicking; the sign-in palette comes up next.
-void MakeProjectOfThePlanByDialog(std::vector<Step>* steps);
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps, int backupEvery);
 void MakeProjectByDialog(std::vector<Step>* steps) {
   DrawWall(steps, {0, 0}, {5, 0});
   MakeProjectOfThePlanByDialog(steps);
 }
 
-// The set-up alone, of the plan as it is.
-void MakeProjectOfThePlanByDialog(std::vector<Step>* steps) {
+// The set-up alone, of the plan as it is. With backupEvery, the backup dialog (button 5) sets a
+// backup at every that many sends.
+void MakeProjectOfThePlanByDialog(std::vector<Step>* steps, int backupEvery) {
   steps->push_back([] {
     if (!e2e::ClickTool(1)) e2e::QuitByMenu();
   });
-  steps->push_back([] {
-    tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(1)});
+  steps->push_back([backupEvery] {
+    if (backupEvery > 0) {
+      tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(5), tb::ClickItem(1)});
+    } else {
+      tb::AnswerModal(kSetupDlg, {tb::ClickItem(6), tb::ClickItem(7), tb::ClickItem(7), tb::ClickItem(1)});
+    }
     tb::AnswerModal(kProjectDataDlg, {tb::TypeIntoItem(6, "Tower"), tb::TypeIntoItem(7, kProjectPassword),
                                       tb::TypeIntoItem(9, kLeaderPassword), tb::ClickItem(1)});
     tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ann"), tb::ClickItem(1)});
     tb::AnswerModal(kMemberNameDlg, {tb::TypeIntoItem(4, "Ben"), tb::ClickItem(1)});
+    if (backupEvery > 0) {
+      tb::AnswerModal(kBackupDlg, {tb::ClickItem(6), tb::TypeIntoItem(8, std::to_string(backupEvery)), tb::ClickItem(1)});
+    }
     tb::AnswerModal(kCheckPasswordDlg, {tb::TypeIntoItem(6, kProjectPassword), tb::ClickItem(1)});
     tb::AnswerModal(kSaveDialog, {tb::TypeIntoItem(kSaveNameItem, kPlanName), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kSharingMenu, kNewProjectItem)) Finding("no menu item", kNewProjectItem);
@@ -2461,7 +2470,7 @@ TEST_F(SharedProjectProgram, TwoCopiesAtOnceReceiveEachOthersChangesAndASendWhil
   std::filesystem::remove_all(gMarkers);
 }
 
-constexpr int16_t kBackupDlg = 1334, kChangePasswordDlg = 1315, kConfirmPasswordDlg = 1328, kDeleteAlert = 1506;
+constexpr int16_t kChangePasswordDlg = 1315, kConfirmPasswordDlg = 1328, kDeleteAlert = 1506;
 constexpr int16_t kSetupRowsItem = 11, kSetupInfoLabel = 15, kSetupInfo = 16;
 constexpr char kBenPassword[] = "b3npass";
 
@@ -6517,6 +6526,202 @@ TEST_F(SharedProjectProgram, AWallLockedByAMemberWhoSignedOutIsNotTakenByTheNext
   EXPECT_EQ(b.Get("walls after the move"), "(0.0 0.0)-(5.0 0.0)/0 ") << b.Describe();
   EXPECT_EQ(b.Get("locks after the move"), herLock) << b.Describe();
   std::filesystem::remove_all(gFolder);
+}
+
+
+namespace {
+
+// The project report's text as it is in the project folder, line ends made "\n".
+std::string ReportFileText() {
+  const std::string report = plan_file_lines::ReadWholeFile(gFolder + "/" + ReportFileName(kPlanName));
+  return std::regex_replace(report, std::regex("\r\n?"), "\n");
+}
+
+// Ann's copy. A wall drawn, the plan made a shared project through Sharing's set-up (a backup at
+// every second send) and Ann signed in on the palette that follows, her area drawn as a marquee.
+// She draws a wall in her area and sends it with the comment "first wall". Once Ben has sent she
+// receives his wall; her copy then stops still signed in, so that both walls keep their owners.
+void AnnSendsFirstRun() {
+  auto steps = std::make_shared<std::vector<Step>>();
+  DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectOfThePlanByDialog(steps.get(), 2);
+  steps->push_back([] {
+    static const Box area = AreaOf(kAnn);
+    PaletteSignIn("Ann", true, false, &area, false, [] {
+      Finding("member", CurMemberId());
+      LeaveMarker("ann in");
+      auto steps = std::make_shared<std::vector<Step>>();
+      DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
+      steps->push_back([] {
+        tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(10, "first wall"), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
+        e2e::Pause(30);
+      });
+      steps->push_back([] {
+        Finding("sent", Walls());
+        LeaveMarker("ann sent");
+      });
+      steps->push_back([] {
+        if (!WaitForMarker("ben sent")) return e2e::QuitByMenu();
+        Menu(kSharingMenu, kReceiveItem)();
+      });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("received", Walls());
+          Finding("ink of his wall", e2e::InkIn({1.0, -2.2}, {4.0, -1.8}));
+          e2e::NoteModals();
+          // Still signed in: the run ends without the sign-out the quit would make.
+          _exit(0);
+        });
+      });
+      RunStepsAfterDialogs(steps);
+    });
+  });
+  RunSteps(steps);
+}
+
+// Ben's copy. Once Ann has signed in he opens the project and signs in with his area; once she has
+// sent he receives her wall, still hers. Edit > Move of it is refused and it stays. He draws a wall
+// in his area, moves it as he tried to move hers, and sends; his copy then stops still signed in.
+void BenReceivesAndSendsRun() {
+  if (!WaitForMarker("ann in")) return e2e::QuitByMenu();
+  OpenProjectByMenu([] {
+    static const Box area = AreaOf(kBen);
+    PaletteSignIn("Ben", false, false, &area, false, [] {
+      Finding("member", CurMemberId());
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        if (!WaitForMarker("ann sent")) return e2e::QuitByMenu();
+        Menu(kSharingMenu, kReceiveItem)();
+      });
+      steps->push_back([] {
+        e2e::AfterUpdates([] {
+          Finding("received", Walls());
+          Finding("ink of her wall", e2e::InkIn({1.0, 1.3}, {4.0, 1.7}));
+        });
+      });
+      ZoomOutToShow(steps.get(), {{0, 1.5}, {5, 1.5}, {0, -2}, {5, -2}});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      steps->push_back([] {
+        if (!ClickPlan({1, 1.5})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kEditMenuId, kMoveItemId));
+      steps->push_back([] {
+        if (!ClickPlan({0, 1.5}) || !ClickPlan({1, 1.5})) e2e::QuitByMenu();
+      });
+      steps->push_back([] { e2e::PressKey(27); });
+      steps->push_back([] { Finding("after the move", Walls()); });
+      DrawWall(steps.get(), {0, -2}, {5, -2});
+      steps->push_back([] {
+        if (!e2e::ClickTool(kArrowTool)) e2e::QuitByMenu();
+      });
+      // The same move of his own wall goes through.
+      steps->push_back([] {
+        if (!ClickPlan({1, -2})) e2e::QuitByMenu();
+      });
+      steps->push_back(Menu(kEditMenuId, kMoveItemId));
+      steps->push_back([] {
+        if (!ClickPlan({0, -2}) || !ClickPlan({0.5, -2})) e2e::QuitByMenu();
+      });
+      steps->push_back([] { e2e::PressKey(27); });
+      steps->push_back([] { Finding("after his move", Walls()); });
+      // The moved wall is still selected: the send asks whether he keeps it, and he does.
+      steps->push_back([] {
+        tb::AnswerModal(1504, {tb::ClickItem(1)});
+        SendChanges()();
+      });
+      steps->push_back([] {
+        Finding("sent", Walls());
+        LeaveMarker("ben sent");
+        e2e::NoteModals();
+        _exit(0);
+      });
+      RunStepsAfterDialogs(steps);
+    });
+  });
+}
+
+// A third copy opens the project plan from the Sharing menu and only looks: the walls as the
+// project plan has them, the report and the backups.
+void LookAtTheProjectRun() {
+  OpenProjectByMenu([] {
+    Finding("palette page", CohortixPageDlgId());
+    ClickPaletteItem(kPalModeLook);
+    e2e::Then([] { ClickPaletteItem(kPalNext); });
+    e2e::Then([] {
+      e2e::AfterDialogs([] {
+        Finding("palette after", CohortixPageDlgId());
+        Finding("project walls", Walls());
+        Finding("report", ReportFileText());
+        Finding("backups", Backups());
+        std::string dated;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(gFolder + "/" + BackupFolderName(kPlanName), ec)) {
+          dated += e.path().filename().string() + "\n";
+        }
+        Finding("backup folders", dated);
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
+}  // namespace
+
+TEST_F(SharedProjectProgram, TwoMembersAtOnceEachReceiveTheOthersWallAndTheProjectPlanKeepsBothWithTheirOwners) {
+  gFolder = e2e::NewHome("shared-two-walls");
+  ASSERT_FALSE(gFolder.empty());
+  gMarkers = TestOutputPath("shared-two-walls-markers-XXXXXX");
+  ASSERT_NE(mkdtemp(gMarkers.data()), nullptr);
+  e2e::RunOptions quick;
+  quick.timeoutSeconds = 180;
+  quick.home = gFolder;
+  const std::vector<e2e::RunResult> both = RunTogether({AnnSendsFirstRun, BenReceivesAndSendsRun}, quick, {gFolder, gFolder});
+  const e2e::RunResult& ann = both[0];
+  const e2e::RunResult& ben = both[1];
+  EXPECT_TRUE(ann.exited && ann.exitStatus == 0) << ann.Describe();
+  EXPECT_TRUE(ben.exited && ben.exitStatus == 0) << ben.Describe();
+  ASSERT_FALSE(ann.Has("marker never came") || ben.Has("marker never came")) << ann.Describe() << ben.Describe();
+  ASSERT_FALSE(ann.Has("no palette item") || ben.Has("no palette item") || ann.Has("no menu item") ||
+               ben.Has("no menu item") || ben.Has("no open dialog"))
+      << ann.Describe() << ben.Describe();
+  ASSERT_EQ(ann.Int("member"), kAnn) << ann.Describe();
+  ASSERT_EQ(ben.Int("member"), kBen) << ben.Describe();
+  const std::string herWall = "(0.0 1.5)-(5.0 1.5)/" + std::to_string(kAnn) + " ";
+  const std::string hisWall = "(0.5 -2.0)-(5.5 -2.0)/" + std::to_string(kBen) + " ";
+  const std::string first = "(0.0 0.0)-(5.0 0.0)/0 ";
+  EXPECT_EQ(ann.Get("sent"), first + herWall) << ann.Describe();
+  // Her wall reaches Ben, owned by her, on his screen; his move of it is refused and it stays.
+  EXPECT_EQ(ben.Get("received"), first + herWall) << ben.Describe();
+  EXPECT_GT(ben.Int("ink of her wall"), 50) << ben.Describe();
+  EXPECT_EQ(ben.Get("after the move"), first + herWall) << ben.Describe();
+  EXPECT_EQ(ben.Get("after his move"), first + herWall + hisWall) << ben.Describe();
+  EXPECT_EQ(ben.Get("sent"), first + herWall + hisWall) << ben.Describe();
+  // His wall reaches her, owned by him.
+  EXPECT_EQ(Sorted(ann.Get("received")), Sorted(first + herWall + hisWall)) << ann.Describe();
+  EXPECT_GT(ann.Int("ink of his wall"), 50) << ann.Describe();
+
+  const e2e::RunResult view = Run(LookAtTheProjectRun, quick);
+  EXPECT_TRUE(view.exited && view.exitStatus == 0) << view.Describe();
+  ASSERT_EQ(view.Int("palette after"), 0) << view.Describe();
+  EXPECT_EQ(Sorted(view.Get("project walls")), Sorted(first + herWall + hisWall)) << view.Describe();
+  // Two send entries, hers with the comment under it.
+  const std::string report = view.Get("report");
+  EXPECT_TRUE(std::regex_search(report, std::regex("Ann:\n\tSent changes [^\n]+\n\tSign-in / sends: [0-9]+ / 1\nfirst wall\n")))
+      << report;
+  EXPECT_TRUE(std::regex_search(report, std::regex("Ben:\n\tSent changes [^\n]+\n\tSign-in / sends: [0-9]+ / 1\n"))) << report;
+  size_t sends = 0;
+  for (size_t at = report.find("\tSent changes "); at != std::string::npos; at = report.find("\tSent changes ", at + 1)) ++sends;
+  EXPECT_EQ(sends, 2u) << report;
+  // The second send made the one backup: one dated folder of the project plan, the administration
+  // file and the report.
+  EXPECT_EQ(view.Get("backups"), "3 ") << view.Describe();
+  EXPECT_TRUE(std::regex_search(view.Get("backup folders"), std::regex("^[^\n]*[0-9][^\n]*\n$"))) << view.Describe();
+  std::filesystem::remove_all(gFolder);
+  std::filesystem::remove_all(gMarkers);
 }
 
 }  // namespace shared_project_program_test
