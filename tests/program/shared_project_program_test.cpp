@@ -667,15 +667,26 @@ constexpr int16_t kOpenDlg = 172;
 constexpr int16_t kFileListItem = 1120;
 constexpr int16_t kOpenProjectItem = 1;
 
+// A wall drawn and the plan made a project of members Ann and Ben through Sharing's set-up, the
+// project plan saved in HOME (the project folder); on the palette that follows the user only
+// looks, and quits.
 void MakeProjectRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
+  MakeProjectByDialog(steps.get());
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    e2e::QuitByMenu();
+    e2e::AfterDialogs([] {
+      ClickPaletteItem(kPalModeLook);
+      e2e::Then([] { ClickPaletteItem(kPalNext); });
+      e2e::Then([] {
+        e2e::AfterDialogs([] {
+          Finding("made", std::filesystem::exists(gFolder + "/" + kPlanName) &&
+                                  std::filesystem::exists(gFolder + "/" + AdminFileName(kPlanName))
+                              ? 1
+                              : 0);
+          e2e::QuitByMenu();
+        });
+      });
+    });
   });
   RunSteps(steps);
 }
@@ -2128,10 +2139,10 @@ TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuAndOnlyLookingVi
   ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
   quick.timeoutSeconds = 90;
+  // The runs start in the HOME that holds the project, where the Save and Open dialogs start.
+  quick.home = gFolder;
   const e2e::RunResult a = Run(MakeProjectRun, quick);
   ASSERT_EQ(a.Int("made"), 1) << a.Describe();
-  // The member's run starts in the HOME that holds the project, where the Open dialog starts.
-  quick.home = gFolder;
   const e2e::RunResult b = Run(OpenByMenuRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
   EXPECT_FALSE(b.Has("no open dialog")) << b.Describe();
@@ -3631,6 +3642,7 @@ TEST_F(SharedProjectProgram, TheMembersOwnLibraryFoldersAreLoadedBesideTheProjec
   e2e::RunOptions quick;
   quick.timeoutSeconds = 120;
   quick.libraryFolders = {PartsFolder("plan-parts")};
+  quick.home = gFolder;
   const e2e::RunResult a = Run(MakeProjectRun, quick);
   ASSERT_EQ(a.Int("made"), 1) << a.Describe();
 
