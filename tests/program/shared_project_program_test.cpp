@@ -2878,17 +2878,6 @@ std::string WallLocks() {
 template <int16_t Member>
 void LockerRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    if (Member == kAnn) {
-      tb::Handle members = MemberList();
-      AdminFileHeader header{};
-      Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-      DisposeHdl(members);
-    }
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(Member, Member == kAnn ? kBen : kAnn);
-    Finding("signed in", SignInSharedProject(Member, Member == kAnn ? kLeader : 1, false, false));
-  });
   constexpr double y = Member == kAnn ? 1.5 : -2.0;
   DrawWall(steps.get(), {0, y}, {5, y});
   steps->push_back([] {
@@ -2908,21 +2897,32 @@ void LockerRun() {
   steps->push_back(Menu(kSharingMenu, kSendItem));
   steps->push_back([] {
     e2e::NoteModals();
+    tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
     e2e::QuitByMenu();
   });
-  RunSteps(steps);
+  // Ann makes the project by the set-up dialog and signs in as the leader on the palette that
+  // follows; Ben opens it from the Sharing menu. Each draws his area as a marquee.
+  static const Box area = AreaOf(Member);
+  auto signIn = [steps] {
+    PaletteSignIn(Member == kAnn ? "Ann" : "Ben", Member == kAnn, false, &area, false, [steps] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == Member ? 0 : -1);
+      RunStepsAfterDialogs(steps);
+    });
+  };
+  if (Member == kAnn) {
+    auto make = std::make_shared<std::vector<Step>>();
+    MakeProjectOfThePlanByDialog(make.get());
+    make->push_back([signIn] { e2e::AfterDialogs(signIn); });
+    RunSteps(make);
+  } else {
+    OpenProjectByMenu(signIn);
+  }
 }
 
 // The leader opens the project with both locked walls and unlocks Ben's with Sharing > Members > Unlock Elements
 // of Members: OK clicked before a row is chosen does nothing, then Ben's row and OK.
 void UnlockBensRun() {
   auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    // Her area now covers Ben's wall as well: only what she may edit can be unlocked.
-    SetAreaReserves({{kAnn, Box{-1, -3, 6, 1.75}}, {static_cast<int16_t>(-kBen), AreaOf(kBen)}});
-    Finding("signed in", SignInSharedProject(kAnn, kLeader, false, false));
-  });
   steps->push_back([] { Finding("received", WallLocks()); });
   steps->push_back([] {
     tb::AnswerModal(kChooseMembersDlg, {tb::ClickItem(1), tb::ClickItemAt(5, 40, 16 + 8), tb::ClickItem(1)});
@@ -2936,17 +2936,27 @@ void UnlockBensRun() {
     e2e::AfterDialogs([] {
       Finding("unlocked", WallLocks());
       e2e::NoteModals();
+      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
       e2e::QuitByMenu();
     });
   });
-  RunSteps(steps);
+  // Her area, drawn on the palette, now covers Ben's wall as well: only what she may edit can be
+  // unlocked.
+  OpenProjectByMenu([steps] {
+    static const Box area{-1, -3, 6, 1.75};
+    PaletteSignIn("Ann", true, false, &area, false, [steps] {
+      Finding("signed in", ShareMode() == 'C' && CurMemberId() == kAnn ? 0 : -1);
+      RunStepsAfterDialogs(steps);
+    });
+  });
 }
 
 TEST_F(SharedProjectProgram, TheLeaderUnlocksTheElementsOfAChosenMemberOnly) {
-  gFolder = TestOutputPath("shared-unlock-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-unlock");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
   quick.timeoutSeconds = 90;
+  quick.home = gFolder;
   const e2e::RunResult a = Run(LockerRun<kAnn>, quick);
   ASSERT_EQ(a.Int("signed in"), 0) << a.Describe();
   EXPECT_TRUE(a.exited && a.exitStatus == 0) << a.Describe();
