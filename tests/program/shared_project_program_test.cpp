@@ -785,10 +785,27 @@ void FullAccessRun() {
   RunSteps(steps);
 }
 
+// Sharing > Open Shared Project and, on the palette, only looking: atPlan runs once the project plan
+// is open.
+void LookAtTheProject(std::function<void()> atPlan) {
+  OpenProjectByMenu([atPlan] {
+    Finding("palette page", CohortixPageDlgId());
+    ClickPaletteItem(kPalModeLook);
+    e2e::Then([] { ClickPaletteItem(kPalNext); });
+    e2e::Then([atPlan] {
+      e2e::AfterDialogs([atPlan] {
+        Finding("palette after", CohortixPageDlgId());
+        atPlan();
+      });
+    });
+  });
+}
+
 void ViewProjectRun() {
-  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-  Finding("project walls", Walls());
-  e2e::QuitByMenu();
+  LookAtTheProject([] {
+    Finding("project walls", Walls());
+    e2e::QuitByMenu();
+  });
 }
 
 constexpr int16_t kNewProjectItem = 6;
@@ -5105,6 +5122,7 @@ void AdministratorRemovesBenRun() {
       Chain palette = std::make_shared<std::vector<std::function<void()>>>();
       palette->push_back([] {
         TypeNameIntoPalette("Tower");
+        TypeIntoPalette(kPalPassword, kProjectPassword);
         ClickPaletteItem(kPalModeProject);
       });
       palette->push_back([] { ClickPaletteItem(kPalNext); });
@@ -6668,26 +6686,18 @@ void BenReceivesAndSendsRun() {
 // A third copy opens the project plan from the Sharing menu and only looks: the walls as the
 // project plan has them, the report and the backups.
 void LookAtTheProjectRun() {
-  OpenProjectByMenu([] {
-    Finding("palette page", CohortixPageDlgId());
-    ClickPaletteItem(kPalModeLook);
-    e2e::Then([] { ClickPaletteItem(kPalNext); });
-    e2e::Then([] {
-      e2e::AfterDialogs([] {
-        Finding("palette after", CohortixPageDlgId());
-        Finding("project walls", Walls());
-        Finding("report", ReportFileText());
-        Finding("backups", Backups());
-        std::string dated;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(gFolder + "/" + BackupFolderName(kPlanName), ec)) {
-          dated += e.path().filename().string() + "\n";
-        }
-        Finding("backup folders", dated);
-        e2e::NoteModals();
-        e2e::QuitByMenu();
-      });
-    });
+  LookAtTheProject([] {
+    Finding("project walls", Walls());
+    Finding("report", ReportFileText());
+    Finding("backups", Backups());
+    std::string dated;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(gFolder + "/" + BackupFolderName(kPlanName), ec)) {
+      dated += e.path().filename().string() + "\n";
+    }
+    Finding("backup folders", dated);
+    e2e::NoteModals();
+    e2e::QuitByMenu();
   });
 }
 
