@@ -107,10 +107,14 @@ void LoadMemberSettings() {
   const std::string member = Upper(name);
   if (member.empty() || member == gCache.name) return;
   gCache.name = member;
-  if (!ReadInto(info.projectName, member)) return;
+  const bool own = ReadInto(info.projectName, member);
+  // A member without settings of his own works with the plan's folders: those another member's
+  // settings brought in before this one was chosen are put back, not kept for him (and written into
+  // his settings at the sign-out).
+  if (!own && gCache.planFolders == nullptr) return;
   tb::Handle merged = Merged();
   if (merged == nullptr) return;
-  SetLoadedLibInfo(gCache.record);
+  if (own) SetLoadedLibInfo(gCache.record);
   if (!SameFolders(merged, ActiveLibList())) LoadLibFolders(merged);
   tb::DisposeHandle(merged);
 }

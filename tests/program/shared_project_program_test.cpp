@@ -147,49 +147,9 @@ tb::Handle MemberList() {
   return h;
 }
 
-// A reservation record of an area box on every story and layer.
-struct AreaReserve {
-  int16_t owner;  // negative while the owner is not signed in
-  Box area;
-};
-
-// The reservations as the palette leaves them when a member signs in.
-void SetAreaReserves(const std::vector<AreaReserve>& reserves) {
-  std::vector<char> bytes;
-  for (const AreaReserve& a : reserves) {
-    ReserveRec r{};
-    r.tag = kReserveTag;
-    r.owner = a.owner;
-    r.hasArea = 1;
-    r.method = kHorBox;
-    r.box = a.area;
-    r.size = kReserveRecFixed + 8;
-    r.pointsOff = r.storiesOff = kReserveRecFixed;
-    r.nStories = r.nLayers = 1;
-    r.layersOff = kReserveRecFixed + 4;
-    r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
-    const char* p = reinterpret_cast<const char*>(&r);
-    bytes.insert(bytes.end(), p, p + sizeof r);
-    for (int k = 0; k < 2; ++k) {
-      const int32_t all = kReserveAll;
-      const char* q = reinterpret_cast<const char*>(&all);
-      bytes.insert(bytes.end(), q, q + sizeof all);
-    }
-  }
-  CohortixInfo& info = Cohortix();
-  tb::Handle h = NewHdl(static_cast<int32_t>(bytes.size()));
-  std::memcpy(*h, bytes.data(), bytes.size());
-  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
-}
-
 // The areas of the scenarios below: Ann's the strip 1 <= y <= 1.75, Ben's -3 <= y <= -1, both clear of
 // the walls drawn before the project was made.
 Box AreaOf(int16_t member) { return member == kAnn ? Box{-1, 1, 6, 1.75} : Box{-1, -3, 6, -1}; }
-
-// The signing member's reservation is his, the other's is marked as his who is not signed in.
-void SetReserves(int16_t signingIn, int16_t other) {
-  SetAreaReserves({{signingIn, AreaOf(signingIn)}, {static_cast<int16_t>(-other), AreaOf(other)}});
-}
 
 // View > Zoom Out by a box a third of the drawing area, as a user does to make room beside a small
 // drawing, until the plan window shows every point: rounds of three steps (the menu, the box's first
@@ -3582,37 +3542,61 @@ void NoteLibrary(const std::string& key) {
   Finding(key + " object", FindLibPartByName(title, kLibKindObject, false) > 0 ? 1 : 0);
 }
 
+// Sharing > Open Shared Project and Ben signed in on the palette with what its pages propose; he
+// takes the plan's folder out of the library list and puts his own in, and signs out only.
 void BensOwnFoldersRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  steps->push_back([] {
-    int16_t volume = 0;
-    int32_t dirID = 0;
-    if (tb::HostPathToDirID(PartsFolder("ben-parts"), &volume, &dirID) != tb::noErr || WriteTestLibrary(volume, dirID) != 0) {
-      Finding("no test library", "");
-    }
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    SetReserves(kBen, kAnn);
-    Finding("signed in", SignInSharedProject(kBen, 1, false, false));
-    NoteLibrary("signed in");
-    // The plan's folder taken out of the list, his own put in.
-    tb::AnswerModal(kLibListPanel, {tb::ClickListRow(kLibFolderList, "plan-parts"), tb::ClickItem(kLibRemoveButton),
-                                    tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(PartsFolder("ben-parts"))),
-                                    tb::ClickItem(kLibAddButton), tb::ClickItem(1)});
-    if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
-    e2e::AfterModal(kLibListPanel, 0, [] { NoteLibrary("chosen"); });
-  });
-  steps->push_back(Menu(kSharingMenu, kSignOutItem));
-  steps->push_back([] {
-    e2e::WhenModalInFront(kSignOutQuestion, [] {
-      e2e::ClickModalItem(kSignOutOnly);
-      e2e::AfterDialogs([] {
+  int16_t volume = 0;
+  int32_t dirID = 0;
+  if (tb::HostPathToDirID(PartsFolder("ben-parts"), &volume, &dirID) != tb::noErr || WriteTestLibrary(volume, dirID) != 0) {
+    Finding("no test library", "");
+  }
+  OpenProjectByMenu([] {
+    SignInOnPalette("Ben", [] {}, [] {
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        Finding("signed in", CurMemberId());
+        Finding("mode", ShareMode());
+        NoteLibrary("signed in");
+        // The plan's folder taken out of the list, his own put in.
+        tb::AnswerModal(kLibListPanel, {tb::ClickListRow(kLibFolderList, "plan-parts"), tb::ClickItem(kLibRemoveButton),
+                                        tb::TypeIntoItem(w32::kBrowseAddress, emu::HostPathToWin(PartsFolder("ben-parts"))),
+                                        tb::ClickItem(kLibAddButton), tb::ClickItem(1)});
+        if (!e2e::ScriptMenuChoice(kFileMenu, kReloadItem)) Finding("no reload item", "");
+        e2e::AfterModal(kLibListPanel, 0, [] { NoteLibrary("chosen"); });
+      });
+      steps->push_back([] {
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+        Menu(kSharingMenu, kSignOutItem)();
+      });
+      steps->push_back([] {
         Finding("after sign-out mode", ShareMode());
         e2e::NoteModals();
         e2e::QuitByMenu();
       });
+      RunStepsAfterDialogs(steps);
     });
   });
-  RunSteps(steps);
+}
+
+// Sharing > Open Shared Project and Ann signed in on the palette, then signed out only: the palette
+// names her, not Ben, when the project is opened next.
+void AnnSignsInBetweenRun() {
+  OpenProjectByMenu([] {
+    SignInOnPalette("Ann", [] {}, [] {
+      auto steps = std::make_shared<std::vector<Step>>();
+      steps->push_back([] {
+        Finding("signed in", CurMemberId());
+        NoteLibrary("Ann's");
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(kSignOutOnly)});
+        Menu(kSharingMenu, kSignOutItem)();
+      });
+      steps->push_back([] {
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+      RunStepsAfterDialogs(steps);
+    });
+  });
 }
 
 // Sharing > Open Shared Project in Ben's HOME; the plan's folder is loaded; choosing Ben on the
@@ -3678,7 +3662,8 @@ TEST_F(SharedProjectProgram, TheMembersOwnLibraryFoldersAreLoadedBesideTheProjec
   const e2e::RunResult b = Run(BensOwnFoldersRun, quick);
   EXPECT_TRUE(b.exited && b.exitStatus == 0) << b.Describe();
   ASSERT_FALSE(b.Has("no test library")) << b.Describe();
-  ASSERT_EQ(b.Int("signed in"), 0) << b.Describe();
+  ASSERT_EQ(b.Int("signed in"), kBen) << b.Describe();
+  EXPECT_EQ(b.Int("mode"), 'C') << b.Describe();
   // The project plan's folder came with the plan.
   EXPECT_EQ(b.Get("signed in folders"), "plan-parts ") << b.Describe();
   EXPECT_EQ(b.Get("chosen folders"), "ben-parts ") << b.Describe();
@@ -3686,6 +3671,15 @@ TEST_F(SharedProjectProgram, TheMembersOwnLibraryFoldersAreLoadedBesideTheProjec
   EXPECT_EQ(b.Int("after sign-out mode"), 0) << b.Describe();
   // His settings file, named after the project and him.
   EXPECT_EQ(FilesNamed(gFolder, "TOWER BEN").size(), 1u) << b.Describe();
+
+  // Ann signs in and out after him, so the palette does not open naming Ben.
+  const e2e::RunResult between = Run(AnnSignsInBetweenRun, quick);
+  EXPECT_TRUE(between.exited && between.exitStatus == 0) << between.Describe();
+  ASSERT_EQ(between.Int("signed in"), kAnn) << between.Describe();
+  // The palette opened naming Ben and loaded his folders; Ann, who has no settings of her own, is
+  // given the plan's folders back, not his.
+  EXPECT_EQ(between.Get("Ann's folders"), "plan-parts ") << between.Describe();
+  EXPECT_EQ(between.Int("Ann's object"), 0) << between.Describe();
 
   const e2e::RunResult c = Run(BenChoosesHimselfRun, quick);
   EXPECT_TRUE(c.exited && c.exitStatus == 0) << c.Describe();
