@@ -3724,24 +3724,6 @@ std::string LayerMarks() {
   return marks;
 }
 
-// Ann's reservation: every story, layer 1 alone, no area.
-void ReserveLayerOne() {
-  ReserveRec r{};
-  r.tag = kReserveTag;
-  r.owner = kAnn;
-  r.size = kReserveRecFixed + 8;
-  r.pointsOff = r.storiesOff = kReserveRecFixed;
-  r.nStories = r.nLayers = 1;
-  r.layersOff = kReserveRecFixed + 4;
-  r.cutPlanesOff = r.camSetsOff = kReserveRecFixed + 8;
-  const int32_t lists[2] = {kReserveAll, 1};
-  tb::Handle h = NewHdl(r.size);
-  std::memcpy(*h, &r, sizeof r);
-  std::memcpy(*h + kReserveRecFixed, lists, sizeof lists);
-  CohortixInfo& info = Cohortix();
-  AdoptAdminLists(AdminLists{info.slots, info.ranges, info.members, h, info.log});
-}
-
 // The layer list of Ann's record in a reserve list, as text.
 std::string AnnsLayers(tb::Handle reserves) {
   const int32_t at = FindReserve(reserves, kAnn);
@@ -3752,16 +3734,36 @@ std::string AnnsLayers(tb::Handle reserves) {
   return text;
 }
 
+void NewLayerAfterTheSignIn();
+void ClickPaletteRow(int16_t item, int16_t row);
+constexpr int16_t kPalLayers = 42;
+
+// The plan made a project through Sharing's set-up; Ann signs in on the palette as a member with
+// layer 1 alone chosen on the stories page, then makes a layer in Options > Layers.
 void NewLayerRun() {
+  auto make = std::make_shared<std::vector<Step>>();
+  MakeProjectOfThePlanByDialog(make.get());
+  make->push_back([] {
+    Chain palette = std::make_shared<std::vector<std::function<void()>>>();
+    palette->push_back([] {
+      TypeNameIntoPalette("Ann");
+      ClickPaletteItem(kPalModeMember);
+    });
+    palette->push_back([] { ClickPaletteItem(kPalNext); });
+    palette->push_back([] {
+      Finding("page of the stories", CohortixPageDlgId());
+      ClickPaletteRow(kPalLayers, 0);
+    });
+    for (int page = 0; page < 3; ++page) palette->push_back([] { ClickPaletteItem(kPalNext); });
+    RunChain(palette, 0, NewLayerAfterTheSignIn);
+  });
+  RunSteps(make);
+}
+
+void NewLayerAfterTheSignIn() {
   auto steps = std::make_shared<std::vector<Step>>();
   steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    ReserveLayerOne();
-    Finding("signed in", SignInSharedProject(kAnn, 1, false, false));
+    Finding("signed in", CurMemberId());
     Finding("layers before", AnnsLayers(Cohortix().reserves));
     tb::AnswerModal(kLayersDlg, {tb::PauseModal(static_cast<int16_t>(tb::GetDblTime() + 2)), tb::ClickItem(3),
                                  tb::PressModalKey(3)});
@@ -3818,13 +3820,15 @@ void NewLayerRun() {
 }  // namespace
 
 TEST_F(SharedProjectProgram, ALayerTheMemberMakesJoinsHisReservationAndHisSendStoresIt) {
-  gFolder = TestOutputPath("shared-layer-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-layer");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
   quick.timeoutSeconds = 90;
+  quick.home = gFolder;
   const e2e::RunResult r = Run(NewLayerRun, quick);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("signed in"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("page of the stories"), 1331) << r.Describe();
+  ASSERT_EQ(r.Int("signed in"), kAnn) << r.Describe();
   EXPECT_EQ(r.Get("layers before"), "1 ") << r.Describe();
   const int64_t layer = r.Int("new layer");
   ASSERT_GT(layer, 1) << r.Describe();
