@@ -132,21 +132,6 @@ std::string Walls() {
   return text;
 }
 
-// The member list the set-up dialog makes: the project record and the two members.
-tb::Handle MemberList() {
-  MemberRec recs[3] = {};
-  recs[0].memberId = 1;
-  std::strcpy(recs[0].name, "Tower");
-  recs[0].addressee = kBen;
-  recs[1].memberId = kAnn;
-  std::strcpy(recs[1].name, "Ann");
-  recs[2].memberId = kBen;
-  std::strcpy(recs[2].name, "Ben");
-  tb::Handle h = NewHdl(sizeof recs);
-  std::memcpy(*h, recs, sizeof recs);
-  return h;
-}
-
 // The areas of the scenarios below: Ann's the strip 1 <= y <= 1.75, Ben's -3 <= y <= -1, both clear of
 // the walls drawn before the project was made.
 Box AreaOf(int16_t member) { return member == kAnn ? Box{-1, 1, 6, 1.75} : Box{-1, -3, 6, -1}; }
@@ -689,28 +674,26 @@ void OpenByMenuRun() {
   });
 }
 
-// A member without full access and without a reservation record cannot sign in; with full access
-// one signs in without a record. The palette always stores a request before it signs in, so the
-// sign-in is called here with what it hands over.
+// In the project MakeProjectRun made, a member without full access and without a reservation
+// record cannot sign in, and the refusal leaves the administration file free; the leader then opens
+// the project from the Sharing menu and signs in on the palette with full access, which needs no
+// record. The palette always stores a request before it signs in, so no user reaches a sign-in
+// without a record: that one is called here with what the palette would hand over.
 void NoRecordRun() {
-  auto steps = std::make_shared<std::vector<Step>>();
-  DrawWall(steps.get(), {0, 0}, {5, 0});
-  steps->push_back([] {
-    tb::Handle members = MemberList();
-    AdminFileHeader header{};
-    Finding("made", SaveAsSharedProjectIn(gFolder, kPlanName, members, &header) ? 1 : 0);
-    DisposeHdl(members);
-    Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
-    Finding("without a record", SignInSharedProject(kBen, 1, false, false));
-    Finding("held after the refusal", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
-    Finding("mode", ShareMode());
-    Finding("opened again", OpenSharedProjectIn(gFolder, kPlanName));
-    Finding("with full access", SignInSharedProject(kAnn, 1, true, false));
-    Finding("mode with full access", ShareMode());
-    e2e::NoteModals();
-    e2e::QuitByMenu();
+  Finding("opened", OpenSharedProjectIn(gFolder, kPlanName));
+  Finding("without a record", SignInSharedProject(kBen, 1, false, false));
+  Finding("held after the refusal", std::filesystem::exists(gFolder + "/" + AdminLockName(kPlanName)) ? 1 : 0);
+  Finding("mode", ShareMode());
+  e2e::Then([] {
+    OpenProjectByMenu([] {
+      SignInAsLeaderOnPalette("Ann", true, [] {
+        Finding("mode with full access", ShareMode());
+        Finding("full access", Cohortix().fullAccess);
+        e2e::NoteModals();
+        e2e::QuitByMenu();
+      });
+    });
   });
-  RunSteps(steps);
 }
 
 // The leader signs in on the palette with its full-access box ticked: every free element is hers; a
@@ -2133,19 +2116,22 @@ TEST_F(SharedProjectProgram, OpeningTheProjectFromTheSharingMenuAndOnlyLookingVi
 }
 
 TEST_F(SharedProjectProgram, FullAccessSignsInWithoutAReservationAndSendsWithoutAMerge) {
-  gFolder = TestOutputPath("shared-no-record-XXXXXX");
-  ASSERT_NE(mkdtemp(gFolder.data()), nullptr);
+  gFolder = e2e::NewHome("shared-no-record");
+  ASSERT_FALSE(gFolder.empty());
   e2e::RunOptions quick;
   quick.timeoutSeconds = 90;
+  quick.home = gFolder;
+  const e2e::RunResult made = Run(MakeProjectRun, quick);
+  ASSERT_EQ(made.Int("made"), 1) << made.Describe();
   const e2e::RunResult refused = Run(NoRecordRun, quick);
   EXPECT_TRUE(refused.exited && refused.exitStatus == 0) << refused.Describe();
   ASSERT_EQ(refused.Int("opened"), kOpenProjectOk) << refused.Describe();
   EXPECT_EQ(refused.Int("without a record"), -1) << refused.Describe();
   EXPECT_EQ(refused.Int("held after the refusal"), 0) << refused.Describe();
   EXPECT_NE(refused.Int("mode"), 'C') << refused.Describe();
-  ASSERT_EQ(refused.Int("opened again"), kOpenProjectOk) << refused.Describe();
-  EXPECT_EQ(refused.Int("with full access"), 0) << refused.Describe();
   EXPECT_EQ(refused.Int("mode with full access"), 'C') << refused.Describe();
+  EXPECT_EQ(refused.Int("full access"), 1) << refused.Describe();
+  for (const std::string& m : refused.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m << refused.Describe();
   std::filesystem::remove_all(gFolder);
 
   gFolder = e2e::NewHome("shared-full-access");
