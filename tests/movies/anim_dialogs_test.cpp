@@ -156,9 +156,11 @@ TEST_F(AnimOptionsDialog, WithoutMovieSupportTheMovieEntriesAreDimmed) {
 // The FLC kind takes 8-bit frames only: the depth entries of more colours (1-3 and 6-8 of menu
 // 509) are dimmed, so picking 24 bits keeps 8, while the 256-greys entry and dithering stay open.
 TEST_F(AnimOptionsDialog, TheFlcKindDimsTheDepthsItCannotTake) {
-  AnimPictOptions().depth = 24;
   uint8_t view = 0;
   int16_t kind = 0;
+  // The user's earlier choice: AVI in 24 bits.
+  ASSERT_EQ(Run({tb::PickPopupEntry(6, 4), tb::PickPopupEntry(7, 7), tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+  ASSERT_EQ(AnimPictOptions().depth, 24);
   EXPECT_EQ(Run({tb::PickPopupEntry(6, 3), tb::PickPopupEntry(7, 7), tb::ClickItem(11), tb::ClickItem(3)}, 9, 3,
                 0, 0, &view, &kind),
             0);
@@ -174,9 +176,13 @@ TEST_F(AnimOptionsDialog, TheFlcKindDimsTheDepthsItCannotTake) {
 // the previous range back and the run keeps it; a valid range becomes the run's. Typing cannot make
 // such a range (each field is bound by the other), so the fields are set as the program sets them.
 TEST_F(AnimOptionsDialog, ABackwardRangeBeepsThriceAndThePreviousRangeHolds) {
+  // The dialog opened for a camera path of 9 frames keeps 9 as the range's end.
+  uint8_t view = 0;
+  int16_t kind = 0;
+  ASSERT_EQ(Run({tb::ClickItem(3)}, 9, 3, 0, 0, &view, &kind), 0);
+  ASSERT_EQ(AnimDlgState().dlgRangeMax, 9);
   AnimRangeFirst() = 2;
   AnimRangeLast() = 4;
-  AnimDlgState().dlgRangeMax = 9;
   ASSERT_NE(OpenDlg(kDlg, kPlaceStored), nullptr);
   SetDItemValue(12, false, 0);
   SetDItemValue(13, false, 1);
