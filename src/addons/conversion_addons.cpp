@@ -1,7 +1,7 @@
 #include "addons/conversion_addons.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 #include "addons/addon_manager.h"
@@ -106,21 +106,42 @@ int16_t PartLineType(const char* name, int32_t count, const double* values, doub
 int16_t PartSolidFill() { return GetImportSolidFill(); }
 int16_t PartClearAttrs() { return ClearImportAttrs(); }
 
+// The add-on's four entries for one conversion run: the exchange hooks lead to them while it lasts;
+// the hooks the program filled at start (a part's 3D, the settings) stay, and everything comes back
+// afterwards.
+class AddOnEntries {
+ public:
+  explicit AddOnEntries(const ExchConvFuncs& funcs) : before_(GetExchangeHooks()) {
+    gFuncs = funcs;
+    ExchangeHooks hooks = before_;
+    hooks.ExchBegin = HostBegin;
+    hooks.ExchSetTable = HostSetTable;
+    hooks.ExchConvert = HostConvert;
+    hooks.ExchEnd = HostEnd;
+    SetExchangeHooks(&hooks);
+  }
+  ~AddOnEntries() {
+    SetExchangeHooks(&before_);
+    gFuncs = ExchConvFuncs{};
+  }
+  AddOnEntries(const AddOnEntries&) = delete;
+  AddOnEntries& operator=(const AddOnEntries&) = delete;
+
+ private:
+  const ExchangeHooks before_;
+};
+
+// The drawing's file name, as the drafting elements' context is named.
+std::string DrawingName(const tb::FSSpec& spec) {
+  return std::string(reinterpret_cast<const char*>(spec.name + 1), std::min<size_t>(spec.name[0], 63));
+}
+
 }  // namespace
 
 int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   if (!Complete(funcs)) return kAddOnLoadFailed;
-  gFuncs = funcs;
   gFolderCancelled = false;
-  // The add-on's entries for this run; the hooks the program filled at start (the part's 3D, the
-  // settings) stay, and come back afterwards.
-  const ExchangeHooks hooksBefore = GetExchangeHooks();
-  ExchangeHooks hooks = hooksBefore;
-  hooks.ExchBegin = HostBegin;
-  hooks.ExchSetTable = HostSetTable;
-  hooks.ExchConvert = HostConvert;
-  hooks.ExchEnd = HostEnd;
-  SetExchangeHooks(&hooks);
+  const AddOnEntries entries(funcs);
   PartReceivers receivers = GetPartReceivers();
   receivers.BeginPartOutput = PartOutputBegin;
   receivers.EndPartOutput = PartOutputEnd;
@@ -132,14 +153,12 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   receivers.GetOutputSolidFill = PartSolidFill;
   receivers.ClearOutputAttrs = PartClearAttrs;
   const PartReceivers before = SetPartReceivers(&receivers);
-  char name[64] = "";
-  const size_t n = spec.name[0] < sizeof name ? spec.name[0] : sizeof name - 1;
-  std::memcpy(name, spec.name + 1, n);
+  const std::string name = DrawingName(spec);
   // The blocks are collected into parts; what lies outside them becomes drafting elements of the
   // current story, in one undo step.
   int16_t r = PushQZLOutputLevel(kQZLImportOutputMode);
   if (r == 0) {
-    r = PushOut2DContext(false, false, 0, name, 0);
+    r = PushOut2DContext(false, false, 0, name.c_str(), 0);
     if (r == 0) {
       r = BeginDrawingImport();
       if (r == 0) {
@@ -154,28 +173,15 @@ int16_t ConvertIntoParts(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
     PopQZLOutputLevel();
   }
   SetPartReceivers(&before);
-  SetExchangeHooks(&hooksBefore);
-  gFuncs = ExchConvFuncs{};
   return gFolderCancelled ? kConvCancelled : r;
 }
 
 int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
   if (!Complete(funcs)) return kAddOnLoadFailed;
-  gFuncs = funcs;
-  // The add-on's entries for this run; the hooks the program filled at start (the part's 3D, the
-  // settings) stay, and come back afterwards.
-  const ExchangeHooks hooksBefore = GetExchangeHooks();
-  ExchangeHooks hooks = hooksBefore;
-  hooks.ExchBegin = HostBegin;
-  hooks.ExchSetTable = HostSetTable;
-  hooks.ExchConvert = HostConvert;
-  hooks.ExchEnd = HostEnd;
-  SetExchangeHooks(&hooks);
-  char name[64] = "";
-  const size_t n = spec.name[0] < sizeof name ? spec.name[0] : sizeof name - 1;
-  std::memcpy(name, spec.name + 1, n);
+  const AddOnEntries entries(funcs);
+  const std::string name = DrawingName(spec);
   // Element mode: what the 2D pass draws becomes drafting elements of the current story.
-  int16_t r = PushOut2DContext(false, false, 0, name, 0);
+  int16_t r = PushOut2DContext(false, false, 0, name.c_str(), 0);
   if (r == 0) {
     BegUndoStep(kAddOnChangeCmd);
     r = ConvertDrawing(&spec, false);
@@ -183,8 +189,6 @@ int16_t ConvertIntoPlan(const ExchConvFuncs& funcs, const tb::FSSpec& spec) {
     PopOut2DContext();
     MarkDocChanged();
   }
-  SetExchangeHooks(&hooksBefore);
-  gFuncs = ExchConvFuncs{};
   return r;
 }
 
