@@ -6577,6 +6577,8 @@ void AnnSendsFirstRun() {
       auto steps = std::make_shared<std::vector<Step>>();
       DrawWall(steps.get(), {0, 1.5}, {5, 1.5});
       steps->push_back([] {
+        // Her send waits until Ben has opened and signed in: an open during a send is told to try again.
+        if (!WaitForMarker("ben in")) return e2e::QuitByMenu();
         tb::AnswerModal(kSendDlg, {tb::TypeIntoItem(10, "first wall"), tb::ClickItem(1)});
         if (!e2e::ScriptMenuChoice(kSharingMenu, kSendItem)) Finding("no menu item", kSharingMenu * 100 + kSendItem);
         e2e::Pause(30);
@@ -6613,6 +6615,7 @@ void BenReceivesAndSendsRun() {
     static const Box area = AreaOf(kBen);
     PaletteSignIn("Ben", false, false, &area, false, [] {
       Finding("member", CurMemberId());
+      LeaveMarker("ben in");
       auto steps = std::make_shared<std::vector<Step>>();
       steps->push_back([] {
         if (!WaitForMarker("ann sent")) return e2e::QuitByMenu();
