@@ -32,7 +32,15 @@ void SetPString(StringPtr dst, const char* text) {
 
 void GetDateTime(uint32_t* secs) {
   if (secs == nullptr) return;
-  *secs = gFixedSecs ? gFixedSecs : static_cast<uint32_t>(std::time(nullptr));
+  // The fine clock, not time(): time() reads the kernel's coarse clock, which can still show the last
+  // second while a file just written already carries the next one in its date. A date taken after a
+  // write is then never older than the file's.
+  if (gFixedSecs) {
+    *secs = gFixedSecs;
+    return;
+  }
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  *secs = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
 OSErr ReadDateTime(uint32_t* secs) {
