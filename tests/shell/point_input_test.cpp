@@ -20,6 +20,7 @@
 #include "platform/ui_fixture.h"
 #include "shell/main_loop.h"
 #include "shell/menu_dispatch.h"
+#include "tools/cursor_track.h"
 #include "tools/loop_tools.h"
 #include "tools/marquee_services.h"
 #include "windows/loop_windows.h"
@@ -28,7 +29,9 @@
 #include "support/window_rig.h"
 #include "windows/open_windows.h"
 #include "windows/section_windows.h"
+#include "windows/view_contexts.h"
 #include "windows/window_create.h"
+#include "windows/window_records.h"
 #include "windows/window_list.h"
 
 namespace point_input_test {
@@ -42,6 +45,7 @@ class PointInputTest : public uitest::UiTest {
     ResetMainLoop();
     ResetLoopWin();
     ResetLoopTools();
+    ResetCursorTrack();
     ResetMenuDispatch();
     ResetScreenView();  // one model unit a pixel, whatever window an earlier test opened
     ClearStandInCalls();
@@ -51,6 +55,9 @@ class PointInputTest : public uitest::UiTest {
     ListPortAsWindow(reinterpret_cast<tb::GrafPtr>(win_), kWinKindPlan);
     SetCurWin(win_);
     tb::SetPort(reinterpret_cast<tb::GrafPtr>(win_));
+    // The current window's drawing area, as the program keeps it for the window in front (an earlier
+    // test's window would leave its own).
+    gDrawRect() = GetWinDrawRect(win_, kWinKindPlan);
   }
   void TearDown() override {
     Reset3DMenuHooks();
@@ -71,12 +78,17 @@ struct Seen {
 };
 
 TEST_F(PointInputTest, ClickMethodOneEndsTheInputOnTheMouseDown) {
+  // The point given is the model point under the click (the window's local place through the screen
+  // mapping), whatever point an earlier input left.
   LoopTools().clickMethod = 1;
   LoopTools().inputPoint = Coord{3.5, -1.25};
   tb::ScriptClick(InDrawArea());
   Coord point{};
   EXPECT_EQ(GetInputPoint(&point, nullptr), 1);
-  EXPECT_EQ(point.x, 3.5);
+  const Coord under = PtToCoord(tb::Point{static_cast<int16_t>(InDrawArea().v - 60), static_cast<int16_t>(InDrawArea().h - 40)});
+  EXPECT_EQ(point.x, under.x);
+  EXPECT_EQ(point.y, under.y);
+  EXPECT_EQ(point.x, 160.0) << "one model unit a pixel, from the window's left edge at 40";
   EXPECT_EQ(LoopState().firstPointInput, 0);
   EXPECT_EQ(LoopState().leave, 0) << "the caller of a nested loop clears the leave flag";
   EXPECT_EQ(LoopState().nesting, 0);

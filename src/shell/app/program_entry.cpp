@@ -344,4 +344,7 @@ void SetLanguageOption(const char* name) { gLanguage = name != nullptr ? name : 
 void MXMain() {
   SetProgramResFile(0);
   AppMain();
+  // The run is over: its resource file is no longer the program's (a later run in the same process,
+  // as the shell's tests make, finds its own).
+  SetProgramResFile(0);
 }
