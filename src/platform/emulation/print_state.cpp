@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/emulation/dialog_extras.h"
 #include "platform/emulation/ui_settings.h"
+#include "platform/toolbox/memory.h"
+#include "platform/win32/print_dialogs.h"
 #include "platform/win32/serial_ports.h"
 
 namespace emu {
@@ -13,6 +16,7 @@ uint8_t usePrinterRes = 0;
 char driverName[kPrinterNameSize] = "Murvidax Print";
 char deviceName[kPrinterNameSize] = "File";
 char outputName[kPrinterNameSize] = "FILE:";
+tb::Handle hPrnDevMode = nullptr;
 
 namespace {
 
@@ -52,6 +56,28 @@ bool PaperSound(const PrintPrefsRecord& r) {
 constexpr const char* kFileOutput = "FILE:";
 constexpr const char* kSpoolerOutput = "SPOOLER:";
 
+// hPrnDevMode rewritten in place from the state (made when there is none).
+void SyncDevMode() {
+  w32::DEVMODEA dm{};
+  const size_t n = std::min<size_t>(std::strlen(deviceName), sizeof dm.dmDeviceName - 1);
+  std::memcpy(dm.dmDeviceName, deviceName, n);
+  dm.dmSpecVersion = w32::DM_SPECVERSION;
+  dm.dmSize = sizeof dm;
+  dm.dmFields = w32::DM_ORIENTATION | w32::DM_COPIES | w32::DM_PRINTQUALITY | w32::DM_YRESOLUTION;
+  dm.dmOrientation = gPaper.orientation == 1 ? w32::DMORIENT_LANDSCAPE : w32::DMORIENT_PORTRAIT;
+  dm.dmCopies = 1;
+  dm.dmPrintQuality = gPaper.resolution;
+  dm.dmYResolution = gPaper.resolution;
+  if (hPrnDevMode == nullptr) {
+    hPrnDevMode = tb::NewHandle(sizeof dm);
+    if (hPrnDevMode == nullptr) return;
+  } else if (tb::GetHandleSize(hPrnDevMode) != static_cast<tb::Size>(sizeof dm)) {
+    tb::SetHandleSize(hPrnDevMode, sizeof dm);
+    if (tb::GetHandleSize(hPrnDevMode) != static_cast<tb::Size>(sizeof dm)) return;
+  }
+  std::memcpy(*hPrnDevMode, &dm, sizeof dm);
+}
+
 }  // namespace
 
 std::vector<std::string> AvailablePrinters() {
@@ -75,6 +101,7 @@ bool SetChosenPrinter(const std::string& name) {
   }
   std::memcpy(deviceName, name.c_str(), name.size() + 1);
   std::strcpy(outputName, name == kFilePrinter ? kFileOutput : kSpoolerOutput);
+  SyncDevMode();
   return true;
 }
 
@@ -144,7 +171,46 @@ tb::Boolean SetPrintPrefs(int32_t size, const void* data) {
   ditherOnPrinter = r.ditherOnPrinter;
   allColorsToBlack = r.allColorsToBlack;
   usePrinterRes = r.usePrinterRes;
+  SyncDevMode();
   return tb::kTrue;
+}
+
+bool SetDevMode(tb::Handle devMode) {
+  if (devMode == nullptr || *devMode == nullptr) return false;
+  const tb::Size size = tb::GetHandleSize(devMode);
+  if (size < static_cast<tb::Size>(sizeof(w32::DEVMODEA))) return false;
+  w32::DEVMODEA dm;
+  std::memcpy(&dm, *devMode, sizeof dm);
+  if (dm.dmSize < sizeof dm || static_cast<tb::Size>(dm.dmSize) + dm.dmDriverExtra > size) return false;
+  if (std::memchr(dm.dmDeviceName, 0, sizeof dm.dmDeviceName) == nullptr) return false;
+  PrintPrefsRecord r = CurrentPrintPrefs();
+  int16_t resolution = 0;
+  if (dm.dmFields & w32::DM_PRINTQUALITY) {
+    if (dm.dmPrintQuality <= 0) return false;
+    resolution = dm.dmPrintQuality;
+  }
+  if (dm.dmFields & w32::DM_YRESOLUTION) {
+    if (dm.dmYResolution <= 0 || (resolution != 0 && dm.dmYResolution != resolution)) return false;
+    resolution = dm.dmYResolution;
+  }
+  if (resolution != 0) r.resolution = resolution;
+  const std::string name(reinterpret_cast<const char*>(dm.dmDeviceName));
+  if (!name.empty() && name != r.deviceName) {
+    const std::vector<std::string> printers = AvailablePrinters();
+    if (std::find(printers.begin(), printers.end(), name) != printers.end()) {
+      std::memset(r.deviceName, 0, sizeof r.deviceName);
+      std::memcpy(r.deviceName, name.c_str(), name.size());
+      std::memset(r.outputName, 0, sizeof r.outputName);
+      std::strcpy(r.outputName, name == kFilePrinter ? kFileOutput : kSpoolerOutput);
+    }
+  }
+  if (!SetPrintPrefs(static_cast<int32_t>(sizeof r), &r)) return false;
+  return true;
+}
+
+int16_t MyPrintDlg(w32::PRINTDLGA* pd) {
+  if (pd != nullptr) pd->hwndOwner = GetDialogParentWindow();
+  return static_cast<int16_t>(w32::PrintDlgA(pd) != 0);
 }
 
 void ResetPrintState() {
@@ -155,6 +221,7 @@ void ResetPrintState() {
   std::strcpy(driverName, "Murvidax Print");
   std::strcpy(deviceName, kFilePrinter);
   std::strcpy(outputName, kFileOutput);
+  SyncDevMode();
 }
 
 }  // namespace emu

@@ -14,6 +14,10 @@
 
 #include "platform/toolbox/types.h"
 
+namespace w32 {
+struct PRINTDLGA;  // platform/win32/print_dialogs.h
+}
+
 namespace emu {
 
 constexpr int32_t kPrintPrefsVersion = 1;
@@ -41,6 +45,7 @@ static_assert(sizeof(PrintPrefsRecord) == 232 && offsetof(PrintPrefsRecord, pape
 // Output switches the program reads and sets (also in the print state).
 extern uint8_t ditherOnPrinter;
 extern uint8_t usePrinterRes;
+extern uint8_t allColorsToBlack;  // also in ui_settings.h, which draws with it
 extern char driverName[kPrinterNameSize];
 extern char deviceName[kPrinterNameSize];
 extern char outputName[kPrinterNameSize];
@@ -71,6 +76,21 @@ tb::Boolean GetPrintPrefs(int32_t* size, void* data);
 tb::Boolean SetPrintPrefs(int32_t size, const void* data);
 // The record as it is now (version and length filled).
 PrintPrefsRecord CurrentPrintPrefs();
+// The print state's device mode: a block of one DEVMODEA (156 bytes, no driver extra) holding the
+// chosen printer's name (cut to 31 characters), the resolution as print quality and vertical
+// resolution, the orientation, one copy and the field bits of those. The print state keeps it up to
+// date in place whenever it changes; nil until the state is first set or reset. A program that puts
+// a block of its own here hands it to SetDevMode, which fills it from the state as well.
+extern tb::Handle hPrnDevMode;
+// A device mode block becomes the print state: a print quality (DM_PRINTQUALITY) and a vertical
+// resolution (DM_YRESOLUTION) become its resolution, through the checks of SetPrintPrefs (the two,
+// when both are given, must be equal), and a device name that is one of the printers becomes the
+// chosen printer (another name leaves the choice as it is). Then hPrnDevMode is filled from the state. False, and nothing changed, for a nil
+// or short block, a dmSize below 156 or a dmSize plus dmDriverExtra past the block's end, a device
+// name without its zero, or values the print state cannot take.
+bool SetDevMode(tb::Handle devMode);
+// The emulation's Print dialog: PrintDlgA with the owner set to the dialog parent window.
+int16_t MyPrintDlg(w32::PRINTDLGA* pd);
 // A4 portrait, margins of 6.4 mm, 300 dots per inch, the default printer names and switches.
 void ResetPrintState();
 

@@ -412,6 +412,7 @@ BOOL RunFileDialog(OPENFILENAMEA* ofn, bool save) {
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn) { return RunFileDialog(ofn, false); }
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn) { return RunFileDialog(ofn, true); }
 DWORD CommDlgExtendedError() { return gExtError; }
+void SetCommDlgError(DWORD error) { gExtError = error; }
 
 LONG SetWindowLongA(HWND window, int index, LONG value) {
   if (index == GWL_WNDPROC) return 0;

@@ -123,6 +123,8 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 BOOL GetOpenFileNameA(OPENFILENAMEA* ofn);
 BOOL GetSaveFileNameA(OPENFILENAMEA* ofn);
 DWORD CommDlgExtendedError();
+// The layer's own: the error CommDlgExtendedError answers next, set by the other common dialogs.
+void SetCommDlgError(DWORD error);
 
 LONG SetWindowLongA(HWND window, int index, LONG value);  // the previous value
 LONG GetWindowLongA(HWND window, int index);

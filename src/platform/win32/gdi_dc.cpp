@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/toolbox/color.h"
 #include "platform/toolbox/quickdraw.h"
+#include "platform/emulation/print_state.h"
 #include "platform/win32/gdi_objects.h"
 #include "platform/win32/system_info.h"
 
@@ -13,7 +15,7 @@ namespace w32 {
 
 struct DeviceContext {
   tb::GrafPtr port;
-  int which;
+  int which;  // of a port: 0 or 1; without a port: 0 the screen's, kPrinterInfo a printer's
   HGDIOBJ font;
   HGDIOBJ pen;
   HGDIOBJ brush;
@@ -32,6 +34,8 @@ GdiObject gStockWhitePen{kGdiPen, true, RGB(255, 255, 255), PS_SOLID, 1, {}, -1}
 GdiObject gStockBlackPen{kGdiPen, true, RGB(0, 0, 0), PS_SOLID, 1, {}, -1};
 GdiObject gStockNullPen{kGdiPen, true, 0, PS_NULL, 0, {}, -1};
 GdiObject gStockSystemFont{kGdiFont, true, 0, 0, 0, LOGFONTA{16, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "System"}, -1};
+
+constexpr int kPrinterInfo = 2;
 
 bool IsContext(HDC hdc) {
   for (const auto& c : gContexts) {
@@ -139,7 +143,7 @@ HDC GetPortContext(tb::GrafPtr port, int which) {
 
 HDC GetScreenDC() {
   for (const auto& c : gContexts) {
-    if (c->port == nullptr) return c.get();
+    if (c->port == nullptr && c->which == 0) return c.get();
   }
   gContexts.push_back(std::make_unique<DeviceContext>(
       DeviceContext{nullptr, 0, &gStockSystemFont, &gStockBlackPen, &gStockWhiteBrush, POINT{0, 0}}));
@@ -282,8 +286,33 @@ BOOL DrawEdge(HDC hdc, RECT* rect, UINT edge, UINT flags) {
   return 1;
 }
 
+HDC CreateICA(LPCSTR, LPCSTR device, LPCSTR, const DEVMODEA*) {
+  if (device == nullptr) return nullptr;
+  const std::vector<std::string> printers = emu::AvailablePrinters();
+  if (std::find(printers.begin(), printers.end(), std::string(device)) == printers.end()) return nullptr;
+  gContexts.push_back(std::make_unique<DeviceContext>(
+      DeviceContext{nullptr, kPrinterInfo, &gStockSystemFont, &gStockBlackPen, &gStockWhiteBrush, POINT{0, 0}}));
+  return gContexts.back().get();
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (!IsContext(hdc) || hdc->port != nullptr || hdc->which != kPrinterInfo) return 0;
+  std::erase_if(gContexts, [hdc](const auto& c) { return c.get() == hdc; });
+  return 1;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
   if (!IsContext(hdc)) return 0;
+  if (hdc->port == nullptr && hdc->which == kPrinterInfo) {
+    // Pages are drawn in 8-bit red, green and blue: one plane of the printer's colour depth.
+    switch (index) {
+      case BITSPIXEL: return emu::PrinterColourBits();
+      case PLANES: return 1;
+      case LOGPIXELSX:
+      case LOGPIXELSY: return emu::CurrentPrintPrefs().resolution;
+      default: return 0;
+    }
+  }
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY: return GetScreenLogPixels();

@@ -12,6 +12,8 @@
 
 namespace w32 {
 
+struct DEVMODEA;  // platform/win32/print_dialogs.h
+
 // Raster operations of PatBlt.
 constexpr DWORD PATCOPY = 0x00F00021;
 constexpr DWORD PATINVERT = 0x005A0049;
@@ -30,6 +32,8 @@ constexpr int HORZRES = 8;    // pixels
 constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
+constexpr int BITSPIXEL = 12;  // of a printer information context
+constexpr int PLANES = 14;
 constexpr int RASTERCAPS = 38;
 constexpr int RC_BITBLT = 1;
 
@@ -69,6 +73,13 @@ HDC GetPortContext(tb::GrafPtr port, int which);
 tb::GrafPtr GetContextPort(HDC hdc);
 // The object of a kind selected into a context: 1 font, 2 pen, 3 brush.
 HGDIOBJ GetSelectedObject(HDC hdc, int kind);
+// A printer information context of a printer the print state lists (driver and port are not
+// looked at; nil when the device is no such printer: the printer cannot be asked). It draws
+// nothing; GetDeviceCaps answers the printer's BITSPIXEL and PLANES (the colour depth of its pages)
+// and LOGPIXELSX and LOGPIXELSY (the print state's resolution). DeleteDC releases it.
+HDC CreateICA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* devMode);
+// Releases a context CreateICA made; false for any other.
+BOOL DeleteDC(HDC hdc);
 // Forgets the contexts of a port (when the port goes away).
 void ReleasePortContexts(tb::GrafPtr port);
 // Objects made and not yet deleted (stock objects not counted).
