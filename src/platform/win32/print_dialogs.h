@@ -12,7 +12,8 @@
 // dialog's resource id (what the test rig answers) is the template's id.
 //
 // The layer runs the standard items: the printer list (the printers of the print state, the file
-// printer under its title), the All, Selection and Pages radio buttons, the From, To and Copies
+// printer under the title of the caller's string 5502), the chosen one that of hDevNames, else of
+// hDevMode, else the print state's; the All, Selection and Pages radio buttons, the From, To and Copies
 // fields and Print to file. Choosing the file printer checks and dims Print to file; PD_NOSELECTION
 // dims Selection, PD_NOPAGENUMS dims Pages with From and To; typing into From or To chooses Pages.
 // The print quality list (kPdQuality) belongs to the hook: it fills the rows, each with its dots per
@@ -26,8 +27,8 @@
 // and the dialog stays open); Copies must be 1 to 999. Then the record gets Flags with PD_PAGENUMS,
 // PD_SELECTION and PD_PRINTTOFILE as chosen, nFromPage, nToPage and nCopies, hDevMode (the passed
 // block rewritten, or a new one: the chosen printer's name, dmPrintQuality, dmYResolution, dmCopies
-// and their field bits) and hDevNames (a new block: DEVNAMES, then the driver, device and output
-// names, each ended by a zero), and PrintDlgA answers TRUE. Cancel, Escape and the close box answer
+// and their field bits) and hDevNames (the passed block rewritten, or a new one: DEVNAMES, then the
+// driver, device and output names, each ended by a zero), and PrintDlgA answers TRUE. Cancel, Escape and the close box answer
 // FALSE with CommDlgExtendedError 0; a bad record (nil, wrong lStructSize, PD_PRINTSETUP,
 // PD_RETURNDC, a missing or damaged template, unsound passed blocks) answers FALSE with the error.
 // Every size and offset read from a passed block is checked against the block's size first.
@@ -170,6 +171,7 @@ constexpr int kPdPrinter = 1139;    // cmb4
 // Extended errors (besides those of the file dialogs).
 constexpr DWORD CDERR_STRUCTSIZE = 0x0001;
 constexpr DWORD PDERR_SETUPFAILURE = 0x1001;
+constexpr DWORD PDERR_INITFAILURE = 0x1006;  // a passed block is unsound, or no block could be made
 constexpr DWORD PDERR_PRINTERNOTFOUND = 0x100B;
 constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
 constexpr DWORD PDERR_DNDMMISMATCH = 0x1009;
@@ -177,6 +179,10 @@ constexpr DWORD PDERR_DNDMMISMATCH = 0x1009;
 // Non-zero when the user confirmed (the record holds the choices); 0 for Cancel or an error
 // (CommDlgExtendedError tells which; 0 for Cancel).
 BOOL PrintDlgA(PRINTDLGA* pd);
+
+// Checks the radio button chosen among the controls first..last of a dialog box up and unchecks
+// the others.
+BOOL CheckRadioButton(HWND dialog, int first, int last, int chosen);
 
 // Capabilities of DeviceCapabilitiesA.
 constexpr WORD DC_ENUMRESOLUTIONS = 13;  // pairs of LONGs: horizontal, vertical dots per inch
