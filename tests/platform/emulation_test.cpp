@@ -14,6 +14,7 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/app_interface.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/print_state.h"
 #include "platform/emulation/run_folder.h"
 #include "platform/emulation/startup.h"
 #include "platform/toolbox/apple_events.h"
@@ -21,7 +22,9 @@
 #include "platform/toolbox/files.h"
 #include "platform/toolbox/gestalt.h"
 #include "platform/toolbox/intl.h"
+#include "platform/toolbox/memory.h"
 #include "platform/win32/modules.h"
+#include "platform/win32/print_dialogs.h"
 
 namespace emulation_test {
 
@@ -216,6 +219,19 @@ TEST_F(Emulation, CommandLineTextWhenNoArgumentsWereKept) {
   int32_t result = 0;
   ASSERT_NE(emu::InitMacEmulation(emu::hInst, "ignored.pln", 1, &result), 0);
   EXPECT_EQ(NextAppleEvent(), kAEOpenApplication);
+}
+
+TEST_F(Emulation, TheStartGivesThePrintStateItsDeviceMode) {
+  // Before any print preferences are read, the print dialog has the state's device mode to start from.
+  if (emu::hPrnDevMode != nullptr) tb::DisposeHandle(emu::hPrnDevMode);
+  emu::hPrnDevMode = nullptr;
+  Start({});
+  ASSERT_NE(emu::hPrnDevMode, nullptr);
+  ASSERT_EQ(tb::GetHandleSize(emu::hPrnDevMode), static_cast<tb::Size>(sizeof(w32::DEVMODEA)));
+  w32::DEVMODEA dm;
+  std::memcpy(&dm, *emu::hPrnDevMode, sizeof dm);
+  EXPECT_EQ(dm.dmPrintQuality, emu::CurrentPrintPrefs().resolution);
+  EXPECT_STREQ(reinterpret_cast<const char*>(dm.dmDeviceName), emu::deviceName);
 }
 
 TEST_F(Emulation, TheFileManagerAsksSlotOneWithTheFullPath) {

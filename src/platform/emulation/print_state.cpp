@@ -175,6 +175,10 @@ tb::Boolean SetPrintPrefs(int32_t size, const void* data) {
   return tb::kTrue;
 }
 
+void FillPrnDevMode() {
+  if (hPrnDevMode == nullptr) SyncDevMode();
+}
+
 bool SetDevMode(tb::Handle devMode) {
   if (devMode == nullptr || *devMode == nullptr) return false;
   const tb::Size size = tb::GetHandleSize(devMode);

@@ -79,9 +79,11 @@ PrintPrefsRecord CurrentPrintPrefs();
 // The print state's device mode: a block of one DEVMODEA (156 bytes, no driver extra) holding the
 // chosen printer's name (cut to 31 characters), the resolution as print quality and vertical
 // resolution, the orientation, one copy and the field bits of those. The print state keeps it up to
-// date in place whenever it changes; nil until the state is first set or reset. A program that puts
+// date in place whenever it changes; nil until the emulation starts or the state is first set. A program that puts
 // a block of its own here hands it to SetDevMode, which fills it from the state as well.
 extern tb::Handle hPrnDevMode;
+// Makes hPrnDevMode from the state when there is none yet (the emulation's start calls it).
+void FillPrnDevMode();
 // A device mode block becomes the print state: a print quality (DM_PRINTQUALITY) and a vertical
 // resolution (DM_YRESOLUTION) become its resolution, through the checks of SetPrintPrefs (the two,
 // when both are given, must be equal), and a device name that is one of the printers becomes the

@@ -12,6 +12,7 @@
 #include "platform/backend/headless.h"
 #include "platform/emulation/app_interface.h"
 #include "platform/emulation/paths.h"
+#include "platform/emulation/print_state.h"
 #include "platform/toolbox/apple_events.h"
 #include "platform/toolbox/dialogs.h"
 #include "platform/toolbox/events.h"
@@ -191,6 +192,7 @@ int16_t InitMacEmulation(w32::HINSTANCE, const char* commandLine, int16_t, int32
   sigemptyset(&act.sa_mask);
   sigaction(SIGTERM, &act, &gOldTerm);
   QueueStartupEvent(docs, print);
+  FillPrnDevMode();  // the print dialog starts from the print state's device mode
   gRunning = true;
   return 1;
 }
