@@ -50,7 +50,7 @@ struct Seen {
   std::vector<std::string> printerRows;
   std::string titleShown;
   bool pagesEnabled = true, fromEnabled = true, toEnabled = true, selectionEnabled = true;
-  bool toFileChecked = false, toFileEnabled = true;
+  bool toFileChecked = false, toFileEnabled = true, toFileShown = true;
   int copiesShown = 0;
   std::string fromShown, toShown;
 };
@@ -83,6 +83,7 @@ w32::UINT_PTR Hook(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32:
     gSeen.selectionEnabled = w32::IsWindowEnabled(w32::GetDlgItem(dialog, w32::kPdSelection));
     gSeen.toFileChecked = w32::IsDlgButtonChecked(dialog, w32::kPdToFile) == w32::BST_CHECKED;
     gSeen.toFileEnabled = w32::IsWindowEnabled(w32::GetDlgItem(dialog, w32::kPdToFile));
+    gSeen.toFileShown = w32::IsWindowVisible(w32::GetDlgItem(dialog, w32::kPdToFile));
     gSeen.copiesShown = std::atoi(Text(dialog, w32::kPdCopies).c_str());
     gSeen.fromShown = Text(dialog, w32::kPdFrom);
     gSeen.toShown = Text(dialog, w32::kPdTo);
@@ -297,13 +298,14 @@ TEST_F(PrintDialogs, CancelEscapeAndTheHookTakingOk) {
 }
 
 TEST_F(PrintDialogs, NoPageNumbersAndNoSelectionDimTheirItems) {
-  w32::PRINTDLGA pd = Record(w32::PD_NOPAGENUMS);
+  w32::PRINTDLGA pd = Record(w32::PD_NOPAGENUMS | w32::PD_HIDEPRINTTOFILE);
   // A click on the dimmed Pages button chooses nothing.
   ASSERT_EQ(Show(&pd, {tb::ClickItem(w32::kPdPages), tb::ClickItem(w32::kPdOk)}), 1);
   EXPECT_FALSE(gSeen.pagesEnabled);
   EXPECT_FALSE(gSeen.fromEnabled);
   EXPECT_FALSE(gSeen.toEnabled);
   EXPECT_FALSE(gSeen.selectionEnabled);
+  EXPECT_FALSE(gSeen.toFileShown);
   EXPECT_EQ(pd.Flags & (w32::PD_PAGENUMS | w32::PD_SELECTION), 0u);
   EXPECT_EQ(pd.nFromPage, 1) << "All leaves the range as passed";
   EXPECT_EQ(pd.nToPage, 65535);
@@ -313,7 +315,7 @@ TEST_F(PrintDialogs, NoPageNumbersAndNoSelectionDimTheirItems) {
   pd.Flags &= ~w32::PD_NOSELECTION;
   gSeen = Seen{};
   ASSERT_EQ(Show(&pd, {tb::ClickItem(w32::kPdSelection), tb::ClickItem(w32::kPdOk)}), 1);
-  EXPECT_TRUE(gSeen.pagesEnabled && gSeen.selectionEnabled);
+  EXPECT_TRUE(gSeen.pagesEnabled && gSeen.selectionEnabled && gSeen.toFileShown);
   EXPECT_EQ(pd.Flags & (w32::PD_PAGENUMS | w32::PD_SELECTION), w32::PD_SELECTION);
   Dispose(pd);
 }

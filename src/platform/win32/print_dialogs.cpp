@@ -191,6 +191,8 @@ void SetUp() {
   }
   gRun->toFile = (pd->Flags & PD_PRINTTOFILE) != 0;
   ShowPrinter();
+  tb::DialogPtr d = GetHWNDWindow(dialog);
+  if (d != nullptr && Item(kPdToFile) != nullptr && (pd->Flags & PD_HIDEPRINTTOFILE)) tb::HideDialogItem(d, kPdToFile);
   const bool pages = (pd->Flags & PD_PAGENUMS) && !(pd->Flags & PD_NOPAGENUMS);
   const bool selection = (pd->Flags & PD_SELECTION) && !(pd->Flags & PD_NOSELECTION);
   ChooseRange(pages ? kPdPages : selection ? kPdSelection : kPdAll);

@@ -14,7 +14,8 @@
 // The layer runs the standard items: the printer list (the printers of the print state, the file
 // printer under the title of the caller's string 5502), the chosen one that of hDevNames, else of
 // hDevMode, else the print state's; the All, Selection and Pages radio buttons, the From, To and Copies
-// fields and Print to file. Choosing the file printer checks and dims Print to file; PD_NOSELECTION
+// fields and Print to file (dimmed by PD_DISABLEPRINTTOFILE, hidden by PD_HIDEPRINTTOFILE). Choosing
+// the file printer checks and dims Print to file; PD_NOSELECTION
 // dims Selection, PD_NOPAGENUMS dims Pages with From and To; typing into From or To chooses Pages.
 // The print quality list (kPdQuality) belongs to the hook: it fills the rows, each with its dots per
 // inch as the row's value, and on OK the chosen row's value becomes the returned dmPrintQuality.
