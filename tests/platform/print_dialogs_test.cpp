@@ -484,6 +484,22 @@ TEST_F(PrintDialogs, SetDevModeMakesThePrintStateOrChangesNothing) {
   EXPECT_STREQ(emu::deviceName, "Office");
   EXPECT_EQ(emu::CurrentPrintPrefs().resolution, 300);
   tb::DisposeHandle(h);
+
+  // A queue whose name is longer than the device mode holds is found by the part that fits, unless
+  // two queues begin with it.
+  const std::string east = "Plotters-of-the-third-floor-of-house-east", west = "Plotters-of-the-third-floor-of-house-west";
+  spooler_.Put("queues", "Office\n" + east + "\n");
+  dm = base;
+  std::memcpy(dm.dmDeviceName, east.data(), 31);
+  dm.dmDeviceName[31] = 0;
+  h = ModeBlock(dm, sizeof dm);
+  EXPECT_TRUE(emu::SetDevMode(h));
+  EXPECT_EQ(std::string(emu::deviceName), east);
+  spooler_.Put("queues", "Office\n" + east + "\n" + west + "\n");
+  emu::SetChosenPrinter("Office");
+  EXPECT_TRUE(emu::SetDevMode(h));
+  EXPECT_STREQ(emu::deviceName, "Office") << "the cut name stands for two queues";
+  tb::DisposeHandle(h);
 }
 
 }  // namespace

@@ -88,6 +88,20 @@ std::vector<std::string> AvailablePrinters() {
   return out;
 }
 
+std::string PrinterOfDeviceName(const std::string& name) {
+  constexpr size_t kCut = 31;  // dmDeviceName holds 31 characters and the zero
+  if (name.empty()) return {};
+  std::string found;
+  for (const std::string& p : AvailablePrinters()) {
+    if (p == name) return p;
+    if (name.size() == kCut && p.size() > kCut && p.compare(0, kCut, name) == 0) {
+      if (!found.empty()) return {};
+      found = p;
+    }
+  }
+  return found;
+}
+
 bool ChosenPrinterAvailable() {
   if (std::strcmp(deviceName, kFilePrinter) == 0) return true;
   const std::vector<std::string> printers = AvailablePrinters();
@@ -198,15 +212,12 @@ bool SetDevMode(tb::Handle devMode) {
     resolution = dm.dmYResolution;
   }
   if (resolution != 0) r.resolution = resolution;
-  const std::string name(reinterpret_cast<const char*>(dm.dmDeviceName));
+  const std::string name = PrinterOfDeviceName(reinterpret_cast<const char*>(dm.dmDeviceName));
   if (!name.empty() && name != r.deviceName) {
-    const std::vector<std::string> printers = AvailablePrinters();
-    if (std::find(printers.begin(), printers.end(), name) != printers.end()) {
-      std::memset(r.deviceName, 0, sizeof r.deviceName);
-      std::memcpy(r.deviceName, name.c_str(), name.size());
-      std::memset(r.outputName, 0, sizeof r.outputName);
-      std::strcpy(r.outputName, name == kFilePrinter ? kFileOutput : kSpoolerOutput);
-    }
+    std::memset(r.deviceName, 0, sizeof r.deviceName);
+    std::memcpy(r.deviceName, name.c_str(), name.size());
+    std::memset(r.outputName, 0, sizeof r.outputName);
+    std::strcpy(r.outputName, name == kFilePrinter ? kFileOutput : kSpoolerOutput);
   }
   if (!SetPrintPrefs(static_cast<int32_t>(sizeof r), &r)) return false;
   return true;

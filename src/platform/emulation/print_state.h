@@ -63,6 +63,10 @@ constexpr const char* kFilePrinter = "File";
 // lists them (run without a shell; none when it cannot run). A queue of the file printer's name, or
 // one too long for the device name, cannot be chosen and is left out.
 std::vector<std::string> AvailablePrinters();
+// The printer a device mode's name stands for: the printer of that name, else, for a name of 31
+// characters (a longer one cut to fit dmDeviceName), the one printer whose name begins with it;
+// empty when there is none (or several).
+std::string PrinterOfDeviceName(const std::string& name);
 // True when the chosen printer (deviceName) can take a document now: the file printer always, a
 // queue while the spooler lists it.
 bool ChosenPrinterAvailable();
@@ -86,8 +90,8 @@ extern tb::Handle hPrnDevMode;
 void FillPrnDevMode();
 // A device mode block becomes the print state: a print quality (DM_PRINTQUALITY) and a vertical
 // resolution (DM_YRESOLUTION) become its resolution, through the checks of SetPrintPrefs (the two,
-// when both are given, must be equal), and a device name that is one of the printers becomes the
-// chosen printer (another name leaves the choice as it is). Then hPrnDevMode is filled from the state. False, and nothing changed, for a nil
+// when both are given, must be equal), and a device name that stands for one of the printers
+// (PrinterOfDeviceName) makes it the chosen printer (another name leaves the choice as it is). Then hPrnDevMode is filled from the state. False, and nothing changed, for a nil
 // or short block, a dmSize below 156 or a dmSize plus dmDriverExtra past the block's end, a device
 // name without its zero, or values the print state cannot take.
 bool SetDevMode(tb::Handle devMode);

@@ -362,8 +362,8 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
       SetCommDlgError(PDERR_INITFAILURE);
       return 0;
     }
-    const std::string name(reinterpret_cast<const char*>(dm.dmDeviceName));
-    if (std::find(run.printers.begin(), run.printers.end(), name) != run.printers.end()) run.chosen = name;
+    const std::string name = emu::PrinterOfDeviceName(reinterpret_cast<const char*>(dm.dmDeviceName));
+    if (!name.empty()) run.chosen = name;
   }
   if (pd->hDevNames != nullptr) {
     std::string name;
