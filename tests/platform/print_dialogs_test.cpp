@@ -47,6 +47,7 @@ struct Seen {
   bool initRecord = false;  // WM_INITDIALOG's lParam was the record
   int ownClicks = 0;        // WM_COMMAND of item 2000
   int okTaken = 0;          // OKs the hook takes before letting one through
+  bool endsOnOwn = false;   // the hook ends the dialog with 1 when its own item is clicked
   std::vector<std::string> printerRows;
   std::string titleShown;
   bool pagesEnabled = true, fromEnabled = true, toEnabled = true, selectionEnabled = true;
@@ -98,6 +99,7 @@ w32::UINT_PTR Hook(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32:
   }
   if (message == w32::WM_COMMAND && w32::LOWORD(wParam) == 2000) {
     ++gSeen.ownClicks;
+    if (gSeen.endsOnOwn) w32::EndDialog(dialog, 1);
     return 1;
   }
   if (message == w32::WM_COMMAND && w32::LOWORD(wParam) == w32::kPdOk && gSeen.okTaken > 0) {
@@ -275,20 +277,24 @@ TEST_F(PrintDialogs, AnUnsoundPageRangeOrCopyCountKeepsTheDialogWithABeep) {
   }
 }
 
-TEST_F(PrintDialogs, CancelEscapeAndTheHookTakingOk) {
+TEST_F(PrintDialogs, CancelEscapeAndTheHookTakingOkOrEndingTheDialog) {
   struct Case {
     std::vector<tb::ModalStep> steps;
     int okTaken;
+    bool endsOnOwn;
     BOOL result;
   };
-  const Case cases[] = {{{tb::ClickItem(w32::kPdCancel)}, 0, 0},
-                        {{tb::PressModalKey(27)}, 0, 0},
+  const Case cases[] = {{{tb::ClickItem(w32::kPdCancel)}, 0, false, 0},
+                        {{tb::PressModalKey(27)}, 0, false, 0},
                         // The hook takes the first OK: the second ends the dialog.
-                        {{tb::ClickItem(w32::kPdOk), tb::ClickItem(w32::kPdOk)}, 1, 1}};
+                        {{tb::ClickItem(w32::kPdOk), tb::ClickItem(w32::kPdOk)}, 1, false, 1},
+                        // A hook that ends the dialog itself returns no choices, so no success.
+                        {{tb::ClickItem(2000)}, 0, true, 0}};
   for (const Case& c : cases) {
     w32::PRINTDLGA pd = Record();
     gSeen = Seen{};
     gSeen.okTaken = c.okTaken;
+    gSeen.endsOnOwn = c.endsOnOwn;
     EXPECT_EQ(Show(&pd, c.steps), c.result);
     EXPECT_EQ(w32::CommDlgExtendedError(), 0u);
     EXPECT_EQ(gSeen.okTaken, 0);

@@ -104,6 +104,7 @@ struct Run {
   std::vector<std::string> printers;  // the rows of the printer list, in order
   std::string chosen;                 // the printer chosen when the dialog opens
   bool toFile = false;                // Print to file as passed or last clicked (for a queue)
+  bool accepted = false;              // OK took the choices (a hook ending the dialog takes none)
 };
 
 Run* gRun = nullptr;
@@ -280,7 +281,13 @@ void Accept() {
     return Refuse(kPdCopies);
   }
   const std::string printer = PrinterChosen();
+  const HGLOBAL passedMode = pd->hDevMode, passedNames = pd->hDevNames;
   if (!WriteDevMode(printer, copies) || !WriteDevNames(printer)) {
+    // Blocks made for this answer go again; the passed ones stay the caller's.
+    if (passedMode == nullptr && pd->hDevMode != nullptr) tb::DisposeHandle(pd->hDevMode);
+    if (passedNames == nullptr && pd->hDevNames != nullptr) tb::DisposeHandle(pd->hDevNames);
+    pd->hDevMode = passedMode;
+    pd->hDevNames = passedNames;
     SetCommDlgError(PDERR_INITFAILURE);
     EndDialog(gRun->dialog, 0);
     return;
@@ -293,6 +300,7 @@ void Accept() {
     pd->nToPage = static_cast<WORD>(to);
   }
   pd->nCopies = static_cast<WORD>(copies);
+  gRun->accepted = true;
   EndDialog(gRun->dialog, 1);
 }
 
@@ -393,7 +401,7 @@ BOOL PrintDlgA(PRINTDLGA* pd) {
     SetCommDlgError(CDERR_NOTEMPLATE);  // the template is damaged
     return 0;
   }
-  return result > 0 ? 1 : 0;
+  return run.accepted ? 1 : 0;
 }
 
 LONG DeviceCapabilitiesA(LPCSTR device, LPCSTR, WORD capability, char* out, const DEVMODEA*) {

@@ -30,7 +30,7 @@
 // block rewritten, or a new one: the chosen printer's name, dmPrintQuality, dmYResolution, dmCopies
 // and their field bits) and hDevNames (the passed block rewritten, or a new one: DEVNAMES, then the
 // driver, device and output names, each ended by a zero), and PrintDlgA answers TRUE. Cancel, Escape and the close box answer
-// FALSE with CommDlgExtendedError 0; a bad record (nil, wrong lStructSize, PD_PRINTSETUP,
+// FALSE with CommDlgExtendedError 0, and so does a hook that ends the dialog itself; a bad record (nil, wrong lStructSize, PD_PRINTSETUP,
 // PD_RETURNDC, a missing or damaged template, unsound passed blocks) answers FALSE with the error.
 // Every size and offset read from a passed block is checked against the block's size first.
 #pragma once
