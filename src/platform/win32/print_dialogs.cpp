@@ -172,10 +172,23 @@ void ShowPrinter() {
   EnableWindow(toFile, !file && !(gRun->pd->Flags & PD_DISABLEPRINTTOFILE));
 }
 
-std::string FilePrinterTitle() {
-  tb::StringHandle s = tb::GetString(kFilePrinterTitle);
-  if (s != nullptr && *s != nullptr && (*s)[0] > 0) return std::string(reinterpret_cast<const char*>(*s + 1), (*s)[0]);
-  return "File";
+// The caller's title of the file printer: its string of the instance's file (nil: of the resource
+// chain), else the printer's own name.
+std::string FilePrinterTitle(HINSTANCE instance) {
+  const int16_t file = instance == nullptr ? 0 : GetModuleResFile(instance);
+  tb::Handle s = nullptr;
+  if (instance == nullptr) {
+    s = tb::GetResource(tb::FourCC("STR "), kFilePrinterTitle);
+  } else if (file > 0) {
+    const int16_t saved = tb::CurResFile();
+    tb::UseResFile(file);
+    s = tb::Get1Resource(tb::FourCC("STR "), kFilePrinterTitle);
+    tb::UseResFile(saved);
+  }
+  if (s == nullptr || *s == nullptr || tb::GetHandleSize(s) < 2) return emu::kFilePrinter;
+  const auto length = static_cast<unsigned char>((*s)[0]);
+  if (length == 0 || length + 1 > tb::GetHandleSize(s)) return emu::kFilePrinter;
+  return std::string(*s + 1, length);
 }
 
 void SetUp() {
@@ -183,7 +196,7 @@ void SetUp() {
   HWND dialog = gRun->dialog;
   if (!(pd->Flags & PD_ENABLEPRINTTEMPLATE)) SetWindowTextA(dialog, "Print");
   if (HWND list = Item(kPdPrinter)) {
-    const std::string fileTitle = FilePrinterTitle();
+    const std::string fileTitle = FilePrinterTitle(pd->hInstance);
     for (size_t i = 0; i < gRun->printers.size(); ++i) {
       const std::string& name = gRun->printers[i];
       SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name == emu::kFilePrinter ? fileTitle.c_str() : name.c_str()));
