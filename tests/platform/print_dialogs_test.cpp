@@ -173,7 +173,8 @@ class PrintDialogs : public UiTest {
     return r;
   }
 
-  SpoolerStandIns spooler_{"print_dialogs_spooler"};
+  // A folder of each test's own: the shards of the test binary run side by side.
+  SpoolerStandIns spooler_{std::string("print_dialogs_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 using w32::BOOL;
