@@ -56,6 +56,10 @@ typedef void (*MXHostProc)(void);
  * DisposeBlock. */
 typedef void* (*MXNewBlockProc)(int32_t size);
 typedef void (*MXDisposeBlockProc)(void* block);
+/* The environment's NewHdl and DisposeHdl: a handle (a pointer to a pointer) of size bytes, null when
+ * memory is short; the handles the host asks for (a mesh's coordinates) are made by NewHdl. */
+typedef char** (*MXNewHdlProc)(int32_t size);
+typedef void (*MXDisposeHdlProc)(char** handle);
 
 /* The environment record handed to SetMXEnvAddrs: the identity of the call, a few host references
  * and 128 host functions. Slots are filled by the host; a slot the host does not serve is null. The

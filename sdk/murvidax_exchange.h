@@ -431,6 +431,15 @@ typedef struct MXConvBody MXConvBody; /* the host's body under way, handed back 
 
 typedef int16_t (*MXConvVoidProc)(void);
 typedef int16_t (*MXConvBodyProc)(MXConvBody* body);
+/* The add-on's callbacks of a mesh (MXConvTable's Mesh): the body begun with the pen; a point with the
+ * add-on's word and tag; an edge between points, with the polygons on either side (-1: none) and its
+ * status (2: the diagonal of a cell that is not flat); a polygon of n signed edges. Each answers 0 to go
+ * on; a negative answer fails the mesh. */
+typedef int16_t (*MXConvMeshBeginProc)(MXConvBody* body, int16_t pen);
+typedef int16_t (*MXConvMeshVertProc)(int32_t word, double x, double y, double z, int32_t tag);
+typedef int16_t (*MXConvMeshEdgeProc)(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pgon2,
+                                      int16_t status);
+typedef int16_t (*MXConvMeshPgonProc)(int16_t material, int32_t n, const int32_t* edges, int16_t status, int32_t tag);
 
 /* The table of one pass (ExchSetTable). Angles in radians; tr may be null (no transformation). */
 typedef struct MXConvTable {
@@ -493,8 +502,24 @@ typedef struct MXConvTable {
   int16_t (*WideArc)(int16_t mode, int16_t pen, int16_t material, int16_t fillPen, double cx, double cy, double h,
                      double r, double start, double end, double width1, double width2, int16_t segments,
                      const MXConvTransf* tr, MXConvBody* body);
-  void (*Mesh)(void); /* the grid mesh: called through the host's own prototype only */
-  void (*Prism)(void); /* the prism: called through the host's own prototype only */
+  /* A grid of rows by columns points (x, y and z: handles of the environment's NewHdl, each of rows
+   * times columns doubles, row by row), closed across the rows or columns on request (0 or 1), handed
+   * back as the add-on's own callbacks (any may be null) after points too close together are merged.
+   * Points are numbered from 1 after the body's vertices; a polygon's edges are signed (negative: run
+   * backwards). body: the body under way, null in the 2D pass (which builds no body). */
+  int16_t (*Mesh)(int32_t word, int16_t pen, int16_t material, int32_t rows, int32_t columns, char** x, char** y,
+                  char** z, uint8_t closedRows, uint8_t closedColumns, uint8_t smooth, MXConvMeshBeginProc begin,
+                  MXConvMeshVertProc vertex, MXConvMeshEdgeProc edge, MXConvMeshPgonProc polygon, int32_t tag,
+                  MXConvBody* body);
+  /* A prism of n points (x, y; third: their z, or null): its kind (5410 a prism of the script's PRISM),
+   * the mode, pen, top, bottom and side materials, four spare words (1, 0, 0, 0), point flags or null,
+   * the point statuses or null (a negative one ends a contour), one material per side or null, the mask
+   * (63), and h, o, t, u, v: the height, then the move. The 2D pass draws its outline. */
+  int16_t (*Prism)(int16_t kind, int16_t mode, int16_t pen, int16_t topMaterial, int16_t bottomMaterial,
+                   int16_t sideMaterial, int16_t one, int16_t zero1, int16_t zero2, int16_t zero3, int32_t n, double* x,
+                   double* y, double* third, int16_t* pointFlags, int16_t* status, const int16_t* sideMaterials,
+                   int16_t mask, double h, double o, double t, double u, double v, const MXConvTransf* tr,
+                   MXConvBody* body);
   int16_t (*GroupBegin)(const char* name, int32_t value1, int32_t value2);
   MXConvVoidProc GroupEnd;
   uint32_t word43;

@@ -29,6 +29,7 @@ static_assert(offsetof(MXConvTable, Line) == offsetof(QZLConvTable, ConvLine));
 static_assert(offsetof(MXConvTable, Arc) == offsetof(QZLConvTable, ConvArc));
 static_assert(offsetof(MXConvTable, Text) == offsetof(QZLConvTable, ConvText));
 static_assert(offsetof(MXConvTable, Mesh) == offsetof(QZLConvTable, ConvMesh));
+static_assert(offsetof(MXConvTable, Prism) == offsetof(QZLConvTable, ConvPrism));
 static_assert(offsetof(MXConvTable, GroupBegin) == offsetof(QZLConvTable, ConvGroupBegin));
 static_assert(offsetof(MXConvTable, DrawingBegin) == offsetof(QZLConvTable, ConvDrawingBegin));
 static_assert(offsetof(MXConvTable, setting2) == offsetof(QZLConvTable, ConvSetting2));

@@ -74,18 +74,21 @@ void DropThinPolygons(std::vector<MeshEdge>& edges, std::vector<std::vector<int3
 }  // namespace
 
 int16_t GenConvMesh(int32_t word1, int16_t pen, int16_t material, int32_t rows, int32_t columns, tb::Handle x,
-                    tb::Handle y, tb::Handle z, uint8_t closedRows, uint8_t closedColumns, bool smooth,
+                    tb::Handle y, tb::Handle z, uint8_t closedRows, uint8_t closedColumns, uint8_t smoothFlag,
                     ConvMeshBeginProc beginBody, ConvMeshVertProc addVert, ConvMeshEdgeProc addEdge,
                     ConvMeshPgonProc addPgon, int32_t tag, BodyBuildState* st) {
-  if (st == nullptr || rows < 1 || columns < 1 || rows > kMaxConvMeshPoints / columns) return kFail;
+  if (rows < 1 || columns < 1 || rows > kMaxConvMeshPoints / columns) return kFail;
   const int32_t n = rows * columns;
   const int64_t bytes = int64_t{n} * static_cast<int64_t>(sizeof(double));
   for (tb::Handle h : {x, y, z}) {
     if (h == nullptr || *h == nullptr || GetHdlSize(h) < bytes) return kFail;
   }
   const bool closed = closedRows != 0 && closedColumns != 0;
-  st->newBodyReq = 1;
-  if (closed) st->nextSolid = 1;
+  const bool smooth = smoothFlag != 0;
+  if (st != nullptr) {
+    st->newBodyReq = 1;
+    if (closed) st->nextSolid = 1;
+  }
   if (beginBody != nullptr && beginBody(st, pen) < 0) return kFail;
 
   std::vector<Coord3D> pts(static_cast<size_t>(n));
@@ -164,9 +167,9 @@ int16_t GenConvMesh(int32_t word1, int16_t pen, int16_t material, int32_t rows, 
   DropNullEdges(edges, pgons);
   DropThinPolygons(edges, pgons);
 
-  const int32_t vertBase = Count(st->vertFirst, st->vertLast);
-  const int32_t edgeBase = Count(st->edgeFirst, st->edgeLast);
-  const int32_t pgonBase = Count(st->pgonFirst, st->pgonLast);
+  const int32_t vertBase = st != nullptr ? Count(st->vertFirst, st->vertLast) : 0;
+  const int32_t edgeBase = st != nullptr ? Count(st->edgeFirst, st->edgeLast) : 0;
+  const int32_t pgonBase = st != nullptr ? Count(st->pgonFirst, st->pgonLast) : 0;
   int16_t last = 0;
   if (addVert != nullptr) {
     for (size_t i = 0; i < alive.size() && last == 0; ++i) {
@@ -188,9 +191,11 @@ int16_t GenConvMesh(int32_t word1, int16_t pen, int16_t material, int32_t rows, 
       last = addPgon(material, static_cast<int32_t>(refs.size()), refs.data(), smooth ? kDiagonalStatus : 0, tag);
     }
   }
-  if (smooth) st->status |= kSmoothBit;
-  st->bodyType = smooth ? kSmoothMeshBodyType : kMeshBodyType;
-  if (closed) st->hasSolid = 1;
-  else st->hasOpen = 1;
+  if (st != nullptr) {
+    if (smooth) st->status |= kSmoothBit;
+    st->bodyType = smooth ? kSmoothMeshBodyType : kMeshBodyType;
+    if (closed) st->hasSolid = 1;
+    else st->hasOpen = 1;
+  }
   return last < 0 ? kFail : 0;
 }

@@ -26,9 +26,11 @@ using ConvMeshPgonProc = int16_t (*)(int16_t material, int32_t n, const int32_t*
 // The most points one mesh may have: a count read from a drawing never drives a larger allocation.
 constexpr int32_t kMaxConvMeshPoints = 1 << 20;
 
-// x, y and z hold rows times columns doubles each. 0, or -1111 (no state, counts out of range,
-// handles too short, memory short, beginBody negative, or the last callback answering negatively).
+// x, y and z hold rows times columns doubles each; smoothFlag and the closed flags are bytes (0 off).
+// Without a state (the 2D pass of a conversion, which builds no body) the points are numbered from 1
+// and no body state is written. 0, or -1111 (counts out of range, handles too short, memory short,
+// beginBody negative, or the last callback answering negatively).
 int16_t GenConvMesh(int32_t word1, int16_t pen, int16_t material, int32_t rows, int32_t columns, tb::Handle x,
-                    tb::Handle y, tb::Handle z, uint8_t closedRows, uint8_t closedColumns, bool smooth,
+                    tb::Handle y, tb::Handle z, uint8_t closedRows, uint8_t closedColumns, uint8_t smoothFlag,
                     ConvMeshBeginProc beginBody, ConvMeshVertProc addVert, ConvMeshEdgeProc addEdge,
                     ConvMeshPgonProc addPgon, int32_t tag, BodyBuildState* st);

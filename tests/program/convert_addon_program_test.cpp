@@ -263,6 +263,50 @@ TEST_F(ConvertAddOnProgram, TheConverterCommandDrawsTheDrawingIntoThePlanInOneUn
   EXPECT_EQ(opened.Int("opened texts"), 1) << opened.Describe();
 }
 
+// A flat mesh of two by two points and a three-point prism: the host builds the mesh's four edges and
+// the prism's closed outline, which the 2D pass draws as lines of the plan.
+TEST_F(ConvertAddOnProgram, AMeshAndAPrismOfTheDrawingBecomeTheirEdgesInThePlan) {
+  const std::string home = HomeWithConverter("convert_addon_mesh",
+                                             "MESH 2 2 1 1 0 3 1 0 1 3 0 3 3 0\n"
+                                             "PRISM 4 1 6 1 5 3\n");
+  e2e::RunOptions options;
+  options.home = home;
+  const e2e::RunResult r = Run(
+      [] {
+        const int16_t parent = AddOnParentItem();
+        const int16_t item = ConvertItem();
+        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+          Finding("no command", "");
+          return e2e::QuitByMenu();
+        }
+        e2e::AfterModal(kOpenDialog, 0, [] {
+          e2e::AfterDialogs([] {
+            e2e::AfterUpdates([] {
+              NotePlan("converted");
+              Finding("ink on the mesh", e2e::InkIn({1.5, 0.9}, {2.5, 1.1}));
+              Finding("ink inside the mesh", e2e::InkIn({1.5, 1.5}, {2.5, 2.5}));
+              Finding("ink on the prism", e2e::InkIn({4.4, 0.9}, {5.6, 1.1}));
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      },
+      options);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_EQ(r.Get("no command"), "") << r.Describe();
+  EXPECT_EQ(StopAlerts(r), "") << r.Describe();
+  // The mesh: its rows, then its columns; the prism: its sides, the last one closing it.
+  const std::vector<std::string> lines{"1.000 1.000 3.000 1.000", "1.000 3.000 3.000 3.000", "1.000 1.000 1.000 3.000",
+                                       "3.000 1.000 3.000 3.000", "4.000 1.000 6.000 1.000", "6.000 1.000 5.000 3.000",
+                                       "5.000 3.000 4.000 1.000"};
+  EXPECT_EQ(r.All("converted line"), lines) << r.Describe();
+  EXPECT_GT(r.Int("ink on the mesh"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("ink inside the mesh"), 0) << "a flat cell is one face, no diagonal\n" << r.Describe();
+  EXPECT_GT(r.Int("ink on the prism"), 0) << r.Describe();
+}
+
 TEST_F(ConvertAddOnProgram, TheConvertersSecondCommandMakesALibraryPartOfTheBlockAndPlacesItWhereTheDrawingDoes) {
   const std::string home = HomeWithConverter("convert_addon_parts", kBlockDrawing);
   e2e::RunOptions options;

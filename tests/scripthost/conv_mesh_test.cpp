@@ -65,7 +65,7 @@ class ConvMeshTest : public ::testing::Test {
   }
   // Row by row: x, y, z of each point.
   int16_t Mesh(int32_t rows, int32_t columns, const std::vector<double>& xyz, bool closedRows = false,
-               bool closedColumns = false, bool smooth = false) {
+               bool closedColumns = false, bool smooth = false, bool withState = true) {
     std::vector<double> x, y, z;
     for (size_t i = 0; i + 2 < xyz.size(); i += 3) {
       x.push_back(xyz[i]);
@@ -74,7 +74,7 @@ class ConvMeshTest : public ::testing::Test {
     }
     tb::Handle hx = Doubles(x), hy = Doubles(y), hz = Doubles(z);
     const int16_t r = GenConvMesh(0, 1, 2, rows, columns, hx, hy, hz, closedRows, closedColumns, smooth, Begin, Vert,
-                                  EdgeOf, Pgon, 0, &st_);
+                                  EdgeOf, Pgon, 0, withState ? &st_ : nullptr);
     DisposeHdl(hx);
     DisposeHdl(hy);
     DisposeHdl(hz);
@@ -163,6 +163,21 @@ TEST_F(ConvMeshTest, AMeshClosedBothWaysIsASolidAndNumbersFollowTheBody) {
   for (const auto& p : gPgons) {
     for (int32_t ref : p) EXPECT_GT(std::abs(ref), 20);
   }
+}
+
+// The 2D pass of a conversion builds no body: a mesh without a state numbers its points, edges and
+// polygons from 1 and still gives every one to the callbacks.
+TEST_F(ConvMeshTest, WithoutABodyStateTheMeshIsNumberedFromOne) {
+  ASSERT_EQ(Mesh(2, 2, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, false, false, false, false), 0);
+  EXPECT_EQ(gBegun, 1);
+  ASSERT_EQ(gVerts.size(), 4u);
+  ASSERT_EQ(gEdges.size(), 4u);
+  ASSERT_EQ(gPgons.size(), 1u);
+  EXPECT_EQ(gEdges[0].v1, 1);
+  EXPECT_EQ(gEdges[0].v2, 2);
+  EXPECT_EQ(gEdges[0].p1, 1);
+  for (int32_t ref : gPgons[0]) EXPECT_LE(std::abs(ref), 4);
+  ExpectConsistent();
 }
 
 TEST_F(ConvMeshTest, BadCountsAndShortDataAreRefusedAndACallbackStopsTheOutput) {

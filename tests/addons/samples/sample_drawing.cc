@@ -7,6 +7,9 @@
 //   PROBE                 the host's table asked with arguments it must refuse, the answers
 //                         written as one text "probe ..." at 0, 8
 //   ARC cx cy r a1 a2     an arc about cx, cy from a1 to a2 degrees (the converter only)
+//   MESH rows columns x y z ...   a grid mesh of rows times columns points, row by row (the converter
+//                         only): the host builds its edges, which the converter draws
+//   PRISM x y x y ...     a prism of at least three points and height 1 (the converter only)
 // Built with MX_SAMPLE_CONVERT it is a drawing converter instead: its four conversion entries hand
 // the same file to the host's conversion table (lines, arcs and texts in the 2D pass).
 // The whole file is read and checked when it is opened (at most 1 MB, 10,000 items, finite numbers,
@@ -29,10 +32,13 @@ constexpr long kMostBytes = 1 << 20;
 constexpr size_t kMostItems = 10000;
 
 struct Item {
-  char kind;  // 'L' line, 'T' text, 'P' place, 'R' probe, 'A' arc
+  char kind;  // 'L' line, 'T' text, 'P' place, 'R' probe, 'A' arc, 'M' mesh, 'S' prism
   double v[5];
   std::string name;
+  int32_t rows, columns;
+  std::vector<double> points;  // a mesh's x, y, z or a prism's x, y, point by point
 };
+constexpr size_t kMostPoints = 1000;
 struct Block {
   std::string name;
   std::vector<Item> lines;
@@ -90,6 +96,24 @@ bool Parse(const std::string& text) {
     } else if (w == "ARC" && open == nullptr) {
       if (!Numbers(words, 1, 5, item.v)) return false;
       item.kind = 'A';
+      gItems.push_back(item);
+    } else if (w == "MESH" && open == nullptr && words.size() >= 3) {
+      double counts[2];
+      if (!Numbers({words[0], words[1], words[2]}, 1, 2, counts)) return false;
+      if (counts[0] < 1 || counts[1] < 1 || counts[0] * counts[1] > kMostPoints) return false;
+      item.rows = static_cast<int32_t>(counts[0]);
+      item.columns = static_cast<int32_t>(counts[1]);
+      if (item.rows != counts[0] || item.columns != counts[1]) return false;
+      const size_t n = static_cast<size_t>(item.rows * item.columns) * 3;
+      item.points.resize(n);
+      if (!Numbers(words, 3, n, item.points.data())) return false;
+      item.kind = 'M';
+      gItems.push_back(item);
+    } else if (w == "PRISM" && open == nullptr && words.size() >= 7 && words.size() % 2 == 1 &&
+               words.size() <= 1 + 2 * kMostPoints) {
+      item.points.resize(words.size() - 1);
+      if (!Numbers(words, 1, words.size() - 1, item.points.data())) return false;
+      item.kind = 'S';
       gItems.push_back(item);
 #endif
     } else if (w == "PROBE" && open == nullptr && words.size() == 1) {
@@ -214,6 +238,8 @@ int16_t Close(int16_t) {
 
 #ifdef MX_SAMPLE_CONVERT
 const MXConvTable* gConv = nullptr;
+MXNewHdlProc gNewHdl = nullptr;
+MXDisposeHdlProc gDisposeHdl = nullptr;
 
 int16_t ConvBegin(const char* path, int16_t, uint32_t, uint32_t) { return Open(path, 0); }
 
@@ -245,6 +271,49 @@ int16_t BlockLines(const Block& b, const MXConvTransf* tr) {
     if (r != 0) return r;
   }
   return 0;
+}
+
+// A mesh's points and edges, which the host hands back, drawn as the 2D pass's vertices and edges.
+int16_t MeshVertex(int32_t, double x, double y, double z, int32_t) { return gConv->Vertex(nullptr, x, y, z, nullptr); }
+int16_t MeshEdge(int16_t pen, int32_t from, int32_t to, int32_t pgon1, int32_t pgon2, int16_t status) {
+  return gConv->Edge(pen, from, to, pgon1, pgon2, status, nullptr);
+}
+
+// The mesh's coordinates in host handles; its points then numbered from 1 in a fresh 2D body.
+int16_t Mesh(const Item& m) {
+  if (gConv->Mesh == nullptr || gConv->Vertex == nullptr || gConv->Edge == nullptr || gConv->BodyReset == nullptr ||
+      gNewHdl == nullptr || gDisposeHdl == nullptr) {
+    return -1111;
+  }
+  const int32_t n = m.rows * m.columns;
+  char** h[3] = {gNewHdl(n * 8), gNewHdl(n * 8), gNewHdl(n * 8)};
+  int16_t r = -1111;
+  if (h[0] != nullptr && h[1] != nullptr && h[2] != nullptr) {
+    for (int32_t i = 0; i < n; ++i) {
+      for (int k = 0; k < 3; ++k) memcpy(*h[k] + 8 * i, &m.points[static_cast<size_t>(3 * i + k)], 8);
+    }
+    r = gConv->BodyReset(nullptr);
+    if (r == 0) {
+      r = gConv->Mesh(0, 1, 0, m.rows, m.columns, h[0], h[1], h[2], 0, 0, 0, nullptr, MeshVertex, MeshEdge, nullptr,
+                      0, nullptr);
+    }
+  }
+  for (char** one : h) {
+    if (one != nullptr) gDisposeHdl(one);
+  }
+  return r;
+}
+
+// The prism as an outline of its points; the host closes it.
+int16_t Prism(const Item& p) {
+  if (gConv->Prism == nullptr) return -1111;
+  std::vector<double> x, y;
+  for (size_t i = 0; i + 1 < p.points.size(); i += 2) {
+    x.push_back(p.points[i]);
+    y.push_back(p.points[i + 1]);
+  }
+  return gConv->Prism(5410, 0, 1, 0, 0, 0, 1, 0, 0, 0, static_cast<int32_t>(x.size()), x.data(), y.data(), nullptr,
+                      nullptr, nullptr, nullptr, 63, 1.0, 0, 0, 1.0, 0, nullptr, nullptr);
 }
 
 // The conversion into parts (the table has the part entries): every block made a part, then placed
@@ -289,6 +358,10 @@ int16_t ConvConvert(const char*) {
                      nullptr);
     } else if (i.kind == 'T') {
       r = gConv->Text(1, i.name.c_str(), i.v[0], i.v[1], 0, 0, nullptr);
+    } else if (i.kind == 'M') {
+      r = Mesh(i);
+    } else if (i.kind == 'S') {
+      r = Prism(i);
     }
     if (r != 0) return r;
   }
@@ -305,7 +378,15 @@ int16_t ConvEnd() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec*) { return 0; }
+__attribute__((visibility("default"))) int16_t SetMXEnvAddrs(const AddOnEnvRec* env) {
+#ifdef MX_SAMPLE_CONVERT
+  gNewHdl = env != nullptr ? reinterpret_cast<MXNewHdlProc>(env->NewHdl) : nullptr;
+  gDisposeHdl = env != nullptr ? reinterpret_cast<MXDisposeHdlProc>(env->DisposeHdl) : nullptr;
+#else
+  (void)env;
+#endif
+  return 0;
+}
 
 __attribute__((visibility("default"))) int16_t GetExportedFuncAddrs(void* exported) {
 #ifdef MX_SAMPLE_CONVERT
