@@ -1455,6 +1455,54 @@ struct DXFReading {
 };
 DXFReading* gReading = nullptr;
 
+// The reading's progress window (its title, one phase for the drawing and one before it for the
+// blocks made parts) and its user break: every entity the add-on hands over first polls for a break,
+// which ends the reading as a cancel does (the entities read so far stay).
+constexpr int16_t kReadTitle = 78;
+constexpr int16_t kReadBroken = kExchCancelled;
+
+bool ReadGoesOn() {
+  LongOpAddValue(1);
+  return !CheckInterrupt(false);
+}
+
+template <auto F>
+struct Polled;
+template <typename... A, int16_t (*F)(A...)>
+struct Polled<F> {
+  static int16_t Call(A... a) { return ReadGoesOn() ? F(a...) : kReadBroken; }
+};
+
+// The progress and the break section of one reading; a progress already shown (a longer run that
+// reads a drawing) gets the reading as a part of its own.
+class ReadProgress {
+ public:
+  explicit ReadProgress(int32_t phases) : nested_(LongOpIsShown()) {
+    if (nested_) {
+      LongOpBeginSub(kReadTitle, phases);
+    } else {
+      LongOpStart(kReadTitle, phases, 600);
+    }
+    ClearInterrupted();
+    BeginInterruptible(true);
+  }
+  ~ReadProgress() {
+    EndInterruptible(false);
+    ClearInterrupted();
+    if (nested_) {
+      LongOpEndSub();
+    } else {
+      LongOpStop();
+    }
+  }
+  ReadProgress(const ReadProgress&) = delete;
+  ReadProgress& operator=(const ReadProgress&) = delete;
+
+ private:
+  const bool nested_;
+};
+
+
 Coord ModelPoint(const double p[3]) { return Coord{p[0] * gReadUnit, p[1] * gReadUnit}; }
 
 bool AllFinite(const double* v, int n) {
@@ -1659,7 +1707,12 @@ int16_t ReadEndBlock(const char* name) {
   return SaveImportPart(name) == 0 ? 0 : kExchFailed;
 }
 
-int16_t ReadEndBlocks() { return EndImportParts(); }
+// The blocks are parts now: the drawing's own entities are the reading's next phase.
+int16_t ReadEndBlocks() {
+  const int16_t r = EndImportParts();
+  LongOpNextPhase(kReadTitle, 0);
+  return r;
+}
 
 int16_t ReadPlaceBlock(const char* layer, int16_t colour, const char* block, const double ins[3], double sx, double sy,
                        double rotation, int32_t count, const char* const* values) {
@@ -1720,26 +1773,29 @@ int16_t ReadDXFEntities(const DXFExchFuncs& funcs, bool asPart) {
   }
   gReading = &reading;
   DXFReadTable table{};
-  table.ReadLayer = ReadLayer;
-  table.ReadLine = ReadLine;
-  table.ReadArc = ReadArc;
-  table.ReadPolyline = ReadPolyline;
-  table.ReadText = ReadText;
-  table.ReadInsert = ReadInsert;
+  table.ReadLayer = Polled<ReadLayer>::Call;
+  table.ReadLine = Polled<ReadLine>::Call;
+  table.ReadArc = Polled<ReadArc>::Call;
+  table.ReadPolyline = Polled<ReadPolyline>::Call;
+  table.ReadText = Polled<ReadText>::Call;
+  table.ReadInsert = Polled<ReadInsert>::Call;
   table.tableSize = static_cast<int32_t>(sizeof table);
-  table.ReadLineType = ReadLineType;
+  table.ReadLineType = Polled<ReadLineType>::Call;
   table.ReadEntityLineType = ReadEntityLineType;
   table.ReadBeginBlocks = ReadBeginBlocks;
   table.ReadBeginBlock = ReadBeginBlock;
-  table.ReadAttribDef = ReadAttribDef;
+  table.ReadAttribDef = Polled<ReadAttribDef>::Call;
   table.ReadEndBlock = ReadEndBlock;
   table.ReadEndBlocks = ReadEndBlocks;
-  table.ReadPlaceBlock = ReadPlaceBlock;
-  table.ReadView = ReadView;
+  table.ReadPlaceBlock = Polled<ReadPlaceBlock>::Call;
+  table.ReadView = Polled<ReadView>::Call;
   table.ReadInsertEnd = ReadInsertEnd;
-  table.ReadXRefInsert = ReadXRefInsert;
+  table.ReadXRefInsert = Polled<ReadXRefInsert>::Call;
   int16_t r = funcs.ExchReadSetTable(&table);
-  if (r == 0) r = funcs.ExchReadConvert();
+  if (r == 0) {
+    LongOpNextPhase(kReadTitle, 0);
+    r = funcs.ExchReadConvert();
+  }
   // A block left open by a failed reading is dropped; the context is in element mode again.
   if (reading.inBlock) SaveImportPart(nullptr);
   for (; reading.openGroups > 0; --reading.openGroups) EndOut2DGroup();
@@ -1763,6 +1819,8 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   int16_t r = FetchFuncs(call, &funcs);
   if (r != 0) return r;
   gImportCounts = DXFImportCounts{};
+  // Blocks drawn where they are inserted: one phase; blocks made parts: theirs first.
+  const ReadProgress progress(io.firstChoice == 1 ? 1 : 2);
   // The add-on reads and checks the whole file before the open plan is touched: a damaged file
   // leaves it as it was.
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
@@ -1786,6 +1844,7 @@ int16_t ReadDXFDWGModel(const ExchAddOnCall* call) {
   int16_t r = FetchFuncs(call, &funcs);
   if (r != 0) return r;
   gImportCounts = DXFImportCounts{};
+  const ReadProgress progress(2);
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
   if (r == 0) r = ReadDXFEntities(funcs, true);
   const int16_t end = funcs.ExchReadEnd();

@@ -283,6 +283,55 @@ TEST_F(DxfServices, AUserBreakStopsTheSaveAfterTheElementItBrokeIn) {
   EXPECT_EQ(gCalls.back(), "finish 0");
 }
 
+// A reading add-on that hands over three lines, the user breaking the reading as the first comes.
+const DXFReadTable* gReadTable = nullptr;
+std::vector<int16_t> gLineAnswers;
+int16_t ReadBegin(int16_t, int16_t) { return 0; }
+int16_t ReadSetTable(const DXFReadTable* t) {
+  gReadTable = t;
+  return 0;
+}
+int16_t ReadConvert() {
+  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0};
+  SetInterrupted();
+  for (int i = 0; i < 3; ++i) {
+    const int16_t r = gReadTable->ReadLine("0", 7, a, b);
+    gLineAnswers.push_back(r);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+int16_t ReadEnd() {
+  gCalls.emplace_back("read end");
+  return 0;
+}
+int16_t GetReading(void* table) {
+  auto* f = static_cast<DXFExchFuncs*>(table);
+  f->ExchReadBegin = ReadBegin;
+  f->ExchReadSetTable = ReadSetTable;
+  f->ExchReadConvert = ReadConvert;
+  f->ExchReadEnd = ReadEnd;
+  return 0;
+}
+
+// A user break while a drawing is read stops the reading at the entity it came in: the add-on is
+// told so by the receiver's answer, its run is ended, and the reading ends as a cancel does; the
+// break does not outlive the reading.
+TEST_F(DxfServices, AUserBreakStopsTheReadingAtTheEntityItCameIn) {
+  gLineAnswers.clear();
+  tb::AnswerModal(kDXFModelDlg, {tb::ClickItem(kExchOK)});
+  ExchAddOnCall call;
+  std::memset(&call, 0, sizeof call);
+  call.getExported = GetReading;
+  call.setImported = SetImported;
+  call.kind = 60;
+  EXPECT_EQ(ReadDXFDWGModel(&call), -2222);
+  EXPECT_EQ(gLineAnswers, std::vector<int16_t>{-2222}) << "no line after the break";
+  EXPECT_EQ(gCalls, std::vector<std::string>{"read end"});
+  EXPECT_FALSE(IsInterrupted());
+  EXPECT_EQ(GetInterruptibleNesting(), 0) << "the break section is closed";
+}
+
 // A group's information block is read from the plan file: only a whole, finite placement followed by
 // a terminated, non-empty path makes the group an external reference; scales of 0 count as 1 and the
 // mirror factor keeps only its sign.
