@@ -1076,12 +1076,18 @@ bool TemplateUsed() {
 }
 
 // Whether the template drawing has a block of the object's part (its name cut to 31 characters as a
-// block name); the add-on then copies it into the file and the object is inserted by it.
+// block name); the add-on then copies it into the file and the object is inserted by it. Only parts
+// the drawing import made from a drawing's blocks are looked up: their name is a block's name, which
+// the template may define again; any other part keeps the block of its own symbol.
 bool TemplateObjectBlock(int32_t index) {
   if (!TemplateUsed()) return false;
   const auto* symb = reinterpret_cast<const Symb*>(GetElemRec(kSymbType, index));
   char title[256] = "";
-  if (symb == nullptr || !GetLibPartTitle(symb->libInd, title) || title[0] == '\0') return false;
+  // The part's parameter list tells (a part that cannot be loaded is told by the steps after this).
+  if (symb == nullptr || symb->libInd < 1 || LoadLibPartData(symb->libInd) != 0 || !ImportMadePart(symb->libInd)) {
+    return false;
+  }
+  if (!GetLibPartTitle(symb->libInd, title) || title[0] == '\0') return false;
   char name[32];
   MakeDXFSymbolName(title, name);
   const int32_t block = gExportFuncs->ExchFindTemplateBlock(name);

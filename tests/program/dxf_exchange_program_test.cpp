@@ -1224,55 +1224,93 @@ TEST_F(DxfExchangeProgram, CancellingTheOptionsWritesNoFile) {
   EXPECT_FALSE(Shown(r, " 709 item")) << r.Describe();
 }
 
-// A template drawing chosen in the save's options: the object, whose part has a block of its name in
-// the template, is inserted by the template's block (copied into the file with the block it inserts)
-// where the object stands; its own block is not made. The door still goes into its wall's block. The
-// template's layer is a layer of the file, and the file was created on the template's day.
-TEST_F(DxfExchangeProgram, AnObjectWhosePartTheTemplateHasIsInsertedByTheTemplatesBlock) {
+// A template drawing chosen in the save's options. Its blocks stand for the parts the drawing import
+// made of a drawing's blocks: an object of such a part (a shelf of an opened drawing, whose template
+// block is a circle) is inserted by the template's block, copied into the file with the block it
+// inserts, where the object stands; its own block is not made. An object of any other part (the test
+// library's table, though the template has a block of its name too) keeps the block of its own
+// symbol, and the template's block of that name is not copied. The door still goes into its wall's
+// block; the template's layer is a layer of the file, and the file was created on the template's day.
+const char* const kTemplateDrawing =
+    "  0\nSECTION\n  2\nHEADER\n  9\n$TDCREATE\n 40\n2451545.3\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+    "  0\nLAYER\n  2\nFURNITURE\n 70\n0\n 62\n4\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
+    "  0\nSECTION\n  2\nBLOCKS\n"
+    "  0\nBLOCK\n  2\nLeg\n 10\n0\n 20\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.1\n 21\n0\n  0\nENDBLK\n"
+    "  0\nBLOCK\n  2\nTest Table\n 10\n0\n 20\n0\n  0\nCIRCLE\n  8\n0\n 10\n0\n 20\n0\n 40\n0.3\n"
+    "  0\nINSERT\n  2\nLeg\n 10\n0\n 20\n0\n  0\nENDBLK\n"
+    "  0\nBLOCK\n  2\nSHELF\n 10\n0\n 20\n0\n  0\nCIRCLE\n  8\n0\n 10\n0\n 20\n0\n 40\n0.25\n"
+    "  0\nINSERT\n  2\nLeg\n 10\n0\n 20\n0\n  0\nENDBLK\n"
+    "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
+
+// The Open dialog of the template drawing, asked by item 16 of the save's options.
+void ChooseTemplate() {
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
+                        tb::TypeIntoItem(w32::kCtlNameField, "template.dxf"), tb::ClickItem(1)});
+}
+
+TEST_F(DxfExchangeProgram, AnObjectOfAPartMadeFromADrawingsBlockIsInsertedByTheTemplatesBlockOfItsName) {
   const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
   ASSERT_TRUE(first.exited) << first.Describe();
-  {
-    std::ofstream out(first.home + "/template.dxf", std::ios::binary);
-    out << "  0\nSECTION\n  2\nHEADER\n  9\n$TDCREATE\n 40\n2451545.3\n  0\nENDSEC\n"
-           "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
-           "  0\nLAYER\n  2\nFURNITURE\n 70\n0\n 62\n4\n  6\nCONTINUOUS\n  0\nENDTAB\n  0\nENDSEC\n"
-           "  0\nSECTION\n  2\nBLOCKS\n"
-           "  0\nBLOCK\n  2\nLeg\n 10\n0\n 20\n0\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n0.1\n 21\n0\n  0\nENDBLK\n"
-           "  0\nBLOCK\n  2\nTest Table\n 10\n0\n 20\n0\n  0\nCIRCLE\n  8\n0\n 10\n0\n 20\n0\n 40\n0.3\n"
-           "  0\nINSERT\n  2\nLeg\n 10\n0\n 20\n0\n  0\nENDBLK\n"
-           "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
-  }
-  e2e::RunOptions again;
-  again.home = first.home;
-  again.libraryFolders = {TestLibraryPath()};
-  gSaveName = "with_template";
+  std::ofstream(first.home + "/template.dxf", std::ios::binary) << kTemplateDrawing;
+  std::ofstream(first.home + "/shelves.dxf", std::ios::binary) << kShelvesDrawing;
   // Item 16 chooses the template (the Open dialog of DXF files), which also turns its use on.
   gOptionSteps = {tb::ClickItem(16), tb::ClickItem(1)};
-  const e2e::RunResult r = Run(
+
+  // The table of the test library, beside a door in a wall.
+  e2e::RunOptions tableRun;
+  tableRun.home = first.home;
+  tableRun.libraryFolders = {TestLibraryPath()};
+  gSaveName = "table_template";
+  const e2e::RunResult table = Run(
       [] {
-        tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)),
-                              tb::TypeIntoItem(w32::kCtlNameField, "template.dxf"), tb::ClickItem(1)});
+        ChooseTemplate();
         DoorAndObjectThenSave();
       },
-      again);
+      tableRun);
+  // The shelves of the opened drawing: objects of parts the import made.
+  e2e::RunOptions shelvesRun;
+  shelvesRun.home = first.home;
+  gSaveName = "shelves_template";
+  const e2e::RunResult shelves = Run(
+      [] {
+        OpenShelvesThenSave();
+        ChooseTemplate();
+      },
+      shelvesRun);
   gOptionSteps = {tb::ClickItem(1)};
   gSaveName = "rooms";
-  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
-  ASSERT_EQ(r.Int("objects"), 1) << r.Describe();
-  ASSERT_TRUE(r.Has("saved")) << r.Describe();
-  const std::string check = Check(r.Get("saved"));
-  EXPECT_NE(check.find("audit_errors 0\n"), std::string::npos) << check;
-  for (const char* line : {"layer FURNITURE", "block Test Table 2", "blockinsert Test Table Leg", "block Leg 1",
-                           "insert Test Table 2.000000 3.000000", "count INSERT 2", "blockinsert WALL_1 Test Door_1"}) {
-    EXPECT_NE(check.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << check << r.Describe();
+
+  EXPECT_TRUE(shelves.exited && shelves.exitStatus == 0) << shelves.Describe();
+  ASSERT_EQ(shelves.Int("objects"), 2) << shelves.Describe();
+  ASSERT_TRUE(shelves.Has("saved")) << shelves.Describe();
+  const std::string a = Check(shelves.Get("saved"));
+  EXPECT_NE(a.find("audit_errors 0\n"), std::string::npos) << a;
+  for (const char* line : {"layer FURNITURE", "block SHELF 2", "blockinsert SHELF Leg", "block Leg 1",
+                           "place SHELF 2.000000 2.000000 0.000000 1.000000 1.000000",
+                           "place SHELF 5.000000 2.000000 0.000000 1.000000 1.000000", "count INSERT 2"}) {
+    EXPECT_NE(a.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << a << shelves.Describe();
   }
-  EXPECT_EQ(check.find("Test Table_1"), std::string::npos) << "no block of its own\n" << check;
+  EXPECT_EQ(a.find("SHELF_"), std::string::npos) << "no block of the plan's own beside the template's\n" << a;
+  EXPECT_EQ(a.find("Test Table"), std::string::npos) << "a template block no object uses is not copied\n" << a;
   // Created on the template's day (its date rounded to the day), updated now.
-  const size_t created = check.find("created "), updated = check.find("updated ");
-  ASSERT_TRUE(created != std::string::npos && updated != std::string::npos) << check;
-  EXPECT_DOUBLE_EQ(std::atof(check.c_str() + created + 8), 2451545.0) << check;
+  const size_t created = a.find("created "), updated = a.find("updated ");
+  ASSERT_TRUE(created != std::string::npos && updated != std::string::npos) << a;
+  EXPECT_DOUBLE_EQ(std::atof(a.c_str() + created + 8), 2451545.0) << a;
   const double now = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
-  EXPECT_NEAR(std::atof(check.c_str() + updated + 8), now, 1.0) << check;
+  EXPECT_NEAR(std::atof(a.c_str() + updated + 8), now, 1.0) << a;
+
+  EXPECT_TRUE(table.exited && table.exitStatus == 0) << table.Describe();
+  ASSERT_EQ(table.Int("objects"), 1) << table.Describe();
+  ASSERT_TRUE(table.Has("saved")) << table.Describe();
+  const std::string b = Check(table.Get("saved"));
+  EXPECT_NE(b.find("audit_errors 0\n"), std::string::npos) << b;
+  for (const char* line : {"layer FURNITURE", "insert Test Table_1 0.000000 0.000000", "blockx Test Table_1 2.000000 3.000000",
+                           "count INSERT 2", "blockinsert WALL_1 Test Door_1"}) {
+    EXPECT_NE(b.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << b << table.Describe();
+  }
+  EXPECT_EQ(b.find("block Test Table "), std::string::npos) << "the template's block is not used\n" << b;
+  EXPECT_EQ(b.find("block Leg "), std::string::npos) << b;
 }
 
 // The plan of every element type saved, then the file opened again with its blocks drawn as elements:
