@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -1361,7 +1362,37 @@ constexpr int16_t kTemplateDamaged = -5059, kTemplateErrorsEnd = -5050;
 
 namespace {
 
+constexpr int16_t kExportTitle = 75;
 constexpr int16_t kExportPhaseText = 77;
+
+// The progress window and the break section of one save or reading; a progress already shown (a
+// longer run that saves or reads a drawing) gets the run as a part of its own.
+class ExchangeProgress {
+ public:
+  ExchangeProgress(int16_t title, int32_t phases) : nested_(LongOpIsShown()) {
+    if (nested_) {
+      LongOpBeginSub(title, phases);
+    } else {
+      LongOpStart(title, phases, 600);
+    }
+    ClearInterrupted();
+    BeginInterruptible(true);
+  }
+  ~ExchangeProgress() {
+    EndInterruptible(false);
+    ClearInterrupted();
+    if (nested_) {
+      LongOpEndSub();
+    } else {
+      LongOpStop();
+    }
+  }
+  ExchangeProgress(const ExchangeProgress&) = delete;
+  ExchangeProgress& operator=(const ExchangeProgress&) = delete;
+
+ private:
+  const bool nested_;
+};
 
 // The steps of the save's progress (its export weight): three for each library-part element, group
 // and external symbol, and (unless only library parts become blocks) for each element of the block
@@ -1401,9 +1432,10 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   const uint8_t savedTarget = target;
   target = kTargetExport;
   gWithoutTemplate = false;
-  // The user may stop the save: the writers poll for a break after each element.
-  ClearInterrupted();
-  BeginInterruptible(true);
+  // The user may stop the save: the writers poll for a break after each element. With the template
+  // the add-on's reading of it is a phase of its own.
+  std::optional<ExchangeProgress> progress;
+  progress.emplace(kExportTitle, TemplateInUse() ? 2 : 1);
   r = BeginDXFExport(&funcs, call->document, dwg);
   // A template the add-on could not use (-5059 damaged, -5050 ... -5058 not read): the user may save
   // without it; the add-on's begun run is ended first and a new one begun.
@@ -1432,8 +1464,7 @@ int16_t ExportDXFDWG(const ExchAddOnCall* call) {
   const int16_t end = EndDXFExport();
   if (r == 0) r = end;
   if (r == 0 && IsInterrupted()) r = kInterruptedRun;
-  EndInterruptible(false);
-  ClearInterrupted();
+  progress.reset();
   target = savedTarget;
   gExportFuncs = nullptr;
   gWithoutTemplate = false;
@@ -1479,34 +1510,6 @@ struct Polled<F> {
   static int16_t Call(A... a) { return ReadGoesOn() ? F(a...) : kReadBroken; }
 };
 
-// The progress and the break section of one reading; a progress already shown (a longer run that
-// reads a drawing) gets the reading as a part of its own.
-class ReadProgress {
- public:
-  explicit ReadProgress(int32_t phases) : nested_(LongOpIsShown()) {
-    if (nested_) {
-      LongOpBeginSub(kReadTitle, phases);
-    } else {
-      LongOpStart(kReadTitle, phases, 600);
-    }
-    ClearInterrupted();
-    BeginInterruptible(true);
-  }
-  ~ReadProgress() {
-    EndInterruptible(false);
-    ClearInterrupted();
-    if (nested_) {
-      LongOpEndSub();
-    } else {
-      LongOpStop();
-    }
-  }
-  ReadProgress(const ReadProgress&) = delete;
-  ReadProgress& operator=(const ReadProgress&) = delete;
-
- private:
-  const bool nested_;
-};
 
 
 Coord ModelPoint(const double p[3]) { return Coord{p[0] * gReadUnit, p[1] * gReadUnit}; }
@@ -1826,7 +1829,7 @@ int16_t ImportDXFDWG(const ExchAddOnCall* call) {
   if (r != 0) return r;
   gImportCounts = DXFImportCounts{};
   // Blocks drawn where they are inserted: one phase; blocks made parts: theirs first.
-  const ReadProgress progress(io.firstChoice == 1 ? 1 : 2);
+  const ExchangeProgress progress(kReadTitle, io.firstChoice == 1 ? 1 : 2);
   // The add-on reads and checks the whole file before the open plan is touched: a damaged file
   // leaves it as it was.
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
@@ -1850,7 +1853,7 @@ int16_t ReadDXFDWGModel(const ExchAddOnCall* call) {
   int16_t r = FetchFuncs(call, &funcs);
   if (r != 0) return r;
   gImportCounts = DXFImportCounts{};
-  const ReadProgress progress(2);
+  const ExchangeProgress progress(kReadTitle, 2);
   r = funcs.ExchReadBegin(call->document, call->kind == 61 ? 1 : 0);
   if (r == 0) r = ReadDXFEntities(funcs, true);
   const int16_t end = funcs.ExchReadEnd();

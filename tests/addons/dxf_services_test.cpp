@@ -1,7 +1,7 @@
 // The DXF/DWG save service against a recording exchange add-on: Cancel of the options calls nothing
 // of the add-on; an empty plan gives the header, the tables' default entries and empty block and
 // entity sections; DWG puts the entities before the blocks; the layer modes' layer tables; a missing
-// name of a type layer stops the save.
+// name of a type layer stops the save. The save's and the reading's progress and user breaks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "addons/dxf_exchange.h"
 #include "addons/exchange_options.h"
+#include "base/core_hooks.h"
 #include "base/user_break.h"
 #include "database/undo_log.h"
 #include "platform/backend/headless.h"
@@ -330,6 +331,54 @@ TEST_F(DxfServices, AUserBreakStopsTheReadingAtTheEntityItCameIn) {
   EXPECT_EQ(gCalls, std::vector<std::string>{"read end"});
   EXPECT_FALSE(IsInterrupted());
   EXPECT_EQ(GetInterruptibleNesting(), 0) << "the break section is closed";
+}
+
+// The save and the reading show their progress: the save's window (two phases with a template, one
+// without) and its phase of the save's steps, the reading's window of its own title; each ends its
+// window. A progress already running takes either as a part of its own.
+std::vector<std::string> gProgress;
+bool gProgressRunning = false;
+
+TEST_F(DxfServices, TheSaveAndTheReadingEachShowAProgressOfTheirOwn) {
+  const CoreHooks saved = GetCoreHooks();
+  CoreHooks hooks = saved;
+  hooks.startProgress = [](int16_t title, int16_t phases, int32_t delay) {
+    gProgress.push_back("start " + std::to_string(title) + " " + std::to_string(phases) + " " + std::to_string(delay));
+  };
+  hooks.nextProgressPhase = [](int16_t text, int32_t) { gProgress.push_back("phase " + std::to_string(text)); };
+  hooks.stopProgress = [] { gProgress.emplace_back("stop"); };
+  hooks.beginProgressSub = [](int16_t title, int32_t phases) {
+    gProgress.push_back("sub " + std::to_string(title) + " " + std::to_string(phases));
+  };
+  hooks.endProgressSub = [] { gProgress.emplace_back("end sub"); };
+  hooks.isProgressRunning = [] { return gProgressRunning; };
+  SetCoreHooks(hooks);
+  struct Case {
+    bool running;
+    std::vector<std::string> save, read;
+  };
+  const Case cases[] = {
+      {false, {"start 75 1 600", "phase 77", "stop"}, {"start 78 2 600", "phase 78", "stop"}},
+      {true, {"sub 75 1", "phase 77", "end sub"}, {"sub 78 2", "phase 78", "end sub"}},
+  };
+  for (const Case& c : cases) {
+    gProgressRunning = c.running;
+    gProgress.clear();
+    EXPECT_EQ(Export(60, {tb::ClickItem(kExchOK)}), 0);
+    EXPECT_EQ(gProgress, c.save) << "running " << c.running;
+    gProgress.clear();
+    gLineAnswers.clear();
+    tb::AnswerModal(kDXFModelDlg, {tb::ClickItem(kExchOK)});
+    ExchAddOnCall call;
+    std::memset(&call, 0, sizeof call);
+    call.getExported = GetReading;
+    call.setImported = SetImported;
+    call.kind = 60;
+    EXPECT_EQ(ReadDXFDWGModel(&call), -2222) << "the reading add-on breaks itself";
+    EXPECT_EQ(gProgress, c.read) << "running " << c.running;
+  }
+  gProgressRunning = false;
+  SetCoreHooks(saved);
 }
 
 // A group's information block is read from the plan file: only a whole, finite placement followed by
