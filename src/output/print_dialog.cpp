@@ -8,56 +8,34 @@
 
 #include "base/file_layer.h"
 #include "base/number_texts.h"
+#include "base/string_lists.h"
 #include "dialogs/dialog_bracket.h"
-#include "dialogs/dialog_context.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
+#include "dialogs/files/ctrl_help.h"
 #include "dialogs/files/file_dialogs.h"
-#include "output/plotter_setup_dialog.h"
 #include "output/print_jobs.h"
+#include "platform/emulation/dialog_extras.h"
+#include "platform/emulation/paths.h"
 #include "platform/emulation/print_state.h"
 #include "platform/emulation/ui_settings.h"
-#include "platform/toolbox/controls.h"
 #include "platform/toolbox/dialogs.h"
-#include "platform/toolbox/menus.h"
+#include "platform/toolbox/files.h"
+#include "platform/toolbox/memory.h"
 #include "platform/toolbox/quickdraw.h"
 #include "platform/toolbox/resources.h"
-#include "platform/toolbox/files.h"
-#include "platform/toolbox/misc.h"
-#include "platform/toolbox/sound.h"
+#include "platform/win32/file_dialogs.h"
+#include "platform/win32/gdi_dc.h"
 #include "shell/run_state.h"
 
 namespace printdlg {
 
-enum : int16_t {
-  kPrintBtn = 1,
-  kCancelBtn = 2,
-  kPrinterName = 4,
-  kCopies = 6,
-  kFromPage = 8,
-  kToPage = 10,
-  kPageCount = 11,
-  kToFile = 12,
-  kScaleLabel = 13,
-  kScale = 14,
-  kScalePages = 15,
-  kWholeDrawing = 16,
-  kScaleSizes = 17,
-  kGridLines = 18,
-  kScaleList = 19,
-  kPreview = 20,
-  kBlackOrPrinterRes = 21,
-  kDither = 22,
-  kQualityLabel = 23,
-  kQuality = 24,
-  kStripFit = 25,
-  kStripBreaks = 26,
-};
-
 constexpr int16_t kResolutionUnitStr = 5500;
-constexpr int16_t kPrinterResTitleStr = 5501;
-constexpr int16_t kFilePrinterTitleStr = 5502;
+constexpr int16_t kPdfKind = 40;
+constexpr int16_t kPrintFileTitle = 17;  // of the file dialogs' titles (list 502)
+constexpr int32_t kMaxNumberedPages = 32766;
 
+// Page setup's items.
 enum : int16_t {
   kA4 = 4,
   kLetter = 5,
@@ -68,49 +46,69 @@ enum : int16_t {
   kRes600 = 12,
 };
 
-constexpr int16_t kPdfKind = 40;
-int32_t gPages = 1;
-
-// The scale typed in the field: 1..10000, else 0.
-int32_t TypedScale() {
-  char text[256] = "";
-  GetDItemText(kScale, text);
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 1 || v > 10000) return 0;
-  return static_cast<int32_t>(v);
-}
-
-// The whole number typed into a page field; 0 for anything else (an empty field too).
-int32_t TypedPage(int16_t item) {
-  char text[256] = "";
-  GetDItemText(item, text);
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < 1 || v > 65535) return 0;
-  return static_cast<int32_t>(v);
-}
-
-void ShowScale(int32_t scale) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(scale));
-  SetDItemText(kScale, text);
-}
-
-// A refused entry: a beep, the field's previous value back and selected, so the next key replaces it.
-void RestoreField(int16_t item, int32_t value) {
-  tb::SysBeep(1);
-  if (item == kScale) ShowScale(value);
-  else SetDItemValue(item, false, value);
-  if (tb::DialogPtr d = GetCurrDlgWin(); d != nullptr) tb::SelectDialogItemText(d, item, 0, 32767);
-}
+// The dialog up (one at a time): its window, the record it was opened with, its kind, template and
+// layout mode, the standard scales of its list and whether a scale was typed (strips: a typed scale
+// is no fitted one).
+struct HookRun {
+  w32::HWND dialog = nullptr;
+  w32::PRINTDLGA* pd = nullptr;
+  int16_t kind = kPrintTextDlg;
+  int16_t templateId = kPrintTextTemplate;
+  int16_t mode = 0;
+  bool typedScale = false;
+  std::vector<PrintScaleEntry> scales;
+};
+HookRun gRun;
 
 // The choice remembered for pictures: drawn at the printer's resolution (texts and drawings always
 // are).
 bool gPictureAtPrinterRes = false;
 
-// The resolutions of the print quality list (equal horizontal and vertical ones only).
-std::vector<int16_t> gQualities;
+w32::HWND Item(w32::HWND dialog, int id) { return w32::GetDlgItem(dialog, id); }
+
+std::string ItemText(w32::HWND dialog, int id) {
+  char text[256] = "";
+  if (w32::HWND h = Item(dialog, id)) w32::GetWindowTextA(h, text, sizeof text);
+  return text;
+}
+
+void SetItemText(w32::HWND dialog, int id, const std::string& text) {
+  if (w32::HWND h = Item(dialog, id)) w32::SetWindowTextA(h, text.c_str());
+}
+
+bool Checked(w32::HWND dialog, int id) { return w32::IsDlgButtonChecked(dialog, id) == w32::BST_CHECKED; }
+
+void Check(w32::HWND dialog, int id, bool on) {
+  if (Item(dialog, id) != nullptr) w32::CheckDlgButton(dialog, id, on ? w32::BST_CHECKED : w32::BST_UNCHECKED);
+}
+
+// A radio pair: the first on and the second off, or the other way round.
+void CheckPair(w32::HWND dialog, int first, int second, bool firstOn) {
+  Check(dialog, first, firstOn);
+  Check(dialog, second, !firstOn);
+}
+
+void HideItem(w32::HWND dialog, int id) {
+  tb::DialogPtr d = w32::GetHWNDWindow(dialog);
+  if (d != nullptr && Item(dialog, id) != nullptr) tb::HideDialogItem(d, static_cast<int16_t>(id));
+}
+
+// A whole number of the field's text (digits only, at most 9 of them), else -1 (an empty field too).
+int32_t FieldNumber(w32::HWND dialog, int id) {
+  const std::string text = ItemText(dialog, id);
+  if (text.empty() || text.size() > 9) return -1;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+  }
+  return static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
+
+// A refused entry: a beep and the value back in the field, selected, so that the next key replaces it.
+void RefuseField(w32::HWND dialog, int id, int64_t value) {
+  w32::MessageBeep(0);
+  SetItemText(dialog, id, std::to_string(value));
+  if (tb::DialogPtr d = w32::GetHWNDWindow(dialog); d != nullptr) tb::SelectDialogItemText(d, static_cast<int16_t>(id), 0, 32767);
+}
 
 std::string PString(int16_t id) {
   tb::StringHandle h = tb::GetString(id);
@@ -118,153 +116,483 @@ std::string PString(int16_t id) {
   return std::string(reinterpret_cast<const char*>(*h) + 1, (*h)[0]);
 }
 
-// The print quality list: "300 dpi" for each resolution the printer offers, the current one selected.
-void FillResolutionList(int16_t current) {
-  gQualities.clear();
-  int16_t pairs[16][2] = {};
-  const int16_t n = emu::PrinterResolutions(pairs, 16);
-  for (int16_t i = 0; i < n; ++i) {
-    if (pairs[i][0] == pairs[i][1] && pairs[i][0] > 0) gQualities.push_back(pairs[i][0]);
+// Pages across times pages down.
+int64_t PageProduct() {
+  const PrintLayout& l = CurPrintLayout();
+  return static_cast<int64_t>(std::max<int32_t>(l.across, 0)) * std::max<int32_t>(l.down, 0);
+}
+
+// The last page the To field proposes: the product, 1 when there is none or too many to number.
+int64_t LastPageShown() {
+  const int64_t n = PageProduct();
+  return n < 1 || n > kMaxNumberedPages ? 1 : n;
+}
+
+// The device mode block the dialog was opened with (nil without one).
+const w32::DEVMODEA* DialogDevMode() {
+  if (gRun.pd == nullptr || gRun.pd->hDevMode == nullptr || *gRun.pd->hDevMode == nullptr) return nullptr;
+  if (tb::GetHandleSize(gRun.pd->hDevMode) < static_cast<tb::Size>(sizeof(w32::DEVMODEA))) return nullptr;
+  return reinterpret_cast<const w32::DEVMODEA*>(*gRun.pd->hDevMode);
+}
+
+// True when the printer can be asked and prints fewer than 24 bits per pixel: dithering on the
+// printer is offered.
+bool PrinterDithers() {
+  w32::HDC ic = w32::CreateICA(emu::driverName, emu::deviceName, emu::outputName, DialogDevMode());
+  if (ic == nullptr) return false;
+  const int bits = w32::GetDeviceCaps(ic, w32::BITSPIXEL) * w32::GetDeviceCaps(ic, w32::PLANES);
+  w32::DeleteDC(ic);
+  return bits <= 23;
+}
+
+// Dithering on the printer: dimmed for a printer that does not dither, else checked as it is set.
+void OpenDitherItem(w32::HWND dialog) {
+  const bool can = PrinterDithers();
+  w32::EnableWindow(Item(dialog, kPrintDitherItem), can ? 1 : 0);
+  if (can) Check(dialog, kPrintDitherItem, emu::ditherOnPrinter != 0);
+}
+
+// The dropped list of a combo box as wide as its widest row (never narrower than the box).
+void WidenDropList(w32::HWND combo) {
+  tb::DialogPtr d = w32::GetHWNDWindow(combo);
+  w32::RECT box{};
+  if (d == nullptr || !w32::GetWindowRect(combo, &box)) return;
+  const w32::LRESULT count = w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(d);
+  int32_t widest = box.right - box.left;
+  for (w32::LRESULT i = 0; i < count; ++i) {
+    char text[256] = "";
+    if (w32::SendMessageA(combo, w32::CB_GETLBTEXTLEN, static_cast<w32::WPARAM>(i), 0) >= static_cast<w32::LRESULT>(sizeof text)) continue;
+    w32::SendMessageA(combo, w32::CB_GETLBTEXT, static_cast<w32::WPARAM>(i), reinterpret_cast<w32::LPARAM>(text));
+    // The text with room for the list's margins and its scroll bar.
+    widest = std::max<int32_t>(widest, tb::TextWidth(text, 0, static_cast<int16_t>(std::strlen(text))) + 24);
   }
-  tb::ControlHandle control = nullptr;
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kQuality, &control);
-  if (menu == nullptr) return;
-  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
-  const std::string unit = PString(kResolutionUnitStr);
-  int16_t at = 1;
-  for (size_t i = 0; i < gQualities.size(); ++i) {
+  tb::SetPort(saved);
+  struct Fit {
+    w32::LONG boxWidth;
+    int32_t width;
+  } fit{box.right - box.left, widest};
+  w32::EnumThreadWindows(
+      w32::GetCurrentThreadId(),
+      [](w32::HWND window, w32::LPARAM lParam) -> w32::BOOL {
+        const auto* f = reinterpret_cast<const Fit*>(lParam);
+        char name[32] = "";
+        w32::RECT r{};
+        if (w32::GetClassNameA(window, name, sizeof name) > 0 && std::strcmp(name, "ComboLBox") == 0 &&
+            w32::GetWindowRect(window, &r) && r.right - r.left == f->boxWidth) {
+          w32::SetWindowPos(window, nullptr, 0, 0, f->width, r.bottom - r.top,
+                            w32::SWP_NOMOVE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
+        }
+        return 1;
+      },
+      reinterpret_cast<w32::LPARAM>(&fit));
+}
+
+// The separator: an etched line on the new shell, else a black line through its middle.
+void DrawSeparator(tb::DialogPtr d, int16_t item) {
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(d, item, &type, &h, &r);
+  const auto mid = static_cast<int16_t>((r.top + r.bottom) / 2);
+  tb::PenNormal();
+  if (emu::IsNewShell()) {
+    const tb::RGBColor shadow{0x8080, 0x8080, 0x8080}, light{0xFFFF, 0xFFFF, 0xFFFF};
+    tb::RGBForeColor(&shadow);
+    tb::MoveTo(r.left, mid);
+    tb::LineTo(static_cast<int16_t>(r.right - 1), mid);
+    tb::RGBForeColor(&light);
+    tb::MoveTo(r.left, static_cast<int16_t>(mid + 1));
+    tb::LineTo(static_cast<int16_t>(r.right - 1), static_cast<int16_t>(mid + 1));
+    tb::ForeColor(tb::blackColor);
+  } else {
+    tb::MoveTo(r.left, mid);
+    tb::LineTo(static_cast<int16_t>(r.right - 1), mid);
+  }
+}
+
+void DrawPreviewItem(tb::DialogPtr, int16_t) { DrawPrintPreview(gRun.dialog); }
+
+// The item drawn by the program (a user item of the dialog underneath).
+void SetItemDrawer(w32::HWND dialog, int id, void (*draw)(tb::DialogPtr, int16_t)) {
+  tb::DialogPtr d = w32::GetHWNDWindow(dialog);
+  if (d == nullptr || Item(dialog, id) == nullptr) return;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect r{};
+  tb::GetDialogItem(d, static_cast<int16_t>(id), &type, &h, &r);
+  tb::SetDialogItem(d, static_cast<int16_t>(id), tb::userItem | tb::itemDisable, reinterpret_cast<tb::Handle>(draw), &r);
+}
+
+// The frame of the preview in the dialog's coordinates; false when the dialog has none.
+bool PreviewFrame(w32::HWND dialog, tb::Rect* frame) {
+  tb::DialogPtr d = w32::GetHWNDWindow(dialog);
+  if (d == nullptr || Item(dialog, kPrintPreviewItem) == nullptr) return false;
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::GetDialogItem(d, kPrintPreviewItem, &type, &h, frame);
+  return true;
+}
+
+// What both variants do on opening: the run noted, the template id as the window's "DLGID"
+// property (context help reads it), the headings the old shell does not show hidden, the
+// separator drawn by the program and the dialog centred on the screen.
+void OpenCommon(w32::HWND dialog, w32::LPARAM lParam) {
+  gRun = HookRun{};
+  gRun.dialog = dialog;
+  gRun.pd = reinterpret_cast<w32::PRINTDLGA*>(lParam);
+  if (gRun.pd != nullptr) {
+    gRun.kind = static_cast<int16_t>(gRun.pd->lCustData);
+    gRun.templateId = static_cast<int16_t>(reinterpret_cast<uintptr_t>(gRun.pd->lpPrintTemplateName) & 0xFFFF);
+  }
+  gRun.mode = CurPrintLayout().mode;
+  w32::SetPropA(dialog, "DLGID", reinterpret_cast<w32::HANDLE>(static_cast<intptr_t>(gRun.templateId)));
+  if (!emu::IsNewShell()) {
+    HideItem(dialog, kPrintOldShellItem1);
+    if (gRun.kind == kPrintDrawingDlg) HideItem(dialog, kPrintOldShellItem2);
+  }
+  SetItemDrawer(dialog, kPrintSeparatorItem, DrawSeparator);
+  w32::RECT r{};
+  if (w32::GetWindowRect(dialog, &r)) {
+    const tb::Rect screen = tb::qd.screenBits.bounds;
+    const int x = screen.left + std::max(0, (screen.right - screen.left - (r.right - r.left)) / 2);
+    const int y = screen.top + std::max(0, (screen.bottom - screen.top - (r.bottom - r.top)) / 2);
+    w32::SetWindowPos(dialog, nullptr, x, y, 0, 0, w32::SWP_NOSIZE | w32::SWP_NOZORDER);
+  }
+}
+
+// What both variants do with every message: context help, the moves of the dialog and the print
+// quality list's drop-down. True when the message was taken.
+bool CommonMessage(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (HandleHelpMessage(dialog, nullptr, message, lParam)) return true;
+  if (message == w32::WM_COMMAND && w32::LOWORD(wParam) == w32::kPdQuality && w32::HIWORD(wParam) == w32::CBN_DROPDOWN) {
+    WidenDropList(Item(dialog, w32::kPdQuality));
+  }
+  return false;
+}
+
+}  // namespace printdlg
+
+int16_t PrintTemplateOf(int16_t kind, int16_t layoutMode) {
+  if (kind != kPrintDrawingDlg) return kPrintTextTemplate;
+  if (layoutMode == 0) return kPrintPlanTemplate;
+  return layoutMode == 2 ? kPrintStripTemplate : kPrintDrawingTemplate;
+}
+
+void FillResolutionCombo(w32::HWND dialog) {
+  w32::HWND combo = printdlg::Item(dialog, w32::kPdQuality);
+  const w32::DEVMODEA* dm = printdlg::DialogDevMode();
+  if (combo == nullptr || dm == nullptr || dm->dmPrintQuality <= 0) return;
+  const int16_t current = dm->dmPrintQuality;
+  const w32::LONG count = w32::DeviceCapabilitiesA(emu::deviceName, emu::outputName, w32::DC_ENUMRESOLUTIONS, nullptr, dm);
+  // A printer offers a handful of resolutions: a count beyond reason is no answer.
+  if (count <= 0 || count > 256) return;
+  std::vector<w32::LONG> pairs(static_cast<size_t>(count) * 2);
+  const w32::LONG got = w32::DeviceCapabilitiesA(emu::deviceName, emu::outputName, w32::DC_ENUMRESOLUTIONS,
+                                                 reinterpret_cast<char*>(pairs.data()), dm);
+  if (got <= 0) return;
+  w32::SendMessageA(combo, w32::CB_RESETCONTENT, 0, 0);
+  const std::string unit = printdlg::PString(printdlg::kResolutionUnitStr);
+  for (w32::LONG i = 0; i < std::min(got, count); ++i) {
+    const w32::LONG h = pairs[static_cast<size_t>(i) * 2], v = pairs[static_cast<size_t>(i) * 2 + 1];
+    if (h != v || h <= 0 || h > 32767) continue;
     char text[64];
-    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(gQualities[i]), unit.c_str());
-    AddMenuItemText(menu, text);
-    if (gQualities[i] == current) at = static_cast<int16_t>(i + 1);
+    std::snprintf(text, sizeof text, "%d %s", static_cast<int>(h), unit.c_str());
+    const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(text));
+    if (row < 0) continue;
+    w32::SendMessageA(combo, w32::CB_SETITEMDATA, static_cast<w32::WPARAM>(row), static_cast<w32::LPARAM>(h));
+    if (h == current) w32::SendMessageA(combo, w32::CB_SETCURSEL, static_cast<w32::WPARAM>(row), 0);
   }
-  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
-  SetDItemValue(kQuality, false, at);
-  HideDItem(kQuality, gQualities.empty());
-  HideDItem(kQualityLabel, gQualities.empty());
 }
 
-// The printers of the printer list, by device name: the file printer first, then the spooler's queues.
-std::vector<std::string> gPrinters;
-
-// The printer list: the file printer under its title, the queues by name, the print state's printer
-// chosen (the first when it is not there).
-void FillPrinterList() {
-  gPrinters = emu::AvailablePrinters();
-  tb::ControlHandle control = nullptr;
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kPrinterName, &control);
-  if (menu == nullptr) return;
-  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
-  int16_t at = 1;
-  for (size_t i = 0; i < gPrinters.size(); ++i) {
-    const bool file = gPrinters[i] == emu::kFilePrinter;
-    AddMenuItemText(menu, file ? PString(kFilePrinterTitleStr).c_str() : gPrinters[i].c_str());
-    if (gPrinters[i] == emu::deviceName) at = static_cast<int16_t>(i + 1);
+void FillScaleCombo(w32::HWND dialog) {
+  printdlg::gRun.scales = PrintScaleList(GetWorkingUnits().lengthUnit > 4);
+  w32::HWND combo = printdlg::Item(dialog, kPrintScaleListItem);
+  if (combo == nullptr) return;
+  w32::SendMessageA(combo, w32::CB_RESETCONTENT, 0, 0);
+  for (const PrintScaleEntry& e : printdlg::gRun.scales) {
+    const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_ADDSTRING, 0, reinterpret_cast<w32::LPARAM>(e.label.c_str()));
+    if (row >= 0) w32::SendMessageA(combo, w32::CB_SETITEMDATA, static_cast<w32::WPARAM>(row), static_cast<w32::LPARAM>(e.scale));
   }
-  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
-  SetDItemValue(kPrinterName, false, at);
 }
 
-// The device name of the printer chosen in the list.
-std::string ChosenPrinter() {
-  const int32_t at = GetDItemLong(kPrinterName);
-  return at >= 1 && static_cast<size_t>(at) <= gPrinters.size() ? gPrinters[static_cast<size_t>(at - 1)]
-                                                                 : std::string(emu::kFilePrinter);
-}
-
-// The file printer prints only to files: while it is chosen "Print to file" is on and dimmed. A queue
-// chosen after it starts with the switch off (the document goes to the queue).
-void FollowPrinterChoice(bool* wasFile) {
-  const bool file = ChosenPrinter() == emu::kFilePrinter;
-  if (file) SetDItemValue(kToFile, false, 1);
-  else if (*wasFile) SetDItemValue(kToFile, false, 0);
-  GrayDItem(kToFile, file);
-  *wasFile = file;
-}
-
-// The resolution chosen in the print quality list, else 0.
-int16_t ChosenQuality() {
-  const int32_t at = GetDItemLong(kQuality);
-  return at >= 1 && static_cast<size_t>(at) <= gQualities.size() ? gQualities[static_cast<size_t>(at - 1)] : 0;
-}
-
-std::vector<PrintScaleEntry> gScales;
-
-// The list's entry of the scale, else its first.
-void SelectScaleEntry(int32_t scale) {
-  int16_t at = 1;
-  for (size_t i = 0; i < gScales.size(); ++i) {
-    if (gScales[i].scale == scale) {
-      at = static_cast<int16_t>(i + 1);
+void SelectScaleCombo(w32::HWND dialog) {
+  w32::HWND combo = printdlg::Item(dialog, kPrintScaleListItem);
+  if (combo == nullptr) return;
+  const w32::LRESULT count = w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0);
+  w32::LRESULT at = 0;
+  for (w32::LRESULT i = 0; i < count; ++i) {
+    if (w32::SendMessageA(combo, w32::CB_GETITEMDATA, static_cast<w32::WPARAM>(i), 0) == PrintOpts().printScale) {
+      at = i;
       break;
     }
   }
-  SetDItemValue(kScaleList, false, at);
+  if (count > 0) w32::SendMessageA(combo, w32::CB_SETCURSEL, static_cast<w32::WPARAM>(at), 0);
 }
 
-void FillScaleMenu(bool imperial) {
-  gScales = PrintScaleList(imperial);
-  tb::ControlHandle control = nullptr;
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), kScaleList, &control);
-  if (menu == nullptr) return;
-  for (int16_t i = tb::CountMItems(menu); i > 0; --i) tb::DeleteMenuItem(menu, i);
-  for (const PrintScaleEntry& e : gScales) AddMenuItemText(menu, e.label.c_str());
-  if (control != nullptr) tb::SetControlMaximum(control, std::max<int16_t>(1, tb::CountMItems(menu)));
-}
-
-void DrawPreview(tb::DialogPtr dialog, int16_t item) {
-  const tb::Rect frame = DItemRectOf(dialog, item);
+void ShowPageCount(w32::HWND dialog) {
+  if (printdlg::Item(dialog, kPrintPagesItem) == nullptr) return;
   const PrintLayout& l = CurPrintLayout();
-  PrintPreviewRects r{};
+  char text[64];
+  std::snprintf(text, sizeof text, "%ld x %ld", static_cast<long>(l.across), static_cast<long>(l.down));
+  printdlg::SetItemText(dialog, kPrintPagesItem, text);
+  bool changed = false;
+  if (printdlg::ItemText(dialog, w32::kPdFrom) != "1") {
+    printdlg::SetItemText(dialog, w32::kPdFrom, "1");
+    changed = true;
+  }
+  const std::string last = std::to_string(printdlg::LastPageShown());
+  if (printdlg::ItemText(dialog, w32::kPdTo) != last) {
+    printdlg::SetItemText(dialog, w32::kPdTo, last);
+    changed = true;
+  }
+  if (changed) {
+    printdlg::Check(dialog, w32::kPdAll, true);
+    printdlg::Check(dialog, w32::kPdSelection, false);
+    printdlg::Check(dialog, w32::kPdPages, false);
+  }
+}
+
+void InvalidatePreview(w32::HWND dialog) {
+  tb::Rect frame{};
+  tb::DialogPtr d = w32::GetHWNDWindow(dialog);
+  if (d == nullptr || !printdlg::PreviewFrame(dialog, &frame)) return;
+  tb::InsetRect(&frame, -2, -2);
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(d);
+  tb::InvalRect(&frame);
+  tb::SetPort(saved);
+}
+
+void DrawPrintPreview(w32::HWND dialog) {
+  tb::Rect frame{};
+  tb::DialogPtr d = w32::GetHWNDWindow(dialog);
+  if (d == nullptr || !printdlg::PreviewFrame(dialog, &frame)) return;
+  const PrintLayout& l = CurPrintLayout();
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(d);
   tb::EraseRect(&frame);
-  if (PrintOpts().printScale <= 0 ||
-      !ComputePrintPreview(frame, l.across, l.down, l.pageW, l.pageH, l.extentW, l.extentH, &r)) {
-    return;
+  PrintPreviewRects r{};
+  if (PrintOpts().printScale > 0 && l.mode != 2 &&
+      ComputePrintPreview(frame, l.across, l.down, l.pageW, l.pageH, l.extentW, l.extentH, &r)) {
+    tb::PenNormal();
+    tb::ForeColor(tb::blackColor);
+    if (r.filled) {
+      tb::PaintRect(&r.block);
+    } else {
+      tb::EraseRect(&r.block);
+      for (int32_t i = 0; i <= l.across; ++i) {
+        const auto x = static_cast<int16_t>(r.block.left + i * r.cellW);
+        tb::MoveTo(x, r.block.top);
+        tb::LineTo(x, r.block.bottom);
+      }
+      for (int32_t j = 0; j <= l.down; ++j) {
+        const auto y = static_cast<int16_t>(r.block.top + j * r.cellH);
+        tb::MoveTo(r.block.left, y);
+        tb::LineTo(r.block.right, y);
+      }
+      // The block's shadow.
+      tb::MoveTo(static_cast<int16_t>(r.block.left + 1), static_cast<int16_t>(r.block.bottom + 1));
+      tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.bottom + 1));
+      tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.top + 1));
+      tb::PenSize(2, 2);
+      tb::FrameRect(&r.extent);
+      tb::PenNormal();
+    }
   }
-  tb::PenNormal();
-  if (r.filled) {
-    tb::PaintRect(&r.block);
-    return;
-  }
-  tb::EraseRect(&r.block);
-  for (int32_t i = 0; i <= l.across; ++i) {
-    const auto x = static_cast<int16_t>(r.block.left + i * r.cellW);
-    tb::MoveTo(x, r.block.top);
-    tb::LineTo(x, r.block.bottom);
-  }
-  for (int32_t j = 0; j <= l.down; ++j) {
-    const auto y = static_cast<int16_t>(r.block.top + j * r.cellH);
-    tb::MoveTo(r.block.left, y);
-    tb::LineTo(r.block.right, y);
-  }
-  // The block's shadow.
-  tb::MoveTo(static_cast<int16_t>(r.block.left + 1), static_cast<int16_t>(r.block.bottom + 1));
-  tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.bottom + 1));
-  tb::LineTo(static_cast<int16_t>(r.block.right + 1), static_cast<int16_t>(r.block.top + 1));
-  tb::PenSize(2, 2);
-  tb::FrameRect(&r.extent);
-  tb::PenNormal();
+  tb::SetPort(saved);
 }
 
-void InvalidatePreview() { InvalDItem(kPreview); }
+void RecalcPrintLayout(w32::HWND dialog) {
+  PrintOptions& o = PrintOpts();
+  o.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
+  CalcPrintPages();
+  printdlg::SetItemText(dialog, kPrintScaleItem, std::to_string(o.printScale));
+  SelectScaleCombo(dialog);
+  ShowPageCount(dialog);
+  InvalidatePreview(dialog);
+}
 
-void ShowPages(bool drawing) {
-  const int32_t pages = drawing ? PrintLayoutPageCount() : gPages;
-  char text[96];
-  std::snprintf(text, sizeof text, "of %d", static_cast<int>(pages));
-  SetDItemText(kPageCount, text);
-  if (drawing) {
-    // The last page follows the layout (1 for a layout too large to number its pages).
-    SetDItemValue(printdlg::kToPage, false, pages < 1 || pages > 32766 ? 1 : std::min<int32_t>(pages, 9999));
-    SelectScaleEntry(PrintOpts().printScale);
-    InvalidatePreview();
-    const PrintLayout& l = CurPrintLayout();
-    std::snprintf(text, sizeof text, "%d x %d pages", static_cast<int>(l.across), static_cast<int>(l.down));
-    SetDItemText(kScalePages, text);
+namespace printdlg {
+
+// A print scale typed or chosen: the pages counted at it and shown.
+void TakeScale(w32::HWND dialog, int32_t scale) {
+  PrintOptions& o = PrintOpts();
+  o.printScale = static_cast<int16_t>(scale);
+  CalcPrintPages();
+  SelectScaleCombo(dialog);
+  ShowPageCount(dialog);
+  InvalidatePreview(dialog);
+}
+
+// The From or To field changed: a page from 1 to the layout's page count, else a beep and 1 (From)
+// or the count (To) back.
+void CheckPageField(w32::HWND dialog, int id) {
+  const int64_t count = PageProduct();
+  const int32_t v = FieldNumber(dialog, id);
+  if (v >= 1 && v <= count) return;
+  RefuseField(dialog, id, id == w32::kPdFrom ? 1 : std::max<int64_t>(count, 1));
+}
+
+// The drawing variant's commands; true when taken.
+bool DrawingCommand(w32::HWND dialog, int id, int code) {
+  PrintOptions& o = PrintOpts();
+  switch (id) {
+    case w32::kPdAll:
+      if (code == w32::BN_CLICKED) ShowPageCount(dialog);
+      return false;
+    case w32::kPdFrom:
+    case w32::kPdTo:
+      if (code == w32::EN_CHANGE) CheckPageField(dialog, id);
+      return false;
+    case kPrintColourItem:
+      emu::allColorsToBlack = Checked(dialog, id) ? 1 : 0;
+      return true;
+    case kPrintDitherItem:
+      emu::ditherOnPrinter = Checked(dialog, id) ? 1 : 0;
+      return true;
+    case kPrintWholeOnItem:
+    case kPrintWholeOffItem:
+      o.wholeDrawing = id == kPrintWholeOnItem;
+      CheckPair(dialog, kPrintWholeOnItem, kPrintWholeOffItem, o.wholeDrawing);
+      RecalcPrintLayout(dialog);
+      return true;
+    case kPrintSizesOnItem:
+    case kPrintSizesOffItem:
+      o.printScaleSizes = id == kPrintSizesOnItem;
+      CheckPair(dialog, kPrintSizesOnItem, kPrintSizesOffItem, o.printScaleSizes);
+      RecalcPrintLayout(dialog);
+      return true;
+    case kPrintFitOnItem:
+    case kPrintFitOffItem:
+      o.stripFit = id == kPrintFitOnItem;
+      CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, o.stripFit);
+      gRun.typedScale = false;
+      RecalcPrintLayout(dialog);
+      return true;
+    case kPrintLinesOffItem:
+    case kPrintLinesOnItem:
+      o.kind23Lines = id == kPrintLinesOnItem;
+      CheckPair(dialog, kPrintLinesOffItem, kPrintLinesOnItem, !o.kind23Lines);
+      return true;
+    case kPrintBreaksItem:
+      o.stripBreaks = Checked(dialog, id);
+      return true;
+    case kPrintScaleItem: {
+      if (code != w32::EN_CHANGE) return true;
+      const int32_t s = FieldNumber(dialog, id);
+      if (s < 1 || s > 10000) {
+        RefuseField(dialog, id, o.printScale);
+        return true;
+      }
+      // A scale typed for the strips holds: they are no longer fitted to the page's width.
+      if (gRun.mode == 2 && o.stripFit) {
+        o.stripFit = false;
+        CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, false);
+      }
+      gRun.typedScale = true;
+      TakeScale(dialog, s);
+      return true;
+    }
+    case kPrintScaleListItem: {
+      w32::HWND combo = Item(dialog, id);
+      if (code == w32::CBN_DROPDOWN) {
+        WidenDropList(combo);
+        return true;
+      }
+      if (code != w32::CBN_SELCHANGE) return true;
+      const w32::LRESULT row = w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0);
+      if (row < 0) return true;
+      const w32::LRESULT s = w32::SendMessageA(combo, w32::CB_GETITEMDATA, static_cast<w32::WPARAM>(row), 0);
+      if (s < 1 || s > 10000 || s == o.printScale) return true;
+      if (gRun.mode == 2 && o.stripFit) {
+        o.stripFit = false;
+        CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, false);
+      }
+      gRun.typedScale = true;
+      SetItemText(dialog, kPrintScaleItem, std::to_string(s));
+      TakeScale(dialog, static_cast<int32_t>(s));
+      return true;
+    }
+    default:
+      return false;
   }
 }
 
-int32_t PageCountOf(bool drawing) { return drawing ? PrintLayoutPageCount() : gPages; }
+}  // namespace printdlg
+
+w32::UINT_PTR TextPrintDlgHook(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (message == w32::WM_INITDIALOG) {
+    printdlg::OpenCommon(dialog, lParam);
+    if (printdlg::gRun.kind == kPrintTextDlg) {
+      // A text prints at the printer's resolution and has no colour switches.
+      const std::string title = printdlg::ItemText(dialog, kPrintTitleItem);
+      if (!title.empty()) w32::SetWindowTextA(dialog, title.c_str());
+      emu::usePrinterRes = 1;
+      printdlg::HideItem(dialog, kPrintColourItem);
+      printdlg::HideItem(dialog, kPrintDitherItem);
+    } else {
+      printdlg::Check(dialog, kPrintColourItem, printdlg::gPictureAtPrinterRes);
+      emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
+      printdlg::OpenDitherItem(dialog);
+    }
+    FillResolutionCombo(dialog);
+    return 1;
+  }
+  if (printdlg::gRun.dialog != dialog) return 0;
+  if (printdlg::CommonMessage(dialog, message, wParam, lParam)) return 1;
+  if (message != w32::WM_COMMAND) return 0;
+  const int id = w32::LOWORD(wParam);
+  if (id == kPrintColourItem) {
+    printdlg::gPictureAtPrinterRes = printdlg::Checked(dialog, id);
+    emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
+    return 1;
+  }
+  if (id == kPrintDitherItem) {
+    emu::ditherOnPrinter = printdlg::Checked(dialog, id) ? 1 : 0;
+    return 1;
+  }
+  return 0;
+}
+
+w32::UINT_PTR DrawingPrintDlgHook(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
+  if (message == w32::WM_INITDIALOG) {
+    printdlg::OpenCommon(dialog, lParam);
+    const PrintOptions& o = PrintOpts();
+    emu::usePrinterRes = 1;
+    printdlg::Check(dialog, kPrintColourItem, emu::allColorsToBlack != 0);
+    printdlg::OpenDitherItem(dialog);
+    printdlg::CheckPair(dialog, kPrintWholeOnItem, kPrintWholeOffItem, o.wholeDrawing);
+    printdlg::CheckPair(dialog, kPrintSizesOnItem, kPrintSizesOffItem, o.printScaleSizes);
+    printdlg::CheckPair(dialog, kPrintLinesOffItem, kPrintLinesOnItem, !o.kind23Lines);
+    printdlg::CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, o.stripFit);
+    printdlg::Check(dialog, kPrintBreaksItem, o.stripBreaks);
+    if (printdlg::gRun.mode != 2) {
+      char text[48];
+      std::snprintf(text, sizeof text, "1 : %ld", static_cast<long>(CurPrintLayout().scale));
+      printdlg::SetItemText(dialog, kPrintViewScaleItem, text);
+    }
+    printdlg::gRun.typedScale = false;
+    printdlg::SetItemText(dialog, kPrintScaleItem, std::to_string(o.printScale));
+    FillScaleCombo(dialog);
+    SelectScaleCombo(dialog);
+    ShowPageCount(dialog);
+    printdlg::SetItemDrawer(dialog, kPrintPreviewItem, printdlg::DrawPreviewItem);
+    InvalidatePreview(dialog);
+    FillResolutionCombo(dialog);
+    return 1;
+  }
+  if (printdlg::gRun.dialog != dialog) return 0;
+  if (printdlg::CommonMessage(dialog, message, wParam, lParam)) return 1;
+  if (message != w32::WM_COMMAND) return 0;
+  return printdlg::DrawingCommand(dialog, w32::LOWORD(wParam), w32::HIWORD(wParam)) ? 1 : 0;
+}
+
+namespace printdlg {
 
 // The Save dialog of PDF documents: the host path of the name chosen, empty when cancelled.
 std::string AskPdfFile() {
@@ -272,7 +600,7 @@ std::string AskPdfFile() {
   const char* proposal = "Print.pdf";
   name[0] = static_cast<unsigned char>(std::strlen(proposal));
   std::memcpy(name + 1, proposal, name[0]);
-  if (!PutFileDlg(kPdfKind, name, 0)) return {};
+  if (!PutFileDlg(kPdfKind, name, kPrintFileTitle)) return {};
   int16_t vol = 0;
   int32_t dirID = 0;
   GetDirRefLoc(kPdfKind, &vol, &dirID);
@@ -292,7 +620,177 @@ void RenewRecordKeepingJob(tb::THPrint record) {
   (*record)->printX[0] = spare;
 }
 
+// A movable copy of the platform's device mode when it is filled in (its size and its driver's
+// extra bytes, within the block); nil otherwise.
+tb::Handle CopyDevMode() {
+  tb::Handle dm = emu::hPrnDevMode;
+  if (dm == nullptr || *dm == nullptr) return nullptr;
+  const tb::Size size = tb::GetHandleSize(dm);
+  if (size < static_cast<tb::Size>(sizeof(w32::DEVMODEA))) return nullptr;
+  w32::DEVMODEA head;
+  std::memcpy(&head, *dm, sizeof head);
+  const tb::Size used = static_cast<tb::Size>(head.dmSize) + head.dmDriverExtra;
+  if (head.dmSize < sizeof head || used > size) return nullptr;
+  tb::Handle copy = tb::NewHandle(used);
+  if (copy == nullptr) return nullptr;
+  std::memcpy(*copy, *dm, static_cast<size_t>(used));
+  return copy;
+}
+
+// The names block of the driver, device and output names when all three are known, else nil.
+tb::Handle MakeDevNames() {
+  const size_t d = std::strlen(emu::driverName), v = std::strlen(emu::deviceName), o = std::strlen(emu::outputName);
+  if (d == 0 || v == 0 || o == 0) return nullptr;
+  const size_t head = sizeof(w32::DEVNAMES);
+  tb::Handle h = tb::NewHandleClear(static_cast<tb::Size>(head + d + v + o + 3));
+  if (h == nullptr) return nullptr;
+  w32::DEVNAMES names{static_cast<w32::WORD>(head), static_cast<w32::WORD>(head + d + 1), static_cast<w32::WORD>(head + d + v + 2), 0};
+  std::memcpy(*h, &names, head);
+  std::memcpy(*h + names.wDriverOffset, emu::driverName, d);
+  std::memcpy(*h + names.wDeviceOffset, emu::deviceName, v);
+  std::memcpy(*h + names.wOutputOffset, emu::outputName, o);
+  return h;
+}
+
+// The print options and output switches as they were before the dialog: Cancel puts them back.
+struct Kept {
+  PrintOptions options;
+  PrintLayout layout;
+  uint8_t usePrinterRes, ditherOnPrinter, allColorsToBlack;
+  bool pictureAtPrinterRes;
+};
+
+Kept Keep() {
+  return Kept{PrintOpts(), CurPrintLayout(), emu::usePrinterRes, emu::ditherOnPrinter, emu::allColorsToBlack, gPictureAtPrinterRes};
+}
+
+void PutBack(const Kept& k) {
+  PrintOpts() = k.options;
+  CurPrintLayout() = k.layout;
+  emu::usePrinterRes = k.usePrinterRes;
+  emu::ditherOnPrinter = k.ditherOnPrinter;
+  emu::allColorsToBlack = k.allColorsToBlack;
+  gPictureAtPrinterRes = k.pictureAtPrinterRes;
+}
+
+// The returned device mode becomes the platform's: its vertical resolution the print quality, and
+// the state takes it. False (the platform's one kept) when the state refuses it.
+bool AdoptDevMode(tb::Handle returned) {
+  if (returned == nullptr || *returned == nullptr || tb::GetHandleSize(returned) < static_cast<tb::Size>(sizeof(w32::DEVMODEA))) {
+    return true;  // nothing filled in: the platform's stays
+  }
+  auto* dm = reinterpret_cast<w32::DEVMODEA*>(*returned);
+  if (dm->dmSize < sizeof(w32::DEVMODEA)) return true;
+  if (dm->dmPrintQuality > 0) dm->dmYResolution = dm->dmPrintQuality;
+  dm->dmFields |= w32::DM_PRINTQUALITY | w32::DM_YRESOLUTION;
+  tb::Handle old = emu::hPrnDevMode;
+  emu::hPrnDevMode = returned;
+  if (!emu::SetDevMode(emu::hPrnDevMode)) {
+    emu::hPrnDevMode = old;
+    return false;
+  }
+  if (old != nullptr && old != returned) tb::DisposeHandle(old);
+  return true;
+}
+
 }  // namespace printdlg
+
+bool RunPrintDialog(int16_t kind) {
+  tb::THPrint rec = reinterpret_cast<tb::THPrint>(PrintRecordHandle());
+  if (rec == nullptr || *rec == nullptr || emu::hPrnDevMode == nullptr) return false;
+  const bool drawing = kind == kPrintDrawingDlg;
+  const int16_t mode = CurPrintLayout().mode;
+  const int16_t templateId = PrintTemplateOf(kind, mode);
+  w32::PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = emu::GetDialogParentWindow();
+  pd.Flags = w32::PD_ENABLEPRINTHOOK | w32::PD_ENABLEPRINTTEMPLATE | w32::PD_NOSELECTION;
+  if (!drawing || mode == 2) pd.Flags |= w32::PD_NOPAGENUMS;
+  pd.nFromPage = 1;
+  pd.nToPage = 65535;
+  pd.nMinPage = 1;
+  pd.nMaxPage = 65535;
+  pd.nCopies = static_cast<w32::WORD>(std::clamp<int16_t>((*rec)->prJob.iCopies, 1, 999));
+  pd.hInstance = emu::GetResInstance();
+  pd.lCustData = kind;
+  pd.lpfnPrintHook = drawing ? DrawingPrintDlgHook : TextPrintDlgHook;
+  pd.lpPrintTemplateName = w32::MAKEINTRESOURCEA(static_cast<uint16_t>(templateId));
+  tb::Handle devMode = printdlg::CopyDevMode();
+  tb::Handle devNames = printdlg::MakeDevNames();
+  pd.hDevMode = devMode;
+  pd.hDevNames = devNames;
+  const printdlg::Kept kept = printdlg::Keep();
+  const bool confirmed = emu::MyPrintDlg(&pd) != 0;
+  printdlg::gRun = printdlg::HookRun{};
+  // The names block (passed, or the one the dialog made) is the caller's.
+  if (pd.hDevNames != nullptr && pd.hDevNames != devNames) tb::DisposeHandle(pd.hDevNames);
+  if (devNames != nullptr) tb::DisposeHandle(devNames);
+  tb::Handle returned = pd.hDevMode;
+  if (returned != nullptr && returned != devMode && devMode != nullptr) tb::DisposeHandle(devMode);
+  if (!confirmed) {
+    if (returned != nullptr) tb::DisposeHandle(returned);
+    printdlg::PutBack(kept);
+    return false;
+  }
+  if (devMode != nullptr) {
+    if (!printdlg::AdoptDevMode(returned)) {
+      tb::DisposeHandle(returned);
+      tb::SysBeep(1);
+      printdlg::PutBack(kept);
+      return false;
+    }
+  } else {
+    if (returned != nullptr) tb::DisposeHandle(returned);
+    tb::SetHandleSize(emu::hPrnDevMode, static_cast<tb::Size>(sizeof(w32::DEVMODEA)));
+    if (tb::GetHandleSize(emu::hPrnDevMode) == static_cast<tb::Size>(sizeof(w32::DEVMODEA))) {
+      std::memset(*emu::hPrnDevMode, 0, sizeof(w32::DEVMODEA));
+    }
+  }
+  // A resolution the dialog changed gives the record another page.
+  const int16_t resolution = emu::CurrentPrintPrefs().resolution;
+  if ((*rec)->prInfo.iHRes != resolution || (*rec)->prInfo.iVRes != resolution) printdlg::RenewRecordKeepingJob(rec);
+  tb::PrValidate(rec);
+  if (tb::PrError() != tb::noErr) {
+    printdlg::PutBack(kept);
+    return false;
+  }
+  tb::TPrJob& job = (*rec)->prJob;
+  int32_t first = 1, last = 1;
+  if (kind == kPrintTextDlg) {
+    last = tb::iPrPgMax;  // a text prints all its pages
+  } else if (drawing) {
+    if ((pd.Flags & w32::PD_PAGENUMS) != 0 && pd.nToPage >= pd.nFromPage) {
+      first = pd.nFromPage;
+      last = pd.nToPage;
+    } else {
+      last = static_cast<int32_t>(printdlg::LastPageShown());
+    }
+  }
+  job.iFstPage = static_cast<int16_t>(std::clamp<int32_t>(first, 1, tb::iPrPgMax));
+  job.iLstPage = static_cast<int16_t>(std::clamp<int32_t>(last, job.iFstPage, tb::iPrPgMax));
+  job.iCopies = static_cast<int16_t>(std::clamp<int32_t>(pd.nCopies, 1, 999));
+  job.bJDocLoop = tb::bDraftLoop;
+  std::string path;
+  if ((pd.Flags & w32::PD_PRINTTOFILE) != 0) {
+    // The document is written beside the file and put in its place when the job ends: a file that
+    // is there stays until then.
+    path = printdlg::AskPdfFile();
+    if (path.empty() || path.size() > 255) {
+      if (path.size() > 255) tb::SysBeep(1);
+      printdlg::PutBack(kept);
+      return false;
+    }
+  }
+  unsigned char p[256];
+  p[0] = static_cast<unsigned char>(path.size());
+  std::memcpy(p + 1, path.data(), path.size());
+  tb::SetPrFileName(rec, p);
+  if (drawing && mode == 0) {
+    TakePrintPage();
+    CalcPrintPages();
+  }
+  return true;
+}
 
 bool SetPrintResolution(tb::THPrint record, int16_t dpi) {
   if (record == nullptr || *record == nullptr) return false;
@@ -360,280 +858,6 @@ bool ComputePrintPreview(const tb::Rect& frame, int32_t across, int32_t down, do
   return true;
 }
 
-void SetPrintDialogPageCount(int32_t pages) { printdlg::gPages = std::max<int32_t>(pages, 1); }
-
-namespace printdlg {
-
-// The job the dialog is up for: its kind, the strips of the area calculation, whether the printer
-// offers dithering, the resolution the record had and the scale the field showed last.
-struct PrintDlgJob {
-  int16_t what = kPrintTextDlg;
-  bool strips = false;
-  bool noDither = true;
-  int16_t resolution = 300;
-  int32_t shownScale = 100;
-};
-PrintDlgJob gJob;
-
-// The colour switches both variants show: dithering on the printer, dimmed for a printer of 24 bits
-// or more per pixel (or one that cannot tell), and the print quality list.
-void OpenColourItems() {
-  const int16_t colourBits = emu::PrinterColourBits();
-  gJob.noDither = colourBits <= 0 || colourBits > 23;
-  GrayDItem(kDither, gJob.noDither);
-  SetDItemValue(kDither, false, !gJob.noDither && emu::ditherOnPrinter != 0 ? 1 : 0);
-  FillResolutionList(gJob.resolution);
-}
-
-}  // namespace printdlg
-
-bool TextPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item) {
-  (void)dialog;
-  (void)item;
-  const bool text = printdlg::gJob.what == kPrintTextDlg;
-  switch (message) {
-    case kPrintHookOpen:
-      for (int16_t i : {printdlg::kScaleLabel, printdlg::kScale, printdlg::kScalePages, printdlg::kWholeDrawing,
-                        printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kScaleList, printdlg::kPreview,
-                        printdlg::kStripFit, printdlg::kStripBreaks}) {
-        HideDItem(i, true);
-      }
-      // Texts print at the printer's resolution and have no colour switches; a picture offers its
-      // own resolution or the printer's (the choice remembered) and dithering.
-      HideDItem(printdlg::kBlackOrPrinterRes, text);
-      HideDItem(printdlg::kDither, text);
-      if (text) {
-        emu::usePrinterRes = 1;
-      } else {
-        SetDItemText(printdlg::kBlackOrPrinterRes, printdlg::PString(printdlg::kPrinterResTitleStr).c_str());
-        SetDItemValue(printdlg::kBlackOrPrinterRes, false, printdlg::gPictureAtPrinterRes ? 1 : 0);
-      }
-      printdlg::OpenColourItems();
-      return true;
-    case kPrintHookAccept:
-      return true;
-    case kPrintHookTaken:
-      if (!text) {
-        printdlg::gPictureAtPrinterRes = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0;
-        emu::usePrinterRes = printdlg::gPictureAtPrinterRes ? 1 : 0;
-        if (!printdlg::gJob.noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
-      }
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool DrawingPrintDlgHook(tb::DialogPtr dialog, int16_t message, int16_t item) {
-  (void)dialog;
-  PrintOptions& o = PrintOpts();
-  const bool strips = printdlg::gJob.strips;
-  switch (message) {
-    case kPrintHookOpen:
-      // The area calculation window prints in strips of its rows: its options are strip fit and
-      // strip breaks instead of the plan's three and the page preview.
-      for (int16_t i : {printdlg::kWholeDrawing, printdlg::kScaleSizes, printdlg::kGridLines, printdlg::kPreview}) {
-        HideDItem(i, strips);
-      }
-      HideDItem(printdlg::kStripFit, !strips);
-      HideDItem(printdlg::kStripBreaks, !strips);
-      emu::usePrinterRes = 1;
-      SetDItemValue(printdlg::kBlackOrPrinterRes, false, emu::allColorsToBlack != 0 ? 1 : 0);
-      printdlg::OpenColourItems();
-      printdlg::FillScaleMenu(GetWorkingUnits().lengthUnit > 4);
-      SetDItemDrawProc(printdlg::kPreview, printdlg::DrawPreview);
-      printdlg::gJob.shownScale = o.printScale;
-      printdlg::ShowScale(o.printScale);
-      SetDItemValue(printdlg::kWholeDrawing, false, o.wholeDrawing ? 1 : 0);
-      SetDItemValue(printdlg::kScaleSizes, false, o.printScaleSizes ? 1 : 0);
-      SetDItemValue(printdlg::kGridLines, false, o.kind23Lines ? 1 : 0);
-      SetDItemValue(printdlg::kStripFit, false, o.stripFit ? 1 : 0);
-      SetDItemValue(printdlg::kStripBreaks, false, o.stripBreaks ? 1 : 0);
-      return true;
-    case kPrintHookCommand:
-      if (item == printdlg::kScale) {
-        // The pages follow the scale as it is typed; anything but 1..10000 (also an emptied field)
-        // is refused at once and the print scale comes back.
-        if (const int32_t s = printdlg::TypedScale(); s > 0) {
-          o.printScale = static_cast<int16_t>(s);
-          // A scale typed for the strips holds: the strips are no longer fitted to the width.
-          if (strips && o.stripFit) {
-            o.stripFit = false;
-            SetDItemValue(printdlg::kStripFit, false, 0);
-          }
-          CalcPrintPages();
-          printdlg::ShowPages(true);
-        } else {
-          printdlg::RestoreField(printdlg::kScale, o.printScale);
-        }
-        return true;
-      }
-      if (item == printdlg::kScaleList) {
-        // A standard scale chosen from the list is typed into the field.
-        const int16_t at = static_cast<int16_t>(GetDItemLong(printdlg::kScaleList));
-        if (at >= 1 && static_cast<size_t>(at) <= printdlg::gScales.size()) {
-          const int32_t s = printdlg::gScales[static_cast<size_t>(at - 1)].scale;
-          if (s != o.printScale) {
-            o.printScale = static_cast<int16_t>(s);
-            printdlg::ShowScale(s);
-            CalcPrintPages();
-            printdlg::ShowPages(true);
-          }
-        }
-        return true;
-      }
-      if (strips && (item == printdlg::kStripFit || item == printdlg::kStripBreaks)) {
-        // Strip fit gives the scale that makes the sheet as wide as the page (off: 1:100); breaks
-        // change the strips. The layout is counted again.
-        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
-        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
-        o.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
-        printdlg::ShowScale(o.printScale);
-        CalcPrintPages();
-        printdlg::ShowPages(true);
-        return true;
-      }
-      if (item == printdlg::kWholeDrawing) {
-        o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
-        CalcPrintScale();
-        CalcPrintPages();
-        printdlg::ShowPages(true);
-        return true;
-      }
-      return false;
-    case kPrintHookAccept: {
-      // The scale in the field is the print's; one outside 1..10000 beeps, the one shown before
-      // comes back and the dialog stays.
-      const int32_t s = printdlg::TypedScale();
-      if (s == 0) {
-        tb::SysBeep(1);
-        printdlg::ShowScale(printdlg::gJob.shownScale);
-        o.printScale = static_cast<int16_t>(printdlg::gJob.shownScale);
-        CalcPrintPages();
-        printdlg::ShowPages(true);
-        return false;
-      }
-      printdlg::gJob.shownScale = s;
-      o.printScale = static_cast<int16_t>(s);
-      CalcPrintPages();
-      return true;
-    }
-    case kPrintHookTaken:
-      o.wholeDrawing = GetDItemValue(printdlg::kWholeDrawing) != 0;
-      o.printScaleSizes = GetDItemValue(printdlg::kScaleSizes) != 0;
-      o.kind23Lines = GetDItemValue(printdlg::kGridLines) != 0;
-      if (strips) {
-        o.stripFit = GetDItemValue(printdlg::kStripFit) != 0;
-        o.stripBreaks = GetDItemValue(printdlg::kStripBreaks) != 0;
-      }
-      emu::allColorsToBlack = GetDItemValue(printdlg::kBlackOrPrinterRes) != 0 ? 1 : 0;
-      if (!printdlg::gJob.noDither) emu::ditherOnPrinter = GetDItemValue(printdlg::kDither) != 0 ? 1 : 0;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool RunPrintDialog(int16_t what, tb::WindowPtr window) {
-  (void)window;
-  tb::THPrint rec = reinterpret_cast<tb::THPrint>(PrintRecordHandle());
-  if (rec == nullptr || *rec == nullptr) return false;
-  const bool drawing = what == kPrintDrawingDlg;
-  tb::DialogPtr dialog = OpenDlg(kPrintDlgId, kPlaceCentred);
-  if (dialog == nullptr) {
-    CloseDlg();
-    return false;
-  }
-  printdlg::gJob = printdlg::PrintDlgJob{};
-  printdlg::gJob.what = what;
-  printdlg::gJob.strips = drawing && CurPrintLayout().mode == 2;
-  printdlg::gJob.resolution = emu::CurrentPrintPrefs().resolution;
-  const auto hook = drawing ? DrawingPrintDlgHook : TextPrintDlgHook;
-  printdlg::FillPrinterList();
-  SetDItemValue(printdlg::kCopies, false, std::clamp<int16_t>((*rec)->prJob.iCopies, 1, 999));
-  SetDItemValue(printdlg::kFromPage, false, 1);
-  SetDItemValue(printdlg::kToPage, false, std::max<int32_t>(1, std::min<int32_t>(printdlg::PageCountOf(drawing), 9999)));
-  unsigned char fileName[256];
-  tb::GetPrFileName(rec, fileName);
-  SetDItemValue(printdlg::kToFile, false, fileName[0] != 0 ? 1 : 0);
-  bool fileChosen = false;
-  printdlg::FollowPrinterChoice(&fileChosen);
-  hook(dialog, kPrintHookOpen, 0);
-  printdlg::ShowPages(drawing);
-  ShowDlg();
-  int16_t hit = 0;
-  bool chosen = false;
-  for (;;) {
-    tb::ModalDialog(GetDlgFilter(), &hit);
-    if (hit == printdlg::kCancelBtn) break;
-    if (hit == printdlg::kPrinterName) {
-      printdlg::FollowPrinterChoice(&fileChosen);
-      continue;
-    }
-    if (hit == printdlg::kFromPage || hit == printdlg::kToPage) {
-      // The page range is checked as it is typed: a positive whole number not above the page count
-      // (the layout's, or the job's pages); anything else (an emptied field too) beeps and puts 1
-      // into From or the count into To.
-      const int32_t count = std::max<int32_t>(1, printdlg::PageCountOf(drawing));
-      const int32_t typed = printdlg::TypedPage(hit);
-      if (typed < 1 || typed > count) printdlg::RestoreField(hit, hit == printdlg::kFromPage ? 1 : std::min<int32_t>(count, 9999));
-      continue;
-    }
-    if (hit != printdlg::kPrintBtn) {
-      hook(dialog, kPrintHookCommand, hit);
-      continue;
-    }
-    if (!hook(dialog, kPrintHookAccept, hit)) continue;
-    const int32_t count = printdlg::PageCountOf(drawing);
-    const int32_t from = GetDItemLong(printdlg::kFromPage), to = GetDItemLong(printdlg::kToPage);
-    if (to > count) {
-      tb::SysBeep(1);
-      SetDItemValue(printdlg::kToPage, false, std::min<int32_t>(count, 9999));
-      printdlg::ShowPages(drawing);
-      continue;
-    }
-    if (from < 1 || from > to) {
-      tb::SysBeep(1);
-      SetDItemValue(printdlg::kFromPage, false, 1);
-      continue;
-    }
-    // Another print quality: the record's resolution (both directions) becomes it, and a drawing's
-    // pages follow the record's page.
-    if (const int16_t q = printdlg::ChosenQuality(); q > 0 && q != printdlg::gJob.resolution) {
-      if (!SetPrintResolution(rec, q)) {
-        tb::SysBeep(1);
-        continue;
-      }
-      printdlg::gJob.resolution = q;
-      if (drawing) CalcPrintPages();
-    }
-    std::string path;
-    if (GetDItemValue(printdlg::kToFile) != 0) {
-      path = printdlg::AskPdfFile();
-      if (path.empty()) continue;
-      if (path.size() > 255) {
-        tb::SysBeep(1);
-        continue;
-      }
-    }
-    unsigned char p[256];
-    p[0] = static_cast<unsigned char>(path.size());
-    std::memcpy(p + 1, path.data(), path.size());
-    tb::SetPrFileName(rec, p);
-    tb::TPrJob& job = (*rec)->prJob;
-    job.iCopies = static_cast<int16_t>(std::clamp<int32_t>(GetDItemLong(printdlg::kCopies), 1, 999));
-    job.iFstPage = static_cast<int16_t>(from);
-    job.iLstPage = static_cast<int16_t>(to);
-    job.bJDocLoop = tb::bDraftLoop;
-    hook(dialog, kPrintHookTaken, hit);
-    // The printer chosen is the print state's, kept in the preferences for the next prints.
-    emu::SetChosenPrinter(printdlg::ChosenPrinter());
-    chosen = true;
-    break;
-  }
-  CloseDlg();
-  return chosen;
-}
 
 bool RunPageSetupDialog(tb::THPrint record) {
   if (record == nullptr || *record == nullptr) return false;

@@ -488,6 +488,8 @@ int32_t FitPrintScale(double (*ratioAt)(int32_t scale, void* ctx), void* ctx) {
   return fit;
 }
 
+void TakePrintPage() { printjobs::TakePageFromRecord(); }
+
 int32_t CalcPrintScale() {
   if (printjobs::gLayout.mode == 0 && printjobs::gOpts.wholeDrawing && printjobs::gOpts.printScaleSizes) {
     const int32_t s = FitPrintScale(printjobs::RatioAt, nullptr);
@@ -639,7 +641,7 @@ bool PrintDrawing() {
   printjobs::TakePageFromRecord();
   printjobs::gOpts.printScale = static_cast<int16_t>(std::clamp<int32_t>(CalcPrintScale(), 1, 10000));
   CalcPrintPages();
-  if (!RunPrintDialog(kPrintDrawingDlg, front)) {
+  if (!RunPrintDialog(kPrintDrawingDlg)) {
     printjobs::EndDrawingJob(false, before, savedScale, savedMapping, savedShown, savedPort);
     return false;
   }
@@ -702,7 +704,7 @@ bool PrintPictureJob(tb::PicHandle picture, bool fit) {
   if (OpenPrinting()) {
     tb::PrValidate(rec);
     TakePageFromRecord();
-    if (RunPrintDialog(kPrintPictureDlg, nullptr)) {
+    if (RunPrintDialog(kPrintPictureDlg)) {
       // The page as the dialog left it (a print quality chosen there changes its pixels).
       TakePageFromRecord();
       const int16_t copies = (*rec)->prJob.bJDocLoop == tb::bSpoolLoop ? 1 : (*rec)->prJob.iCopies;
@@ -839,8 +841,7 @@ bool PrintTextWindow(tb::WindowPtr window, tb::TEHandle text) {
       pages = std::max<int32_t>(1, (lines + perPage - 1) / perPage);
     };
     layOut();
-    SetPrintDialogPageCount(pages);
-    if (RunPrintDialog(kPrintTextDlg, window)) {
+    if (RunPrintDialog(kPrintTextDlg)) {
       printjobs::TakePageFromRecord();
       layOut();
       const tb::TPrint& r = **rec;

@@ -77,6 +77,8 @@ bool PrintText(const std::string& text);
 // scale (zero without a scale). Both read the page rectangle of the print record.
 int32_t CalcPrintScale();
 void CalcPrintPages();
+// The page rectangle and resolutions of the jobs taken from the print record.
+void TakePrintPage();
 
 // The fit search: the least scale at which the extent (a function of the scale) fits the page,
 // at most 64 refining steps. The extent function answers the larger of the extent's width and
