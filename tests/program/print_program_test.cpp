@@ -36,6 +36,8 @@
 #include "platform/toolbox/menus.h"
 #include "platform/toolbox/misc.h"
 #include "platform/toolbox/windows.h"
+#include "platform/win32/dialog_boxes.h"
+#include "platform/win32/host_windows.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "base/number_texts.h"
@@ -68,13 +70,16 @@ constexpr int16_t kPageSetupItem = 20;
 constexpr int16_t kPrintItem = 21;
 constexpr int16_t kPageSetupDlg = 5121;
 constexpr int16_t kA4 = 4, kPortrait = 8, kRes300 = 11;
-constexpr int16_t kPrintDlg = 5120;
-constexpr int16_t kScaleItem = 14;
+// The print dialogs: plan drawings, texts and pictures, the area calculation's strips; the one a run
+// answers (set by the runs that print from other windows than the plan).
+constexpr int16_t kPlanPrintDlg = 180, kTextPrintDlg = 183, kStripPrintDlg = 182;
+int16_t gPrintDlg = kPlanPrintDlg;
+constexpr int16_t kScaleItem = 2010;
 constexpr int16_t kSaveDlg = 174;
 constexpr int16_t kFileNameItem = 2003;
 
 void PrintAgainAt40() {
-  tb::AnswerModal(kPrintDlg, {tb::TypeIntoItem(kScaleItem, "40"), tb::ClickItem(1)});
+  tb::AnswerModal(gPrintDlg, {tb::TypeIntoItem(kScaleItem, "40"), tb::ClickItem(1)});
   tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan40.pdf"), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
   e2e::AfterModal(kSaveDlg, 1, [] {
@@ -88,7 +93,7 @@ void SetupAndPrint() {
   tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
   e2e::AfterModal(kPageSetupDlg, 0, [] {
-    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(gPrintDlg, {tb::ClickItem(1)});
     tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan.pdf"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
     e2e::AfterModal(kSaveDlg, 0, [] {
@@ -111,7 +116,7 @@ void DrawWallAndPrint() {
 
 // The wall, A4 portrait at 300 dpi, then File > Print with 1/2" = 1' (1:24) picked from the list
 // of standard scales (its fifth entry: the program's working units are feet and inches).
-constexpr int16_t kScaleList = 19;
+constexpr int16_t kScaleList = 2011;
 void PrintAt24FromTheList() {
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
@@ -123,7 +128,7 @@ void PrintAt24FromTheList() {
         if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
         e2e::AfterModal(kPageSetupDlg, 0, [] {
           Finding("imperial", GetWorkingUnits().lengthUnit > 4 ? 1 : 0);
-          tb::AnswerModal(kPrintDlg, {tb::PickPopupEntry(kScaleList, 5), tb::ClickItem(1)});
+          tb::AnswerModal(gPrintDlg, {tb::PickComboRow(kScaleList, "1/2\" = 1'"), tb::ClickItem(1)});
           tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "plan24.pdf"), tb::ClickItem(1)});
           if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
           e2e::AfterModal(kSaveDlg, 0, [] {
@@ -148,7 +153,7 @@ void PrintZoomedIn() {
   tb::AnswerModal(kPageSetupDlg, {tb::ClickItem(kA4), tb::ClickItem(kPortrait), tb::ClickItem(kRes300), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
   e2e::AfterModal(kPageSetupDlg, 0, [] {
-    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(gPrintDlg, {tb::ClickItem(1)});
     tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "zoomed.pdf"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
     e2e::AfterModal(kSaveDlg, 0, [] {
@@ -196,6 +201,7 @@ constexpr int16_t kListItem = 2;
 constexpr int16_t kListWinKind = 37;
 
 void ListAndPrint() {
+  gPrintDlg = kTextPrintDlg;
   if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
   Then([] {
     tb::WindowPtr list = FindWin(kListWinKind);
@@ -205,7 +211,7 @@ void ListAndPrint() {
       Finding("list text", std::string(reinterpret_cast<const char*>(*text),
                                        static_cast<size_t>(std::max<int32_t>(0, GetTextLength(list)))));
     }
-    tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+    tb::AnswerModal(gPrintDlg, {tb::ClickItem(1)});
     tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "list.pdf"), tb::ClickItem(1)});
     if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
     e2e::AfterModal(kSaveDlg, 0, [] {
@@ -227,24 +233,56 @@ void DrawWallAndPrintListing() {
 }
 
 // The print dialog's checks while it is up, on a plan of one 10 m wall.
-constexpr int16_t kFromItem = 8;
-constexpr int16_t kToItem = 10, kPagesItem = 15, kPreviewItem = 20, kColourItem = 21, kDitherItem = 22, kQualityItem = 24;
+constexpr int16_t kFromItem = 1152;
+constexpr int16_t kToItem = 1153, kPagesItem = 2012, kPreviewItem = 2013, kColourItem = 2000, kDitherItem = 2001,
+                  kQualityItem = 1136;
+
+// The control of the dialog in front.
+w32::HWND FrontItem(int16_t item) {
+  tb::WindowPtr d = tb::FrontWindow();
+  return d != nullptr ? w32::GetDlgItem(w32::GetWindowHWND(d), item) : nullptr;
+}
 
 std::string ItemText(int16_t item) {
   char text[256] = {};
-  GetDItemText(item, text);
+  if (w32::HWND h = FrontItem(item)) w32::GetWindowTextA(h, text, sizeof text);
   return text;
 }
 
-std::string PopupEntries(int16_t item) {
-  tb::MenuHandle menu = GetPopupMenuHdl(GetCurrDlgWin(), item, nullptr);
+bool ItemShown(int16_t item) {
+  w32::HWND h = FrontItem(item);
+  return h != nullptr && w32::IsWindowVisible(h);
+}
+
+bool ItemDimmed(int16_t item) {
+  w32::HWND h = FrontItem(item);
+  return h != nullptr && !w32::IsWindowEnabled(h);
+}
+
+int ItemChecked(int16_t item) {
+  w32::HWND h = FrontItem(item);
+  return h != nullptr && w32::IsDlgButtonChecked(w32::GetParent(h), item) == w32::BST_CHECKED ? 1 : 0;
+}
+
+std::string ComboRow(w32::HWND combo, w32::LRESULT row) {
+  char t[256] = {};
+  if (row < 0 || w32::SendMessageA(combo, w32::CB_GETLBTEXTLEN, static_cast<w32::WPARAM>(row), 0) >= 256) return "?";
+  w32::SendMessageA(combo, w32::CB_GETLBTEXT, static_cast<w32::WPARAM>(row), reinterpret_cast<w32::LPARAM>(t));
+  return t;
+}
+
+// The rows of a combo box of the dialog in front, parted by bars, and the row chosen.
+std::string ComboRows(int16_t item) {
+  w32::HWND combo = FrontItem(item);
   std::string all;
-  for (int16_t i = 1; menu != nullptr && i <= tb::CountMItems(menu); ++i) {
-    unsigned char t[256];
-    tb::GetMenuItemText(menu, i, t);
-    all += (i > 1 ? "|" : "") + std::string(reinterpret_cast<const char*>(t + 1), t[0]);
-  }
+  const w32::LRESULT n = combo != nullptr ? w32::SendMessageA(combo, w32::CB_GETCOUNT, 0, 0) : 0;
+  for (w32::LRESULT i = 0; i < n; ++i) all += (i > 0 ? "|" : "") + ComboRow(combo, i);
   return all;
+}
+
+std::string ComboChosen(int16_t item) {
+  w32::HWND combo = FrontItem(item);
+  return combo != nullptr ? ComboRow(combo, w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0)) : "";
 }
 
 // Waits until the beeps reach the count, then lets the dialog draw once more before fn.
@@ -265,14 +303,14 @@ void PrintDialogWith(const std::vector<tb::ModalStep>& steps, int32_t beepsWante
                      int nth, std::function<void()> next) {
   tb::SetModalWaits(true);
   const int32_t beeps = tb::GetSysBeepCount();
-  tb::AnswerModal(kPrintDlg, steps);
+  tb::AnswerModal(gPrintDlg, steps);
   if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
-  e2e::WhenModalInFront(kPrintDlg, [beeps, beepsWanted, read, nth, next] {
+  e2e::WhenModalInFront(gPrintDlg, [beeps, beepsWanted, read, nth, next] {
     WhenBeeps(beeps + beepsWanted, [beeps, read, nth, next] {
       read(tb::GetSysBeepCount() - beeps);
       tb::SetModalWaits(false);
       if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
-      e2e::AfterModal(kPrintDlg, nth, next);
+      e2e::AfterModal(gPrintDlg, nth, next);
     });
   });
 }
@@ -280,22 +318,22 @@ void PrintDialogWith(const std::vector<tb::ModalStep>& steps, int32_t beepsWante
 void CheckPrintDialog() {
   // 1" = 1' (1:12) picked and "0" typed over it: the emptied field and the 0 each beep.
   PrintDialogWith(
-      {tb::PickPopupEntry(kScaleList, 3), tb::TypeIntoItem(kScaleItem, "0")}, 2,
+      {tb::PickComboRow(kScaleList, "1\" = 1'"), tb::TypeIntoItem(kScaleItem, "0")}, 2,
       [](int32_t beeps) {
-        Finding("dither dimmed", IsDItemGrayed(kDitherItem) ? 1 : 0);
-        Finding("colour option shown", IsDItemVisible(tb::FrontWindow(), kColourItem) ? 1 : 0);
-        Finding("qualities", PopupEntries(kQualityItem));
-        Finding("quality chosen", GetDItemLong(kQualityItem));
-        Finding("scales", PopupEntries(kScaleList));
+        Finding("dither dimmed", ItemDimmed(kDitherItem) ? 1 : 0);
+        Finding("colour option shown", ItemShown(kColourItem) ? 1 : 0);
+        Finding("qualities", ComboRows(kQualityItem));
+        Finding("quality chosen", ComboChosen(kQualityItem));
+        Finding("scales", ComboRows(kScaleList));
         Finding("after 0", ItemText(kScaleItem));
         Finding("beeps after 0", beeps);
         Finding("scale after 0", PrintOpts().printScale);
         Finding("pages at 1", ItemText(kPagesItem));
-        Finding("to at 1", GetDItemLong(kToItem));
+        Finding("to at 1", ItemText(kToItem));
       },
       0, [] {
         PrintDialogWith(
-            {tb::PickPopupEntry(kScaleList, 3), tb::TypeIntoItem(kScaleItem, "10001")}, 2,
+            {tb::PickComboRow(kScaleList, "1\" = 1'"), tb::TypeIntoItem(kScaleItem, "10001")}, 2,
             [](int32_t beeps) {
               Finding("after 10001", ItemText(kScaleItem));
               Finding("beeps after 10001", beeps);
@@ -350,7 +388,7 @@ void PrintTo(const std::vector<tb::ModalStep>& steps, const std::string& name, c
              std::function<void()> next) {
   std::vector<tb::ModalStep> all = steps;
   all.push_back(tb::ClickItem(1));
-  tb::AnswerModal(kPrintDlg, all);
+  tb::AnswerModal(gPrintDlg, all);
   tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, name), tb::ClickItem(1)});
   if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) Finding("no print item", "");
   e2e::AfterModal(kSaveDlg, nth, [name, key, next] {
@@ -413,7 +451,7 @@ void LineAtTwoQualities() {
   DrawLine({0, 0}, {10, 0}, [] {
     PageSetupA4At300([] {
       PrintTo({}, "q300.pdf", "q300", 0, [] {
-        PrintTo({tb::PickPopupEntry(kQualityItem, 2)}, "q600.pdf", "q600", 1, [] { e2e::QuitByMenu(); });
+        PrintTo({tb::PickComboRow(kQualityItem, "600 dpi")}, "q600.pdf", "q600", 1, [] { e2e::QuitByMenu(); });
       });
     });
   });
@@ -495,7 +533,9 @@ void WallRingsFrom(int n, int rooms, std::function<void()> next) {
   e2e::Pause(tb::GetDblTime() + 2);
   Then([n, rooms, next] { WallRingsFrom(n + 1, rooms, next); });
 }
+constexpr int16_t kWholeDrawingItem = 2003, kStripFitItem = 2014, kStripBreaksItem = 2016;
 void AreaCalcThen(std::function<void()> next, int rooms = 1) {
+  gPrintDlg = kStripPrintDlg;
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([next, rooms] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 2)) return e2e::QuitByMenu();
@@ -544,7 +584,7 @@ void TwoRoomsPrintedWithAndWithoutBreaks() {
       [] {
         PageSetupA4At300([] {
           PrintTo({}, "joined.pdf", "joined", 0, [] {
-            PrintTo({tb::ClickItem(26)}, "broken.pdf", "broken", 1, [] { e2e::QuitByMenu(); });
+            PrintTo({tb::ClickItem(kStripBreaksItem)}, "broken.pdf", "broken", 1, [] { e2e::QuitByMenu(); });
           });
         });
       },
@@ -558,18 +598,16 @@ void AreaCalcAndPrint() {
 // The area calculation's print dialog shows the strip options in the places of the plan's; strip fit
 // checked gives the scale at which the sheet is as wide as the page (noted, then cancelled), and the
 // print with strip fit checked is made at that scale.
-constexpr int16_t kWholeDrawingItem = 16, kStripFitItem = 25, kStripBreaksItem = 26;
 void AreaCalcFittedAndPrint() {
   AreaCalcThen([] {
     PageSetupA4At300([] {
       PrintDialogWith(
           {tb::ClickItem(kStripFitItem)}, 0,
           [](int32_t) {
-            tb::WindowPtr d = tb::FrontWindow();
-            Finding("strip fit shown", IsDItemVisible(d, kStripFitItem) ? 1 : 0);
-            Finding("strip breaks shown", IsDItemVisible(d, kStripBreaksItem) ? 1 : 0);
-            Finding("whole drawing shown", IsDItemVisible(d, kWholeDrawingItem) ? 1 : 0);
-            Finding("preview shown", IsDItemVisible(d, kPreviewItem) ? 1 : 0);
+            Finding("strip fit shown", ItemShown(kStripFitItem) ? 1 : 0);
+            Finding("strip breaks shown", ItemShown(kStripBreaksItem) ? 1 : 0);
+            Finding("whole drawing shown", ItemShown(kWholeDrawingItem) ? 1 : 0);
+            Finding("preview shown", ItemShown(kPreviewItem) ? 1 : 0);
             Finding("fitted scale", ItemText(kScaleItem));
           },
           0, [] { PrintTo({tb::ClickItem(kStripFitItem)}, "fitted.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
@@ -679,11 +717,12 @@ void TinyTurnedTextPrinted() {
 // of the plan on its first page (a blue frame, white inside) and File > Print prints to a file. The
 // front window's kind is noted: the viewer must be in front when Print is chosen.
 constexpr int16_t kHelpMenu = 155, kQuickTourItem = 1, kViewerKind = 57;
-// The copies the guide's picture is printed in (the print dialog's item 6), as typed there.
+// The copies the guide's picture is printed in (the print dialog's Copies field), as typed there.
 std::string gGuideCopies = "1";
-constexpr int16_t kCopiesItem = 6;
+constexpr int16_t kCopiesItem = 1154;
 
 void WallThenGuideAndPrint() {
+  gPrintDlg = kTextPrintDlg;
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
   Then([] {
     if (!e2e::ClickInfoBoxChoice(kWallMethodRef, 1)) return e2e::QuitByMenu();
@@ -704,8 +743,8 @@ void WallThenGuideAndPrint() {
   });
 }
 
-// The printer list (item 4) and "Print to file" (item 12) of the print dialog.
-constexpr int16_t kPrinterItem = 4, kToFileItem = 12;
+// The printer list and "Print to file" of the print dialog.
+constexpr int16_t kPrinterItem = 1139, kToFileItem = 1040;
 constexpr int16_t kTextAlert = 697;
 
 // A 10 m wall, then next.
@@ -727,14 +766,14 @@ void PrintDialogSeen(const std::string& prefix, const std::vector<tb::ModalStep>
                      std::function<void()> next) {
   tb::SetModalWaits(true);
   if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
-  e2e::WhenModalInFront(kPrintDlg, [prefix, answer, nth, next] {
-    Finding(prefix + " printers", PopupEntries(kPrinterItem));
-    Finding(prefix + " chosen", GetDItemLong(kPrinterItem));
-    Finding(prefix + " to file", GetDItemLong(kToFileItem));
-    Finding(prefix + " to file dimmed", IsDItemGrayed(kToFileItem) ? 1 : 0);
+  e2e::WhenModalInFront(gPrintDlg, [prefix, answer, nth, next] {
+    Finding(prefix + " printers", ComboRows(kPrinterItem));
+    Finding(prefix + " chosen", ComboChosen(kPrinterItem));
+    Finding(prefix + " to file", ItemChecked(kToFileItem));
+    Finding(prefix + " to file dimmed", ItemDimmed(kToFileItem) ? 1 : 0);
     tb::SetModalWaits(false);
-    tb::AnswerModal(kPrintDlg, answer);
-    e2e::AfterModal(kPrintDlg, nth, next);
+    tb::AnswerModal(gPrintDlg, answer);
+    e2e::AfterModal(gPrintDlg, nth, next);
   });
 }
 
@@ -742,7 +781,7 @@ void PrintDialogSeen(const std::string& prefix, const std::vector<tb::ModalStep>
 // printer, and printing with it chosen hands the document to that queue.
 void ChooseTheOfficePrinter() {
   DrawWall([] {
-    PrintDialogSeen("first", {tb::PickPopupEntry(kPrinterItem, 2), tb::ClickItem(1)}, 0, [] { e2e::QuitByMenu(); });
+    PrintDialogSeen("first", {tb::PickComboRow(kPrinterItem, "office"), tb::ClickItem(1)}, 0, [] { e2e::QuitByMenu(); });
   });
 }
 
@@ -768,6 +807,7 @@ std::string EightyWords() {
 }
 
 void ListTypeALongLineAndPrint() {
+  gPrintDlg = kTextPrintDlg;
   DrawWall([] {
     if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
     Then([] {
@@ -786,14 +826,14 @@ void ListTypeALongLineAndPrint() {
           // The text variant of the print dialog: no scale, no drawing options, no colour switches.
           tb::SetModalWaits(true);
           if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
-          e2e::WhenModalInFront(kPrintDlg, [] {
+          e2e::WhenModalInFront(gPrintDlg, [] {
             std::string shown;
-            for (int16_t item = 13; item <= 26; ++item) {
-              if (IsDItemVisible(tb::FrontWindow(), item)) shown += std::to_string(item) + " ";
+            for (int16_t item : {kQualityItem, kColourItem, kDitherItem, kScaleItem, kScaleList, kPagesItem, kPreviewItem}) {
+              if (ItemShown(item)) shown += std::to_string(item) + " ";
             }
             Finding("text dialog items shown", shown);
             tb::SetModalWaits(false);
-            tb::AnswerModal(kPrintDlg, {tb::ClickItem(1)});
+            tb::AnswerModal(gPrintDlg, {tb::ClickItem(1)});
             tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "long.pdf"), tb::ClickItem(1)});
             e2e::AfterModal(kSaveDlg, 0, [] {
               Finding("file", e2e::HomeFile("long.pdf"));
@@ -819,6 +859,7 @@ std::string NumberedLines(int n) {
 }
 
 void ListPasteLinesAndPrint() {
+  gPrintDlg = kTextPrintDlg;
   DrawWall([] {
     if (!e2e::ScriptMenuChoice(kCalcMenu, kListItem)) Finding("no list item", "");
     Then([] {
@@ -1098,7 +1139,7 @@ TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   EXPECT_EQ(r.Int("dither dimmed"), 1) << r.Describe();
   EXPECT_EQ(r.Int("colour option shown"), 1) << r.Describe();
   EXPECT_EQ(r.Get("qualities"), "300 dpi|600 dpi") << r.Describe();
-  EXPECT_EQ(r.Int("quality chosen"), 1) << r.Describe();
+  EXPECT_EQ(r.Get("quality chosen"), "300 dpi") << r.Describe();
   EXPECT_EQ(r.Get("scales").rfind("3\" = 1'|1 1/2\" = 1'|1\" = 1'|", 0), 0u) << r.Describe();
   EXPECT_EQ(r.Get("scales").find('!'), std::string::npos) << r.Describe();
   // Typing over "12": the first backspace leaves 1, the second empties the field (a beep, 1 back,
@@ -1111,12 +1152,12 @@ TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   // The drawing at 1:1 over pages 197.5 mm wide: the last page is the layout's count.
   EXPECT_GE(across, 51) << r.Describe();
   EXPECT_GE(down, 1) << r.Describe();
-  EXPECT_EQ(r.Int("to at 1"), across * down) << r.Describe();
+  EXPECT_EQ(r.Get("to at 1"), std::to_string(across * down)) << r.Describe();
   // "10001" over "12": the emptied field beeps; 1, 10, 100 and 1000 are taken, 10001 beeps and the
   // print scale 1000 comes back.
   EXPECT_EQ(r.Get("after 10001"), "1000") << r.Describe();
   EXPECT_EQ(r.Int("beeps after 10001"), 2) << r.Describe();
-  EXPECT_EQ(r.Get("pages at 1000"), "1 x 1 pages") << r.Describe();
+  EXPECT_EQ(r.Get("pages at 1000"), "1 x 1") << r.Describe();
   // Typing over "1": the emptied field beeps and gets its value back, then 3 (above the one page) and 0
   // beep: To shows the page count, From 1.
   EXPECT_EQ(r.Int("beeps after to 3"), 2) << r.Describe();
@@ -1577,7 +1618,7 @@ TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrin
   const e2e::RunResult first = Run(ChooseTheOfficePrinter);
   EXPECT_TRUE(first.exited && first.exitStatus == 0) << first.Describe();
   EXPECT_EQ(first.Get("first printers"), "PDF file|office") << first.Describe();
-  EXPECT_EQ(first.Int("first chosen"), 1) << first.Describe();
+  EXPECT_EQ(first.Get("first chosen"), "PDF file") << first.Describe();
   EXPECT_EQ(first.Int("first to file"), 1) << first.Describe();
   EXPECT_EQ(first.Int("first to file dimmed"), 1) << first.Describe();
   const std::string args = ReadFile(spooler.folder() + "/lp-args");
@@ -1596,7 +1637,7 @@ TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrin
   int printDialogs = 0;
   for (const std::string& m : second.All("modal")) {
     if (e2e::ModalIs(m, 'N', kTextAlert)) notes += m + "\n";
-    if (e2e::ModalIs(m, 'D', kPrintDlg)) ++printDialogs;
+    if (e2e::ModalIs(m, 'D', kPlanPrintDlg)) ++printDialogs;
   }
   EXPECT_NE(notes.find("\"office\" cannot be used"), std::string::npos) << notes << second.Describe();
   EXPECT_EQ(printDialogs, 1) << "only the print after the note showed the dialog\n" << second.Describe();
@@ -1605,7 +1646,7 @@ TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrin
     EXPECT_NE(entry.path().extension(), ".pdf") << entry.path();
   }
   EXPECT_EQ(second.Get("again printers"), "PDF file|lab") << second.Describe();
-  EXPECT_EQ(second.Int("again chosen"), 1) << second.Describe();
+  EXPECT_EQ(second.Get("again chosen"), "PDF file") << second.Describe();
   EXPECT_EQ(second.Int("again to file dimmed"), 1) << second.Describe();
 }
 
@@ -1617,7 +1658,7 @@ TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   ASSERT_EQ(r.Get("list text"), EightyWords()) << r.Describe();
   // Of the items 13 to 26 only the print quality's (23, 24) belong to texts.
-  EXPECT_EQ(r.Get("text dialog items shown"), "23 24 ") << r.Describe();
+  EXPECT_EQ(r.Get("text dialog items shown"), "1136 ") << r.Describe();
   const std::string pdf = r.Get("file");
   ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
   const std::string out = TestOutputPath("print_program_long_line.txt");

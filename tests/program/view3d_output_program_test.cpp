@@ -43,7 +43,7 @@ constexpr int16_t kPlotterSetupItem = 17, kPlotItem = 18, kPageSetupItem = 20, k
 constexpr int16_t kPlotterSetupDlg = 5101, kModelPopup = 44;
 constexpr int16_t kPlotDlg = 5104, kToChosenFile = 10, kPlotScale = 32;
 constexpr int16_t kPageSetupDlg = 5121, kA4 = 4, kPortrait = 8, kRes300 = 11;
-constexpr int16_t kPrintDlg = 5120, kPrintScale = 14;
+constexpr int16_t kPrintDlg = 181, kPrintScale = 2010;  // the print dialog of other drawings
 constexpr int16_t kSaveDlg = 174, kFileNameItem = 2003;
 constexpr int16_t k3DWinKind = 27;
 
