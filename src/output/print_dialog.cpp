@@ -480,7 +480,10 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
       CheckPair(dialog, kPrintLinesOffItem, kPrintLinesOnItem, !o.kind23Lines);
       return true;
     case kPrintBreaksItem:
+      // The breaks part the sheet into other strips: the pages down are counted again, so that the
+      // pages printed are all the strips'.
       o.stripBreaks = Checked(dialog, id);
+      CalcPrintPages();
       return true;
     case kPrintScaleItem: {
       if (code != w32::EN_CHANGE) return true;

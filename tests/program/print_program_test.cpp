@@ -236,6 +236,7 @@ void DrawWallAndPrintListing() {
 constexpr int16_t kFromItem = 1152;
 constexpr int16_t kToItem = 1153, kPagesItem = 2012, kPreviewItem = 2013, kColourItem = 2000, kDitherItem = 2001,
                   kQualityItem = 1136;
+constexpr int16_t kWholeOnItem = 2003, kWholeOffItem = 2004, kViewScaleItem = 2009;
 
 // The control of the dialog in front.
 w32::HWND FrontItem(int16_t item) {
@@ -330,6 +331,8 @@ void CheckPrintDialog() {
         Finding("scale after 0", PrintOpts().printScale);
         Finding("pages at 1", ItemText(kPagesItem));
         Finding("to at 1", ItemText(kToItem));
+        Finding("drawing scale", ItemText(kViewScaleItem));
+        Finding("whole drawing", ItemChecked(kWholeOnItem));
       },
       0, [] {
         PrintDialogWith(
@@ -354,7 +357,20 @@ void CheckPrintDialog() {
                           Finding("beeps after from 0", beeps);
                           Finding("from after 0", ItemText(kFromItem));
                         },
-                        3, [] { e2e::QuitByMenu(); });
+                        3, [] {
+                          // "Shown part only" chosen and the dialog cancelled: the whole drawing
+                          // stays the option.
+                          PrintDialogWith(
+                              {tb::ClickItem(kWholeOffItem)}, 0,
+                              [](int32_t) {
+                                Finding("part only checked", ItemChecked(kWholeOffItem));
+                                Finding("whole checked", ItemChecked(kWholeOnItem));
+                              },
+                              4, [] {
+                                Finding("whole after cancel", PrintOpts().wholeDrawing ? 1 : 0);
+                                e2e::QuitByMenu();
+                              });
+                        });
                   });
             });
       });
@@ -832,6 +848,9 @@ void ListTypeALongLineAndPrint() {
               if (ItemShown(item)) shown += std::to_string(item) + " ";
             }
             Finding("text dialog items shown", shown);
+            unsigned char title[256] = {};
+            tb::GetWTitle(tb::FrontWindow(), title);
+            Finding("text dialog title", std::string(reinterpret_cast<const char*>(title + 1), title[0]));
             tb::SetModalWaits(false);
             tb::AnswerModal(gPrintDlg, {tb::ClickItem(1)});
             tb::AnswerModal(kSaveDlg, {tb::TypeIntoItem(kFileNameItem, "long.pdf"), tb::ClickItem(1)});
@@ -1129,10 +1148,11 @@ TEST_F(PrintProgram, AListingWindowPrintsItsLinesWithBlanksForTheTabs) {
 }
 
 // The dialog refuses a scale of 0, of 10001 and an emptied field at once (a beep, the print scale
-// back), and a last page beyond the count at Print (a beep, the count shown); at 1:1 the last page
-// follows the layout's page count. The PDF pages are 24-bit, so dithering on the printer is dimmed;
-// the print quality list holds the page setup's resolutions and the scale list the imperial scales
-// with inch marks.
+// back), and a last page beyond the count as it is typed (a beep, the count shown); at 1:1 the last
+// page follows the layout's page count. The PDF pages are 24-bit, so dithering on the printer is
+// dimmed; the print quality list holds the page setup's resolutions and the scale list the imperial
+// scales with inch marks. The plan's scale is shown beside the print scale, the whole drawing is
+// checked as the option is, and an option changed in a dialog that is cancelled stays as it was.
 TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   const e2e::RunResult r = Run(DrawWallAndCheckPrintDialog);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -1164,6 +1184,12 @@ TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   EXPECT_EQ(r.Get("to after 3"), "1") << r.Describe();
   EXPECT_EQ(r.Int("beeps after from 0"), 2) << r.Describe();
   EXPECT_EQ(r.Get("from after 0"), "1") << r.Describe();
+  // The plan's own scale beside the print scale, and the options as the plan keeps them.
+  EXPECT_EQ(r.Get("drawing scale"), "1 : 96") << "the imperial plan's 1/8\" = 1'" << r.Describe();
+  EXPECT_EQ(r.Int("whole drawing"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("part only checked"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("whole checked"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("whole after cancel"), 1) << "Cancel keeps the options as they were\n" << r.Describe();
 }
 
 // A placed picture reaches the page whole: one image of the picture's own 40 x 30 pixels, which the
@@ -1659,6 +1685,7 @@ TEST_F(PrintProgram, ATextLineTooLongForThePageIsBrokenBetweenItsWords) {
   ASSERT_EQ(r.Get("list text"), EightyWords()) << r.Describe();
   // Of the items 13 to 26 only the print quality's (23, 24) belong to texts.
   EXPECT_EQ(r.Get("text dialog items shown"), "1136 ") << r.Describe();
+  EXPECT_EQ(r.Get("text dialog title"), "Print Text") << r.Describe();
   const std::string pdf = r.Get("file");
   ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
   const std::string out = TestOutputPath("print_program_long_line.txt");
