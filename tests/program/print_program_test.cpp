@@ -775,6 +775,41 @@ void DrawWall(std::function<void()> next) {
   });
 }
 
+// The guide viewer in front of a wall's plan prints through the picture variant of the dialog: the
+// printer's resolution and dithering are offered (dithering dimmed for the 24-bit pages), the scale
+// and preview are not. The printer's resolution checked for one print is checked again in the next
+// print's dialog.
+void GuideDialogOptions() {
+  gPrintDlg = kTextPrintDlg;
+  DrawWall([] {
+    PageSetupA4At300([] {
+      if (!e2e::ScriptMenuChoice(kHelpMenu, kQuickTourItem)) Finding("no guide item", "");
+      e2e::Pause(20);
+      Then([] {
+        Finding("front kind", GetWinKind(tb::FrontWindow()));
+        PrintDialogWith(
+            {}, 0,
+            [](int32_t) {
+              std::string shown;
+              for (int16_t item : {kColourItem, kDitherItem, kScaleItem, kScaleList, kPreviewItem}) {
+                if (ItemShown(item)) shown += std::to_string(item) + " ";
+              }
+              Finding("picture items shown", shown);
+              Finding("picture dither dimmed", ItemDimmed(kDitherItem) ? 1 : 0);
+              Finding("printer resolution at first", ItemChecked(kColourItem));
+            },
+            0, [] {
+              PrintTo({tb::ClickItem(kColourItem)}, "guide.pdf", "file", 0, [] {
+                PrintDialogWith(
+                    {}, 0, [](int32_t) { Finding("printer resolution again", ItemChecked(kColourItem)); }, 2,
+                    [] { e2e::QuitByMenu(); });
+              });
+            });
+      });
+    });
+  });
+}
+
 // File > Print with the dialog held open: its printers, the one chosen and the file switch are
 // noted under the prefix; then answer is played in it and next runs once it has ended (its nth
 // showing).
@@ -1638,6 +1673,17 @@ TEST_F(PrintProgram, APictureWindowPrintsItsPictureCentredOncePerCopy) {
 // lp; the program keeps the choice in its preferences. In the next run, with the queue gone, File >
 // Print shows the note that names the printer, and nothing is printed (no print dialog, no lp, no
 // file); the print after it offers the printers there are, with the file printer chosen.
+TEST_F(PrintProgram, ThePictureVariantOffersThePrintersResolutionAndRemembersIt) {
+  const e2e::RunResult r = Run(GuideDialogOptions);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  ASSERT_EQ(r.Int("front kind"), kViewerKind) << r.Describe();
+  EXPECT_EQ(r.Get("picture items shown"), "2000 2001 ") << r.Describe();
+  EXPECT_EQ(r.Int("picture dither dimmed"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("printer resolution at first"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("printer resolution again"), 1) << r.Describe();
+  EXPECT_EQ(Pages(PdfInfo(r.Get("file"))), 1) << r.Describe();
+}
+
 TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrints) {
   SpoolerStandIns spooler("print_program_spooler_bin");
   spooler.Put("queues", "office\n");
