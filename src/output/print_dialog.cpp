@@ -384,7 +384,11 @@ void DrawPrintPreview(w32::HWND dialog) {
     if (r.filled) {
       tb::PaintRect(&r.block);
     } else {
-      tb::EraseRect(&r.block);
+      // White pages on the dialog's background.
+      const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+      tb::RGBForeColor(&white);
+      tb::PaintRect(&r.block);
+      tb::ForeColor(tb::blackColor);
       for (int32_t i = 0; i <= l.across; ++i) {
         const auto x = static_cast<int16_t>(r.block.left + i * r.cellW);
         tb::MoveTo(x, r.block.top);

@@ -286,6 +286,35 @@ std::string ComboChosen(int16_t item) {
   return combo != nullptr ? ComboRow(combo, w32::SendMessageA(combo, w32::CB_GETCURSEL, 0, 0)) : "";
 }
 
+// The pixels of a window's rectangle that are dark (each of red, green and blue below half), and
+// those that are white: the dialog's background is neither.
+int64_t CountPixels(tb::WindowPtr w, const tb::Rect& r, bool dark) {
+  int64_t n = 0;
+  for (int16_t v = r.top; v < r.bottom; ++v) {
+    for (int16_t h = r.left; h < r.right; ++h) {
+      const uint32_t p = e2e::WindowPixel(w, tb::Point{v, h});
+      const bool isDark = (p >> 24) < 0x80 && ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80;
+      n += dark ? (isDark ? 1 : 0) : (p == 0xFFFFFF00u ? 1 : 0);
+    }
+  }
+  return n;
+}
+int64_t DarkPixels(tb::WindowPtr w, const tb::Rect& r) { return CountPixels(w, r, true); }
+int64_t WhitePixels(tb::WindowPtr w, const tb::Rect& r) { return CountPixels(w, r, false); }
+
+// The preview frame of the dialog in front: its area and the ink in it noted under key.
+tb::Rect NotePreview(const std::string& key) {
+  tb::DialogPtr d = tb::FrontWindow();
+  int16_t type = 0;
+  tb::Handle h = nullptr;
+  tb::Rect box{};
+  tb::GetDialogItem(d, kPreviewItem, &type, &h, &box);
+  Finding(key + " area", int32_t{box.right - box.left} * (box.bottom - box.top));
+  Finding(key + " ink", DarkPixels(d, box));
+  Finding(key + " white", WhitePixels(d, box));
+  return box;
+}
+
 // Waits until the beeps reach the count, then lets the dialog draw once more before fn.
 void WhenBeeps(int32_t count, std::function<void()> fn, int tries = 0) {
   Then([count, fn, tries] {
@@ -341,6 +370,7 @@ void CheckPrintDialog() {
               Finding("after 10001", ItemText(kScaleItem));
               Finding("beeps after 10001", beeps);
               Finding("pages at 1000", ItemText(kPagesItem));
+              NotePreview("preview at 1000");
             },
             1, [] {
               // A last page beyond the one page there is, and a first page of 0, as they are typed.
@@ -516,19 +546,13 @@ void HugeLayoutInTheDialog() {
           [](int32_t) {
             Finding("pages", ItemText(kPagesItem));
             Finding("to", ItemText(kToItem));
+            const tb::Rect box = NotePreview("preview");
             tb::DialogPtr d = tb::FrontWindow();
-            int16_t type = 0;
-            tb::Handle h = nullptr;
-            tb::Rect box{};
-            tb::GetDialogItem(d, kPreviewItem, &type, &h, &box);
-            const int32_t w = box.right - box.left, ht = box.bottom - box.top;
-            Finding("preview area", w * ht);
-            Finding("preview ink", e2e::InkInWindow(d, box));
             const int16_t cx = static_cast<int16_t>((box.left + box.right) / 2);
             const int16_t cy = static_cast<int16_t>((box.top + box.bottom) / 2);
             const tb::Rect centre{static_cast<int16_t>(cy - 4), static_cast<int16_t>(cx - 4),
                                   static_cast<int16_t>(cy + 4), static_cast<int16_t>(cx + 4)};
-            Finding("preview centre ink", e2e::InkInWindow(d, centre));
+            Finding("preview centre ink", DarkPixels(d, centre));
           },
           0, [] { e2e::QuitByMenu(); });
     });
@@ -1213,6 +1237,11 @@ TEST_F(PrintProgram, TheDialogRefusesBadScalesAndPagesAndShowsItsOptions) {
   EXPECT_EQ(r.Get("after 10001"), "1000") << r.Describe();
   EXPECT_EQ(r.Int("beeps after 10001"), 2) << r.Describe();
   EXPECT_EQ(r.Get("pages at 1000"), "1 x 1") << r.Describe();
+  // The preview drawn again for the one page: its cell's outline and the printed extent, no filled
+  // block.
+  EXPECT_GT(r.Int("preview at 1000 ink"), 0) << r.Describe();
+  EXPECT_GT(r.Int("preview at 1000 white"), r.Int("preview at 1000 area") / 4) << r.Describe();
+  EXPECT_LT(r.Int("preview at 1000 ink"), r.Int("preview at 1000 area") / 3) << r.Describe();
   // Typing over "1": the emptied field beeps and gets its value back, then 3 (above the one page) and 0
   // beep: To shows the page count, From 1.
   EXPECT_EQ(r.Int("beeps after to 3"), 2) << r.Describe();
