@@ -47,15 +47,13 @@ enum : int16_t {
 };
 
 // The dialog up (one at a time): its window, the record it was opened with, its kind, template and
-// layout mode, the standard scales of its list and whether a scale was typed (strips: a typed scale
-// is no fitted one).
+// layout mode and the standard scales of its list.
 struct HookRun {
   w32::HWND dialog = nullptr;
   w32::PRINTDLGA* pd = nullptr;
   int16_t kind = kPrintTextDlg;
   int16_t templateId = kPrintTextTemplate;
   int16_t mode = 0;
-  bool typedScale = false;
   std::vector<PrintScaleEntry> scales;
 };
 HookRun gRun;
@@ -423,9 +421,14 @@ void RecalcPrintLayout(w32::HWND dialog) {
 
 namespace printdlg {
 
-// A print scale typed or chosen: the pages counted at it and shown.
+// A print scale typed or chosen: the pages counted at it and shown. A scale chosen for the strips
+// holds: they are no longer fitted to the page's width.
 void TakeScale(w32::HWND dialog, int32_t scale) {
   PrintOptions& o = PrintOpts();
+  if (gRun.mode == 2 && o.stripFit) {
+    o.stripFit = false;
+    CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, false);
+  }
   o.printScale = static_cast<int16_t>(scale);
   CalcPrintPages();
   SelectScaleCombo(dialog);
@@ -475,7 +478,6 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
     case kPrintFitOffItem:
       o.stripFit = id == kPrintFitOnItem;
       CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, o.stripFit);
-      gRun.typedScale = false;
       RecalcPrintLayout(dialog);
       return true;
     case kPrintLinesOffItem:
@@ -496,12 +498,6 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
         RefuseField(dialog, id, o.printScale);
         return true;
       }
-      // A scale typed for the strips holds: they are no longer fitted to the page's width.
-      if (gRun.mode == 2 && o.stripFit) {
-        o.stripFit = false;
-        CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, false);
-      }
-      gRun.typedScale = true;
       TakeScale(dialog, s);
       return true;
     }
@@ -516,11 +512,6 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
       if (row < 0) return true;
       const w32::LRESULT s = w32::SendMessageA(combo, w32::CB_GETITEMDATA, static_cast<w32::WPARAM>(row), 0);
       if (s < 1 || s > 10000 || s == o.printScale) return true;
-      if (gRun.mode == 2 && o.stripFit) {
-        o.stripFit = false;
-        CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, false);
-      }
-      gRun.typedScale = true;
       SetItemText(dialog, kPrintScaleItem, std::to_string(s));
       TakeScale(dialog, static_cast<int32_t>(s));
       return true;
@@ -583,7 +574,6 @@ w32::UINT_PTR DrawingPrintDlgHook(w32::HWND dialog, w32::UINT message, w32::WPAR
       std::snprintf(text, sizeof text, "1 : %ld", static_cast<long>(CurPrintLayout().scale));
       printdlg::SetItemText(dialog, kPrintViewScaleItem, text);
     }
-    printdlg::gRun.typedScale = false;
     printdlg::SetItemText(dialog, kPrintScaleItem, std::to_string(o.printScale));
     FillScaleCombo(dialog);
     SelectScaleCombo(dialog);

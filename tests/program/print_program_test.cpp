@@ -573,7 +573,7 @@ void WallRingsFrom(int n, int rooms, std::function<void()> next) {
   e2e::Pause(tb::GetDblTime() + 2);
   Then([n, rooms, next] { WallRingsFrom(n + 1, rooms, next); });
 }
-constexpr int16_t kWholeDrawingItem = 2003, kStripFitItem = 2014, kStripBreaksItem = 2016;
+constexpr int16_t kWholeDrawingItem = 2003, kStripFitItem = 2014, kStripScaleItem = 2015, kStripBreaksItem = 2016;
 void AreaCalcThen(std::function<void()> next, int rooms = 1) {
   gPrintDlg = kStripPrintDlg;
   if (!ClickTool(kWallTool)) return e2e::QuitByMenu();
@@ -650,7 +650,17 @@ void AreaCalcFittedAndPrint() {
             Finding("preview shown", ItemShown(kPreviewItem) ? 1 : 0);
             Finding("fitted scale", ItemText(kScaleItem));
           },
-          0, [] { PrintTo({tb::ClickItem(kStripFitItem)}, "fitted.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+          0, [] {
+            // A scale typed after strip fit was chosen holds: the strips are at the print scale.
+            PrintDialogWith(
+                {tb::ClickItem(kStripFitItem), tb::TypeIntoItem(kScaleItem, "50")}, 1,
+                [](int32_t) {
+                  Finding("fit after typing", ItemChecked(kStripFitItem));
+                  Finding("at the print scale after typing", ItemChecked(kStripScaleItem));
+                  Finding("typed scale", PrintOpts().printScale);
+                },
+                1, [] { PrintTo({tb::ClickItem(kStripFitItem)}, "fitted.pdf", "file", 0, [] { e2e::QuitByMenu(); }); });
+          });
     });
   });
 }
@@ -1590,7 +1600,8 @@ TEST_F(PrintProgram, StripBreaksStartEachRoomsBlockOnANewPage) {
 }
 
 // Strip fit in the print dialog: the plan's three options and the preview give way to the two strip
-// options; checked, the scale becomes the one that makes the sheet as wide as the page, and the print
+// options; checked, the scale becomes the one that makes the sheet as wide as the page (a scale typed
+// after it switches it off again), and the print
 // shows the room's 4 x 3 m outline at that scale (472 x 354 pixels at 1:100) on one page.
 TEST_F(PrintProgram, StripFitPrintsTheAreaCalculationAtTheScaleOfThePagesWidth) {
   const e2e::RunResult r = Run(AreaCalcFittedAndPrint);
@@ -1603,6 +1614,10 @@ TEST_F(PrintProgram, StripFitPrintsTheAreaCalculationAtTheScaleOfThePagesWidth) 
   const int scale = std::atoi(r.Get("fitted scale").c_str());
   ASSERT_GT(scale, 0) << r.Describe();
   EXPECT_NE(scale, 100) << "the fitted scale is the sheet's, not the default" << r.Describe();
+  // A scale typed after strip fit was chosen switches strip fit off.
+  EXPECT_EQ(r.Int("fit after typing"), 0) << r.Describe();
+  EXPECT_EQ(r.Int("at the print scale after typing"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("typed scale"), 50) << r.Describe();
   const std::string pdf = r.Get("file");
   // As wide as the page: one page, so no corner marks.
   ASSERT_EQ(Pages(PdfInfo(pdf)), 1) << pdf << r.Describe();
