@@ -38,6 +38,7 @@
 #include "platform/toolbox/windows.h"
 #include "platform/win32/dialog_boxes.h"
 #include "platform/win32/host_windows.h"
+#include "platform/win32/print_dialogs.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "base/number_texts.h"
@@ -1010,9 +1011,21 @@ void WallAndLineOnFourPages() {
           if (!e2e::ScriptMenuChoice(kFileMenu, kPageSetupItem)) Finding("no page setup item", "");
           e2e::AfterModal(kPageSetupDlg, 0, [] {
             PrintTo({tb::TypeIntoItem(kScaleItem, "28")}, "grid.pdf", "grid", 0, [] {
-              PrintTo({tb::TypeIntoItem(kScaleItem, "28"), tb::TypeIntoItem(kFromItem, "2"),
-                       tb::TypeIntoItem(kToItem, "2")},
-                      "page2.pdf", "page2", 1, [] { e2e::QuitByMenu(); });
+              // From typed as 2, then All: the whole range is shown again (the emptied scale and
+              // From fields beep on the way).
+              PrintDialogWith(
+                  {tb::TypeIntoItem(kScaleItem, "28"), tb::TypeIntoItem(kFromItem, "2"), tb::ClickItem(w32::kPdAll)}, 2,
+                  [](int32_t) {
+                    Finding("from after all", ItemText(kFromItem));
+                    Finding("to after all", ItemText(kToItem));
+                    Finding("all checked", ItemChecked(w32::kPdAll));
+                    Finding("pages checked", ItemChecked(w32::kPdPages));
+                  },
+                  1, [] {
+                    PrintTo({tb::TypeIntoItem(kScaleItem, "28"), tb::TypeIntoItem(kFromItem, "2"),
+                             tb::TypeIntoItem(kToItem, "2")},
+                            "page2.pdf", "page2", 1, [] { e2e::QuitByMenu(); });
+                  });
             });
           });
         });
@@ -1109,7 +1122,8 @@ TEST_F(PrintProgram, AWallPrintsOnOnePageAtTheProposedScaleAndOnTwoMarkedPagesAt
 // A drawing of 2 x 2 pages at the print scale prints four pages, each with its four corner marks.
 // Pages count from the bottom-left, row by row upwards: the bottom row holds the lower half of the
 // line, on the right; the top row the wall's halves, the line's upper half on the right. Printing
-// pages 2 to 2 prints the bottom-right page alone.
+// pages 2 to 2 prints the bottom-right page alone; All, clicked after a first page was typed, shows
+// the whole range again.
 TEST_F(PrintProgram, ATwoByTwoLayoutPrintsFourMarkedPagesFromTheBottomLeftAndPagesTwoToTwoTheBottomRight) {
   const e2e::RunResult r = Run(WallAndLineOnFourPages);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
@@ -1132,6 +1146,11 @@ TEST_F(PrintProgram, ATwoByTwoLayoutPrintsFourMarkedPagesFromTheBottomLeftAndPag
   EXPECT_TRUE(c.line) << "the bottom-right page";
   const Grey a = RenderPage(one, 1, 72, "print_program_page2_72"), b = RenderPage(grid, 2, 72, "print_program_grid_2_72");
   EXPECT_EQ(a.Ink(0, 0, a.w, a.h), b.Ink(0, 0, b.w, b.h)) << "the same page as the layout's second";
+  // All after a first page was typed shows the layout's whole range again.
+  EXPECT_EQ(r.Get("from after all"), "1") << r.Describe();
+  EXPECT_EQ(r.Get("to after all"), "4") << r.Describe();
+  EXPECT_EQ(r.Int("all checked"), 1) << r.Describe();
+  EXPECT_EQ(r.Int("pages checked"), 0) << r.Describe();
 }
 
 // The whole drawing prints whatever the window shows: zoomed in on the wall's left end, the page still
