@@ -315,10 +315,8 @@ int16_t GetReading(void* table) {
   return 0;
 }
 
-// A user break while a drawing is read stops the reading at the entity it came in: the add-on is
-// told so by the receiver's answer, its run is ended, and the reading ends as a cancel does; the
-// break does not outlive the reading.
-TEST_F(DxfServices, AUserBreakStopsTheReadingAtTheEntityItCameIn) {
+// The drawing read as a model by the reading add-on below, dialog 426 confirmed.
+int16_t ReadModel() {
   gLineAnswers.clear();
   tb::AnswerModal(kDXFModelDlg, {tb::ClickItem(kExchOK)});
   ExchAddOnCall call;
@@ -326,7 +324,14 @@ TEST_F(DxfServices, AUserBreakStopsTheReadingAtTheEntityItCameIn) {
   call.getExported = GetReading;
   call.setImported = SetImported;
   call.kind = 60;
-  EXPECT_EQ(ReadDXFDWGModel(&call), -2222);
+  return ReadDXFDWGModel(&call);
+}
+
+// A user break while a drawing is read stops the reading at the entity it came in: the add-on is
+// told so by the receiver's answer, its run is ended, and the reading ends as a cancel does; the
+// break does not outlive the reading.
+TEST_F(DxfServices, AUserBreakStopsTheReadingAtTheEntityItCameIn) {
+  EXPECT_EQ(ReadModel(), -2222);
   EXPECT_EQ(gLineAnswers, std::vector<int16_t>{-2222}) << "no line after the break";
   EXPECT_EQ(gCalls, std::vector<std::string>{"read end"});
   EXPECT_FALSE(IsInterrupted());
@@ -367,14 +372,7 @@ TEST_F(DxfServices, TheSaveAndTheReadingEachShowAProgressOfTheirOwn) {
     EXPECT_EQ(Export(60, {tb::ClickItem(kExchOK)}), 0);
     EXPECT_EQ(gProgress, c.save) << "running " << c.running;
     gProgress.clear();
-    gLineAnswers.clear();
-    tb::AnswerModal(kDXFModelDlg, {tb::ClickItem(kExchOK)});
-    ExchAddOnCall call;
-    std::memset(&call, 0, sizeof call);
-    call.getExported = GetReading;
-    call.setImported = SetImported;
-    call.kind = 60;
-    EXPECT_EQ(ReadDXFDWGModel(&call), -2222) << "the reading add-on breaks itself";
+    EXPECT_EQ(ReadModel(), -2222) << "the reading add-on breaks itself";
     EXPECT_EQ(gProgress, c.read) << "running " << c.running;
   }
   gProgressRunning = false;

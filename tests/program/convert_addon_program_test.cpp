@@ -221,6 +221,29 @@ std::string HomeWithConverter(const std::string& name, const std::string& drawin
   return home;
 }
 
+// The converter's first command on drawing.drw (a stop alert it brings is confirmed); then, once the
+// plan is drawn again, what `then` notes, and the program quits.
+void ConvertThen(void (*then)()) {
+  static void (*gThen)() = nullptr;
+  gThen = then;
+  const int16_t parent = AddOnParentItem();
+  const int16_t item = ConvertItem();
+  tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
+  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
+    Finding("no command", "");
+    return e2e::QuitByMenu();
+  }
+  e2e::AfterModal(kOpenDialog, 0, [] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        gThen();
+        e2e::QuitByMenu();
+      });
+    });
+  });
+}
+
 std::string StopAlerts(const e2e::RunResult& r) {
   std::string stops;
   for (const std::string& m : r.All("modal")) {
@@ -273,24 +296,11 @@ TEST_F(ConvertAddOnProgram, AMeshAndAPrismOfTheDrawingBecomeTheirEdgesInThePlan)
   options.home = home;
   const e2e::RunResult r = Run(
       [] {
-        const int16_t parent = AddOnParentItem();
-        const int16_t item = ConvertItem();
-        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
-        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
-        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-          Finding("no command", "");
-          return e2e::QuitByMenu();
-        }
-        e2e::AfterModal(kOpenDialog, 0, [] {
-          e2e::AfterDialogs([] {
-            e2e::AfterUpdates([] {
-              NotePlan("converted");
-              Finding("ink on the mesh", e2e::InkIn({1.5, 0.9}, {2.5, 1.1}));
-              Finding("ink inside the mesh", e2e::InkIn({1.5, 1.5}, {2.5, 2.5}));
-              Finding("ink on the prism", e2e::InkIn({4.4, 0.9}, {5.6, 1.1}));
-              e2e::QuitByMenu();
-            });
-          });
+        ConvertThen([] {
+          NotePlan("converted");
+          Finding("ink on the mesh", e2e::InkIn({1.5, 0.9}, {2.5, 1.1}));
+          Finding("ink inside the mesh", e2e::InkIn({1.5, 1.5}, {2.5, 2.5}));
+          Finding("ink on the prism", e2e::InkIn({4.4, 0.9}, {5.6, 1.1}));
         });
       },
       options);
@@ -367,26 +377,7 @@ TEST_F(ConvertAddOnProgram, AFileTheConverterRefusesIsToldAndThePlanStaysEmpty) 
   const std::string home = HomeWithConverter("convert_addon_bad", "LINE 1 1 six 1\n");
   e2e::RunOptions options;
   options.home = home;
-  const e2e::RunResult r = Run(
-      [] {
-        const int16_t parent = AddOnParentItem();
-        const int16_t item = ConvertItem();
-        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
-        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
-        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-          Finding("no command", "");
-          return e2e::QuitByMenu();
-        }
-        e2e::AfterModal(kOpenDialog, 0, [] {
-          e2e::AfterDialogs([] {
-            e2e::AfterUpdates([] {
-              NotePlan("converted");
-              e2e::QuitByMenu();
-            });
-          });
-        });
-      },
-      options);
+  const e2e::RunResult r = Run([] { ConvertThen([] { NotePlan("converted"); }); }, options);
   EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
   EXPECT_EQ(r.Get("no command"), "") << r.Describe();
   const std::string stops = StopAlerts(r);
