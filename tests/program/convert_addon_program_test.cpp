@@ -103,32 +103,47 @@ void NoteInk() {
   Finding("ink under the arc", e2e::InkIn({2.5, 1.5}, {3.5, 2.7}));
 }
 
-// The converter's command, drawing.drw chosen in its Open dialog; the plan noted, the conversion
-// undone and redone by the menu, then the plan saved.
-void ConvertThenSave() {
+// The converter's command `item` on drawing.drw, chosen in its Open dialog (the parts' folder panel,
+// when asked, answered by `folder`; a stop alert the command brings confirmed); once the plan is drawn
+// again, `then` runs, which ends the run.
+void RunCommand(int16_t item, std::vector<tb::ModalStep> folder, void (*then)()) {
+  static void (*gThen)() = nullptr;
+  gThen = then;
   const int16_t parent = AddOnParentItem();
-  const int16_t item = ConvertItem();
   Finding("command", item);
   tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
+  if (!folder.empty()) tb::AnswerModal(kLibFolderPanel, folder);
   e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
   if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
     Finding("no command", "");
     return e2e::QuitByMenu();
   }
-  e2e::AfterModal(kOpenDialog, 0, [] {
-    e2e::AfterDialogs([] {
-      e2e::AfterUpdates([] {
-        NotePlan("converted");
-        NoteInk();
-        if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo", "");
-        e2e::Then([] {
-          NotePlan("undone");
-          if (!e2e::ScriptMenuChoice(kEditMenu, kRedoItem)) Finding("no redo", "");
-          e2e::Then([] {
-            NotePlan("redone");
-            e2e::SavePlanAs(kPlanName, [] { e2e::QuitByMenu(); });
-          });
-        });
+  e2e::AfterModal(kOpenDialog, 0, [] { e2e::AfterDialogs([] { e2e::AfterUpdates(gThen); }); });
+}
+
+// The converter's first command on drawing.drw; then what `then` notes, and the program quits.
+void ConvertThen(void (*then)()) {
+  static void (*gNote)() = nullptr;
+  gNote = then;
+  RunCommand(ConvertItem(), {}, [] {
+    gNote();
+    e2e::QuitByMenu();
+  });
+}
+
+// The converter's command, drawing.drw chosen in its Open dialog; the plan noted, the conversion
+// undone and redone by the menu, then the plan saved.
+void ConvertThenSave() {
+  RunCommand(ConvertItem(), {}, [] {
+    NotePlan("converted");
+    NoteInk();
+    if (!e2e::ScriptMenuChoice(kEditMenu, kUndoItem)) Finding("no undo", "");
+    e2e::Then([] {
+      NotePlan("undone");
+      if (!e2e::ScriptMenuChoice(kEditMenu, kRedoItem)) Finding("no redo", "");
+      e2e::Then([] {
+        NotePlan("redone");
+        e2e::SavePlanAs(kPlanName, [] { e2e::QuitByMenu(); });
       });
     });
   });
@@ -186,27 +201,15 @@ void NoteParts() {
 // The converter's second command: drawing.drw in its Open dialog, then the library folder for the
 // parts, a new folder "Converted" in the HOME.
 void ConvertToParts() {
-  const int16_t parent = AddOnParentItem();
-  const int16_t item = PartsItem();
-  Finding("command", item);
-  tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
   std::string home = emu::HostPathToWin(e2e::HomeFile(""));
   if (!home.empty() && home.back() == '\\') home.pop_back();
-  tb::AnswerModal(kLibFolderPanel, {tb::TypeIntoItem(w32::kBrowseAddress, home),
-                                    tb::TypeIntoItem(kFolderNameField, "Converted"), tb::ClickItem(1)});
-  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
-  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-    Finding("no command", "");
-    return e2e::QuitByMenu();
-  }
-  e2e::AfterModal(kOpenDialog, 0, [] {
-    e2e::AfterDialogs([] {
-      e2e::AfterUpdates([] {
-        NoteParts();
-        e2e::QuitByMenu();
-      });
-    });
-  });
+  RunCommand(PartsItem(),
+             {tb::TypeIntoItem(w32::kBrowseAddress, home), tb::TypeIntoItem(kFolderNameField, "Converted"),
+              tb::ClickItem(1)},
+             [] {
+               NoteParts();
+               e2e::QuitByMenu();
+             });
 }
 
 std::string HomeWithConverter(const std::string& name, const std::string& drawing) {
@@ -219,29 +222,6 @@ std::string HomeWithConverter(const std::string& name, const std::string& drawin
   for (const std::string& f : {home + "/.local/share/murvidax", folder}) chmod(f.c_str(), 0755);
   std::ofstream(home + "/drawing.drw", std::ios::binary) << drawing;
   return home;
-}
-
-// The converter's first command on drawing.drw (a stop alert it brings is confirmed); then, once the
-// plan is drawn again, what `then` notes, and the program quits.
-void ConvertThen(void (*then)()) {
-  static void (*gThen)() = nullptr;
-  gThen = then;
-  const int16_t parent = AddOnParentItem();
-  const int16_t item = ConvertItem();
-  tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
-  e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
-  if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-    Finding("no command", "");
-    return e2e::QuitByMenu();
-  }
-  e2e::AfterModal(kOpenDialog, 0, [] {
-    e2e::AfterDialogs([] {
-      e2e::AfterUpdates([] {
-        gThen();
-        e2e::QuitByMenu();
-      });
-    });
-  });
 }
 
 std::string StopAlerts(const e2e::RunResult& r) {
@@ -346,22 +326,9 @@ TEST_F(ConvertAddOnProgram, CancellingTheFolderOfThePartsMakesNothingAndTellsNoF
   options.home = home;
   const e2e::RunResult r = Run(
       [] {
-        const int16_t parent = AddOnParentItem();
-        const int16_t item = PartsItem();
-        tb::AnswerModal(kOpenDialog, {tb::TypeIntoItem(w32::kCtlNameField, "drawing.drw"), tb::ClickItem(1)});
-        tb::AnswerModal(kLibFolderPanel, {tb::ClickItem(2)});
-        e2e::WhenModalInFront(kTextAlert, [] { e2e::ClickModalItem(1); });
-        if (parent == 0 || item == 0 || !e2e::ScriptSubmenuChoice(kOptionsMenu, parent, kAddOnMenu, item)) {
-          Finding("no command", "");
-          return e2e::QuitByMenu();
-        }
-        e2e::AfterModal(kOpenDialog, 0, [] {
-          e2e::AfterDialogs([] {
-            e2e::AfterUpdates([] {
-              NoteParts();
-              e2e::QuitByMenu();
-            });
-          });
+        RunCommand(PartsItem(), {tb::ClickItem(2)}, [] {
+          NoteParts();
+          e2e::QuitByMenu();
         });
       },
       options);
