@@ -8,7 +8,6 @@
 
 #include "base/file_layer.h"
 #include "base/number_texts.h"
-#include "base/string_lists.h"
 #include "dialogs/dialog_bracket.h"
 #include "dialogs/dialog_filter.h"
 #include "dialogs/dialog_items.h"
@@ -16,7 +15,6 @@
 #include "dialogs/files/file_dialogs.h"
 #include "output/print_jobs.h"
 #include "platform/emulation/dialog_extras.h"
-#include "platform/emulation/paths.h"
 #include "platform/emulation/print_state.h"
 #include "platform/emulation/ui_settings.h"
 #include "platform/toolbox/dialogs.h"

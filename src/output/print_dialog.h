@@ -7,8 +7,9 @@
 // offers the printer's resolution and dithering on the printer); drawings the print scale typed or
 // chosen from the list of standard scales, the pages it gives and their preview, the layout's
 // options, all colours black and dithering. Dithering is dimmed for a printer of 24 or more bits per
-// pixel or one that cannot be asked. A scale outside 1..10000 (an emptied field too) and a page
-// outside the layout's pages beep as they are typed and the field's value comes back.
+// pixel or one that cannot be asked. A scale outside 1..10000 (an emptied field too) beeps as it is
+// typed and the print scale comes back; so does a first or last page outside the layout's pages,
+// and From gets 1 or To the page count.
 //
 // The dialog's choices go into the print record (copies, pages, file name), the platform's device
 // mode (print quality) and the print options. Print to file asks the name in the Save dialog of PDF
