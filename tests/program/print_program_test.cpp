@@ -39,6 +39,7 @@
 #include "platform/win32/dialog_boxes.h"
 #include "platform/win32/host_windows.h"
 #include "platform/win32/print_dialogs.h"
+#include "platform/win32/win_help.h"
 #include "program/output_readers.h"
 #include "program/program_rig.h"
 #include "base/number_texts.h"
@@ -840,6 +841,38 @@ void GuideDialogOptions() {
                     [] { e2e::QuitByMenu(); });
               });
             });
+      });
+    });
+  });
+}
+
+// Context help in the plan's print dialog: a click of the secondary button on the print scale field
+// shows the help file's text for that field of that dialog; Escape takes it away, the dialog stays.
+void PrintScaleHelp() {
+  DrawWall([] {
+    tb::SetModalWaits(true);
+    if (!e2e::ScriptMenuChoice(kFileMenu, kPrintItem)) return e2e::QuitByMenu();
+    e2e::WhenModalInFront(kPlanPrintDlg, [] {
+      tb::Rect r{};
+      tb::WindowPtr w = tb::FrontWindow();
+      if (w == nullptr || !tb::IsDialog(w) || !tb::GetDialogItemGlobalRect(reinterpret_cast<tb::DialogPtr>(w), kScaleItem, &r)) {
+        Finding("no scale field", 1);
+      }
+      tb::ScriptMouseMove(tb::Point{static_cast<int16_t>((r.top + r.bottom) / 2), static_cast<int16_t>((r.left + r.right) / 2)});
+      tb::ScriptRightDown();
+      tb::ScriptRightUp();
+      // Runs while the popup waits for its key.
+      Then([] {
+        Finding("help text", w32::GetShownHelpText());
+        e2e::PressKey(27);
+        Then([] {
+          Finding("after escape", w32::GetShownHelpText());
+          tb::WindowPtr front = tb::FrontWindow();
+          Finding("dialog after escape", front != nullptr && tb::IsDialog(front) ? reinterpret_cast<tb::DialogPeek>(front)->resID : 0);
+          tb::SetModalWaits(false);
+          if (!e2e::ClickModalItem(2)) return e2e::QuitByMenu();
+          e2e::AfterModal(kPlanPrintDlg, 0, [] { e2e::QuitByMenu(); });
+        });
       });
     });
   });
@@ -1745,6 +1778,15 @@ TEST_F(PrintProgram, ThePictureVariantOffersThePrintersResolutionAndRemembersIt)
   EXPECT_EQ(r.Int("printer resolution at first"), 0) << r.Describe();
   EXPECT_EQ(r.Int("printer resolution again"), 1) << r.Describe();
   EXPECT_EQ(Pages(PdfInfo(r.Get("file"))), 1) << r.Describe();
+}
+
+TEST_F(PrintProgram, TheSecondaryButtonOnThePrintScaleShowsItsHelpText) {
+  const e2e::RunResult r = Run(PrintScaleHelp);
+  EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+  EXPECT_FALSE(r.Has("no scale field")) << r.Describe();
+  EXPECT_EQ(r.Get("help text"), "The scale the drawing is printed at: 1 to 10000.") << r.Describe();
+  EXPECT_EQ(r.Get("after escape"), "") << r.Describe();
+  EXPECT_EQ(r.Int("dialog after escape"), kPlanPrintDlg) << "the popup took the Escape key\n" << r.Describe();
 }
 
 TEST_F(PrintProgram, APrinterChosenInAnEarlierRunThatHasGoneIsToldAndNothingPrints) {
