@@ -259,8 +259,8 @@ void OpenCommon(w32::HWND dialog, w32::LPARAM lParam) {
   }
 }
 
-// What both variants do with every message: context help, the moves of the dialog and the print
-// quality list's drop-down. True when the message was taken.
+// What both variants do with every message: context help (a click of the secondary button, F1) and
+// the print quality list widened to its rows as it drops down. True when the message was taken.
 bool CommonMessage(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
   if (HandleHelpMessage(dialog, nullptr, message, lParam)) return true;
   if (message == w32::WM_COMMAND && w32::LOWORD(wParam) == w32::kPdQuality && w32::HIWORD(wParam) == w32::CBN_DROPDOWN) {
