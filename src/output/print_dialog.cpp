@@ -443,6 +443,14 @@ void CheckPageField(w32::HWND dialog, int id) {
   RefuseField(dialog, id, id == w32::kPdFrom ? 1 : std::max<int64_t>(count, 1));
 }
 
+// A radio pair of a layout option clicked: the option from the button (on for the first), the pair
+// checked so and the layout counted again.
+void LayoutPair(w32::HWND dialog, bool* option, int on, int off, int clicked) {
+  *option = clicked == on;
+  CheckPair(dialog, on, off, *option);
+  RecalcPrintLayout(dialog);
+}
+
 // The drawing variant's commands; true when taken.
 bool DrawingCommand(w32::HWND dialog, int id, int code) {
   PrintOptions& o = PrintOpts();
@@ -462,21 +470,15 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
       return true;
     case kPrintWholeOnItem:
     case kPrintWholeOffItem:
-      o.wholeDrawing = id == kPrintWholeOnItem;
-      CheckPair(dialog, kPrintWholeOnItem, kPrintWholeOffItem, o.wholeDrawing);
-      RecalcPrintLayout(dialog);
+      LayoutPair(dialog, &o.wholeDrawing, kPrintWholeOnItem, kPrintWholeOffItem, id);
       return true;
     case kPrintSizesOnItem:
     case kPrintSizesOffItem:
-      o.printScaleSizes = id == kPrintSizesOnItem;
-      CheckPair(dialog, kPrintSizesOnItem, kPrintSizesOffItem, o.printScaleSizes);
-      RecalcPrintLayout(dialog);
+      LayoutPair(dialog, &o.printScaleSizes, kPrintSizesOnItem, kPrintSizesOffItem, id);
       return true;
     case kPrintFitOnItem:
     case kPrintFitOffItem:
-      o.stripFit = id == kPrintFitOnItem;
-      CheckPair(dialog, kPrintFitOnItem, kPrintFitOffItem, o.stripFit);
-      RecalcPrintLayout(dialog);
+      LayoutPair(dialog, &o.stripFit, kPrintFitOnItem, kPrintFitOffItem, id);
       return true;
     case kPrintLinesOffItem:
     case kPrintLinesOnItem:
