@@ -526,6 +526,8 @@ bool DrawingCommand(w32::HWND dialog, int id, int code) {
 w32::UINT_PTR TextPrintDlgHook(w32::HWND dialog, w32::UINT message, w32::WPARAM wParam, w32::LPARAM lParam) {
   if (message == w32::WM_INITDIALOG) {
     printdlg::OpenCommon(dialog, lParam);
+    // The title text is the template's wording of a text's title, not shown itself.
+    printdlg::HideItem(dialog, kPrintTitleItem);
     if (printdlg::gRun.kind == kPrintTextDlg) {
       // A text prints at the printer's resolution and has no colour switches.
       const std::string title = printdlg::ItemText(dialog, kPrintTitleItem);
