@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "M/store/env_record.h"
@@ -111,6 +112,8 @@ constexpr int16_t kPhaseWalls = 1, kPhaseObjects = 2, kPhaseSlabs = 3, kPhaseNew
                   kPhaseColumns = 90, kPhaseDoors = 55, kPhaseWindows = 56;
 constexpr int16_t kProgressDelayTicks = 600;
 constexpr int16_t kHiddenLayerFlag = 1;
+// The phases of a pass: walls (both kinds), doors, windows, objects and lamps, columns, slabs,
+// pivot-line roofs, stacked-level roofs.
 constexpr int16_t kBaseProgressLevels = 8;
 constexpr int16_t kMasterNameList = 2008, kMasterNameItem = 9;
 constexpr int16_t kStatsList = 2015;
@@ -343,17 +346,19 @@ void RunMasterScripts() {
   }
 }
 
-// Converts the marked elements of one type. A type without a converter is left out of the model;
-// the seam notes once per pass how many elements it left out.
-void RunTypeLoop(const TypeLoop& loop) {
+// Converts the marked elements of one type; the progress step of an element is stepBase plus its
+// index. A type without a converter is left out of the model; the seam notes once per pass how many
+// elements it left out.
+void RunTypeLoop(const TypeLoop& loop, int32_t stepBase) {
   const int32_t count = PlanCount(loop.type);
   const std::vector<uint8_t>* marks = gMarks.For(loop.type);
-  NextProgressPhase(loop.phase, count);
+  auto marked = [marks](int32_t i) {
+    return marks == nullptr || (static_cast<size_t>(i) < marks->size() && (*marks)[static_cast<size_t>(i)] != 0);
+  };
   if (loop.conv == nullptr) {
     int32_t wanted = 0;
     for (int32_t i = 1; i <= count; ++i)
-      if ((marks == nullptr || (*marks)[static_cast<size_t>(i)] != 0) && LiveShownRec(loop.type, i) != nullptr)
-        ++wanted;
+      if (marked(i) && LiveShownRec(loop.type, i) != nullptr) ++wanted;
     if (wanted > 0) RecordStandInCall(loop.seamName, wanted);
     return;
   }
@@ -362,16 +367,30 @@ void RunTypeLoop(const TypeLoop& loop) {
       gPrimAbort = 1;
       break;
     }
-    if (marks != nullptr && (static_cast<size_t>(i) >= marks->size() || (*marks)[static_cast<size_t>(i)] == 0))
-      continue;
+    if (!marked(i)) continue;
     const ElemHead* rec = LiveShownRec(loop.type, i);
     if (rec == nullptr || SkipUnchangedElem(rec->unId)) continue;
-    StepProgress(i);
+    StepProgress(stepBase + i);
     if (!loop.conv(i)) {
       gPrimAbort = 1;
       break;
     }
     if (loop.counter != nullptr) ++*loop.counter;
+  }
+}
+
+// One progress phase for the loops of the types that share it (the walls of both kinds; objects and
+// lamps), with the phase text of the first and the elements of them all as its steps: the pass goes
+// through exactly the phases its progress was started with.
+void RunPhaseLoops(std::initializer_list<TypeLoop> loops) {
+  int32_t total = 0;
+  for (const TypeLoop& loop : loops) total += PlanCount(loop.type);
+  NextProgressPhase(loops.begin()->phase, total);
+  int32_t stepBase = 0;
+  for (const TypeLoop& loop : loops) {
+    if (gPrimAbort != 0) break;
+    RunTypeLoop(loop, stepBase);
+    stepBase += PlanCount(loop.type);
   }
 }
 
@@ -761,12 +780,9 @@ bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t
   // to convert, whatever the filter says.
   const bool openings = !filtered || gFilter.wholeModel != 0 || gFilter.doorsWindows != 0;
   BeginWallLines();
-  const TypeLoop walls[] = {
-      {kWallType, kPhaseWalls, gConverters.convWall, &gStats.walls, "ConvWalls"},
-      {kWall2Type, kPhaseWalls, gConverters.convWall2, &gStats.walls, "ConvWalls2"},
-  };
-  for (const TypeLoop& loop : walls)
-    if (gPrimAbort == 0) RunTypeLoop(loop);
+  if (gPrimAbort == 0)
+    RunPhaseLoops({{kWallType, kPhaseWalls, gConverters.convWall, &gStats.walls, "ConvWalls"},
+                   {kWall2Type, kPhaseWalls, gConverters.convWall2, &gStats.walls, "ConvWalls2"}});
   EndWallLines();
   if (gPrimAbort == 0) RunOpeningLoop(kOwnerDoor, openings);
   if (gPrimAbort == 0) RunOpeningLoop(kOwnerWindow, openings);
@@ -777,12 +793,9 @@ bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t
       ConvObjectsAndLamps(om != nullptr ? om->data() : nullptr, om != nullptr ? static_cast<int32_t>(om->size()) : 0,
                           lm != nullptr ? lm->data() : nullptr, lm != nullptr ? static_cast<int32_t>(lm->size()) : 0);
   } else {
-    const TypeLoop parts[] = {
-        {kSymbType, kPhaseObjects, gConverters.convObject, &gStats.libParts, "ConvObjects"},
-        {kLightType, kPhaseObjects, gConverters.convLamp, &gStats.libParts, "ConvLamps"},
-    };
-    for (const TypeLoop& loop : parts)
-      if (gPrimAbort == 0) RunTypeLoop(loop);
+    if (gPrimAbort == 0)
+      RunPhaseLoops({{kSymbType, kPhaseObjects, gConverters.convObject, &gStats.libParts, "ConvObjects"},
+                     {kLightType, kPhaseObjects, gConverters.convLamp, &gStats.libParts, "ConvLamps"}});
   }
   const TypeLoop rest[] = {
       {kColuType, kPhaseColumns, gConverters.convColumn, &gStats.columns, "ConvColumns"},
@@ -791,7 +804,7 @@ bool ConvElemPrims(tb::WindowPtr window, int16_t mode, int16_t varValue, int16_t
       {kOldRoofType, kPhaseOldRoofs, gConverters.convOldRoof, &gStats.oldRoofs, "ConvOldRoofs"},
   };
   for (const TypeLoop& loop : rest)
-    if (gPrimAbort == 0) RunTypeLoop(loop);
+    if (gPrimAbort == 0) RunPhaseLoops({loop});
   if ((flags & kConvSendCuts) != 0)
     for (int32_t i = 0; i < sent; ++i) CallPrim(&PrimDriver::PrimCutEnd);
   CallPrim(&PrimDriver::PrimEnd);

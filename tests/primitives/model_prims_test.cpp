@@ -15,6 +15,7 @@
 #include "primitives/model_build_driver.h"
 #include "primitives/model_prims.h"
 #include "primitives/prim_driver.h"
+#include "windows/progress_win.h"
 #include "support/cur_win_rig.h"
 #include "support/stories_fixture.h"
 
@@ -58,6 +59,19 @@ bool ConvObject(int32_t i) { return Note("object", i); }
 bool ConvSlab(int32_t i) { return Note("slab", i); }
 bool ConvRoof(int32_t i) { return Note("roof", i); }
 
+// Conversions as "type:index phase/phase-text step-of-steps", as the progress stood at each.
+std::vector<std::string> gInPhase;
+enum PhaseType { kInWall, kInColumn, kInObject, kInLamp, kInSlab, kInRoof };
+template <PhaseType T>
+bool InPhase(int32_t i) {
+  static constexpr const char* kNames[] = {"wall", "column", "object", "lamp", "slab", "roof"};
+  const ProgressRec r = GetProgressState();
+  gInPhase.push_back(std::string(kNames[T]) + ":" + std::to_string(i) + " " + std::to_string(r.phase) + "/" +
+                     std::to_string(r.phaseTextIdx) + " " + std::to_string(r.step) + "of" +
+                     std::to_string(r.stepCount));
+  return true;
+}
+
 std::string Joined(const std::vector<std::string>& v) {
   std::string out;
   for (const std::string& s : v) out += (out.empty() ? "" : " ") + s;
@@ -75,6 +89,7 @@ class ModelPrimsTest : public StoriesFixture {
     gCalls.clear();
     gIntVars.clear();
     gConverted.clear();
+    gInPhase.clear();
     gBreakAfter = 0;
     gOpenAnswer = true;
     const ElemConverters conv{ConvWall, nullptr, ConvColumn, ConvObject, nullptr, ConvSlab, ConvRoof, nullptr};
@@ -240,6 +255,30 @@ TEST_F(ModelPrimsTest, TheBuildStoresHowTheModelWasBuilt) {
     std::memcpy(&kept, &state[2], sizeof kept);
     EXPECT_EQ(kept.wholeModel, c.wholeModel) << "the filter is kept with the state: " << c.what;
   }
+}
+
+// The pass runs through the eight phases it starts its progress with, whatever the types present:
+// the walls of both kinds share the first phase, objects and lamps the fourth (their steps following
+// on), and the extra levels of the caller are left to it. Each element is converted in its type's
+// phase, with the phase's text and its step.
+TEST_F(ModelPrimsTest, ThePassGoesThroughTheEightPhasesItAnnounces) {
+  const ElemConverters conv{InPhase<kInWall>, nullptr,          InPhase<kInColumn>, InPhase<kInObject>,
+                            InPhase<kInLamp>, InPhase<kInSlab>, InPhase<kInRoof>,   nullptr};
+  SetElemConverters(&conv);
+  MakePlan();
+  AddOn(kLightType, 1);
+  AddOn(kWall2Type, 0);
+  ResetProgress();
+  BuildModelPrims(1, 0, 0, 0, -1, 2);
+  EXPECT_EQ(Joined(gInPhase),
+            "wall:1 1/1 1of4 wall:2 1/1 2of4 wall:3 1/1 3of4 object:1 4/2 1of2 lamp:1 4/2 2of2 column:1 5/90 1of1 "
+            "slab:1 6/3 1of1 roof:1 7/4 1of1");
+  const ProgressRec after = GetProgressState();
+  EXPECT_TRUE(IsProgressRunning()) << "two extra levels are the caller's";
+  EXPECT_EQ(after.phaseCount, 10);
+  EXPECT_EQ(after.phase, 8) << "the stacked-level roofs, none in the plan, are the last phase";
+  EXPECT_EQ(CountStandInCalls("ConvWalls2"), 1) << "the wall of the second kind has no converter";
+  ResetProgress();
 }
 
 // The 3D driver: a move pushes one step per component of 0.0001 or more, the conversion's count
