@@ -145,10 +145,14 @@ void NoteRebuild(const std::string& key) {
   Finding(key + " method", GetView3DMethod());
   Finding(key + " phases", GetProgressState().phaseCount - kBuildLevels);
   Finding(key + " count", CountBuildSteps3D(true));
+  // The progress keeps its last phase after it ended: the phase its window was left in.
+  Finding(key + " last phase", GetProgressState().phase);
+  Finding(key + " phase count", GetProgressState().phaseCount);
 }
 
 // The 3D window of four walls and a slab in front, View > Rebuild: the build's progress runs with the
-// steps counted for the window's drawing method. (The hidden-line and shaded items of the 3D menu
+// steps counted for the window's drawing method, and its last phase is the last it announced (the
+// conversion's eight, then the window's passes). (The hidden-line and shaded items of the 3D menu
 // stay dimmed until the 3D window draws those methods.)
 void RebuildTheWindow() {
   Finding("walls", e2e::CountLiveElems(kWallType));
@@ -193,6 +197,8 @@ TEST_F(EngineStartProgram, RebuildCountsItsSteps) {
   EXPECT_EQ(r.Int("window's method"), 10) << "a new plan's 3D window draws a wireframe\n" << r.Describe();
   EXPECT_EQ(r.Int("window's phases"), r.Int("window's count")) << r.Describe();
   EXPECT_EQ(r.Int("window's count"), BuildSteps(r.Int("window's method"))) << r.Describe();
+  EXPECT_EQ(r.Int("window's last phase"), r.Int("window's phase count"))
+      << "every announced phase ran, none past the count\n" << r.Describe();
 }
 
 }  // namespace
