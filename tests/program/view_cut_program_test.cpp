@@ -35,6 +35,7 @@
 #include "program/program_rig.h"
 #include "shell/menu_bar.h"
 #include "views3d/cutting_planes_dlg.h"
+#include "windows/progress_win.h"
 #include "windows/window_list.h"
 #include "windows/window_records.h"
 #include "windows/window_updates.h"
@@ -166,6 +167,11 @@ void CutItem(const std::string& key, std::function<void()> next) {
     if (m != nullptr) tb::GetItemMark(m, kCutModelItem, &mark);
     Finding(key + " checked", mark != 0 ? 1 : 0);
     NoteModel(key);
+    // The progress of the command as it was left: its title, last phase and phase count.
+    const ProgressRec progress = GetProgressState();
+    Finding(key + " progress title", progress.titleIdx);
+    Finding(key + " last phase", progress.phase);
+    Finding(key + " phase count", progress.phaseCount);
     next();
   });
 }
@@ -562,6 +568,13 @@ TEST_F(ViewCutProgram, CuttingPlaneCutsTheModel) {
   EXPECT_EQ(r.Int("uncut bodies"), r.Int("built bodies")) << r.Describe();
   EXPECT_EQ(r.Int("uncut polygons"), r.Int("built polygons")) << r.Describe();
   EXPECT_EQ(r.Int("uncut edge ends"), r.Int("built edge ends")) << r.Describe();
+  // The cut's progress (title 6) and the new build's (title 17) never go past the phases they
+  // announced: the cut counts the window's passes as its phases, the build ends in its last.
+  EXPECT_EQ(r.Int("cut progress title"), 6) << r.Describe();
+  EXPECT_GE(r.Int("cut last phase"), 1) << r.Describe();
+  EXPECT_LE(r.Int("cut last phase"), r.Int("cut phase count")) << r.Describe();
+  EXPECT_EQ(r.Int("uncut progress title"), 17) << r.Describe();
+  EXPECT_EQ(r.Int("uncut last phase"), r.Int("uncut phase count")) << r.Describe();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -412,6 +413,12 @@ bool Show3DWin(bool applyCamera) {
 
 namespace {
 
+// A progress for the passes of a redraw or a cut: each pass (clipping, projection, the method's
+// passes) opens a phase of its own, so the count of the passes is the progress's phase count.
+void StartPassProgress(int16_t title, int32_t passes) {
+  StartProgress(title, static_cast<int16_t>(std::clamp<int32_t>(passes, 1, INT16_MAX)), kProgressDelay);
+}
+
 bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
   View3DWinState& s = View3DWin();
   const Proj3DSettings& view = ViewRecOfKind(kind);
@@ -428,7 +435,7 @@ bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
     if (projChanged) {
       SetViewChangedFlag();
       ValidateContent(window);
-      StartProgressSteps(kProgress3D, 1, CountBuildSteps3D(0), kProgressDelay);
+      StartPassProgress(kProgress3D, CountBuildSteps3D(0));
       RunModelPass(window, true);
       return RedrawAndKeep(window);
     }
@@ -436,7 +443,7 @@ bool Update3DWinSteps(tb::WindowPtr window, int16_t kind) {
     if ((!first && second) || (first && WorkPrefs().auto3DRebuild != 0)) {
       ValidateContent(window);
       const int32_t steps = EnvRedrawSteps();
-      if (steps > 0) StartProgressSteps(kProgress3D, 1, steps, kProgressDelay);
+      if (steps > 0) StartPassProgress(kProgress3D, steps);
       return RedrawAndKeep(window);
     }
     if (s.view3DPending != 0) {
@@ -934,7 +941,7 @@ namespace {
 template <typename CutProc>
 void CutWindowModel(tb::WindowPtr window, int32_t steps, CutProc cut) {
   if (window != CurWin()) ActivateWin(window, true);
-  StartProgressSteps(6, 1, steps, kProgressDelay);
+  StartPassProgress(6, steps);
   cut();
   EndModelBuild(true, true);
   UpdModelPalette();
