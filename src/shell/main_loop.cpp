@@ -543,6 +543,14 @@ bool PollInputDuringOperation() {
         if (gLoop.strictOperation == 0) gLoop.userBreak = 1;
         break;
       }
+      // Escape or command-period typed while the operation runs breaks it (a strict operation takes
+      // none). The key is taken here: dispatched as any key it would be a palette's key, and Escape
+      // would be lost with the operation going on.
+      if ((peek.what == tb::keyDown || peek.what == tb::autoKey) && IsBreakKey(peek)) {
+        CheckCmdPeriod();
+        if (gLoop.strictOperation == 0) gLoop.userBreak = 1;
+        continue;
+      }
       // A click the operation has no use for waits in the queue, with everything behind it.
       if (KeptForAfterOperation(peek)) {
         // The break keys typed behind it still count.

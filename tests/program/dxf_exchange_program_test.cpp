@@ -23,6 +23,7 @@
 #include "attributes/attr_menus.h"
 #include "attributes/attr_store.h"
 #include "base/layer_checks.h"
+#include "base/user_break.h"
 #include "base/file_layer.h"
 #include "database/element_tables.h"
 #include "database/record_layouts.h"
@@ -763,6 +764,95 @@ void WallsSectionThenSave() {
       });
     });
   });
+}
+
+// ---- A user break during a long reading ----
+
+// A drawing of many short lines, one under the other, as a DXF text file of R12's entities section.
+constexpr int kLongLines = 20000;
+void WriteLongDxf(const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "  0\nSECTION\n  2\nENTITIES\n";
+  for (int i = 0; i < kLongLines; ++i) {
+    const double y = 0.01 * i;
+    out << "  0\nLINE\n  8\n0\n 10\n1.0\n 20\n" << y << "\n 30\n0.0\n 11\n3.0\n 21\n" << y << "\n 31\n0.0\n";
+  }
+  out << "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// The break typed once the reading runs: Escape, or the command key held around the period.
+bool gBreakByCommandPeriod = false;
+// The dialogs before the reading confirmed by the Return key instead of a click on OK.
+bool gConfirmByKey = false;
+
+// Runs fn once the program is out of every interruptible operation (back in its main loop).
+void WhenOperationsOver(std::function<void()> fn) {
+  Then([fn] {
+    if (GetInterruptibleNesting() == 0) return fn();
+    e2e::Pause(1);
+    WhenOperationsOver(fn);
+  });
+}
+
+// After the break: once the program is back in its main loop, the plan as the user sees it, then the
+// line tool's rectangle drawn in it to show that the program goes on taking input.
+void AfterTheBreak() {
+  WhenOperationsOver([] {
+    e2e::AfterDialogs([] {
+      e2e::AfterUpdates([] {
+        const int32_t read = e2e::CountLiveElems(kLineType);
+        Finding("lines read", read);
+        // The first lines of the file lie at the bottom of the drawing: the plan shows them, and
+        // nothing above the last line read.
+        Finding("ink on the first lines", e2e::InkIn({1.2, -0.05}, {2.8, 0.05}));
+        const double top = 0.01 * read;
+        Finding("ink above the lines read", e2e::InkIn({1.2, top + 0.02}, {2.8, top + 0.06}));
+        if (!e2e::ClickTool(kLineTool)) return e2e::QuitByMenu();
+        Then([] {
+          if (!e2e::ClickInfoBoxChoice(kLineMethodRef, kRectangleMethod)) return e2e::QuitByMenu();
+          Then([] {
+            if (!e2e::ClickPlan({1.5, 0.3}) || !e2e::ClickPlan({2.5, 0.6})) return e2e::QuitByMenu();
+            Then([] {
+              Finding("lines after drawing", e2e::CountLiveElems(kLineType));
+              e2e::QuitByMenu();
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
+// The break typed once the reading has put its first lines into the plan: a step of the script that
+// the reading's own polls for input take (the rig's Then steps wait until an operation is over, as
+// a user's clicks come after what the program showed). Until the reading runs it goes to the end of
+// the script again, behind the answers of the dialogs before the reading.
+int gPollsBeforeReading = 0;
+void TypeBreakWhileReading(void*) {
+  if (GetInterruptibleNesting() == 0 || e2e::CountLiveElems(kLineType) < 100) {
+    if (++gPollsBeforeReading > 200000) {
+      Finding("reading never seen", "");
+      return e2e::QuitByMenu();
+    }
+    return tb::ScriptCall(TypeBreakWhileReading, nullptr);
+  }
+  Finding("lines when typed", e2e::CountLiveElems(kLineType));
+  if (gBreakByCommandPeriod) {
+    e2e::CommandKey('.');
+  } else {
+    e2e::PressKey(kEscapeKey);
+  }
+  AfterTheBreak();
+}
+
+// File > Open of the long drawing, its dialogs confirmed, and the break typed while it is read.
+void OpenLongDxfAndBreak() {
+  const tb::ModalStep confirm = gConfirmByKey ? tb::PressModalKey(kReturnKey) : tb::ClickItem(1);
+  tb::AnswerModal(kImportOptionsDlg, {confirm});
+  tb::AnswerModal(172, {tb::PickComboRow(w32::kCtlTypeList, TypeRow(kDxfKind)), tb::TypeIntoItem(w32::kCtlNameField, "long.dxf"),
+                        confirm});
+  if (!e2e::ScriptMenuChoice(kFileMenu, kOpenItem)) Finding("no open item", "");
+  tb::ScriptCall(TypeBreakWhileReading, nullptr);
 }
 
 }  // namespace
@@ -1576,6 +1666,35 @@ TEST_F(DxfExchangeProgram, ASectionWindowSavedAsDxfHoldsItsSymbolsAsBlocks) {
     }
   }
   EXPECT_EQ(topEdges, 1) << check;
+}
+
+// Escape, and the command key with the period, typed while a long drawing is read stop the reading:
+// the new plan holds and shows the lines read so far, no alert reports a failure, and the program
+// takes the next command.
+TEST_F(DxfExchangeProgram, ABreakTypedDuringALongReadingStopsItAndTheProgramGoesOn) {
+  const e2e::RunResult first = Run([] { e2e::QuitByMenu(); });
+  ASSERT_TRUE(first.exited) << first.Describe();
+  WriteLongDxf(first.home + "/long.dxf");
+  for (const int c : {0, 1, 2, 3}) {
+    const bool commandPeriod = (c & 1) != 0;
+    gConfirmByKey = (c & 2) != 0;
+    SCOPED_TRACE(std::string(commandPeriod ? "command-period" : "escape") + (gConfirmByKey ? ", keys" : ", clicks"));
+    gBreakByCommandPeriod = commandPeriod;
+    e2e::RunOptions again;
+    again.home = first.home;
+    const e2e::RunResult r = Run(OpenLongDxfAndBreak, again);
+    gBreakByCommandPeriod = false;
+    gConfirmByKey = false;
+    EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.Describe();
+    ASSERT_TRUE(r.Has("lines when typed")) << "the keys were typed while the drawing was read\n" << r.Describe();
+    const int64_t read = r.Int("lines read");
+    EXPECT_GE(read, r.Int("lines when typed")) << "the lines read before the break stay\n" << r.Describe();
+    EXPECT_LT(read, kLongLines) << "the reading stopped early\n" << r.Describe();
+    EXPECT_GT(r.Int("ink on the first lines"), 0) << r.Describe();
+    EXPECT_EQ(r.Int("ink above the lines read"), 0) << r.Describe();
+    EXPECT_EQ(r.Int("lines after drawing"), read + 4) << r.Describe();
+    for (const std::string& m : r.All("modal")) EXPECT_FALSE(e2e::IsAlert(m)) << m;
+  }
 }
 
 }  // namespace dxf_exchange_program_test

@@ -354,6 +354,40 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
   EXPECT_EQ(LoopState().longOperation, 0);
 }
 
+// Escape typed while an operation runs with a window in front breaks it as command-period does, with
+// its key-up queued behind it or a key-up of an earlier key before it; the key is taken (not typed
+// into a palette afterwards). A strictly restricted operation is not broken.
+TEST_F(PointInputTest, LongOperationPollBreaksOnEscape) {
+  auto post = [](tb::EventKind what, uint32_t message) {
+    tb::PostEventRecord(tb::EventRecord{what, message, tb::TickCount(), tb::Point{200, 200}, 0});
+  };
+  const struct {
+    const char* what;
+    std::vector<std::pair<tb::EventKind, uint32_t>> queued;
+    bool strict;
+    bool breaks;
+  } cases[] = {
+      {"escape down and up", {{tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, false, true},
+      {"a key-up before escape", {{tb::keyUp, 'a'}, {tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, false, true},
+      {"escape repeating", {{tb::autoKey, 0x1B}}, false, true},
+      {"escape in a strict operation", {{tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tb::FlushEvents(tb::everyEvent, 0);
+    for (const auto& [what, message] : c.queued) post(what, message);
+    LoopState().strictOperation = c.strict ? 1 : 0;
+    EXPECT_EQ(PollInputDuringOperation(), c.breaks);
+    EXPECT_EQ(IsUserBreak(), c.breaks);
+    LoopState().strictOperation = 0;
+    ClearUserBreak();
+    tb::EventRecord e{};
+    EXPECT_FALSE(tb::EventAvail(tb::keyDownMask | tb::autoKeyMask, &e)) << "the Escape was taken";
+    EXPECT_EQ(CountStandInCalls("DispatchPaletteEvent"), 0) << "nor typed into a palette";
+    EXPECT_EQ(LoopState().longOperation, 0);
+  }
+}
+
 // Clicks in the plan window that come while an operation draws are no input the operation takes:
 // they wait in the queue, in their order, for the loop after it (a wall chain's next corners clicked
 // quickly); command-period typed behind them still breaks the operation.
