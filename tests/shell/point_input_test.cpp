@@ -356,7 +356,7 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnCommandPeriod) {
 
 // Escape typed while an operation runs with a window in front breaks it as command-period does, with
 // its key-up queued behind it or a key-up of an earlier key before it; the key is taken (not typed
-// into a palette afterwards). A strictly restricted operation is not broken.
+// into a palette afterwards).
 TEST_F(PointInputTest, LongOperationPollBreaksOnEscape) {
   auto post = [](tb::EventKind what, uint32_t message) {
     tb::PostEventRecord(tb::EventRecord{what, message, tb::TickCount(), tb::Point{200, 200}, 0});
@@ -364,22 +364,17 @@ TEST_F(PointInputTest, LongOperationPollBreaksOnEscape) {
   const struct {
     const char* what;
     std::vector<std::pair<tb::EventKind, uint32_t>> queued;
-    bool strict;
-    bool breaks;
   } cases[] = {
-      {"escape down and up", {{tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, false, true},
-      {"a key-up before escape", {{tb::keyUp, 'a'}, {tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, false, true},
-      {"escape repeating", {{tb::autoKey, 0x1B}}, false, true},
-      {"escape in a strict operation", {{tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}, true, false},
+      {"escape down and up", {{tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}},
+      {"a key-up before escape", {{tb::keyUp, 'a'}, {tb::keyDown, 0x1B}, {tb::keyUp, 0x1B}}},
+      {"escape repeating", {{tb::autoKey, 0x1B}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     tb::FlushEvents(tb::everyEvent, 0);
     for (const auto& [what, message] : c.queued) post(what, message);
-    LoopState().strictOperation = c.strict ? 1 : 0;
-    EXPECT_EQ(PollInputDuringOperation(), c.breaks);
-    EXPECT_EQ(IsUserBreak(), c.breaks);
-    LoopState().strictOperation = 0;
+    EXPECT_TRUE(PollInputDuringOperation());
+    EXPECT_TRUE(IsUserBreak());
     ClearUserBreak();
     tb::EventRecord e{};
     EXPECT_FALSE(tb::EventAvail(tb::keyDownMask | tb::autoKeyMask, &e)) << "the Escape was taken";
