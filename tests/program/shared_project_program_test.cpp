@@ -1388,6 +1388,20 @@ void OpenAndSignInOnPalette(const std::string& name, Box area, std::function<voi
   });
 }
 
+// The ink of Ben's wall in Ann's plan window, measured once the plan window is the current window
+// with the wall's place in its drawing area (a run under load once found neither right after the
+// receive's updates were drawn); a few passes of the loop at most, then what the last one measured.
+constexpr int kInkPasses = 20;
+void InkOfReceivedWallThen(int left, std::function<void()> next) {
+  const int64_t ink = e2e::InkIn({1.0, -2.2}, {4.0, -1.8});
+  if (ink < 0 && left > 0) {
+    e2e::Then([left, next] { InkOfReceivedWallThen(left - 1, next); });
+    return;
+  }
+  Finding("ink of his wall", ink);
+  next();
+}
+
 // Ann's copy. She signs in, draws a wall in her area and sends it while Ben is signed in. Once he has
 // received it she chooses Send again and keeps the send dialog up (her send holds the project)
 // until Ben has tried to send; then she sends. When Ben's send has gone through she receives it.
@@ -1426,10 +1440,11 @@ void AnnBesideBenRun() {
   steps->push_back([] {
     e2e::AfterUpdates([] {
       Finding("received", Walls());
-      Finding("ink of his wall", e2e::InkIn({1.0, -2.2}, {4.0, -1.8}));
-      e2e::NoteModals();
-      tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
-      e2e::QuitByMenu();
+      InkOfReceivedWallThen(kInkPasses, [] {
+        e2e::NoteModals();
+        tb::AnswerModal(kSignOutQuestion, {tb::ClickItem(3)});
+        e2e::QuitByMenu();
+      });
     });
   });
   OpenAndSignInOnPalette("Ann", AreaOf(kAnn), [steps] { RunStepsAfterDialogs(steps); });
